@@ -1,0 +1,29 @@
+# Helpers shared by every directory: test programs and deliverables placed in the run directory.
+find_package(GTest REQUIRED)
+
+# lumvex_test(<name> SOURCES ... LIBS ... [LABELS ...] [QT])
+# One CTest entry per test program, so a program that owns an expensive resource
+# (an office instance) starts it once.
+function(lumvex_test name)
+  cmake_parse_arguments(T "QT" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  add_test(NAME ${name} COMMAND ${name})
+  set(env "LUMVEX_RUN_DIR=${LUMVEX_RUN_DIR}" "LUMVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  if(T_QT)
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
+  if(T_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+  endif()
+endfunction()
+
+# Places a deliverable (program or shared library) in the run directory.
+function(lumvex_deliverable target)
+  set_target_properties(${target} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${LUMVEX_RUN_DIR}
+    LIBRARY_OUTPUT_DIRECTORY ${LUMVEX_RUN_DIR}
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+endfunction()

@@ -1,0 +1,48 @@
+// Test helper: a dialogs service that records every box and answers from a queue.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "common/dialogs.h"
+
+namespace common {
+
+class DialogStub : public DialogService {
+public:
+    struct Box {
+        std::string text;
+        int style;
+        std::string title;
+    };
+
+    DialogStub() { setDialogService(this); }
+    ~DialogStub() override { setDialogService(nullptr); }
+
+    MessageAnswer messageBox(const std::string& text, int style, const std::string& title) override {
+        boxes.push_back({text, style, title});
+        if (answers.empty()) return MessageAnswer::Ok;
+        MessageAnswer a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    std::optional<std::string> inputBox(const std::string& title, const std::string& prompt,
+                                        const std::string& initialText) override {
+        inputs.push_back({title, prompt, initialText});
+        if (inputAnswers.empty()) return std::nullopt;
+        std::optional<std::string> a = inputAnswers.front();
+        inputAnswers.pop_front();
+        return a;
+    }
+
+    struct Input {
+        std::string title, prompt, initialText;
+    };
+    std::vector<Box> boxes;
+    std::vector<Input> inputs;
+    std::deque<MessageAnswer> answers;                    // default answer: Ok
+    std::deque<std::optional<std::string>> inputAnswers;  // default answer: cancelled
+};
+
+}  // namespace common

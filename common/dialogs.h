@@ -1,0 +1,47 @@
+// The dialogs service: modal message boxes and the input box, behind an interface so that the
+// computing core stays free of widgets and tests answer every box without blocking.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace common {
+
+// Message box styles as the system gives them: buttons plus icon.
+enum MessageStyle : int {
+    kOk = 0,
+    kOkCancel = 1,
+    kIconError = 16,
+    kIconQuestion = 32,
+    kIconWarning = 48,
+    kIconInformation = 64,
+};
+
+enum class MessageAnswer { Ok, Cancel };
+
+class DialogService {
+public:
+    virtual ~DialogService() = default;
+    // Shows a modal message box; `text` and `title` are GBK texts.
+    virtual MessageAnswer messageBox(const std::string& text, int style, const std::string& title) = 0;
+    // Shows an input box; the entered text when the user confirmed, nothing otherwise.
+    virtual std::optional<std::string> inputBox(const std::string& title, const std::string& prompt,
+                                                const std::string& initialText) = 0;
+};
+
+// The service in use. Until a window toolkit installs its own, boxes are written to standard
+// error and answered with Cancel, so nothing ever waits for a user who is not there.
+DialogService& dialogs();
+// Installs a service (not owned); nullptr restores the default.
+void setDialogService(DialogService* service);
+
+inline MessageAnswer messageBox(const std::string& text, int style, const std::string& title) {
+    return dialogs().messageBox(text, style, title);
+}
+
+// The run-time error box: title "错误", error icon, "运行时出错!" + two line breaks + "错误信息："
+// + message + a line break.
+void showRuntimeErrorBox(const std::string& message);
+std::string runtimeErrorText(const std::string& message);
+
+}  // namespace common

@@ -1,0 +1,201 @@
+// Files and folders behind GBK paths: the border to the operating system's UTF-8 names.
+#include "common/fs.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <system_error>
+
+#include "common/texts.h"
+
+namespace common::fs {
+
+namespace stdfs = std::filesystem;
+
+stdfs::path toOsPath(const std::string& gbkPath) {
+    std::optional<std::string> utf8 = gbkToUtf8(gbkPath);
+    return stdfs::path(utf8 ? *utf8 : gbkPath);
+}
+
+std::string fromOsPath(const stdfs::path& osPath) {
+    std::string native = osPath.native();
+    std::optional<std::string> gbk = utf8ToGbk(native);
+    return gbk ? *gbk : native;
+}
+
+bool exists(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && stdfs::exists(toOsPath(path), ec);
+}
+
+bool isFolder(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && stdfs::is_directory(toOsPath(path), ec);
+}
+
+bool isFile(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && stdfs::is_regular_file(toOsPath(path), ec);
+}
+
+bool copyFile(const std::string& from, const std::string& to) {
+    std::error_code ec;
+    stdfs::copy_file(toOsPath(from), toOsPath(to), stdfs::copy_options::overwrite_existing, ec);
+    return !ec;
+}
+
+bool copyFolder(const std::string& from, const std::string& to) {
+    std::error_code ec;
+    if (!stdfs::is_directory(toOsPath(from), ec)) return false;
+    stdfs::create_directories(toOsPath(to), ec);
+    ec.clear();
+    stdfs::copy(toOsPath(from), toOsPath(to),
+                stdfs::copy_options::recursive | stdfs::copy_options::overwrite_existing, ec);
+    return !ec;
+}
+
+bool deleteFile(const std::string& path) {
+    std::error_code ec;
+    if (!stdfs::is_regular_file(toOsPath(path), ec) && !stdfs::is_symlink(toOsPath(path), ec)) return false;
+    return stdfs::remove(toOsPath(path), ec) && !ec;
+}
+
+bool createFolder(const std::string& path) {
+    std::error_code ec;
+    stdfs::create_directory(toOsPath(path), ec);
+    return stdfs::is_directory(toOsPath(path), ec);
+}
+
+bool createFolderPath(const std::string& path) {
+    size_t last = path.find_last_of('/');
+    if (last == std::string::npos) return true;
+    std::string folder = path.substr(0, last);
+    if (folder.empty()) return true;
+    std::error_code ec;
+    stdfs::create_directories(toOsPath(folder), ec);
+    return stdfs::is_directory(toOsPath(folder), ec);
+}
+
+bool deleteFolder(const std::string& path) {
+    std::error_code ec;
+    if (!stdfs::is_directory(toOsPath(path), ec)) return false;
+    stdfs::remove_all(toOsPath(path), ec);
+    return !ec;
+}
+
+namespace {
+
+std::vector<std::string> listEntries(const std::string& folder, bool folders) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    stdfs::directory_iterator it(toOsPath(folder), ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::error_code typeEc;
+        bool isDir = it->is_directory(typeEc);
+        bool isReg = it->is_regular_file(typeEc);
+        if (folders ? isDir : (isReg && !isDir)) names.push_back(fromOsPath(it->path().filename()));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+std::vector<std::string> listFiles(const std::string& folder) { return listEntries(folder, false); }
+std::vector<std::string> listFolders(const std::string& folder) { return listEntries(folder, true); }
+
+bool readWholeFile(const std::string& path, std::string& bytes) {
+    bytes.clear();
+    std::ifstream in(toOsPath(path), std::ios::binary);
+    if (!in) return false;
+    std::error_code ec;
+    if (stdfs::is_directory(toOsPath(path), ec)) return false;
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return false;
+    bytes = std::move(data);
+    return true;
+}
+
+bool writeWholeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(toOsPath(path), std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    return !out.fail();
+}
+
+bool writeWholeFileAtomic(const std::string& path, const std::string& bytes) {
+    stdfs::path target = toOsPath(path);
+    stdfs::path temp = target;
+    temp += ".tmp" + std::to_string(::getpid());
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) return false;
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (out.fail()) {
+            std::error_code ec;
+            stdfs::remove(temp, ec);
+            return false;
+        }
+    }
+    std::error_code ec;
+    stdfs::rename(temp, target, ec);
+    if (ec) {
+        stdfs::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
+int64_t fileLength(const std::string& path) {
+    std::error_code ec;
+    auto size = stdfs::file_size(toOsPath(path), ec);
+    return ec ? -1 : static_cast<int64_t>(size);
+}
+
+std::string temporaryFileName(const std::string& suffix) {
+    std::error_code ec;
+    stdfs::path dir = stdfs::temp_directory_path(ec);
+    if (ec) dir = "/tmp";
+    std::string pattern = (dir / "lumvexXXXXXX").string() + suffix;
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    int fd = ::mkstemps(buf.data(), static_cast<int>(suffix.size()));
+    if (fd < 0) return {};
+    ::close(fd);
+    return fromOsPath(stdfs::path(buf.data()));
+}
+
+std::string runDirectory() {
+    std::error_code ec;
+    stdfs::path exe = stdfs::read_symlink("/proc/self/exe", ec);
+    if (ec) return ".";
+    return fromOsPath(exe.parent_path());
+}
+
+std::string joinPath(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    if (folder.back() == '/') return folder + name;
+    return folder + "/" + name;
+}
+
+std::string checkFileName(const std::string& name) {
+    if (name.empty()) return "名称不能为空!";
+    if (name == "." || name == "..") return "名称不能为“.”或“..”!";
+    for (size_t i = 0; i < name.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (isGbkLeadByte(c) && i + 1 < name.size()) {
+            ++i;
+            continue;
+        }
+        if (c < 0x20 || c == 0x7F) return "名称中不能含有控制字符!";
+        if (c == '/' || c == '\\') return "名称中不能含有“/”或“\\”!";
+    }
+    return {};
+}
+
+}  // namespace common::fs

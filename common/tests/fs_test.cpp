@@ -1,0 +1,89 @@
+// Tests of the files-and-folders helpers behind GBK paths.
+#include <gtest/gtest.h>
+
+#include "common/fs.h"
+
+using namespace common;
+
+namespace {
+std::string scratchFolder() {
+    std::string path = fs::temporaryFileName();
+    fs::deleteFile(path);
+    return path;
+}
+}  // namespace
+
+TEST(Fs, ChinesePathsReachTheFileSystemAsUtf8) {
+    std::string root = scratchFolder();
+    std::string folder = root + "/示例工程/门窗数据/";
+    ASSERT_TRUE(fs::createFolderPath(folder));
+    EXPECT_TRUE(fs::isFolder(root + "/示例工程/门窗数据"));
+    ASSERT_TRUE(fs::writeWholeFile(folder + "C1", std::string("a\0b", 3)));
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(root) /
+                                        reinterpret_cast<const char*>(u8"示例工程/门窗数据/C1")));
+    std::string bytes;
+    ASSERT_TRUE(fs::readWholeFile(folder + "C1", bytes));
+    EXPECT_EQ(bytes, std::string("a\0b", 3));
+    EXPECT_EQ(fs::fileLength(folder + "C1"), 3);
+    EXPECT_TRUE(fs::deleteFolder(root));
+    EXPECT_FALSE(fs::exists(root));
+}
+
+TEST(Fs, CreateFolderPathStopsAtLastSeparator) {
+    std::string root = scratchFolder();
+    ASSERT_TRUE(fs::createFolderPath(root + "/a/b"));
+    EXPECT_TRUE(fs::isFolder(root + "/a"));
+    EXPECT_FALSE(fs::exists(root + "/a/b"));
+    fs::deleteFolder(root);
+}
+
+TEST(Fs, ListingGivesEveryNameFilesAndFoldersApart) {
+    std::string root = scratchFolder();
+    ASSERT_TRUE(fs::createFolderPath(root + "/工程一/DATA/"));
+    ASSERT_TRUE(fs::createFolder(root + "/工程二"));
+    ASSERT_TRUE(fs::writeWholeFile(root + "/C1", "x"));
+    ASSERT_TRUE(fs::writeWholeFile(root + "/窗.xls", "y"));
+    EXPECT_EQ(fs::listFolders(root), (std::vector<std::string>{"工程二", "工程一"}));  // GBK byte order
+    EXPECT_EQ(fs::listFiles(root), (std::vector<std::string>{"C1", "窗.xls"}));
+    EXPECT_TRUE(fs::listFiles(root + "/missing").empty());
+    fs::deleteFolder(root);
+}
+
+TEST(Fs, CopyReplacesTargetAndMissingFilesFail) {
+    std::string root = scratchFolder();
+    ASSERT_TRUE(fs::createFolder(root));
+    ASSERT_TRUE(fs::writeWholeFile(root + "/a", "new"));
+    ASSERT_TRUE(fs::writeWholeFile(root + "/b", "old contents"));
+    EXPECT_TRUE(fs::copyFile(root + "/a", root + "/b"));
+    std::string bytes;
+    ASSERT_TRUE(fs::readWholeFile(root + "/b", bytes));
+    EXPECT_EQ(bytes, "new");
+    EXPECT_FALSE(fs::copyFile(root + "/none", root + "/c"));
+    EXPECT_FALSE(fs::readWholeFile(root + "/none", bytes));
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_FALSE(fs::readWholeFile(root, bytes));  // a folder is no file
+    ASSERT_TRUE(fs::createFolderPath(root + "/src/sub/"));
+    ASSERT_TRUE(fs::writeWholeFile(root + "/src/sub/f", "z"));
+    EXPECT_TRUE(fs::copyFolder(root + "/src", root + "/dst/deep"));
+    EXPECT_TRUE(fs::isFile(root + "/dst/deep/sub/f"));
+    fs::deleteFolder(root);
+}
+
+TEST(Fs, FileNamesAreChecked) {
+    EXPECT_EQ(fs::checkFileName("C1"), "");
+    EXPECT_EQ(fs::checkFileName("乗亅"), "");  // trail bytes 0x5C and 0x7C are no separators
+    for (std::string bad : std::vector<std::string>{"", ".", "..", "a/b", "a\\b", "a\tb", "a\x7f"})
+        EXPECT_NE(fs::checkFileName(bad), "") << bad;
+}
+
+TEST(Fs, RunDirectoryAndTemporaryNames) {
+    EXPECT_TRUE(fs::isFolder(fs::runDirectory()));
+    std::string a = fs::temporaryFileName(".bmp"), b = fs::temporaryFileName(".bmp");
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(fs::isFile(a));
+    EXPECT_EQ(a.substr(a.size() - 4), ".bmp");
+    fs::deleteFile(a);
+    fs::deleteFile(b);
+    EXPECT_EQ(fs::joinPath("a/", "b"), "a/b");
+    EXPECT_EQ(fs::joinPath("a", "b"), "a/b");
+}

@@ -1,0 +1,74 @@
+// Tests of INI settings access.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "common/fs.h"
+#include "common/ini.h"
+
+using namespace common;
+
+namespace {
+std::string scratchIni() {
+    std::string path = fs::temporaryFileName(".ini");
+    fs::deleteFile(path);
+    return path;
+}
+}  // namespace
+
+TEST(Ini, MissingFileSectionOrKeyReadsEmpty) {
+    std::string path = scratchIni();
+    EXPECT_EQ(iniRead(path, "yhsz", "ylc"), "");
+    ASSERT_TRUE(fs::writeWholeFile(path, "[yhsz]\r\nylc=6000\r\n"));
+    EXPECT_EQ(iniRead(path, "yhsz", "jf"), "");
+    EXPECT_EQ(iniRead(path, "pkcs", "ylc"), "");
+    fs::deleteFile(path);
+}
+
+TEST(Ini, NamesMatchWithoutAsciiCaseValuesKeepTheirBytes) {
+    std::string path = scratchIni();
+    ASSERT_TRUE(fs::writeWholeFile(path, "; comment\r\n[Dyc]\r\nData = yes \r\n[mlsz]\r\ndata=D:/门窗数据\r\n"));
+    EXPECT_EQ(iniRead(path, "dyc", "DATA"), "yes");
+    EXPECT_EQ(iniRead(path, "MLSZ", "Data"), "D:/门窗数据");
+    fs::deleteFile(path);
+}
+
+TEST(Ini, WriteKeepsEveryOtherLineAndUsesCrLf) {
+    std::string path = scratchIni();
+    ASSERT_TRUE(fs::writeWholeFile(path, "; keep me\r\n[Dyc]\r\ndata=yes\r\n\r\n[mlsz]\r\ndata=a\r\nbgml=b\r\n"));
+    ASSERT_TRUE(iniWrite(path, "DYC", "Data", "NO"));
+    ASSERT_TRUE(iniWrite(path, "mlsz", "new", "值"));
+    ASSERT_TRUE(iniWrite(path, "gcmc", "data", "工程→类别"));
+    std::string content;
+    ASSERT_TRUE(fs::readWholeFile(path, content));
+    EXPECT_EQ(content,
+              "; keep me\r\n[Dyc]\r\nData=NO\r\n\r\n[mlsz]\r\ndata=a\r\nbgml=b\r\nnew=值\r\n"
+              "[gcmc]\r\ndata=工程→类别\r\n");
+    EXPECT_EQ(iniRead(path, "gcmc", "data"), "工程→类别");
+    fs::deleteFile(path);
+}
+
+TEST(Ini, KeyMatchingIsExactForDoubleByteNames) {
+    // The trail byte 0x41 ('A') must not fold to 0x61.
+    std::string path = scratchIni();
+    std::string upper = "\x81\x41", lower = "\x81\x61";
+    ASSERT_TRUE(iniWrite(path, "s", upper, "1"));
+    EXPECT_EQ(iniRead(path, "s", lower), "");
+    EXPECT_EQ(iniRead(path, "s", upper), "1");
+    fs::deleteFile(path);
+}
+
+TEST(Ini, TwoThreadsWritingLoseNothing) {
+    std::string path = scratchIni();
+    auto worker = [&](const std::string& section) {
+        for (int i = 0; i < 50; ++i) iniWrite(path, section, "k" + std::to_string(i), std::to_string(i));
+    };
+    std::thread a(worker, "a"), b(worker, "b");
+    a.join();
+    b.join();
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(iniRead(path, "a", "k" + std::to_string(i)), std::to_string(i));
+        EXPECT_EQ(iniRead(path, "b", "k" + std::to_string(i)), std::to_string(i));
+    }
+    fs::deleteFile(path);
+}

@@ -1,0 +1,115 @@
+// Tests of GBK texts, splitting, number <-> text, rounding and column letters.
+#include <clocale>
+#include <gtest/gtest.h>
+
+#include "common/texts.h"
+
+using namespace common;
+
+TEST(Texts, GbkLiteralsAndConversionsRoundTrip) {
+    std::string gbk = "平开窗系列";
+    EXPECT_EQ(gbk.size(), 10u);  // five double-byte characters
+    auto utf8 = gbkToUtf8(gbk);
+    ASSERT_TRUE(utf8);
+    EXPECT_EQ(*utf8, std::string(reinterpret_cast<const char*>(u8"平开窗系列")));
+    EXPECT_EQ(utf8ToGbk(*utf8), gbk);
+    // GB2312 has the common characters; a GBK-only character does not convert.
+    EXPECT_EQ(gb2312ToUtf8(gbk), utf8);
+    EXPECT_EQ(utf8ToGb2312(*utf8), gbk);
+    EXPECT_FALSE(utf8ToGb2312(reinterpret_cast<const char*>(u8"亅")));
+}
+
+TEST(Texts, ConversionReportsFailureInsteadOfTruncating) {
+    EXPECT_FALSE(gbkToUtf8(std::string("ab\xC6", 3)));  // cut-off double-byte character
+    EXPECT_FALSE(utf8ToGbk("ab\xFF"));
+    EXPECT_EQ(gbkToUtf8(""), "");
+}
+
+TEST(Texts, SplitNeverMatchesInsideDoubleByteCharacters) {
+    // 亅 is 0x81 0x7C ("|" as trail byte), 乗 is 0x81 0x5C ("\" as trail byte).
+    std::string a = "亅";
+    std::string b = "乗";
+    ASSERT_EQ(a, std::string("\x81\x7C"));
+    ASSERT_EQ(b, std::string("\x81\x5C"));
+    struct Case {
+        std::string text;
+        char sep;
+        std::vector<std::string> items;
+    } cases[] = {
+        {"a|b|", '|', {"a", "b"}},
+        {"a||b", '|', {"a", "", "b"}},
+        {"a|b", '|', {"a", "b"}},
+        {"", '|', {}},
+        {"|", '|', {""}},
+        {a + "|" + a + "x|", '|', {a, a + "x"}},
+        {b + "\\" + b, '\\', {b, b}},
+        {"1,2,,3,", ',', {"1", "2", "", "3"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(splitText(c.text, c.sep), c.items) << c.text;
+}
+
+TEST(Texts, NumberToTextIgnoresProcessLocale) {
+    const char* old = std::setlocale(LC_ALL, nullptr);
+    std::string saved = old ? old : "C";
+    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");  // decimal comma, when installed
+    EXPECT_EQ(doubleToText(0.1 + 0.2), "0.3");  // 13 digits, trailing zeros dropped
+    EXPECT_EQ(doubleToText(1195.0), "1195");
+    EXPECT_EQ(doubleToText(6000.000195265), "6000.000195265");
+    EXPECT_EQ(floatToText(0.1f + 0.2f), "0.3");
+    EXPECT_EQ(floatToText(45.0f), "45");
+    EXPECT_EQ(floatToText(1234567.0f), "1.23457e+06");
+    EXPECT_EQ(doubleToText(1e20), "1e+20");
+    EXPECT_EQ(intToText(-42), "-42");
+    std::setlocale(LC_ALL, saved.c_str());
+}
+
+TEST(Texts, TextToNumber) {
+    struct Case {
+        std::string text;
+        double value;
+        int32_t whole;
+    } cases[] = {
+        {"１２３．５", 123.5, 123},
+        {"  -12.5e2mm", -1250.0, -12},
+        {"+7", 7.0, 7},
+        {".5", 0.5, 0},
+        {"5.", 5.0, 5},
+        {"1e", 1.0, 1},
+        {"abc", 0.0, 0},
+        {"", 0.0, 0},
+        {"0x1A", 0.0, 0},
+        {"inf", 0.0, 0},
+        {"nan", 0.0, 0},
+        {"　４５", 45.0, 45},  // full-width space
+        {"3,5", 3.0, 3},
+        {"99999999999", 99999999999.0, INT32_MAX},
+    };
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(textToDouble(c.text), c.value) << c.text;
+        EXPECT_EQ(textToInt(c.text), c.whole) << c.text;
+    }
+}
+
+TEST(Texts, RoundingHalvesAwayFromZero) {
+    struct Case {
+        double value;
+        int decimals;
+        double expected;
+    } cases[] = {
+        {0.05, 1, 0.1}, {-0.05, 1, -0.1}, {235, -1, 240}, {234.9, -1, 230}, {-235, -1, -240},
+        {2.675, 2, 2.68},  // 267.49999999999997 + 1e-12 nudge
+        {1.4999, 0, 1},   {0, 1, 0},
+    };
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(roundTo(c.value, c.decimals), c.expected) << c.value;
+}
+
+TEST(Texts, ColumnLetters) {
+    EXPECT_EQ(columnLetters(1), "A");
+    EXPECT_EQ(columnLetters(26), "Z");
+    EXPECT_EQ(columnLetters(27), "AA");
+    EXPECT_EQ(columnLetters(52), "AZ");
+    EXPECT_EQ(columnLetters(53), "BA");
+    EXPECT_EQ(columnLetters(702), "ZZ");
+    EXPECT_EQ(columnLetters(703), "AAA");
+    EXPECT_EQ(columnLetters(0), "");
+}

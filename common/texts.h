@@ -1,0 +1,53 @@
+// GBK texts: encoding conversion, splitting, number <-> text, rounding and column letters.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace common {
+
+// Encoding conversions through iconv. Each returns nothing when the input cannot be converted
+// completely (an invalid or cut-off sequence); a text is never silently truncated.
+std::optional<std::string> gbkToUtf8(std::string_view gbk);
+std::optional<std::string> utf8ToGbk(std::string_view utf8);
+std::optional<std::string> gb2312ToUtf8(std::string_view gb2312);
+std::optional<std::string> utf8ToGb2312(std::string_view utf8);
+
+// True when byte `c` starts a GBK double-byte character.
+inline bool isGbkLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+
+// Splits a GBK text at a one-byte separator. Each separator ends one item (two in a row give an
+// empty item); what follows the last separator is an item only when it is not empty; a separator
+// byte inside a double-byte character is never matched.
+std::vector<std::string> splitText(std::string_view text, char separator);
+
+// Number to text in the C locale, whatever the process locale is.
+std::string intToText(int64_t value);
+std::string floatToText(float value);    // "%.6g"
+std::string doubleToText(double value);  // "%.13g"
+
+// Full-width ASCII forms (lead byte 0xA3) and the full-width space folded to ASCII.
+std::string foldFullWidth(std::string_view text);
+
+// Text to number: full-width folding, leading white space, optional sign, digits with optional
+// fraction and exponent; the first other character ends the number; no number gives 0.
+double textToDouble(std::string_view text);
+// Whole number: the digits alone (a fraction or exponent ends it). Saturates at the int32 range.
+int32_t textToInt(std::string_view text);
+
+// A flag setting is on exactly when its text is "yes".
+inline bool textIsYes(std::string_view text) { return text == "yes"; }
+
+// Rounding to d decimals, halves away from zero, with a 1e-12 nudge; d = -1 rounds to tens.
+double roundTo(double value, int decimals);
+
+// Spreadsheet column name of a 1-based column number: "A".."Z", "AA", "AB", ...
+std::string columnLetters(int column);
+
+// Tolerance of every length, coordinate, angle and kind comparison.
+constexpr double kTolerance = 1e-7;
+
+}  // namespace common
