@@ -1,0 +1,18 @@
+// The dialogs service on Qt widgets: message boxes and the input box with the system's titles.
+#pragma once
+
+#include "common/dialogs.h"
+
+namespace platform {
+
+class QtDialogs : public common::DialogService {
+public:
+    common::MessageAnswer messageBox(const std::string& text, int style, const std::string& title) override;
+    std::optional<std::string> inputBox(const std::string& title, const std::string& prompt,
+                                        const std::string& initialText) override;
+};
+
+// Installs a QtDialogs instance as the program's dialogs service (once QApplication exists).
+void installQtDialogs();
+
+}  // namespace platform
