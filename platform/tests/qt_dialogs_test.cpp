@@ -16,8 +16,9 @@ QApplication& app() {
     static int argc = 1;
     static char name[] = "platform_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication instance(argc, argv);
-    return instance;
+    static QApplication* instance = QApplication::instance() ? nullptr : new QApplication(argc, argv);
+    (void)instance;
+    return *qApp;
 }
 }  // namespace
 
