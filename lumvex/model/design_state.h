@@ -24,8 +24,8 @@ struct DesignState {
     std::string casementDoorSystem;
     std::string slidingWindowSystem;
     std::string slidingDoorSystem;
-    std::string designFolder;   // folder of the open category, empty when none
-    std::string dataFolder;     // designFolder + "DATA/"
+    std::string designFolder;  // folder of the open category, empty when none
+    std::string dataFolder;    // designFolder + "DATA/"
     std::string reportFolder;
     int32_t drawnProfileWidth = 50;  // mm
     ElementKind jointFrameKind = 0.0f;

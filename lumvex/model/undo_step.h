@@ -9,10 +9,10 @@
 namespace lumvex {
 
 struct UndoStep {
-    int32_t appendedCount = 0;               // elements the edit appended at the end of the design
-    int32_t changeKind = 0;                  // 0 only appended; 1 also changed existing elements
-    std::vector<DesignElement> oldElements;  // copies of the changed elements before the edit
-    std::vector<int32_t> oldNumbers;         // their numbers, item k belonging to oldElements[k]
+    int32_t appendedCount = 0;                 // elements the edit appended at the end of the design
+    int32_t changeKind = 0;                    // 0 only appended; 1 also changed existing elements
+    std::vector<DesignElement> oldElements;    // copies of the changed elements before the edit
+    std::vector<int32_t> oldNumbers;           // their numbers, item k belonging to oldElements[k]
     std::vector<DesignElement> laterElements;  // the same elements as they were when last taken back
 };
 

@@ -22,12 +22,17 @@ TEST(ElementKindTest, RangesTakeTheirBoundsWithTheTolerance) {
         bool frame, bar, sash, pane;
     };
     const Case cases[] = {
-        {1.0f, true, false, false, false},          {kFixedSideFrameBar, true, false, false, false},
+        {1.0f, true, false, false, false},
+        {kFixedSideFrameBar, true, false, false, false},
         {kSlidingWindowFixedFrame, true, false, false, false},
-        {2.0f, false, true, false, false},          {kSlidingDivisionLine, false, true, false, false},
-        {3.0f, false, false, true, false},          {kSlidingFixedSash, false, false, true, false},
-        {4.0f, false, false, false, true},          {kSlidingFixedPane, false, false, false, true},
-        {kCornerPost, false, false, false, false},  {kSpliceStrip, false, false, false, false},
+        {2.0f, false, true, false, false},
+        {kSlidingDivisionLine, false, true, false, false},
+        {3.0f, false, false, true, false},
+        {kSlidingFixedSash, false, false, true, false},
+        {4.0f, false, false, false, true},
+        {kSlidingFixedPane, false, false, false, true},
+        {kCornerPost, false, false, false, false},
+        {kSpliceStrip, false, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);

@@ -1,0 +1,238 @@
+// GeometryHelper: scaling, outlines, angles, points and rectangles.
+#include "lumvex/geometry/geometry_helper.h"
+
+#include <cmath>
+#include <limits>
+
+#include "lumvex/model/tolerance.h"
+
+namespace lumvex {
+
+namespace {
+
+// Pi as the angle conversion uses it.
+constexpr double kPi = 3.1415926535;
+
+CanvasSegment segment(double x1, double y1, double x2, double y2) { return {{x1, y1}, {x2, y2}}; }
+
+}  // namespace
+
+int32_t truncateToInt32(double value) {
+    if (std::isnan(value)) return 0;
+    const double t = std::trunc(value);
+    if (t >= static_cast<double>(std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
+    if (t <= static_cast<double>(std::numeric_limits<int32_t>::min()))
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(t);
+}
+
+void GeometryHelper::frameOutline(const CanvasPoint& p, const CanvasPoint& q, int32_t width, float angle,
+                                  std::array<CanvasQuad, 4>& outlines) const {
+    const double w = toCanvas(width);
+    if (near(angle, 45.0)) {
+        outlines[0] = {{p.x, p.y}, {p.x, q.y}, {p.x + w, p.y + w}, {p.x + w, q.y - w}};
+        outlines[1] = {{q.x - w, p.y + w}, {q.x - w, q.y - w}, {q.x, p.y}, {q.x, q.y}};
+        outlines[2] = {{p.x, p.y}, {p.x + w, p.y + w}, {q.x, p.y}, {q.x - w, p.y + w}};
+        outlines[3] = {{p.x + w, q.y - w}, {p.x, q.y}, {q.x - w, q.y - w}, {q.x, q.y}};
+    } else {
+        outlines[0] = {{p.x, p.y}, {p.x, q.y}, {p.x + w, p.y}, {p.x + w, q.y}};
+        outlines[1] = {{q.x - w, p.y}, {q.x - w, q.y}, {q.x, p.y}, {q.x, q.y}};
+        outlines[2] = {{p.x + w, p.y}, {p.x + w, p.y + w}, {q.x - w, p.y}, {q.x - w, p.y + w}};
+        outlines[3] = {{p.x + w, q.y - w}, {p.x + w, q.y}, {q.x - w, q.y - w}, {q.x - w, q.y}};
+    }
+}
+
+void GeometryHelper::toScreenPolygon(const CanvasQuad& o, std::array<int32_t, 8>& polygon) const {
+    polygon = {truncateToInt32(o.corner1.x), truncateToInt32(o.corner1.y), truncateToInt32(o.corner2.x),
+               truncateToInt32(o.corner2.y), truncateToInt32(o.corner4.x), truncateToInt32(o.corner4.y),
+               truncateToInt32(o.corner3.x), truncateToInt32(o.corner3.y)};
+}
+
+AnglePair GeometryHelper::endAnglesOf(const CanvasQuad& o, int32_t width) const {
+    AnglePair angles;
+    if (orientationOf(o, width) == kVertical) {
+        angles.end1 = static_cast<float>(std::fabs(lineAngle(o.corner1, o.corner3)));
+        angles.end2 = static_cast<float>(std::fabs(lineAngle(o.corner2, o.corner4)));
+    } else {
+        angles.end1 = static_cast<float>(std::fabs(lineAngle(o.corner1, o.corner2)));
+        angles.end2 = static_cast<float>(std::fabs(lineAngle(o.corner3, o.corner4)));
+    }
+    for (float* a : {&angles.end1, &angles.end2}) {
+        if (near(*a, 135.0)) *a = 45.0f;
+        if (near(*a, 180.0) || near(*a, 0.0)) *a = 90.0f;
+    }
+    return angles;
+}
+
+double GeometryHelper::sideLength(const CanvasQuad& r, int32_t side) const {
+    switch (side) {
+        case 1:
+            return toMillimetres(r.corner2.y - r.corner1.y);
+        case 2:
+            return toMillimetres(r.corner4.y - r.corner3.y);
+        case 3:
+            return toMillimetres(r.corner3.x - r.corner1.x);
+        case 4:
+            return toMillimetres(r.corner4.x - r.corner2.x);
+        default:
+            return 0.0;
+    }
+}
+
+double GeometryHelper::toCanvas(double value, int32_t unscaled) const {
+    const double scaled = value * designState.designZoom;
+    return unscaled == 1 ? scaled : scaled / 7.0;
+}
+
+double GeometryHelper::toMillimetres(double value) const { return value / designState.designZoom * 7.0; }
+
+int32_t GeometryHelper::orientationOf(const CanvasQuad& outline, int32_t width) const {
+    // A zoomed outline measures a few 1e-13 mm off its whole width; within the system tolerance
+    // a value just below a whole number counts as that number.
+    const double extent = toMillimetres(outline.corner3.x - outline.corner1.x);
+    double whole = std::floor(extent);
+    if (near(extent, whole + 1.0)) whole += 1.0;
+    return whole == static_cast<double>(width) ? kVertical : kHorizontal;
+}
+
+double GeometryHelper::lineAngle(const CanvasPoint& from, const CanvasPoint& to) const {
+    const double dx = to.x - from.x;
+    const double dy = to.y - from.y;
+    const double length = std::sqrt(dx * dx + dy * dy);
+    if (!(length > 0.0)) return 0.0;  // two equal points have no direction
+    const double a = arcCos(dx / length);
+    const double degrees = a == 0.0 ? 0.0 : 180.0 / (kPi / a);
+    if (below(dy, 0.0)) return -degrees;
+    if (isUnset(dy) && below(dx, 0.0)) return 180.0;
+    return degrees;
+}
+
+double GeometryHelper::arcCos(double x) const {
+    const double root = std::sqrt(1.0 - x * x);
+    if (root == 0.0) return x > 0.0 ? 0.0 : 4.0 * std::atan(1.0);
+    return std::atan(-x / root) + 2.0 * std::atan(1.0);
+}
+
+CanvasPoint GeometryHelper::translatePoint(const CanvasPoint& point, const CanvasPoint& from,
+                                           const CanvasPoint& to) const {
+    const CanvasPoint d = pointDifference(from, to);
+    return {point.x + d.x, point.y + d.y};
+}
+
+CanvasPoint GeometryHelper::pointDifference(const CanvasPoint& a, const CanvasPoint& b) const {
+    return {b.x - a.x, b.y - a.y};
+}
+
+CanvasPoint GeometryHelper::scalePoint(const CanvasPoint& point, const CanvasPoint& centre,
+                                       double factor) const {
+    return {(point.x - centre.x) * factor + centre.x, (point.y - centre.y) * factor + centre.y};
+}
+
+CanvasQuad GeometryHelper::rectFromCorners(const CanvasSegment& d) const {
+    return {{d.p1.x, d.p1.y}, {d.p1.x, d.p2.y}, {d.p2.x, d.p1.y}, {d.p2.x, d.p2.y}};
+}
+
+bool GeometryHelper::pointInRect(const CanvasQuad& r, const CanvasPoint& p) const {
+    return atMost(r.corner1.x, p.x) && atMost(p.x, r.corner3.x) && atMost(r.corner1.y, p.y) &&
+           atMost(p.y, r.corner2.y);
+}
+
+CanvasSegment GeometryHelper::rectSide(const CanvasQuad& r, int32_t side) const {
+    switch (side) {
+        case 1:
+            return {r.corner1, r.corner2};
+        case 2:
+            return {r.corner3, r.corner4};
+        case 3:
+            return {r.corner1, r.corner3};
+        case 4:
+            return {r.corner2, r.corner4};
+        default:
+            return CanvasSegment();
+    }
+}
+
+bool GeometryHelper::isRectUnset(const CanvasQuad& r) const {
+    for (const CanvasPoint* c : {&r.corner1, &r.corner2, &r.corner3, &r.corner4}) {
+        if (isUnset(c->x) || isUnset(c->y)) return true;
+    }
+    return false;
+}
+
+bool GeometryHelper::rectsEqual(const CanvasQuad& a, const CanvasQuad& b) const {
+    auto same = [](const CanvasPoint& p, const CanvasPoint& q) { return near(p.x, q.x) && near(p.y, q.y); };
+    return same(a.corner1, b.corner1) && same(a.corner2, b.corner2) && same(a.corner3, b.corner3) &&
+           same(a.corner4, b.corner4);
+}
+
+bool GeometryHelper::pointNear(const CanvasPoint& p, const CanvasPoint& q, int32_t distance) const {
+    const double d = distance;
+    return above(p.x, q.x - d) && below(p.x, q.x + d) && above(p.y, q.y - d) && below(p.y, q.y + d);
+}
+
+SymbolSegments GeometryHelper::openingSymbol(const CanvasQuad& r, int32_t direction, int32_t tilt) const {
+    const CanvasPoint& c1 = r.corner1;
+    const CanvasPoint& c2 = r.corner2;
+    const CanvasPoint& c3 = r.corner3;
+    const CanvasPoint& c4 = r.corner4;
+    const CanvasPoint ml{c1.x, c1.y + (c2.y - c1.y) / 2};
+    const CanvasPoint mr{c3.x, c3.y + (c4.y - c3.y) / 2};
+    const CanvasPoint mt{c1.x + (c3.x - c1.x) / 2, c3.y};
+    const CanvasPoint mb{c2.x + (c4.x - c2.x) / 2, c4.y};
+    SymbolSegments s;
+    switch (direction) {
+        case 1:
+        case 2:
+            if (direction == 1) {
+                s.segment1 = {c3, ml};
+                s.segment2 = {ml, c4};
+            } else {
+                s.segment1 = {c1, mr};
+                s.segment2 = {mr, c2};
+            }
+            if (tilt == 1) {
+                s.segment4 = {c1, mb};
+                s.segment5 = {mb, c3};
+            }
+            break;
+        case 3:
+            s.segment1 = {c2, mt};
+            s.segment2 = {mt, c4};
+            break;
+        case 4:
+            s.segment1 = {c1, mb};
+            s.segment2 = {mb, c3};
+            break;
+        case 0: {
+            const CanvasPoint c = rectCentre(r);
+            const double size = symbolSize(r);
+            const double g10 = toCanvas(10), g50 = toCanvas(50);
+            s.segment1 = segment(c.x - size, c.y + size, c.x + size, c.y - size);
+            s.segment2 = segment(c.x - size - g10, c.y + size - g50, c.x + size - g50, c.y - size - g10);
+            s.segment3 = segment(c.x - size + g50, c.y + size + g10, c.x + size + g10, c.y - size + g50);
+            break;
+        }
+        default:
+            break;
+    }
+    return s;
+}
+
+int32_t GeometryHelper::symbolSize(const CanvasQuad& r) const {
+    const double width = r.corner3.x - r.corner1.x;
+    const double height = r.corner2.y - r.corner1.y;
+    const double m = atMost(width, height) ? width : height;
+    int32_t size = truncateToInt32(m - toCanvas(40));
+    const double g50 = toCanvas(50);
+    if (above(size, g50)) size = truncateToInt32(g50);
+    return size;
+}
+
+CanvasPoint GeometryHelper::rectCentre(const CanvasQuad& r) const {
+    return {r.corner1.x + (r.corner3.x - r.corner1.x) / 2, r.corner3.y + (r.corner4.y - r.corner3.y) / 2};
+}
+
+bool GeometryHelper::isPointUnset(const CanvasPoint& p) const { return isUnset(p.x) && isUnset(p.y); }
+
+}  // namespace lumvex
