@@ -4,9 +4,9 @@
 //   field <name> <type>            declares the next field (types: text bytes bool int32 int64 double)
 //   row <v1> | <v2> | ...          appends a record; missing trailing values are blank
 //   deleted <v1> | <v2> | ...      appends a record flagged as deleted
-// Values are trimmed; "\|", "\\", "\s" (space), "\n", "\r", "\t", "\h", "\@" are escapes (the last two keep a
-// leading "hex:" or "@" literal). "hex:<digits>" gives raw bytes for a text or bytes field. Bytes fields
-// also take "@file:<path>" (the file's bytes),
+// Values are trimmed; "\|", "\\", "\s" (space), "\n", "\r", "\t", "\h", "\g", "\@" are escapes (keeping a
+// leading "hex:", "gbk:" or "@" literal). "hex:<digits>" gives raw bytes for a text or bytes field. Bytes fields
+// also take "gbk:<text>" (the text's GBK bytes), "@file:<path>" (the file's bytes),
 // "@script:<path>" (a UTF-8 text file stored as GB2312 with CR LF line ends) and "@picture:<part>"
 // (a generated part picture). Flags are yes / no.
 #include "tools/edb_text.h"
@@ -68,7 +68,7 @@ bool splitValues(const std::string& text, std::vector<Item>& out, std::string& e
             }
             char c = t[++i];
             switch (c) {
-                case '|': case '\\': case 'h': case '@': v += c; break;
+                case '|': case '\\': case 'h': case 'g': case '@': v += c; break;
                 case 's': v += ' '; break;
                 case 'n': v += '\n'; break;
                 case 'r': v += '\r'; break;
@@ -102,6 +102,7 @@ std::string escape(const std::string& s) {
         }
     }
     if (out.compare(0, 4, "hex:") == 0 || out.compare(0, 1, "@") == 0) out.insert(0, "\\");  // "\h", "\@"
+    if (out.compare(0, 4, "gbk:") == 0) out.insert(0, "\\");                                  // "\g"
     return out;
 }
 
@@ -139,6 +140,10 @@ bool parseValue(const Item& item, FieldType type, const std::string& base, Field
         std::string bytes;
         if (raw.compare(0, 4, "hex:") == 0) {
             if (!fromHex(raw.substr(4), bytes)) return error = "bad hex value", false;
+        } else if (asBytes && raw.compare(0, 4, "gbk:") == 0) {
+            auto gbk = common::utf8ToGbk(v.substr(4));
+            if (!gbk) return error = "value is not UTF-8 text that GBK can hold", false;
+            bytes = *gbk;
         } else if (asBytes && raw.compare(0, 6, "@file:") == 0) {
             if (!common::fs::readWholeFile(common::fs::joinPath(base, v.substr(6)), bytes))
                 return error = "cannot read " + v.substr(6), false;
@@ -207,7 +212,11 @@ std::string valueText(const FieldValue& v) {
             if (!utf8 || utf8->find('\0') != std::string::npos) return toHex(v.bytes);
             return escape(*utf8);
         }
-        case FieldType::Bytes: return toHex(v.bytes);
+        case FieldType::Bytes: {  // readable when the bytes are a GBK text
+            auto utf8 = common::gbkToUtf8(v.bytes);
+            if (!utf8 || utf8->find('\0') != std::string::npos) return toHex(v.bytes);
+            return "gbk:" + escape(*utf8);
+        }
         case FieldType::Bool: return v.integer ? "yes" : "no";
         case FieldType::Int32:
         case FieldType::Int64: return std::to_string(v.integer);

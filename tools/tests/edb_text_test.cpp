@@ -33,7 +33,8 @@ const char* kDescription = reinterpret_cast<const char*>(
     "row 恒达50\\s | @script:script.txt | no | 0 | 1 | 0.1\n"
     "deleted a\\|b\\\\c | @file:blob.bin\n"
     "row \\hex:literal | \\@file:not-a-file | no | 1 | 2 | 1e-3\n"
-    "row  | @picture:窗框\n");
+    "row  | @picture:窗框\n"
+    "row \\gbk:literal | gbk:名称 执手\\r\\n\n");
 
 TEST(EdbText, SeedDumpSeedGivesTheSameTextAndValues) {
     Scratch s;
@@ -49,7 +50,7 @@ TEST(EdbText, SeedDumpSeedGivesTheSameTextAndValues) {
 
     RecordDatabase db;
     ASSERT_TRUE(db.openDatabase(s.path("b.edb")));
-    ASSERT_EQ(db.recordCount(), 5);
+    ASSERT_EQ(db.recordCount(), 6);
     db.goToRecord(1);
     EXPECT_EQ(db.readText(1), "平开窗系列");  // GBK bytes
     EXPECT_EQ(db.readField(2), FieldValue::byteString(std::string("\x00\xff\x41", 3)));
@@ -70,6 +71,12 @@ TEST(EdbText, SeedDumpSeedGivesTheSameTextAndValues) {
     db.goToRecord(5);
     EXPECT_EQ(db.readText(1), "");
     EXPECT_EQ(db.readText(2), tools::partPictureBmp(reinterpret_cast<const char*>(u8"窗框")));
+    db.goToRecord(6);
+    EXPECT_EQ(db.readText(1), "gbk:literal");
+    EXPECT_EQ(db.readField(2), FieldValue::byteString("名称 执手\r\n"));
+    // Byte fields holding a GBK text dump readably.
+    EXPECT_NE(dump1.find(reinterpret_cast<const char*>(u8"gbk:名称 执手 单位 个 窗框 数量/4\\r\\n名称 胶条\\r\\n")),
+              std::string::npos);
 }
 
 TEST(EdbText, BadDescriptionsNameTheLineAndCreateNothing) {
