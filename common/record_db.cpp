@@ -1,0 +1,557 @@
+// The record database over SQLite: a file is read whole when it is opened, worked on in memory and
+// written back in the same transaction when the databases are closed.
+#include "common/record_db.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "common/dialogs.h"
+#include "common/fs.h"
+#include "common/texts.h"
+
+namespace common {
+
+namespace {
+
+constexpr int kMaxFields = 1000;  // a file declaring more is not one of ours
+
+const char* kTypeMismatch = "数据或数组类型不匹配";
+const char* kNotANumber = "未得到所需要的数值型数据";
+
+int64_t wholeFromDouble(double v, int64_t lo, int64_t hi) {
+    if (std::isnan(v)) return 0;
+    double r = std::round(v);  // halves away from zero
+    if (r <= static_cast<double>(lo)) return lo;
+    if (r >= static_cast<double>(hi)) return hi;
+    return static_cast<int64_t>(r);
+}
+
+// A statement that finalizes itself.
+struct Statement {
+    sqlite3_stmt* s = nullptr;
+    Statement(sqlite3* db, const std::string& sql) { sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr); }
+    ~Statement() { sqlite3_finalize(s); }
+    explicit operator bool() const { return s != nullptr; }
+};
+
+bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+std::string recordsTableSql(size_t fieldCount) {
+    // Column names are made from field numbers only, never from stored values.
+    std::string sql = "CREATE TABLE records(position INTEGER PRIMARY KEY, deleted INTEGER NOT NULL DEFAULT 0";
+    for (size_t i = 1; i <= fieldCount; ++i) sql += ", f" + std::to_string(i);
+    return sql + ")";
+}
+
+void bindValue(sqlite3_stmt* s, int column, const FieldValue& v) {
+    switch (v.type) {
+        case FieldType::Text:
+            sqlite3_bind_text(s, column, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_TRANSIENT);
+            break;
+        case FieldType::Bytes:
+            sqlite3_bind_blob(s, column, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_TRANSIENT);
+            break;
+        case FieldType::Bool:
+        case FieldType::Int32:
+        case FieldType::Int64:
+            sqlite3_bind_int64(s, column, v.integer);
+            break;
+        case FieldType::Double:
+            sqlite3_bind_double(s, column, v.real);
+            break;
+    }
+}
+
+// The stored value as its own type; an integer in a flag field is a flag, in a 32-bit field a
+// 32-bit integer. A value of another storage class keeps it, so a typed read can tell.
+FieldValue columnValue(sqlite3_stmt* s, int column, FieldType declared) {
+    switch (sqlite3_column_type(s, column)) {
+        case SQLITE_INTEGER: {
+            int64_t i = sqlite3_column_int64(s, column);
+            if (declared == FieldType::Bool) return FieldValue(i != 0);
+            if (declared == FieldType::Int32 && i >= std::numeric_limits<int32_t>::min() &&
+                i <= std::numeric_limits<int32_t>::max())
+                return FieldValue(static_cast<int32_t>(i));
+            return FieldValue(i);
+        }
+        case SQLITE_FLOAT:
+            return FieldValue(sqlite3_column_double(s, column));
+        case SQLITE_TEXT: {
+            const char* p = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
+            int n = sqlite3_column_bytes(s, column);
+            return FieldValue(std::string(p ? p : "", p ? static_cast<size_t>(n) : 0));
+        }
+        case SQLITE_BLOB: {
+            const char* p = static_cast<const char*>(sqlite3_column_blob(s, column));
+            int n = sqlite3_column_bytes(s, column);
+            return FieldValue::byteString(std::string(p ? p : "", p ? static_cast<size_t>(n) : 0));
+        }
+        default:
+            return FieldValue::blank(declared);
+    }
+}
+
+}  // namespace
+
+const char* fieldTypeName(FieldType type) {
+    switch (type) {
+        case FieldType::Text: return "text";
+        case FieldType::Bytes: return "bytes";
+        case FieldType::Bool: return "bool";
+        case FieldType::Int32: return "int32";
+        case FieldType::Int64: return "int64";
+        case FieldType::Double: return "double";
+    }
+    return "text";
+}
+
+std::optional<FieldType> fieldTypeFromName(const std::string& name) {
+    for (FieldType t : {FieldType::Text, FieldType::Bytes, FieldType::Bool, FieldType::Int32, FieldType::Int64,
+                        FieldType::Double})
+        if (name == fieldTypeName(t)) return t;
+    return std::nullopt;
+}
+
+FieldValue FieldValue::blank(FieldType type) {
+    FieldValue v;
+    v.type = type;
+    return v;
+}
+
+bool FieldValue::operator==(const FieldValue& o) const {
+    if (type != o.type) return false;
+    switch (type) {
+        case FieldType::Text:
+        case FieldType::Bytes: return bytes == o.bytes;
+        case FieldType::Double: return real == o.real || (std::isnan(real) && std::isnan(o.real));
+        default: return integer == o.integer;
+    }
+}
+
+FieldValue FieldValue::convertedTo(FieldType target) const {
+    if (type == target) return *this;
+    auto numberText = [&]() -> std::string {
+        switch (type) {
+            case FieldType::Double: return doubleToText(real);
+            case FieldType::Text:
+            case FieldType::Bytes: return bytes;
+            default: return intToText(integer);
+        }
+    };
+    auto numeric = [&]() -> double {
+        if (type == FieldType::Text || type == FieldType::Bytes) return textToDouble(bytes);
+        return asDouble();
+    };
+    switch (target) {
+        case FieldType::Text: return FieldValue(numberText());
+        case FieldType::Bytes: return byteString(numberText());
+        case FieldType::Bool:
+            if (type == FieldType::Text || type == FieldType::Bytes)
+                return FieldValue(bytes == "yes" || bytes == "true" || bytes == "True" || bytes == "是" ||
+                                  textToDouble(bytes) != 0.0);
+            return FieldValue(asDouble() != 0.0);
+        case FieldType::Int32: {
+            if (type == FieldType::Bool || type == FieldType::Int64)
+                return FieldValue(static_cast<int32_t>(std::clamp<int64_t>(
+                    integer, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max())));
+            return FieldValue(static_cast<int32_t>(wholeFromDouble(numeric(), std::numeric_limits<int32_t>::min(),
+                                                                   std::numeric_limits<int32_t>::max())));
+        }
+        case FieldType::Int64: {
+            if (type == FieldType::Bool || type == FieldType::Int32) return FieldValue(integer);
+            return FieldValue(wholeFromDouble(numeric(), std::numeric_limits<int64_t>::min(),
+                                              std::numeric_limits<int64_t>::max()));
+        }
+        case FieldType::Double: return FieldValue(numeric());
+    }
+    return *this;
+}
+
+// ---- RecordView ----
+
+const FieldValue* RecordView::value(int field) const {
+    if (field < 1 || static_cast<size_t>(field) > values_.size()) return nullptr;
+    return &values_[static_cast<size_t>(field - 1)];
+}
+
+std::string RecordView::text(int field) const {
+    const FieldValue* v = value(field);
+    if (!v) return {};
+    if (v->type == FieldType::Text || v->type == FieldType::Bytes) return v->bytes;
+    db_.reportTypeMismatch(kTypeMismatch);
+    return {};
+}
+
+double RecordView::number(int field) const {
+    const FieldValue* v = value(field);
+    if (!v) return 0.0;
+    if (v->isNumber()) return v->asDouble();
+    db_.reportTypeMismatch(kNotANumber);
+    return 0.0;
+}
+
+bool RecordView::flag(int field) const {
+    const FieldValue* v = value(field);
+    if (!v) return false;
+    if (v->type == FieldType::Bool) return v->integer != 0;
+    db_.reportTypeMismatch(kTypeMismatch);
+    return false;
+}
+
+RecordCondition textsEqual(std::vector<std::pair<int, std::string>> keys) {
+    return [keys = std::move(keys)](const RecordView& r) {
+        for (const auto& [field, text] : keys)
+            if (r.text(field) != text) return false;
+        return true;
+    };
+}
+
+// ---- RecordDatabase ----
+
+struct RecordDatabase::OpenFile {
+    std::string path;
+    sqlite3* db = nullptr;
+    std::vector<FieldDeclaration> fields;
+    struct Record {
+        bool deleted = false;
+        std::vector<FieldValue> values;
+    };
+    std::vector<Record> records;
+    int32_t current = 0;  // 0: before the first / no record; count + 1: past the last
+    bool dirty = false;
+
+    ~OpenFile() {
+        if (db) {
+            exec(db, "ROLLBACK");
+            sqlite3_close(db);
+        }
+    }
+    Record* currentRecord() {
+        if (current < 1 || current > static_cast<int32_t>(records.size())) return nullptr;
+        return &records[static_cast<size_t>(current - 1)];
+    }
+    bool load();
+    bool store();
+};
+
+bool RecordDatabase::OpenFile::load() {
+    if (!exec(db, "BEGIN")) return false;
+    {
+        Statement st(db, "SELECT number, name, type FROM fields ORDER BY number");
+        if (!st) return false;
+        int expected = 1;
+        int rc;
+        while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
+            if (sqlite3_column_int64(st.s, 0) != expected || expected > kMaxFields) return false;
+            const char* name = reinterpret_cast<const char*>(sqlite3_column_text(st.s, 1));
+            const char* typeName = reinterpret_cast<const char*>(sqlite3_column_text(st.s, 2));
+            auto type = fieldTypeFromName(typeName ? typeName : "");
+            if (!type) return false;
+            fields.push_back({name ? name : "", *type});
+            ++expected;
+        }
+        if (rc != SQLITE_DONE) return false;
+    }
+    std::string sql = "SELECT deleted";
+    for (size_t i = 1; i <= fields.size(); ++i) sql += ", f" + std::to_string(i);
+    sql += " FROM records ORDER BY position";
+    Statement st(db, sql);
+    if (!st) return false;
+    int rc;
+    while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
+        Record r;
+        r.deleted = sqlite3_column_int64(st.s, 0) != 0;
+        r.values.reserve(fields.size());
+        for (size_t i = 0; i < fields.size(); ++i)
+            r.values.push_back(columnValue(st.s, static_cast<int>(i + 1), fields[i].type));
+        records.push_back(std::move(r));
+    }
+    return rc == SQLITE_DONE;
+}
+
+bool RecordDatabase::OpenFile::store() {
+    if (!exec(db, "DELETE FROM records")) return false;
+    std::string sql = "INSERT INTO records(position, deleted";
+    for (size_t i = 1; i <= fields.size(); ++i) sql += ", f" + std::to_string(i);
+    sql += ") VALUES(?, ?";
+    for (size_t i = 1; i <= fields.size(); ++i) sql += ", ?";
+    sql += ")";
+    Statement st(db, sql);
+    if (!st) return false;
+    for (size_t n = 0; n < records.size(); ++n) {
+        sqlite3_reset(st.s);
+        sqlite3_bind_int64(st.s, 1, static_cast<int64_t>(n + 1));
+        sqlite3_bind_int64(st.s, 2, records[n].deleted ? 1 : 0);
+        for (size_t i = 0; i < fields.size(); ++i) bindValue(st.s, static_cast<int>(i + 3), records[n].values[i]);
+        if (sqlite3_step(st.s) != SQLITE_DONE) return false;
+    }
+    return true;
+}
+
+RecordDatabase::~RecordDatabase() {
+    for (OpenFile* f : open_) delete f;
+}
+
+bool RecordDatabase::openDatabase(const std::string& path) {
+    current_ = nullptr;
+    for (OpenFile* f : open_) {
+        if (f->path == path) {  // already open in this session: the same records, no second lock
+            current_ = f;
+            f->current = f->records.empty() ? 0 : 1;
+            return true;
+        }
+    }
+    if (!fs::isFile(path)) return false;
+    auto* file = new OpenFile;
+    file->path = path;
+    std::string osPath = fs::toOsPath(path).string();
+    if (sqlite3_open_v2(osPath.c_str(), &file->db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        delete file;
+        return false;
+    }
+    sqlite3_busy_timeout(file->db, 2000);
+    if (!file->load()) {
+        delete file;
+        return false;
+    }
+    file->current = file->records.empty() ? 0 : 1;
+    open_.push_back(file);
+    current_ = file;
+    return true;
+}
+
+bool RecordDatabase::closeAllDatabases() {
+    bool ok = true;
+    for (OpenFile* f : open_) {
+        if (f->dirty) {
+            if (f->store() && exec(f->db, "COMMIT")) {
+                f->dirty = false;
+            } else {
+                ok = false;
+            }
+        } else {
+            exec(f->db, "COMMIT");
+        }
+        delete f;
+    }
+    open_.clear();
+    current_ = nullptr;
+    return ok;
+}
+
+int32_t RecordDatabase::recordCount() const {
+    return current_ ? static_cast<int32_t>(current_->records.size()) : 0;
+}
+
+void RecordDatabase::goToRecord(int32_t n) {
+    if (!current_) return;
+    int32_t count = recordCount();
+    current_->current = std::clamp(n, 0, count + 1);
+}
+
+void RecordDatabase::skipRecords(int32_t n) {
+    if (!current_) return;
+    int64_t target = static_cast<int64_t>(current_->current) + n;
+    goToRecord(static_cast<int32_t>(std::clamp<int64_t>(target, 0, recordCount() + 1)));
+}
+
+bool RecordDatabase::findRecord(const RecordCondition& condition) {
+    if (!current_) return false;
+    int32_t start = std::max(current_->current, 1);
+    for (int32_t n = start; n <= recordCount(); ++n) {
+        const auto& values = current_->records[static_cast<size_t>(n - 1)].values;
+        if (condition(RecordView(*this, values))) {
+            current_->current = n;
+            return true;
+        }
+    }
+    return false;
+}
+
+int32_t RecordDatabase::currentRecordNumber() const {
+    if (!current_ || current_->current < 1 || current_->current > recordCount()) return 0;
+    return current_->current;
+}
+
+int32_t RecordDatabase::fieldCount() const {
+    return current_ ? static_cast<int32_t>(current_->fields.size()) : 0;
+}
+
+const std::vector<FieldDeclaration>& RecordDatabase::fields() const {
+    static const std::vector<FieldDeclaration> none;
+    return current_ ? current_->fields : none;
+}
+
+FieldValue RecordDatabase::readField(int field) const {
+    const OpenFile::Record* r = current_ ? current_->currentRecord() : nullptr;
+    if (!r || field < 1 || static_cast<size_t>(field) > r->values.size()) return FieldValue();
+    return r->values[static_cast<size_t>(field - 1)];
+}
+
+namespace {
+const std::vector<FieldValue> kNoValues;
+}
+
+std::string RecordDatabase::readText(int field) const {
+    const OpenFile::Record* r = current_ ? current_->currentRecord() : nullptr;
+    return RecordView(*this, r ? r->values : kNoValues).text(field);
+}
+
+std::string RecordDatabase::readBytes(int field) const { return readText(field); }
+
+double RecordDatabase::readNumber(int field) const {
+    const OpenFile::Record* r = current_ ? current_->currentRecord() : nullptr;
+    return RecordView(*this, r ? r->values : kNoValues).number(field);
+}
+
+bool RecordDatabase::readFlag(int field) const {
+    const OpenFile::Record* r = current_ ? current_->currentRecord() : nullptr;
+    return RecordView(*this, r ? r->values : kNoValues).flag(field);
+}
+
+bool RecordDatabase::isDeleted() const {
+    const OpenFile::Record* r = current_ ? current_->currentRecord() : nullptr;
+    return r && r->deleted;
+}
+
+bool RecordDatabase::writeField(int field, const FieldValue& value) {
+    OpenFile::Record* r = current_ ? current_->currentRecord() : nullptr;
+    if (!r || field < 1 || static_cast<size_t>(field) > r->values.size()) return false;
+    r->values[static_cast<size_t>(field - 1)] = value.convertedTo(current_->fields[static_cast<size_t>(field - 1)].type);
+    current_->dirty = true;
+    return true;
+}
+
+bool RecordDatabase::addBlankRecord() {
+    if (!current_) return false;
+    OpenFile::Record r;
+    for (const auto& f : current_->fields) r.values.push_back(FieldValue::blank(f.type));
+    current_->records.push_back(std::move(r));
+    current_->current = recordCount();
+    current_->dirty = true;
+    return true;
+}
+
+bool RecordDatabase::addRecord(const std::vector<FieldValue>& values) {
+    if (!addBlankRecord()) return false;
+    for (size_t i = 0; i < values.size() && i < current_->fields.size(); ++i)
+        writeField(static_cast<int>(i + 1), values[i]);
+    return true;
+}
+
+bool RecordDatabase::deleteRecord() {
+    OpenFile::Record* r = current_ ? current_->currentRecord() : nullptr;
+    if (!r) return false;
+    r->deleted = true;
+    current_->dirty = true;
+    return true;
+}
+
+void RecordDatabase::purgeDeleted() {
+    if (!current_) return;
+    auto& recs = current_->records;
+    size_t before = recs.size();
+    recs.erase(std::remove_if(recs.begin(), recs.end(), [](const OpenFile::Record& r) { return r.deleted; }),
+               recs.end());
+    if (recs.size() != before) current_->dirty = true;
+    current_->current = recs.empty() ? 0 : 1;
+}
+
+void RecordDatabase::reportTypeMismatch(const char* message) const {
+    std::string key = (current_ ? current_->path : std::string()) + '\n' + message;
+    if (!reported_.insert(key).second) return;
+    showRuntimeErrorBox(message);
+}
+
+RecordDatabase& recordDatabase() {
+    static RecordDatabase db;
+    return db;
+}
+
+bool createDatabaseFile(const std::string& path, const std::vector<FieldDeclaration>& fields) {
+    if (fs::exists(path) || fields.empty() || fields.size() > kMaxFields) return false;
+    sqlite3* db = nullptr;
+    std::string osPath = fs::toOsPath(path).string();
+    if (sqlite3_open_v2(osPath.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    bool ok = exec(db, "BEGIN") &&
+              exec(db, "CREATE TABLE fields(number INTEGER PRIMARY KEY, name TEXT NOT NULL, type TEXT NOT NULL)") &&
+              exec(db, recordsTableSql(fields.size()).c_str());
+    if (ok) {
+        Statement st(db, "INSERT INTO fields(number, name, type) VALUES(?, ?, ?)");
+        ok = static_cast<bool>(st);
+        for (size_t i = 0; ok && i < fields.size(); ++i) {
+            sqlite3_reset(st.s);
+            sqlite3_bind_int64(st.s, 1, static_cast<int64_t>(i + 1));
+            sqlite3_bind_text(st.s, 2, fields[i].name.data(), static_cast<int>(fields[i].name.size()),
+                              SQLITE_TRANSIENT);
+            sqlite3_bind_text(st.s, 3, fieldTypeName(fields[i].type), -1, SQLITE_STATIC);
+            ok = sqlite3_step(st.s) == SQLITE_DONE;
+        }
+    }
+    ok = ok && exec(db, "COMMIT");
+    sqlite3_close(db);
+    if (!ok) fs::deleteFile(path);
+    return ok;
+}
+
+// ---- material helpers ----
+
+std::optional<int32_t> findMaterialById(RecordDatabase& db, int64_t id) {
+    constexpr int kMaterialIdField = 15;
+    for (int32_t n = 1; n <= db.recordCount(); ++n) {
+        db.goToRecord(n);
+        FieldValue v = db.readField(kMaterialIdField);
+        if (v.isNumber() && v.asDouble() == static_cast<double>(id)) return n;
+    }
+    return std::nullopt;
+}
+
+int64_t newMaterialId(RecordDatabase& db, int32_t recordNumber) {
+    constexpr int kMaterialIdField = 15;
+    int32_t keep = db.currentRecordNumber();
+    bool taken = false;
+    int64_t largest = 0;
+    for (int32_t n = 1; n <= db.recordCount(); ++n) {
+        if (n == recordNumber) continue;
+        db.goToRecord(n);
+        FieldValue v = db.readField(kMaterialIdField);
+        if (!v.isNumber()) continue;
+        int64_t id = v.type == FieldType::Double ? static_cast<int64_t>(v.real) : v.integer;
+        if (id == recordNumber) taken = true;
+        largest = std::max(largest, id);
+    }
+    db.goToRecord(keep);
+    if (!taken) return recordNumber;
+    return std::max<int64_t>(largest + 1, recordNumber);
+}
+
+bool idListContains(const std::string& list, int64_t id) {
+    std::string item = intToText(id);
+    for (const std::string& s : splitText(list, ','))
+        if (s == item) return true;
+    return false;
+}
+
+std::string idListAppend(const std::string& list, int64_t id) { return list + intToText(id) + ","; }
+
+std::string idListRemove(const std::string& list, int64_t id) {
+    std::string item = intToText(id);
+    std::string out;
+    bool removed = false;
+    for (const std::string& s : splitText(list, ',')) {
+        if (s == item) {
+            removed = true;
+        } else {
+            out += s + ",";
+        }
+    }
+    return removed ? out : list;
+}
+
+}  // namespace common
