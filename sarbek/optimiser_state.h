@@ -88,7 +88,7 @@ enum class CutPhaseEnd {
 // Limits on loops that have no bound of their own. No ordinary instance comes near them; they only
 // stop cycling on degenerate data.
 struct OptimiserLimits {
-    int64_t knapsackNodes = 20'000'000;  // counts tried per knapsack
+    int64_t knapsackNodes = 1'000'000'000;  // counts tried per knapsack (about 10 s)
     int32_t phaseOneSteps = 20'000;      // dual simplex pivots of phase 1
     int32_t primalSteps = 20'000;        // primal pivots of column generation, per pass
     int32_t cutCycles = 2'000;           // cut cycles per pass
