@@ -3,8 +3,11 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <utility>
 
 #include "lumvex/model/tolerance.h"
+#include "platform/grid.h"
 
 namespace lumvex {
 
@@ -234,5 +237,35 @@ CanvasPoint GeometryHelper::rectCentre(const CanvasQuad& r) const {
 }
 
 bool GeometryHelper::isPointUnset(const CanvasPoint& p) const { return isUnset(p.x) && isUnset(p.y); }
+
+void GeometryHelper::showBarProperties(platform::Grid& grid, int32_t elementNumber, int32_t clear) const {
+    const int32_t rows = grid.rowCount();
+    for (int32_t i = 1; i < rows; ++i) grid.deleteRow(1);
+    // The header row is a real row of the grid.
+    if (grid.rowCount() == 0) grid.appendRow();
+    grid.setCellText(0, 0, "名称");
+    grid.setCellText(0, 1, "数据");
+    if (clear != 0) return;
+    const DesignElement* element = elementAt(elementNumber);
+    if (element == nullptr) return;
+    const ProfilePiece& p = element->profile;
+    const std::pair<const char*, std::string> properties[] = {
+        {"材料名称", p.name},
+        {"材料代号", p.code},
+        {"材料长度", common::doubleToText(p.cutLength)},
+        {"截面A", common::doubleToText(p.sectionA)},
+        {"截面B", common::doubleToText(p.sectionB)},
+        {"端头1角度", common::floatToText(p.endAngles.end1)},
+        {"端头2角度", common::floatToText(p.endAngles.end2)},
+        {"表面处理", p.surface},
+    };
+    for (const auto& [name, value] : properties) {
+        grid.appendRow();
+        const int32_t row = grid.rowCount() - 1;
+        grid.setCellText(row, 0, name);
+        grid.setCellText(row, 1, value);
+        grid.setRangeColour(row, 0, row, 0, 16711680);  // blue
+    }
+}
 
 }  // namespace lumvex

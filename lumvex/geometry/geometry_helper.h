@@ -6,6 +6,10 @@
 
 #include "lumvex/model/design_state.h"
 
+namespace platform {
+class Grid;
+}
+
 namespace lumvex {
 
 // Truncates a canvas coordinate toward zero to a 32-bit integer; values beyond the range stick to
@@ -70,6 +74,10 @@ class GeometryHelper {
     CanvasPoint rectCentre(const CanvasQuad& rect) const;
     // Both coordinates are 0.
     bool isPointUnset(const CanvasPoint& point) const;
+
+    // Fills the component-property grid with the profile of element elementNumber (clear 0), or
+    // empties it to its header row (clear 1).
+    void showBarProperties(platform::Grid& grid, int32_t elementNumber, int32_t clear) const;
 };
 
 }  // namespace lumvex
