@@ -22,7 +22,9 @@ void drawValue(platform::Canvas& canvas, const CanvasPoint& at, double value) {
 }
 
 // The millimetre value of a distance in canvas units, as shown: rounded to one decimal.
-double millimetreValue(double distance) { return common::roundTo(GeometryHelper().toMillimetres(distance), 1); }
+double millimetreValue(double distance) {
+    return common::roundTo(GeometryHelper().toMillimetres(distance), 1);
+}
 
 // The number of characters of the shown value of a distance.
 double valueCharacters(double distance) {
@@ -75,7 +77,8 @@ void DimensionChains::dedupeRounded(std::vector<double>& values) const {
     }
 }
 
-CanvasPoint DimensionChains::dimensionMidpoint(const CanvasPoint& a, const CanvasPoint& b, double& distance) const {
+CanvasPoint DimensionChains::dimensionMidpoint(const CanvasPoint& a, const CanvasPoint& b,
+                                               double& distance) const {
     if (!near(a.y, b.y)) {
         distance = b.y - a.y;
         return {a.x, a.y + (b.y - a.y) / 2};

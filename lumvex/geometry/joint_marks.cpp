@@ -30,7 +30,8 @@ void drawLine(platform::Canvas& canvas, double x1, double y1, double x2, double 
 
 }  // namespace
 
-void JointMarks::drawJointMark(const DesignElement& element, platform::Canvas& canvas, bool forPicture) const {
+void JointMarks::drawJointMark(const DesignElement& element, platform::Canvas& canvas,
+                               bool forPicture) const {
     const bool corner = kindIs(element.kind, kCornerPost);
     if (!corner && !kindIs(element.kind, kSpliceStrip)) return;
     const std::string label = corner ? designState.cornerMarkLabel : designState.spliceMarkLabel;

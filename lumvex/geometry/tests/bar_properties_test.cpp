@@ -37,7 +37,8 @@ TEST_F(BarPropertiesTest, EightRowsWithNameCellsInBlue) {
     ASSERT_EQ(grid.rowCount(), 9);
     EXPECT_EQ(grid.cellText(0, 0), "名称");
     EXPECT_EQ(grid.cellText(0, 1), "数据");
-    const char* names[] = {"材料名称", "材料代号", "材料长度", "截面A", "截面B", "端头1角度", "端头2角度", "表面处理"};
+    const char* names[] = {"材料名称", "材料代号",  "材料长度",  "截面A",
+                           "截面B",    "端头1角度", "端头2角度", "表面处理"};
     const char* values[] = {"中挺", "ZT-60", "1250.5", "60.5", "28", "45", "90", "氟碳喷涂"};
     for (int row = 1; row <= 8; ++row) {
         SCOPED_TRACE(row);

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QString>
-
 #include <vector>
 
 #include "lumvex/geometry/dimension_chains.h"
@@ -37,11 +36,11 @@ int countColour(const platform::QImageCanvas& c, int x1, int y1, int x2, int y2,
 }
 
 // The same colours as 0xRRGGBB.
-constexpr uint32_t kElementFill = 0x0088FF;     // 0xFF8800 on the canvas
-constexpr uint32_t kSymbolFill = 0x9000FF;      // 16711824
-constexpr uint32_t kMarkerBlue = 0x0000FF;      // 16711680
-constexpr uint32_t kLabelGreen = 0x008000;      // 32768
-constexpr uint32_t kDimension = 0x5830E0;       // 14692440
+constexpr uint32_t kElementFill = 0x0088FF;  // 0xFF8800 on the canvas
+constexpr uint32_t kSymbolFill = 0x9000FF;   // 16711824
+constexpr uint32_t kMarkerBlue = 0x0000FF;   // 16711680
+constexpr uint32_t kLabelGreen = 0x008000;   // 32768
+constexpr uint32_t kDimension = 0x5830E0;    // 14692440
 constexpr uint32_t kWhite = 0xFFFFFF;
 
 TEST(DesignRender, OutlinesJointMarkAndChains) {

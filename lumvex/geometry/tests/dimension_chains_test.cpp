@@ -72,7 +72,8 @@ TEST_F(DimensionChainsTest, OneFrameGivesOneWidthAndOneHeight) {
     ASSERT_EQ(lines.size(), 10u);
     const int y = static_cast<int>(bottom + 50);  // 241
     EXPECT_EQ(lines[0].coords, (std::vector<int>{20, y - 30, 20, y}));
-    EXPECT_EQ(lines[1].coords, (std::vector<int>{20, static_cast<int>(bottom + 45), 234, static_cast<int>(bottom + 45)}));
+    EXPECT_EQ(lines[1].coords,
+              (std::vector<int>{20, static_cast<int>(bottom + 45), 234, static_cast<int>(bottom + 45)}));
     EXPECT_EQ(lines[3].coords, (std::vector<int>{25, static_cast<int>(bottom + 40), 15, y}));
     EXPECT_EQ(lines[0].state.penWidth, 0);
     EXPECT_EQ(lines[3].state.penWidth, 3);
@@ -80,7 +81,8 @@ TEST_F(DimensionChainsTest, OneFrameGivesOneWidthAndOneHeight) {
     EXPECT_EQ(lines[0].state.penColour, kDimensionColour);
     // Text at the midpoint less half the estimated width (12 / 72 * 4 * 48 / 2 = 16), 20 units up.
     const auto text = canvas.ofKind(Op::Text);
-    EXPECT_EQ(text[0].coords, (std::vector<int>{static_cast<int>(20 + 750.0 / 7 - 16), static_cast<int>(bottom + 30)}));
+    EXPECT_EQ(text[0].coords,
+              (std::vector<int>{static_cast<int>(20 + 750.0 / 7 - 16), static_cast<int>(bottom + 30)}));
     EXPECT_EQ(text[0].state.fontSize, 12);
     EXPECT_EQ(text[0].state.textColour, kDimensionColour);
     EXPECT_EQ(text[0].state.fontEscapement, 0);
@@ -145,12 +147,9 @@ TEST_F(DimensionChainsTest, DedupeKeepsTheFirstOfValuesRoundingAlike) {
         std::vector<double> in, out;
     };
     const Case cases[] = {
-        {{100.02, 100.04}, {100.02}},
-        {{100.04, 100.02}, {100.04}},
-        {{100.04, 100.06}, {100.04, 100.06}},
-        {{5, 3.01, 3.04, 5.02, 3.06}, {5, 3.01, 3.06}},
-        {{-0.04, 0.04, 0.0}, {-0.04}},
-        {{}, {}},
+        {{100.02, 100.04}, {100.02}},         {{100.04, 100.02}, {100.04}},
+        {{100.04, 100.06}, {100.04, 100.06}}, {{5, 3.01, 3.04, 5.02, 3.06}, {5, 3.01, 3.06}},
+        {{-0.04, 0.04, 0.0}, {-0.04}},        {{}, {}},
     };
     for (const Case& c : cases) {
         std::vector<double> v = c.in;

@@ -111,9 +111,9 @@ TEST_F(JointMarksTest, FontSizeAndCoordinatesFollowTheZoom) {
     };
     // Coordinates are truncated toward zero, also below zero.
     const Case cases[] = {
-        {0.09, 1, {8, 16}},     // 10 - 1.89, 20 - 3.06
-        {2.35, 23, {-39, -59}}, // 10 - 49.35, 20 - 79.9
-        {1.05, 10, {-12, -15}}, // 10 - 22.05, 20 - 35.7
+        {0.09, 1, {8, 16}},      // 10 - 1.89, 20 - 3.06
+        {2.35, 23, {-39, -59}},  // 10 - 49.35, 20 - 79.9
+        {1.05, 10, {-12, -15}},  // 10 - 22.05, 20 - 35.7
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.zoom);
