@@ -1,0 +1,63 @@
+// MaterialFixture (tests and benchmarks only): a temporary run directory with small material
+// databases and settings files written through the record database.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace lumvex {
+
+// One MDB.edb record; fields 12 to 15 get no attachment settings and the record number as ID.
+struct MaterialRow {
+    std::string system;
+    std::string name;
+    std::string code;
+    std::string part;
+    double sectionA = 0.0;
+    double sectionB = 0.0;
+    double weightPerMetre = 0.0;
+    std::string surface;
+    std::string category;
+    int side = 0;
+    std::string attachmentIds;
+};
+
+struct SystemRow {
+    std::string category;
+    std::string system;
+};
+
+struct GlassRow {
+    std::string category;
+    std::string system;
+    std::string name;
+    std::string kind;
+    bool tempered = false;
+};
+
+// The folder is made at construction and removed with everything in it at destruction.
+class MaterialFixture {
+  public:
+    MaterialFixture();
+    ~MaterialFixture();
+    MaterialFixture(const MaterialFixture&) = delete;
+    MaterialFixture& operator=(const MaterialFixture&) = delete;
+
+    const std::string& runDirectory() const { return folder_; }
+    std::string path(const std::string& name) const;
+
+    // Each writes a new file (replacing an earlier one); false when it cannot be written.
+    bool writeMaterials(const std::vector<MaterialRow>& rows) const;
+    bool writeSystems(const std::vector<SystemRow>& rows) const;
+    bool writeGlassTypes(const std::vector<GlassRow>& rows) const;
+    // Writes [section] key=value into an INI file of the run directory ("Yybw.ini", "szwj.ini").
+    bool writeIni(const std::string& file, const std::string& section, const std::string& key,
+                  const std::string& value) const;
+    // Copies a file of another run directory into this one (same relative path).
+    bool copyFrom(const std::string& otherRunDirectory, const std::string& name) const;
+
+  private:
+    std::string folder_;
+};
+
+}  // namespace lumvex
