@@ -48,7 +48,7 @@ BENCHMARK(BM_CalculateMaterials)->Unit(benchmark::kMillisecond);
 
 // The lookups of a full calculation of the same design: per element its series at a point, the
 // profile of its part, both sections, the existence check and a side-chosen bead; per sash or pane
-// side also a glass name. Six to seven database opens per element, 132 in all.
+// side also a glass name: five or six database opens per element, 112 in all.
 void BM_CalculationLookups(benchmark::State& state) {
     buildTwentyElementDesign();
     std::string dir = runDir();
