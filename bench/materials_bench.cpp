@@ -58,9 +58,11 @@ void BM_CalculationLookups(benchmark::State& state) {
         calc.calculateMaterials();
         ProfileDatabase db = calc.profileDatabase();
         for (const DesignElement& e : designState.designElements) {
-            CanvasPoint centre{(e.rect.corner1.x + e.rect.corner4.x) / 2, (e.rect.corner1.y + e.rect.corner4.y) / 2};
-            if (isBarKind(e.kind)) centre = {(e.centreLine.p1.x + e.centreLine.p2.x) / 2,
-                                             (e.centreLine.p1.y + e.centreLine.p2.y) / 2};
+            CanvasPoint centre{(e.rect.corner1.x + e.rect.corner4.x) / 2,
+                               (e.rect.corner1.y + e.rect.corner4.y) / 2};
+            if (isBarKind(e.kind))
+                centre = {(e.centreLine.p1.x + e.centreLine.p2.x) / 2,
+                          (e.centreLine.p1.y + e.centreLine.p2.y) / 2};
             ElementSeries s = db.seriesOfElement(e.kind, centre);
             const std::string& cat = s.series.category;
             const std::string& sys = s.series.system;
@@ -84,7 +86,8 @@ BENCHMARK(BM_CalculationLookups)->Unit(benchmark::kMillisecond);
 // One lookup: open MDB.edb, find, read, close.
 void BM_OneMaterialLookup(benchmark::State& state) {
     MaterialCalculator calc(runDir());
-    for (auto _ : state) benchmark::DoNotOptimize(calc.lookupMaterial("扇压线", "恒达50平开窗", "平开窗系列"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(calc.lookupMaterial("扇压线", "恒达50平开窗", "平开窗系列"));
 }
 BENCHMARK(BM_OneMaterialLookup)->Unit(benchmark::kMicrosecond);
 

@@ -32,8 +32,10 @@ bool findMaterialRecord(const std::string& path, const std::string& part, const 
 int32_t truncatedToInt(double value) {
     if (std::isnan(value)) return 0;
     double t = std::trunc(value);
-    if (t <= static_cast<double>(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
-    if (t >= static_cast<double>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
+    if (t <= static_cast<double>(std::numeric_limits<int32_t>::min()))
+        return std::numeric_limits<int32_t>::min();
+    if (t >= static_cast<double>(std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
     return static_cast<int32_t>(t);
 }
 
@@ -50,7 +52,9 @@ MaterialCalculator::MaterialCalculator(const std::string& runDirectory)
 MaterialCalculator::MaterialCalculator() : MaterialCalculator(common::fs::runDirectory()) {}
 
 void MaterialCalculator::readDesignParameters() {
-    auto text = [this](const char* section, const char* key) { return common::iniRead(settingsPath_, section, key); };
+    auto text = [this](const char* section, const char* key) {
+        return common::iniRead(settingsPath_, section, key);
+    };
     auto number = [&](const char* section, const char* key) { return textToSingle(text(section, key)); };
     auto whole = [&](const char* section, const char* key) { return common::textToInt(text(section, key)); };
     auto flag = [&](const char* section, const char* key) { return common::textIsYes(text(section, key)); };
@@ -176,11 +180,13 @@ std::string MaterialCalculator::lookupGlassName(const std::string& category, con
 }
 
 int32_t MaterialCalculator::neighbourAtEnd(const DesignElement& element, int32_t end, bool sideFlag) const {
-    const EndJointPair& pair = isSashOrPaneKind(element.kind) && !sideFlag ? element.sashEndJoints : element.endJoints;
+    const EndJointPair& pair =
+        isSashOrPaneKind(element.kind) && !sideFlag ? element.sashEndJoints : element.endJoints;
     return checkedElementNumber(end == 1 ? pair.end1.neighbour : pair.end2.neighbour);
 }
 
-DesignElement* MaterialCalculator::neighbourElement(const DesignElement& element, int32_t end, bool sideFlag) const {
+DesignElement* MaterialCalculator::neighbourElement(const DesignElement& element, int32_t end,
+                                                    bool sideFlag) const {
     return elementAt(neighbourAtEnd(element, end, sideFlag));
 }
 

@@ -34,12 +34,14 @@ class MaterialCalculator {
 
     // A new line with name, code and surface of the first MDB.edb record of (part, system, category);
     // everything else 0 or empty.
-    MaterialLine lookupMaterial(const std::string& part, const std::string& system, const std::string& category) const;
+    MaterialLine lookupMaterial(const std::string& part, const std::string& system,
+                                const std::string& category) const;
     // Section A (which = 1) or section B (any other) of that record; 0 when none.
     double sectionSize(const std::string& part, const std::string& system, const std::string& category,
                        int32_t which) const;
     // Whether MDB.edb has a record of (part, system, category). The category comes first here.
-    bool materialExists(const std::string& category, const std::string& part, const std::string& system) const;
+    bool materialExists(const std::string& category, const std::string& part,
+                        const std::string& system) const;
     // A new piece from the first record of (part, system, category): taken when its side index is 0
     // (side 0) or equals `side` (that side), both end angles then the bead joint mode; a record of
     // another side gives only its side. No record: an empty piece.
@@ -59,7 +61,8 @@ class MaterialCalculator {
     DesignElement* neighbourElement(const DesignElement& element, int32_t end, bool sideFlag = false) const;
     // Whether the neighbour at that end (cell crossings for a sash or pane side) has one of the kinds,
     // compared exactly in single precision. No neighbour matches nothing.
-    bool neighbourKindIn(const std::vector<ElementKind>& kinds, const DesignElement& element, int32_t end) const;
+    bool neighbourKindIn(const std::vector<ElementKind>& kinds, const DesignElement& element,
+                         int32_t end) const;
     // Automatic reinforcement is on and the length reaches the reinforcement length.
     bool needsReinforcement(int32_t length) const;
     // The number of the first outer-frame side of that side code whose rectangle holds the point,

@@ -1,4 +1,5 @@
-// ProfileDatabase: system combo boxes, side and kind profile searches, series of an element, frame at a point.
+// ProfileDatabase: system combo boxes, side and kind profile searches, series of an element, frame at a
+// point.
 #include "lumvex/materials/profile_database.h"
 
 #include <limits>
@@ -33,8 +34,9 @@ const SeriesRow kSeriesRows[] = {
 
 // The key search of a profile material: category, system, part, tested in that order.
 common::RecordCondition seriesPartCondition(const ElementSeries& found) {
-    return common::textsEqual(
-        {{mdb::kCategory, found.series.category}, {mdb::kSystemName, found.series.system}, {mdb::kApplicationPart, found.part}});
+    return common::textsEqual({{mdb::kCategory, found.series.category},
+                               {mdb::kSystemName, found.series.system},
+                               {mdb::kApplicationPart, found.part}});
 }
 
 // Copies the current MDB.edb record's profile fields into the piece and its attachment IDs.
@@ -57,13 +59,13 @@ SeriesChoice seriesChoiceOfFrameKind(ElementKind frameKind) {
 }
 
 bool rectHoldsStrictly(const CanvasQuad& rect, const CanvasPoint& point) {
-    return above(point.x, rect.corner1.x) && below(point.x, rect.corner3.x) && above(point.y, rect.corner1.y) &&
-           below(point.y, rect.corner2.y);
+    return above(point.x, rect.corner1.x) && below(point.x, rect.corner3.x) &&
+           above(point.y, rect.corner1.y) && below(point.y, rect.corner2.y);
 }
 
 bool rectHoldsInclusively(const CanvasQuad& rect, const CanvasPoint& point) {
-    return atLeast(point.x, rect.corner1.x) && atMost(point.x, rect.corner3.x) && atLeast(point.y, rect.corner1.y) &&
-           atMost(point.y, rect.corner2.y);
+    return atLeast(point.x, rect.corner1.x) && atMost(point.x, rect.corner3.x) &&
+           atLeast(point.y, rect.corner1.y) && atMost(point.y, rect.corner2.y);
 }
 
 float textToSingle(const std::string& text) {
@@ -89,8 +91,9 @@ bool ProfileDatabase::fillSystemCombos(SystemComboBox& casementWindow, SystemCom
                                        SystemComboBox& slidingWindow, SystemComboBox& slidingDoor) const {
     SystemComboBox* boxes[] = {&casementWindow, &casementDoor, &slidingWindow, &slidingDoor};
     const char* categories[] = {"平开窗系列", "平开门系列", "推拉窗系列", "推拉门系列"};
-    std::string DesignState::*systems[] = {&DesignState::casementWindowSystem, &DesignState::casementDoorSystem,
-                                           &DesignState::slidingWindowSystem, &DesignState::slidingDoorSystem};
+    std::string DesignState::*systems[] = {
+        &DesignState::casementWindowSystem, &DesignState::casementDoorSystem,
+        &DesignState::slidingWindowSystem, &DesignState::slidingDoorSystem};
     for (SystemComboBox* box : boxes) box->clearItems();
 
     common::RecordDatabase& db = common::recordDatabase();
@@ -134,8 +137,8 @@ ElementSeries ProfileDatabase::seriesOfElement(ElementKind kind, const CanvasPoi
     return found;
 }
 
-bool ProfileDatabase::findSideProfiles(ElementKind kind, std::array<ProfilePiece, 4>& slots, const CanvasPoint& point,
-                                       const std::optional<std::string>& part,
+bool ProfileDatabase::findSideProfiles(ElementKind kind, std::array<ProfilePiece, 4>& slots,
+                                       const CanvasPoint& point, const std::optional<std::string>& part,
                                        std::array<std::string, 4>& attachmentIds) const {
     ElementSeries found = seriesOfElement(kind, point, part);
     common::RecordDatabase& db = common::recordDatabase();
@@ -161,7 +164,8 @@ bool ProfileDatabase::findSideProfiles(ElementKind kind, std::array<ProfilePiece
 }
 
 bool ProfileDatabase::findProfileForKind(ElementKind kind, ProfilePiece& piece, const CanvasPoint& point,
-                                         const std::optional<std::string>& part, std::string& attachmentIds) const {
+                                         const std::optional<std::string>& part,
+                                         std::string& attachmentIds) const {
     ElementSeries found = seriesOfElement(kind, point, part);
     common::RecordDatabase& db = common::recordDatabase();
     db.openDatabase(materialsPath_);
@@ -178,7 +182,8 @@ std::string ProfileDatabase::partNameOfKind(ElementKind kind, const std::vector<
 }
 
 void ProfileDatabase::buildPartKindTable(const std::vector<std::string>& partNames,
-                                         const std::vector<std::string>& kindTexts, std::vector<PartKindPair>& table) {
+                                         const std::vector<std::string>& kindTexts,
+                                         std::vector<PartKindPair>& table) {
     for (size_t i = 0; i < partNames.size() && i < kindTexts.size(); ++i)
         table.push_back({partNames[i], textToSingle(kindTexts[i])});
 }

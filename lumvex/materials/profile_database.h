@@ -79,7 +79,8 @@ class ProfileDatabase {
     // its side (slot n at index n - 1; side 0 fills all four): name, code, sections, weight, surface
     // and the attachment IDs. Nothing else of a slot is written. True when slot 1 has a code.
     bool findSideProfiles(ElementKind kind, std::array<ProfilePiece, 4>& slots, const CanvasPoint& point,
-                          const std::optional<std::string>& part, std::array<std::string, 4>& attachmentIds) const;
+                          const std::optional<std::string>& part,
+                          std::array<std::string, 4>& attachmentIds) const;
 
     // The first MDB.edb record of the element's series, system and part, whatever its side, fills the
     // piece as findSideProfiles fills a slot. True when the piece has a name afterwards.
@@ -91,7 +92,8 @@ class ProfileDatabase {
     // Appends one pair per part name, its kind read from the kind text of the same position in single
     // precision. A name without a kind text is left out.
     static void buildPartKindTable(const std::vector<std::string>& partNames,
-                                   const std::vector<std::string>& kindTexts, std::vector<PartKindPair>& table);
+                                   const std::vector<std::string>& kindTexts,
+                                   std::vector<PartKindPair>& table);
 
     // The kind of the first outer-frame side (kind below 2) whose rectangle holds the point strictly
     // (an edge, or within 1e-7 of it, is outside); 0 when none.

@@ -31,14 +31,17 @@ MaterialFixture::MaterialFixture() {
 
 MaterialFixture::~MaterialFixture() { common::fs::deleteFolder(folder_); }
 
-std::string MaterialFixture::path(const std::string& name) const { return common::fs::joinPath(folder_, name); }
+std::string MaterialFixture::path(const std::string& name) const {
+    return common::fs::joinPath(folder_, name);
+}
 
 bool MaterialFixture::writeMaterials(const std::vector<MaterialRow>& rows) const {
     std::vector<std::vector<common::FieldValue>> records;
     int64_t id = 0;
     for (const MaterialRow& r : rows) {
-        records.push_back({r.system, r.name, r.code, r.part, r.sectionA, r.sectionB, r.weightPerMetre, r.surface,
-                           r.category, static_cast<int32_t>(r.side), r.attachmentIds, false, 0.0, int32_t{0}, ++id});
+        records.push_back({r.system, r.name, r.code, r.part, r.sectionA, r.sectionB, r.weightPerMetre,
+                           r.surface, r.category, static_cast<int32_t>(r.side), r.attachmentIds, false, 0.0,
+                           int32_t{0}, ++id});
     }
     return writeDatabase(path("MCData/MDB.edb"), common::materialRecordFields(), records);
 }

@@ -1,5 +1,7 @@
 // Tests of the MaterialCalculator: parameters, material and glass lookups, neighbour queries, the frame
 // holding a point and the driver.
+#include "lumvex/materials/material_calculator.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,7 +10,6 @@
 #include "common/record_db.h"
 #include "common/record_db_layouts.h"
 #include "lumvex/geometry/testing/design_builder.h"
-#include "lumvex/materials/material_calculator.h"
 #include "lumvex/materials/testing/material_fixture.h"
 
 using namespace lumvex;
@@ -239,9 +240,9 @@ class NeighbourTest : public MaterialCalculatorTest {
             designState.designElements.push_back(e);
         }
         DesignElement& sash = designState.designElements[3];
-        sash.endJoints.end1.neighbour = 3;       // the adjoining side
+        sash.endJoints.end1.neighbour = 3;  // the adjoining side
         sash.endJoints.end2.neighbour = 2;
-        sash.sashEndJoints.end1.neighbour = 1;   // the cell's bound
+        sash.sashEndJoints.end1.neighbour = 1;  // the cell's bound
         sash.sashEndJoints.end2.neighbour = 0;
     }
 };

@@ -1,12 +1,13 @@
 // Tests of the ProfileDatabase: series of an element, part tables, side and kind searches, system
 // combo boxes and the frame at a point, against the shipped data and small fixtures.
+#include "lumvex/materials/profile_database.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 #include "common/dialog_stub.h"
 #include "lumvex/geometry/testing/design_builder.h"
-#include "lumvex/materials/profile_database.h"
 #include "lumvex/materials/testing/material_fixture.h"
 
 using namespace lumvex;
@@ -37,7 +38,8 @@ class RecordingComboBox : public SystemComboBox {
 };
 
 // An outer frame side with the given rectangle (canvas units).
-DesignElement frameSide(ElementKind kind, int32_t side, double left, double top, double right, double bottom) {
+DesignElement frameSide(ElementKind kind, int32_t side, double left, double top, double right,
+                        double bottom) {
     DesignElement e;
     e.kind = kind;
     e.profile.side = side;
@@ -110,8 +112,8 @@ TEST_F(ProfileDatabaseTest, SeriesOfABarFollowsTheFrameHoldingItsPoint) {
     // A frame kind is its own series; 1.8 and a point outside every frame have none.
     EXPECT_EQ(db.seriesOfElement(kCasementDoorFrame, {500, 500}).series.category, "平开门系列");
     EXPECT_EQ(db.seriesOfElement(kSlidingDoorFixedFrame, {500, 500}).series.system, "推拉门系统");
-    for (ElementSeries none : {db.seriesOfElement(kFixedSideFrameBar, {50, 50}), db.seriesOfElement(kBar, {500, 50}),
-                               db.seriesOfElement(kBar, {100, 50})}) {
+    for (ElementSeries none : {db.seriesOfElement(kFixedSideFrameBar, {50, 50}),
+                               db.seriesOfElement(kBar, {500, 50}), db.seriesOfElement(kBar, {100, 50})}) {
         EXPECT_EQ(none.series.category, "");
         EXPECT_EQ(none.series.system, "");
         EXPECT_TRUE(none.parts.empty());
@@ -122,8 +124,8 @@ TEST_F(ProfileDatabaseTest, SeriesOfABarFollowsTheFrameHoldingItsPoint) {
 TEST_F(ProfileDatabaseTest, PartTables) {
     std::vector<PartKindPair> table;
     ProfileDatabase::buildPartKindTable({"甲", "乙", "丙", "丁"}, {"2", "２.81", "2"}, table);
-    ASSERT_EQ(table.size(), 3u);  // a part without a kind text is left out
-    EXPECT_EQ(ProfileDatabase::partNameOfKind(2.0f, table), "甲");  // the first of two equal kinds
+    ASSERT_EQ(table.size(), 3u);                                     // a part without a kind text is left out
+    EXPECT_EQ(ProfileDatabase::partNameOfKind(2.0f, table), "甲");   // the first of two equal kinds
     EXPECT_EQ(ProfileDatabase::partNameOfKind(2.81f, table), "乙");  // full-width digit folded
     EXPECT_EQ(ProfileDatabase::partNameOfKind(2.8100001f, table), "");
     EXPECT_EQ(ProfileDatabase::partNameOfKind(3.0f, table), "");
@@ -146,9 +148,9 @@ TEST_F(ProfileDatabaseTest, FrameAtAPointIsStrict) {
     const Case cases[] = {
         {{50, 50}, kCasementWindowFrame, 3},
         {{250, 50}, kCasementDoorFrame, 4},
-        {{0, 50}, 0.0f, 0},          // on the left edge
-        {{100, 50}, 0.0f, 0},        // on the right edge
-        {{50, 1e-8}, 0.0f, 0},       // within 1e-7 of the top edge
+        {{0, 50}, 0.0f, 0},           // on the left edge
+        {{100, 50}, 0.0f, 0},         // on the right edge
+        {{50, 1e-8}, 0.0f, 0},        // within 1e-7 of the top edge
         {{50, 100 - 5e-8}, 0.0f, 0},  // within 1e-7 of the bottom edge
         {{150, 50}, 0.0f, 0},
     };
@@ -176,7 +178,7 @@ TEST_F(ProfileDatabaseTest, SideSlotsFollowFileOrder) {
         {{row("A", 0), row("T", 3)}, {"A", "A", "T", "A"}, true},  // side 0, then side 3 overwrites the top
         {{row("T", 3), row("A", 0)}, {"A", "A", "A", "A"}, true},  // side 0 last overwrites all four
         {{row("R", 2), row("T", 3), row("B", 4)}, {"", "R", "T", "B"}, false},  // no left profile
-        {{row("X", 5), row("L", 1)}, {"L", "", "", ""}, true},  // side 5 is found but fills nothing
+        {{row("X", 5), row("L", 1)}, {"L", "", "", ""}, true},          // side 5 is found but fills nothing
         {{row("O", 0, "中挺"), row("L", 1)}, {"L", "", "", ""}, true},  // another part is skipped
     };
     for (const Case& c : cases) {
@@ -284,8 +286,11 @@ TEST_F(ProfileDatabaseTest, SystemCombosFromTheShippedDatabase) {
 }
 
 TEST_F(ProfileDatabaseTest, SystemCombosWithASeriesWithoutSystems) {
-    ASSERT_TRUE(fixture.writeSystems(
-        {{"推拉门系列", "门甲"}, {"其他系列", "杂"}, {"平开窗系列", "窗甲"}, {"平开窗系列", "窗乙"}, {"平开门系列", "门乙"}}));
+    ASSERT_TRUE(fixture.writeSystems({{"推拉门系列", "门甲"},
+                                      {"其他系列", "杂"},
+                                      {"平开窗系列", "窗甲"},
+                                      {"平开窗系列", "窗乙"},
+                                      {"平开门系列", "门乙"}}));
     ProfileDatabase db(fixture.runDirectory());
     RecordingComboBox cw, cd, sw, sd;
     ASSERT_TRUE(db.fillSystemCombos(cw, cd, sw, sd));
