@@ -1,12 +1,20 @@
 // The record database over SQLite: a file is read whole when it is opened, worked on in memory and
-// written back in the same transaction when the databases are closed.
+// written back in one transaction when the databases are closed. A file that has not changed since
+// it was last read is not read again.
 #include "common/record_db.h"
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
 
 #include "common/dialogs.h"
 #include "common/fs.h"
@@ -211,34 +219,75 @@ RecordCondition textsEqual(std::vector<std::pair<int, std::string>> keys) {
 
 // ---- RecordDatabase ----
 
-struct RecordDatabase::OpenFile {
-    std::string path;
-    sqlite3* db = nullptr;
-    std::vector<FieldDeclaration> fields;
+// The records of a file as read, shared between sessions until one of them changes something.
+struct Snapshot {
     struct Record {
         bool deleted = false;
         std::vector<FieldValue> values;
     };
+    std::vector<FieldDeclaration> fields;
     std::vector<Record> records;
-    int32_t current = 0;  // 0: before the first / no record; count + 1: past the last
-    bool dirty = false;
-
-    ~OpenFile() {
-        if (db) {
-            exec(db, "ROLLBACK");
-            sqlite3_close(db);
-        }
-    }
-    Record* currentRecord() {
-        if (current < 1 || current > static_cast<int32_t>(records.size())) return nullptr;
-        return &records[static_cast<size_t>(current - 1)];
-    }
-    bool load();
-    bool store();
 };
 
-bool RecordDatabase::OpenFile::load() {
-    if (!exec(db, "BEGIN")) return false;
+namespace {
+
+// What identifies one state of a database file: its identity, size, times and SQLite's own
+// change counter (raised by every committed write). A file whose stamp is unchanged holds the
+// same records, so opening it again needs no second read.
+struct FileStamp {
+    uint64_t device = 0, inode = 0;
+    int64_t size = 0;
+    int64_t modified = 0, changed = 0;  // nanoseconds
+    uint32_t changeCounter = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+std::optional<FileStamp> stampOf(const std::string& osPath) {
+    struct stat st {};
+    if (::stat(osPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    FileStamp stamp;
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    stamp.size = st.st_size;
+    stamp.modified = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.changed = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    int fd = ::open(osPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    unsigned char header[28];
+    if (::pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header))
+        stamp.changeCounter = (uint32_t{header[24]} << 24) | (uint32_t{header[25]} << 16) |
+                              (uint32_t{header[26]} << 8) | uint32_t{header[27]};
+    ::close(fd);
+    return stamp;
+}
+
+struct CachedFile {
+    FileStamp stamp;
+    std::shared_ptr<const Snapshot> snapshot;
+};
+
+std::mutex cacheMutex;
+std::map<std::string, CachedFile> fileCache;  // OS path -> last state read or written
+
+std::shared_ptr<const Snapshot> cachedSnapshot(const std::string& osPath, const FileStamp& stamp) {
+    std::lock_guard<std::mutex> lock(cacheMutex);
+    auto it = fileCache.find(osPath);
+    if (it == fileCache.end() || !(it->second.stamp == stamp)) return nullptr;
+    return it->second.snapshot;
+}
+
+void rememberSnapshot(const std::string& osPath, std::shared_ptr<const Snapshot> snapshot) {
+    std::optional<FileStamp> stamp = stampOf(osPath);
+    std::lock_guard<std::mutex> lock(cacheMutex);
+    if (stamp) {
+        fileCache[osPath] = {*stamp, std::move(snapshot)};
+    } else {
+        fileCache.erase(osPath);
+    }
+}
+
+// Reads the declared fields and every record of an open SQLite database.
+bool loadSnapshot(sqlite3* db, Snapshot& out) {
     {
         Statement st(db, "SELECT number, name, type FROM fields ORDER BY number");
         if (!st) return false;
@@ -250,45 +299,99 @@ bool RecordDatabase::OpenFile::load() {
             const char* typeName = reinterpret_cast<const char*>(sqlite3_column_text(st.s, 2));
             auto type = fieldTypeFromName(typeName ? typeName : "");
             if (!type) return false;
-            fields.push_back({name ? name : "", *type});
+            out.fields.push_back({name ? name : "", *type});
             ++expected;
         }
         if (rc != SQLITE_DONE) return false;
     }
     std::string sql = "SELECT deleted";
-    for (size_t i = 1; i <= fields.size(); ++i) sql += ", f" + std::to_string(i);
+    for (size_t i = 1; i <= out.fields.size(); ++i) sql += ", f" + std::to_string(i);
     sql += " FROM records ORDER BY position";
     Statement st(db, sql);
     if (!st) return false;
     int rc;
     while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
-        Record r;
+        Snapshot::Record r;
         r.deleted = sqlite3_column_int64(st.s, 0) != 0;
-        r.values.reserve(fields.size());
-        for (size_t i = 0; i < fields.size(); ++i)
-            r.values.push_back(columnValue(st.s, static_cast<int>(i + 1), fields[i].type));
-        records.push_back(std::move(r));
+        r.values.reserve(out.fields.size());
+        for (size_t i = 0; i < out.fields.size(); ++i)
+            r.values.push_back(columnValue(st.s, static_cast<int>(i + 1), out.fields[i].type));
+        out.records.push_back(std::move(r));
     }
     return rc == SQLITE_DONE;
 }
 
-bool RecordDatabase::OpenFile::store() {
+bool storeSnapshot(sqlite3* db, const Snapshot& data) {
     if (!exec(db, "DELETE FROM records")) return false;
     std::string sql = "INSERT INTO records(position, deleted";
-    for (size_t i = 1; i <= fields.size(); ++i) sql += ", f" + std::to_string(i);
+    for (size_t i = 1; i <= data.fields.size(); ++i) sql += ", f" + std::to_string(i);
     sql += ") VALUES(?, ?";
-    for (size_t i = 1; i <= fields.size(); ++i) sql += ", ?";
+    for (size_t i = 1; i <= data.fields.size(); ++i) sql += ", ?";
     sql += ")";
     Statement st(db, sql);
     if (!st) return false;
-    for (size_t n = 0; n < records.size(); ++n) {
+    for (size_t n = 0; n < data.records.size(); ++n) {
         sqlite3_reset(st.s);
         sqlite3_bind_int64(st.s, 1, static_cast<int64_t>(n + 1));
-        sqlite3_bind_int64(st.s, 2, records[n].deleted ? 1 : 0);
-        for (size_t i = 0; i < fields.size(); ++i) bindValue(st.s, static_cast<int>(i + 3), records[n].values[i]);
+        sqlite3_bind_int64(st.s, 2, data.records[n].deleted ? 1 : 0);
+        for (size_t i = 0; i < data.fields.size(); ++i)
+            bindValue(st.s, static_cast<int>(i + 3), data.records[n].values[i]);
         if (sqlite3_step(st.s) != SQLITE_DONE) return false;
     }
     return true;
+}
+
+// Opens an existing database file read-write (never creating it).
+sqlite3* openConnection(const std::string& osPath) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(osPath.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, 2000);
+    return db;
+}
+
+}  // namespace
+
+// One file open in a session. Its records are read once and shared; the first change makes the
+// session's own copy, which closeAllDatabases writes back in one transaction.
+struct RecordDatabase::OpenFile {
+    using Record = Snapshot::Record;
+    std::string path;
+    std::string osPath;
+    std::shared_ptr<const Snapshot> shared;
+    std::shared_ptr<Snapshot> own;
+    int32_t current = 0;  // 0: before the first / no record; count + 1: past the last
+    bool dirty = false;
+
+    const Snapshot& data() const { return own ? *own : *shared; }
+    Snapshot& edit() {
+        if (!own) own = std::make_shared<Snapshot>(*shared);
+        dirty = true;
+        return *own;
+    }
+    const Record* currentRecord() const {
+        const auto& records = data().records;
+        if (current < 1 || current > static_cast<int32_t>(records.size())) return nullptr;
+        return &records[static_cast<size_t>(current - 1)];
+    }
+    Record* editCurrentRecord() {
+        if (!currentRecord()) return nullptr;
+        return &edit().records[static_cast<size_t>(current - 1)];
+    }
+    bool store();
+};
+
+bool RecordDatabase::OpenFile::store() {
+    sqlite3* db = openConnection(osPath);
+    if (!db) return false;
+    bool ok = exec(db, "BEGIN IMMEDIATE") && storeSnapshot(db, *own);
+    ok = ok && exec(db, "COMMIT");
+    if (!ok) exec(db, "ROLLBACK");
+    sqlite3_close(db);
+    if (ok) rememberSnapshot(osPath, own);
+    return ok;
 }
 
 RecordDatabase::~RecordDatabase() {
@@ -298,26 +401,32 @@ RecordDatabase::~RecordDatabase() {
 bool RecordDatabase::openDatabase(const std::string& path) {
     current_ = nullptr;
     for (OpenFile* f : open_) {
-        if (f->path == path) {  // already open in this session: the same records, no second lock
+        if (f->path == path) {  // already open in this session: the same records
             current_ = f;
-            f->current = f->records.empty() ? 0 : 1;
+            f->current = f->data().records.empty() ? 0 : 1;
             return true;
         }
     }
-    if (!fs::isFile(path)) return false;
+    std::string osPath = fs::toOsPath(path).string();
+    std::optional<FileStamp> stamp = stampOf(osPath);
+    if (!stamp) return false;
+    std::shared_ptr<const Snapshot> snapshot = cachedSnapshot(osPath, *stamp);
+    if (!snapshot) {
+        sqlite3* db = openConnection(osPath);
+        if (!db) return false;
+        auto loaded = std::make_shared<Snapshot>();
+        bool ok = exec(db, "BEGIN") && loadSnapshot(db, *loaded);
+        exec(db, ok ? "COMMIT" : "ROLLBACK");
+        sqlite3_close(db);
+        if (!ok) return false;
+        snapshot = loaded;
+        rememberSnapshot(osPath, snapshot);
+    }
     auto* file = new OpenFile;
     file->path = path;
-    std::string osPath = fs::toOsPath(path).string();
-    if (sqlite3_open_v2(osPath.c_str(), &file->db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        delete file;
-        return false;
-    }
-    sqlite3_busy_timeout(file->db, 2000);
-    if (!file->load()) {
-        delete file;
-        return false;
-    }
-    file->current = file->records.empty() ? 0 : 1;
+    file->osPath = osPath;
+    file->shared = std::move(snapshot);
+    file->current = file->data().records.empty() ? 0 : 1;
     open_.push_back(file);
     current_ = file;
     return true;
@@ -326,14 +435,12 @@ bool RecordDatabase::openDatabase(const std::string& path) {
 bool RecordDatabase::closeAllDatabases() {
     bool ok = true;
     for (OpenFile* f : open_) {
-        if (f->dirty) {
-            if (f->store() && exec(f->db, "COMMIT")) {
+        if (f->dirty && f->own) {
+            if (f->store()) {
                 f->dirty = false;
             } else {
                 ok = false;
             }
-        } else {
-            exec(f->db, "COMMIT");
         }
         delete f;
     }
@@ -343,7 +450,7 @@ bool RecordDatabase::closeAllDatabases() {
 }
 
 int32_t RecordDatabase::recordCount() const {
-    return current_ ? static_cast<int32_t>(current_->records.size()) : 0;
+    return current_ ? static_cast<int32_t>(current_->data().records.size()) : 0;
 }
 
 void RecordDatabase::goToRecord(int32_t n) {
@@ -362,7 +469,7 @@ bool RecordDatabase::findRecord(const RecordCondition& condition) {
     if (!current_) return false;
     int32_t start = std::max(current_->current, 1);
     for (int32_t n = start; n <= recordCount(); ++n) {
-        const auto& values = current_->records[static_cast<size_t>(n - 1)].values;
+        const auto& values = current_->data().records[static_cast<size_t>(n - 1)].values;
         if (condition(RecordView(*this, values))) {
             current_->current = n;
             return true;
@@ -377,12 +484,12 @@ int32_t RecordDatabase::currentRecordNumber() const {
 }
 
 int32_t RecordDatabase::fieldCount() const {
-    return current_ ? static_cast<int32_t>(current_->fields.size()) : 0;
+    return current_ ? static_cast<int32_t>(current_->data().fields.size()) : 0;
 }
 
 const std::vector<FieldDeclaration>& RecordDatabase::fields() const {
     static const std::vector<FieldDeclaration> none;
-    return current_ ? current_->fields : none;
+    return current_ ? current_->data().fields : none;
 }
 
 FieldValue RecordDatabase::readField(int field) const {
@@ -418,46 +525,46 @@ bool RecordDatabase::isDeleted() const {
 }
 
 bool RecordDatabase::writeField(int field, const FieldValue& value) {
-    OpenFile::Record* r = current_ ? current_->currentRecord() : nullptr;
-    if (!r || field < 1 || static_cast<size_t>(field) > r->values.size()) return false;
-    r->values[static_cast<size_t>(field - 1)] = value.convertedTo(current_->fields[static_cast<size_t>(field - 1)].type);
-    current_->dirty = true;
+    const OpenFile::Record* seen = current_ ? current_->currentRecord() : nullptr;
+    if (!seen || field < 1 || static_cast<size_t>(field) > seen->values.size()) return false;
+    FieldValue converted = value.convertedTo(current_->data().fields[static_cast<size_t>(field - 1)].type);
+    current_->editCurrentRecord()->values[static_cast<size_t>(field - 1)] = std::move(converted);
     return true;
 }
 
 bool RecordDatabase::addBlankRecord() {
     if (!current_) return false;
     OpenFile::Record r;
-    for (const auto& f : current_->fields) r.values.push_back(FieldValue::blank(f.type));
-    current_->records.push_back(std::move(r));
+    for (const auto& f : current_->data().fields) r.values.push_back(FieldValue::blank(f.type));
+    current_->edit().records.push_back(std::move(r));
     current_->current = recordCount();
-    current_->dirty = true;
     return true;
 }
 
 bool RecordDatabase::addRecord(const std::vector<FieldValue>& values) {
     if (!addBlankRecord()) return false;
-    for (size_t i = 0; i < values.size() && i < current_->fields.size(); ++i)
+    for (size_t i = 0; i < values.size() && i < current_->data().fields.size(); ++i)
         writeField(static_cast<int>(i + 1), values[i]);
     return true;
 }
 
 bool RecordDatabase::deleteRecord() {
-    OpenFile::Record* r = current_ ? current_->currentRecord() : nullptr;
+    OpenFile::Record* r = current_ ? current_->editCurrentRecord() : nullptr;
     if (!r) return false;
     r->deleted = true;
-    current_->dirty = true;
     return true;
 }
 
 void RecordDatabase::purgeDeleted() {
     if (!current_) return;
-    auto& recs = current_->records;
-    size_t before = recs.size();
-    recs.erase(std::remove_if(recs.begin(), recs.end(), [](const OpenFile::Record& r) { return r.deleted; }),
-               recs.end());
-    if (recs.size() != before) current_->dirty = true;
-    current_->current = recs.empty() ? 0 : 1;
+    const auto& seen = current_->data().records;
+    bool anyDeleted = std::any_of(seen.begin(), seen.end(), [](const OpenFile::Record& r) { return r.deleted; });
+    if (anyDeleted) {
+        auto& recs = current_->edit().records;
+        recs.erase(std::remove_if(recs.begin(), recs.end(), [](const OpenFile::Record& r) { return r.deleted; }),
+                   recs.end());
+    }
+    current_->current = current_->data().records.empty() ? 0 : 1;
 }
 
 void RecordDatabase::reportTypeMismatch(const char* message) const {

@@ -287,4 +287,28 @@ TEST_F(RecordDbTest, AnUnclosedSessionStoresNothingAndReopeningTheSameFileShares
     EXPECT_EQ(db.recordCount(), 1);
 }
 
+TEST_F(RecordDbTest, ReopeningSeesEveryChangeMadeByAnotherWriter) {
+    // Reading a file twice must never give an old state: neither after our own session stored
+    // a change, nor after another program changed the file behind our back.
+    std::string path = materialFile({{"外框", 1}});
+    ASSERT_TRUE(db.openDatabase(path));
+    EXPECT_EQ(db.readText(material::kMaterialName), "外框");
+    db.closeAllDatabases();
+
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(fs::toOsPath(path).c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "UPDATE records SET f2 = CAST(X'C4DAC9C8' AS TEXT)", nullptr, nullptr, nullptr),
+              SQLITE_OK);  // "内扇" in GBK, same length as before
+    sqlite3_close(raw);
+    ASSERT_TRUE(db.openDatabase(path));
+    EXPECT_EQ(db.readText(material::kMaterialName), "内扇");
+    db.writeField(material::kMaterialName, std::string("中挺"));
+    ASSERT_TRUE(db.closeAllDatabases());
+
+    RecordDatabase other;
+    ASSERT_TRUE(other.openDatabase(path));
+    EXPECT_EQ(other.readText(material::kMaterialName), "中挺");
+    other.closeAllDatabases();
+}
+
 }  // namespace
