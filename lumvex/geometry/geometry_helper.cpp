@@ -195,7 +195,8 @@ void GeometryHelper::linkEndJoints() const {
     }
 }
 
-CanvasSegment GeometryHelper::newBarCorners(const Span& span, const CanvasPoint& p, int32_t orientation) const {
+CanvasSegment GeometryHelper::newBarCorners(const Span& span, const CanvasPoint& p,
+                                            int32_t orientation) const {
     const double half = toCanvas(designState.drawnProfileWidth / 2.0);
     const double from = crossingEdge(span.end1, 1);
     const double to = crossingEdge(span.end2, 2);
@@ -303,7 +304,8 @@ CanvasSegment GeometryHelper::spanLine(const Span& span, const CanvasPoint& p, i
     return segment(p.x, span.end1.position, p.x, span.end2.position);
 }
 
-CanvasQuad GeometryHelper::cellRectAt(const CanvasPoint& p, CanvasQuad* rect, CellCrossings* crossings) const {
+CanvasQuad GeometryHelper::cellRectAt(const CanvasPoint& p, CanvasQuad* rect,
+                                      CellCrossings* crossings) const {
     const Span h = findSpan(p, kHorizontal);
     const Span v = findSpan(p, kVertical);
     if (crossings != nullptr) *crossings = CellCrossings{h, v};
@@ -311,8 +313,7 @@ CanvasQuad GeometryHelper::cellRectAt(const CanvasPoint& p, CanvasQuad* rect, Ce
     const double left = crossingEdge(h.end1, 1), right = crossingEdge(h.end2, 2);
     const double top = crossingEdge(v.end1, 1), bottom = crossingEdge(v.end2, 2);
     if (rect != nullptr) {
-        *rect = rectFromCorners(
-            segment(h.end1.position, v.end1.position, h.end2.position, v.end2.position));
+        *rect = rectFromCorners(segment(h.end1.position, v.end1.position, h.end2.position, v.end2.position));
     }
     return rectFromCorners(segment(left, top, right, bottom));
 }

@@ -81,7 +81,8 @@ TEST_F(FrameSplitTest, CuttingHorizontalFrameBarsAtMitredCorners) {
             EXPECT_EQ(piece->profile.endAngles.end1, 45.0f);
             EXPECT_EQ(piece->profile.endAngles.end2, 45.0f);
         }
-        EXPECT_NEAR(left.profile.drawnLength + right.profile.drawnLength, before.profile.drawnLength - 20, 1e-9);
+        EXPECT_NEAR(left.profile.drawnLength + right.profile.drawnLength, before.profile.drawnLength - 20,
+                    1e-9);
         EXPECT_EQ(left.screenPolygon[6], truncateToInt32(c.near3));
         EXPECT_EQ(right.screenPolygon[0], truncateToInt32(c.far1));
     }
@@ -118,7 +119,7 @@ TEST_F(FrameSplitTest, CuttingAtButtCorners) {
 
 TEST_F(FrameSplitTest, CuttingAVerticalFrameBarAtMitredCorners) {
     b.addFrame(kCasementWindowFrame, {20, 20}, {720, 370});
-    b.addBar(kBar, kHorizontal, {100, 200});  // 5, across the whole frame
+    b.addBar(kBar, kHorizontal, {100, 200});          // 5, across the whole frame
     ASSERT_EQ(rules.splitBar(1, 5, 2, 10, 1, 1), 6);  // left frame bar: end 1 of the bar
     EXPECT_NEAR(at(1).outline.corner2.y, 200 - w, 1e-12);
     EXPECT_NEAR(at(1).outline.corner4.y, 200 - w - e, 1e-12);

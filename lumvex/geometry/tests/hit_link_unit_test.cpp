@@ -25,8 +25,8 @@ TEST_F(HitLinkUnitTest, PointInPolygonEvenOddEdges) {
         int32_t x, y;
         bool inside;
     } cases[] = {
-        {0, 5, true},  {10, 5, false}, {5, 0, true},   {5, 10, false}, {5, 5, true},
-        {0, 0, true},  {-1, 5, false}, {5, -1, false}, {11, 5, false}, {9, 9, true},
+        {0, 5, true}, {10, 5, false}, {5, 0, true},   {5, 10, false}, {5, 5, true},
+        {0, 0, true}, {-1, 5, false}, {5, -1, false}, {11, 5, false}, {9, 9, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
@@ -115,7 +115,7 @@ TEST_F(HitLinkUnitTest, LinkEndJointsMeetsThroughLengthBarsOnly) {
 TEST_F(HitLinkUnitTest, TwoFramesSideBySideGetTwoUnits) {
     b.addFrame(kCasementWindowFrame, {420, 20}, {820, 370});
     b.addFrame(kCasementWindowFrame, {20, 20}, {420, 370});
-    b.addBar(kBar, kHorizontal, {200, 200});  // 9, in the second frame drawn
+    b.addBar(kBar, kHorizontal, {200, 200});     // 9, in the second frame drawn
     b.addSash(kInwardCasementSash, {600, 100});  // 10-13, in the first frame drawn
     for (DesignElement& e : designState.designElements) e.unitNumber = 0;
     g.numberWindowUnits();

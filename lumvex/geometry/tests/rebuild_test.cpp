@@ -153,7 +153,8 @@ TEST_F(RebuildTest, RebuildKeepsASlidingDesignWithItsMaterials) {
     }
     EXPECT_NEAR(at(17).profile.drawnLength, 390 * 7, 1e-9);
     // The fixed pane keeps the fixed-pane symbol of its cell.
-    expectSameSymbol(at(11).symbol, g.openingSymbol(g.rectFromCorners({{200, 20 + e}, {370 + half, 370 - e}}), 0, 0));
+    expectSameSymbol(at(11).symbol,
+                     g.openingSymbol(g.rectFromCorners({{200, 20 + e}, {370 + half, 370 - e}}), 0, 0));
 }
 
 TEST_F(RebuildTest, CellSmallerThanTheSymbolSize) {
@@ -171,10 +172,10 @@ TEST_F(RebuildTest, CellSmallerThanTheSymbolSize) {
 
 TEST_F(RebuildTest, RebuildFollowsAMovedFrameSide) {
     b.addFrame(kCasementWindowFrame, {20, 20}, {720, 370});
-    b.addBar(kBar, kVertical, {300, 100});    // 5
-    b.addBar(kBar, kHorizontal, {100, 200});  // 6, from the left side to the mullion
-    b.addBar(kBar, kHorizontal, {100, 300});  // 7, made through-length below
-    b.addPane(kCasementFixedPane, {100, 100});  // 8-11
+    b.addBar(kBar, kVertical, {300, 100});                // 5
+    b.addBar(kBar, kHorizontal, {100, 200});              // 6, from the left side to the mullion
+    b.addBar(kBar, kHorizontal, {100, 300});              // 7, made through-length below
+    b.addPane(kCasementFixedPane, {100, 100});            // 8-11
     b.addSash(kInwardCasementSash, {500, 100}, 2, 1, 1);  // 12-15
     at(7).links.throughLength = 1;
     const DesignElement through = at(7);
@@ -210,9 +211,9 @@ TEST_F(RebuildTest, RebuildFollowsAMovedFrameSide) {
 
 TEST_F(RebuildTest, RebuildLosesNothingOfAnIncompleteDesign) {
     b.addFrame(kCasementWindowFrame, {20, 20}, {720, 370});
-    b.addBar(kBar, kVertical, {300, 100});                // 5
-    b.addSash(kInwardCasementSash, {100, 100});           // 6-9
-    b.addSash(kInwardCasementSash, {500, 100});           // 10-13
+    b.addBar(kBar, kVertical, {300, 100});                                     // 5
+    b.addSash(kInwardCasementSash, {100, 100});                                // 6-9
+    b.addSash(kInwardCasementSash, {500, 100});                                // 10-13
     designState.designElements.erase(designState.designElements.begin() + 6);  // a side of the first sash
     rules.renumberElements();
     moveFrameX(1, 720, 760);

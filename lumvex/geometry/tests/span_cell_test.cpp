@@ -268,7 +268,7 @@ TEST_F(SpanCellTest, SashAndBarAlreadyThere) {
     EXPECT_FALSE(g.barAlreadyThere({{300 - 1e-6, 20}, {300, 370}}));
     EXPECT_TRUE(g.barAlreadyThere({{500, 20}, {500, 370}}));  // inside the pane, bounds included
     EXPECT_TRUE(g.barAlreadyThere({{300, 200}, {720, 200}}));
-    EXPECT_FALSE(g.barAlreadyThere({{100, 20}, {100, 370}}));  // the free cell
+    EXPECT_FALSE(g.barAlreadyThere({{100, 20}, {100, 370}}));   // the free cell
     EXPECT_FALSE(g.barAlreadyThere({{200, 200}, {720, 200}}));  // reaches out of the pane
 
     const DesignElement& pane = at(6);
