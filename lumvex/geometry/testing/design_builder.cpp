@@ -11,14 +11,6 @@
 
 namespace lumvex {
 
-namespace {
-
-bool spanIsOpen(const Span& s) { return isUnset(s.end1.position) || isUnset(s.end2.position); }
-
-bool samePoint(const CanvasPoint& a, const CanvasPoint& b) { return near(a.x, b.x) && near(a.y, b.y); }
-
-}  // namespace
-
 DesignBuilder& DesignBuilder::setProfile(ElementKind kind, const ProfilePiece& piece,
                                          const std::string& attachedIds, int32_t side) {
     profiles_[{kind, side}] = Profile{piece, attachedIds};
@@ -50,19 +42,9 @@ int32_t DesignBuilder::addFrame(ElementKind kind, CanvasPoint topLeft, CanvasPoi
 int32_t DesignBuilder::addSash(ElementKind kind, CanvasPoint at, int32_t openingDirection, int32_t inward,
                                int32_t tiltTurn, float angle) {
     const GeometryHelper geometry;
-    const Span h = findSpan(at, kHorizontal);
-    const Span v = findSpan(at, kVertical);
-    if (spanIsOpen(h) || spanIsOpen(v)) return 0;
-    CanvasQuad cell;
-    cell.corner1 = {crossingEdge(h.end1, 1), crossingEdge(v.end1, 1)};
-    cell.corner2 = {crossingEdge(h.end1, 1), crossingEdge(v.end2, 2)};
-    cell.corner3 = {crossingEdge(h.end2, 2), crossingEdge(v.end1, 1)};
-    cell.corner4 = {crossingEdge(h.end2, 2), crossingEdge(v.end2, 2)};
     CanvasQuad rect;
-    rect.corner1 = {h.end1.position, v.end1.position};
-    rect.corner2 = {h.end1.position, v.end2.position};
-    rect.corner3 = {h.end2.position, v.end1.position};
-    rect.corner4 = {h.end2.position, v.end2.position};
+    CellCrossings crossings;
+    const CanvasQuad cell = geometry.cellRectAt(at, &rect, &crossings);
     if (geometry.isRectUnset(cell) || geometry.isRectUnset(rect)) return 0;
 
     std::array<CanvasQuad, 4> outlines;
@@ -71,8 +53,7 @@ int32_t DesignBuilder::addSash(ElementKind kind, CanvasPoint at, int32_t opening
     if (kindIs(kind, kSlidingSash) || kindIs(kind, kSlidingFixedSash)) {
         symbol = SashSymbol().slidingSymbol(cell, openingDirection);
     }
-    return addRectangle(kind, rect, outlines, CellCrossings{h, v}, symbol, openingDirection, inward,
-                        tiltTurn);
+    return addRectangle(kind, rect, outlines, crossings, symbol, openingDirection, inward, tiltTurn);
 }
 
 int32_t DesignBuilder::addPane(ElementKind kind, CanvasPoint at, float angle) {
@@ -121,8 +102,8 @@ int32_t DesignBuilder::addRectangle(ElementKind kind, const CanvasQuad& rect,
     UndoStep step;
     step.appendedCount = 4;
     designState.undoSteps.push_back(step);
-    numberWindowUnits();
-    linkEndJoints();
+    geometry.numberWindowUnits();
+    geometry.linkEndJoints();
     // A casement door frame whose bottom profile differs from its sides gets square bottom corners.
     if (kindIs(kind, kCasementDoorFrame) && sides[0].piece.code != sides[3].piece.code) {
         const int32_t bottom = static_cast<int32_t>(elements.size());
@@ -134,12 +115,9 @@ int32_t DesignBuilder::addRectangle(ElementKind kind, const CanvasQuad& rect,
 
 int32_t DesignBuilder::addBar(ElementKind kind, int32_t orientation, CanvasPoint at) {
     const GeometryHelper geometry;
-    const Span span = findSpan(at, orientation);
-    if (spanIsOpen(span)) return 0;
+    const Span span = geometry.findSpan(at, orientation);
+    if (geometry.spanIsOpen(span)) return 0;
     const int32_t width = designState.drawnProfileWidth;
-    const double half = geometry.toCanvas(width / 2.0);
-    const double from = crossingEdge(span.end1, 1);
-    const double to = crossingEdge(span.end2, 2);
 
     DesignElement e;
     e.number = static_cast<int32_t>(designState.designElements.size()) + 1;
@@ -147,23 +125,15 @@ int32_t DesignBuilder::addBar(ElementKind kind, int32_t orientation, CanvasPoint
     e.orientation = orientation;
     e.drawnWidth = width;
     e.endJoints = span;
-    CanvasSegment corners;
-    if (orientation == kHorizontal) {
-        e.centreLine = {{span.end1.position, at.y}, {span.end2.position, at.y}};
-        e.innerLine = {{from, at.y}, {to, at.y}};
-        corners = {{from, at.y - half}, {to, at.y + half}};
-    } else {
-        e.centreLine = {{at.x, span.end1.position}, {at.x, span.end2.position}};
-        e.innerLine = {{at.x, from}, {at.x, to}};
-        corners = {{at.x - half, from}, {at.x + half, to}};
-    }
+    e.centreLine = geometry.spanLine(span, at, orientation);
+    e.innerLine = geometry.newBarCentreLine(span, at, orientation);
     const Profile p = profileFor(kind, 0);
     e.profile = p.piece;
     e.profile.side = 0;
     e.attachedIds = p.attachedIds;
     e.profile.drawnLength = geometry.toMillimetres(span.end2.position - span.end1.position);
     e.profile.cutLength = e.profile.drawnLength;
-    e.outline = geometry.rectFromCorners(corners);
+    e.outline = geometry.rectFromCorners(geometry.newBarCorners(span, at, orientation));
     geometry.toScreenPolygon(e.outline, e.screenPolygon);
     e.profile.endAngles = geometry.endAnglesOf(e.outline, width);
 
@@ -193,118 +163,8 @@ int32_t DesignBuilder::addBar(ElementKind kind, int32_t orientation, CanvasPoint
     step.appendedCount = 1;
     designState.undoSteps.push_back(step);
     designState.designElements.push_back(e);
-    numberWindowUnits();
+    geometry.numberWindowUnits();
     return e.number;
-}
-
-Span DesignBuilder::findSpan(const CanvasPoint& p, int32_t orientation) const {
-    const GeometryHelper geometry;
-    if (designState.designElements.empty()) return Span();
-    std::vector<EndJoint> alongX, alongY;
-    EndJoint work;
-    for (const DesignElement& e : designState.designElements) {
-        work.neighbour = e.number;
-        work.neighbourKind = e.kind;
-        work.neighbourUnit = e.unitNumber;
-        if ((isFrameKind(e.kind) && geometry.pointInRect(e.rect, p)) || isBarKind(e.kind)) {
-            if (below(e.centreLine.p1.y, p.y) && below(p.y, e.centreLine.p2.y)) {
-                work.position = e.centreLine.p1.x;
-                alongX.push_back(work);
-            }
-            if (below(e.centreLine.p1.x, p.x) && below(p.x, e.centreLine.p2.x)) {
-                work.position = e.centreLine.p1.y;
-                alongY.push_back(work);
-            }
-        }
-    }
-    std::vector<EndJoint>& list = orientation == kHorizontal ? alongX : alongY;
-    const double c = orientation == kHorizontal ? p.x : p.y;
-    work.position = c;
-    list.push_back(work);
-    // Stable by position: the probe stays behind a crossing at its own coordinate.
-    for (size_t n = list.size(); n > 1; --n) {
-        bool swapped = false;
-        for (size_t i = 0; i + 1 < n; ++i) {
-            if (above(list[i].position, list[i + 1].position)) {
-                std::swap(list[i], list[i + 1]);
-                swapped = true;
-            }
-        }
-        if (!swapped) break;
-    }
-    if (near(c, list.front().position) || near(c, list.back().position)) return Span();
-    size_t k = 1;
-    while (!near(list[k].position, c)) ++k;
-    const EndJoint& end1 = list[k - 1];
-    const EndJoint& end2 = list[k + 1];
-    if (end1.neighbourUnit != end2.neighbourUnit) return Span();
-    return Span{end1, end2};
-}
-
-double DesignBuilder::crossingEdge(const EndJoint& j, int32_t side) const {
-    const GeometryHelper geometry;
-    const double half = geometry.toCanvas(designState.drawnProfileWidth / 2.0);
-    const double full = geometry.toCanvas(designState.drawnProfileWidth);
-    const double k = j.neighbourKind;
-    if (below(k, 2.0)) return side == 1 ? j.position + full : j.position - full;
-    if (below(k, 2.8)) return side == 1 ? j.position + half : j.position - half;
-    if (below(k, 2.9)) return j.position;
-    if (near(k, 2.9)) return side == 1 ? j.position - half : j.position + half;
-    return j.position;
-}
-
-void DesignBuilder::numberWindowUnits() const {
-    const GeometryHelper geometry;
-    auto& elements = designState.designElements;
-    std::vector<DesignElement> frames = elements;
-    for (size_t i = 0; i < frames.size(); ++i) {
-        for (size_t j = frames.size() - 1; j > i; --j) {
-            if (frames[j].kind == frames[i].kind && geometry.rectsEqual(frames[j].rect, frames[i].rect)) {
-                frames.erase(frames.begin() + static_cast<std::ptrdiff_t>(j));
-            }
-        }
-    }
-    int32_t unit = 0;
-    for (const DesignElement& f : frames) {
-        if (!isFrameKind(f.kind)) continue;
-        ++unit;
-        const CanvasPoint& lo = f.rect.corner1;
-        const CanvasPoint& hi = f.rect.corner4;
-        for (DesignElement& x : elements) {
-            if (isFrameKind(x.kind) && geometry.rectsEqual(x.rect, f.rect)) {
-                x.unitNumber = unit;
-            } else if (isSashOrPaneKind(x.kind) && atLeast(x.rect.corner1.x, lo.x) &&
-                       atLeast(x.rect.corner1.y, lo.y) && atMost(x.rect.corner4.x, hi.x) &&
-                       atMost(x.rect.corner4.y, hi.y)) {
-                x.unitNumber = unit;
-            } else if (isBarKind(x.kind) && atLeast(x.centreLine.p1.x, lo.x) &&
-                       atLeast(x.centreLine.p1.y, lo.y) && atMost(x.centreLine.p2.x, hi.x) &&
-                       atMost(x.centreLine.p2.y, hi.y)) {
-                x.unitNumber = unit;
-            }
-        }
-    }
-}
-
-void DesignBuilder::linkEndJoints() const {
-    auto& elements = designState.designElements;
-    for (DesignElement& i : elements) {
-        const bool sash = isSashOrPaneKind(i.kind);
-        const bool frame = isFrameKind(i.kind);
-        if (!sash && !frame) continue;
-        for (const DesignElement& j : elements) {
-            if (j.orientation == i.orientation) continue;
-            if (sash && !(isSashOrPaneKind(j.kind) && j.frameKey == i.frameKey)) continue;
-            if (frame &&
-                !((isFrameKind(j.kind) || j.links.throughLength == 1) && j.unitNumber == i.unitNumber)) {
-                continue;
-            }
-            if (samePoint(i.centreLine.p1, j.centreLine.p1)) i.endJoints.end1.neighbour = j.number;
-            if (samePoint(i.centreLine.p1, j.centreLine.p2)) i.endJoints.end1.neighbour = j.number;
-            if (samePoint(i.centreLine.p2, j.centreLine.p1)) i.endJoints.end2.neighbour = j.number;
-            if (samePoint(i.centreLine.p2, j.centreLine.p2)) i.endJoints.end2.neighbour = j.number;
-        }
-    }
 }
 
 }  // namespace lumvex

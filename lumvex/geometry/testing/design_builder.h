@@ -45,10 +45,6 @@ class DesignBuilder {
     int32_t addRectangle(ElementKind kind, const CanvasQuad& rect, const std::array<CanvasQuad, 4>& outlines,
                          const CellCrossings& crossings, const SymbolSegments& symbol, int32_t direction,
                          int32_t inward, int32_t tiltTurn);
-    Span findSpan(const CanvasPoint& point, int32_t orientation) const;
-    double crossingEdge(const EndJoint& joint, int32_t side) const;
-    void numberWindowUnits() const;
-    void linkEndJoints() const;
 
     std::map<std::pair<float, int32_t>, Profile> profiles_;
     int32_t frameKeyCounter_ = 0;
