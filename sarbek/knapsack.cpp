@@ -62,13 +62,16 @@ void searchKnapsack(OptimiserState& s, int32_t k, float cap) {
     // A negative capacity or bound cuts nothing of this kind.
     const int32_t maxCount = std::max(
         0, std::min(integerPart(static_cast<double>(cap) / length), integerPart(s.sortedBound[k])));
+    // The running value before this kind's choice: backing out of a choice restores it exactly, so
+    // float rounding of an add and a subtract cannot pile up over a long search.
+    const float valueBefore = s.currentValue;
     for (int32_t c = maxCount; c >= 0; --c) {
         if (++s.knapsackNodes > s.limits.knapsackNodes) {
             s.knapsackStopped = true;
         }
         if (s.knapsackStopped) return;
         s.currentCounts[k] = c;
-        s.currentValue = static_cast<float>(static_cast<double>(c) * value + static_cast<double>(s.currentValue));
+        s.currentValue = static_cast<float>(static_cast<double>(c) * value + static_cast<double>(valueBefore));
         double rest = static_cast<double>(cap) - static_cast<double>(c) * length;
         if (k == n) {
             if (s.currentValue > s.bestValue) {
@@ -80,7 +83,7 @@ void searchKnapsack(OptimiserState& s, int32_t k, float cap) {
                    kEpsilon) {
             searchKnapsack(s, k + 1, static_cast<float>(rest));
         }
-        s.currentValue = static_cast<float>(static_cast<double>(s.currentValue) - static_cast<double>(c) * value);
+        s.currentValue = valueBefore;
     }
 }
 

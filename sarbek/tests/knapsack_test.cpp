@@ -1,6 +1,7 @@
 // Tests of the bounded knapsack.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "sarbek/knapsack.h"
@@ -101,6 +102,34 @@ TEST(Knapsack, NodeLimitEndsWithTheBestFoundSoFar) {
     s->limits = OptimiserLimits{};
     EXPECT_EQ(solve(*s, 4000, {1500, 1000}, {15, 10}, {2, 4}, &complete), (std::vector<int>{2, 1}));
     EXPECT_TRUE(complete);
+}
+
+// A long search (about 200 000 nodes) over lengths with fractions: the running value must come back
+// to exactly 0, and the best value must be the value of the best counts computed in double precision
+// and within the bound of the whole capacity at the best ratio. Subtracting each choice back from a
+// float running value drifted by about 0.02 here.
+TEST(Knapsack, LongSearchKeepsItsRunningValueExact) {
+    auto s = testing::newState();
+    const int n = 8;
+    std::vector<float> lengths, values;
+    std::vector<int> bounds;
+    for (int i = 1; i <= n; ++i) {
+        lengths.push_back(103 + 50 * (i - 1) + 0.3f * i);
+        values.push_back(static_cast<float>(lengths.back() * 0.01));
+        bounds.push_back(40);
+    }
+    std::vector<int> counts = solve(*s, 6003.0f, lengths, values, bounds);
+    EXPECT_GT(s->knapsackNodes, 100000);
+    EXPECT_EQ(s->currentValue, 0.0f);
+    double exact = 0, used = 0, bestRatio = 0;
+    for (int i = 0; i < n; ++i) {
+        exact += static_cast<double>(counts[i]) * values[i];
+        used += static_cast<double>(counts[i]) * lengths[i];
+        bestRatio = std::max(bestRatio, static_cast<double>(values[i]) / lengths[i]);
+    }
+    EXPECT_LE(used, 6003.0);
+    EXPECT_NEAR(s->bestValue, exact, 5e-5);
+    EXPECT_LE(s->bestValue, 6003.0 * bestRatio + 1e-4);
 }
 
 }  // namespace

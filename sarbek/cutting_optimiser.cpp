@@ -1,0 +1,95 @@
+// The optimisation driver behind yhcx: two passes in two piece orders, the fixed-length step and the
+// plan text.
+#include "sarbek/cutting_optimiser.h"
+
+#include <vector>
+
+#include "common/texts.h"
+#include "sarbek/cutting_lp.h"
+#include "sarbek/cutting_plan.h"
+#include "sarbek/fixed_length.h"
+#include "sarbek/integer_plan.h"
+#include "sarbek/piece_list.h"
+
+namespace sarbek {
+
+namespace {
+
+constexpr int kTwoPassKinds = 15;  // both piece orders are tried above this many kinds
+
+// One pass: piece list in the given order, starting patterns, relaxation and integer plan. Pieces
+// that no bar can hold get no demand in the pass (they are reported by the driver).
+void runPass(OptimiserState& s, const CuttingCall& call, int32_t descending) {
+    s.stockLength = call.stockLength;
+    s.pieceKinds = call.pieceKinds;
+    parsePieceList(s, descending, call.pieces);
+    for (int i = 1; i <= s.pieceKinds; ++i) {
+        if (s.pieceLength[i] > s.stockLength) s.pieceQuantity[i] = 0;
+    }
+    buildInitialPatterns(s);
+    solveCuttingLp(s);
+    buildIntegerPlan(s);
+}
+
+// The pieces of the call that are longer than the stock bar, as "length×count，" items.
+std::string uncuttablePieces(OptimiserState& s, const CuttingCall& call) {
+    s.stockLength = call.stockLength;
+    s.pieceKinds = call.pieceKinds;
+    parsePieceList(s, 1, call.pieces);
+    std::string list;
+    for (int i = 1; i <= s.pieceKinds; ++i) {
+        if (s.pieceLength[i] > s.stockLength && s.pieceQuantity[i] > 0) {
+            if (!list.empty()) list += "，";
+            list += pieceLengthText(s, i) + "×" + common::intToText(s.pieceQuantity[i]);
+        }
+    }
+    return list;
+}
+
+void clearPlan(OptimiserState& s) {
+    s.pieceKinds = 0;
+    s.pieceLength.recreate(0);
+    s.pieceQuantity.recreate(0);
+    s.usedPatternCount = 0;
+    s.barTotal = 0;
+    s.utilisation = 0;
+    s.stockLength = static_cast<float>(static_cast<double>(s.stockLength) + static_cast<double>(s.kerf));
+}
+
+}  // namespace
+
+std::string runCuttingOptimisation(OptimiserState& s, const CuttingCall& call) {
+    s.stockBarList.clear();
+    s.materialName = call.materialName;
+    s.materialCode = call.materialCode;
+    s.angleText = call.angleText;
+    s.stockLength = call.stockLength;
+    s.kerf = call.kerf;
+    s.pieceKinds = call.pieceKinds;
+
+    if (call.pieceKinds > kMaxPieceKinds || call.pieceKinds < 1) {
+        // Refused (too many piece lengths) or nothing to cut: a plan of no bars.
+        clearPlan(s);
+        resizePieceArrays(s, 0);
+        std::string text = applyFixedLengthAndFormat(s, 0, call.stockLength);
+        if (call.pieceKinds > kMaxPieceKinds) text += std::string("规格数超过250种，未优化。") + '\r';
+        return text;
+    }
+
+    resizePieceArrays(s, call.pieceKinds);
+    const std::string uncut = uncuttablePieces(s, call);
+
+    runPass(s, call, 1);
+    s.passOneBars = s.barTotal;
+    if (call.pieceKinds > kTwoPassKinds) {
+        runPass(s, call, 0);
+        s.passTwoBars = s.barTotal;
+        if (s.passOneBars < s.passTwoBars) runPass(s, call, 1);
+    }
+
+    std::string text = applyFixedLengthAndFormat(s, call.minUtilisationPct, call.stockLength);
+    if (!uncut.empty()) text += "超过原料长度，未下料: " + uncut + '\r';
+    return text;
+}
+
+}  // namespace sarbek

@@ -1,0 +1,214 @@
+// Tests of the optimisation driver: integer plans, the two piece orders, the fixed-length step and
+// the sound answers to calls that used to hang or print NaN.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sarbek/cutting_optimiser.h"
+#include "sarbek/cutting_plan.h"
+#include "sarbek/fixed_length.h"
+#include "sarbek/integer_plan.h"
+#include "sarbek/tests/optimiser_fixture.h"
+#include "sarbek/tests/pass_fixture.h"
+
+namespace sarbek {
+namespace {
+
+using testing::makeCall;
+using testing::planLines;
+
+// Every used pattern fits the bar and the plan produces exactly the demand.
+void expectSoundPlan(const OptimiserState& s) {
+    const int n = s.pieceKinds;
+    std::vector<int64_t> produced(static_cast<size_t>(n) + 1, 0);
+    int64_t bars = 0;
+    for (int j = 1; j <= s.usedPatternCount; ++j) {
+        double used = 0;
+        for (int i = 1; i <= n; ++i) {
+            EXPECT_GE(s.patternMatrix(i, j), 0);
+            used += static_cast<double>(s.pieceLength[i]) * s.patternMatrix(i, j);
+            produced[static_cast<size_t>(i)] += static_cast<int64_t>(s.patternMatrix(i, j)) * s.barsPerPosition[j];
+        }
+        EXPECT_LE(used, static_cast<double>(s.stockLength) + 1e-3) << "pattern " << j;
+        EXPECT_GT(s.barsPerPosition[j], 0);
+        bars += s.barsPerPosition[j];
+    }
+    EXPECT_EQ(bars, s.barTotal);
+    for (int i = 1; i <= n; ++i) EXPECT_EQ(produced[static_cast<size_t>(i)], s.pieceQuantity[i]) << "kind " << i;
+}
+
+TEST(IntegerPlan, CanonicalExampleAndRandomInstancesAreSound) {
+    auto s = testing::newState();
+    runCuttingOptimisation(*s, makeCall(6000, 5, 1, "1195,10,"));
+    EXPECT_EQ(s->barTotal, 2);
+    EXPECT_EQ(s->usedPatternCount, 1);
+    EXPECT_NEAR(s->utilisation, 99.9167, 1e-3);
+    expectSoundPlan(*s);
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        const int n = 2 + static_cast<int>(seed * 7 % 30);
+        runCuttingOptimisation(*s, makeCall(6000, 3, n, testing::randomPieces(n, seed, 300, 3000, 40)));
+        expectSoundPlan(*s);
+    }
+}
+
+TEST(IntegerPlan, WithoutABasisTheResidualCoverCutsEverything) {
+    auto s = testing::newState();
+    testing::startPass(*s, 6000, 5, 3, "2000,4,1500,3,700,9,");
+    s->rowCount = 0;  // as after a failed relaxation
+    s->generatedColumns = 0;
+    EXPECT_TRUE(buildIntegerPlan(*s));
+    expectSoundPlan(*s);
+}
+
+TEST(CuttingOptimiser, PassChoice) {
+    struct Case {
+        const char* name;
+        int n;
+        const char* pieces;
+        bool secondPass;
+        bool keptDescending;
+    };
+    const Case cases[] = {
+        {"15 kinds: pass 1 only", 15,
+         "2009,1,2253,3,1048,3,2329,2,2551,3,410,2,1733,3,1949,2,2364,1,1510,1,1170,2,353,3,1668,3,773,2,1014,1,",
+         false, true},
+        {"16 kinds, a tie: pass 2 stays", 16,
+         "2009,1,2253,3,1048,3,2329,2,2551,3,410,2,1733,3,1949,2,2364,1,1510,1,1170,2,353,3,1668,3,773,2,1014,1,"
+         "1743,3,",
+         true, false},
+        {"16 kinds, pass 1 better: pass 1 again", 16,
+         "330,1,1028,2,2883,3,1494,3,1296,2,1309,2,2805,1,1318,2,794,3,1821,2,2182,3,1358,3,2778,2,688,1,946,1,"
+         "2800,3,",
+         true, true},
+        {"16 kinds, pass 2 better: pass 2 stays", 16,
+         "1033,3,572,1,2544,1,1499,2,1071,3,917,3,1786,2,2788,3,2476,1,889,3,1914,2,1799,3,1632,3,2648,1,1410,2,"
+         "2302,3,",
+         true, false},
+    };
+    auto s = testing::newState();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s->passTwoBars = -1;
+        runCuttingOptimisation(*s, makeCall(6000, 5, c.n, c.pieces));
+        EXPECT_EQ(s->passTwoBars != -1, c.secondPass);
+        EXPECT_EQ(s->pieceLength[1] > s->pieceLength[c.n], c.keptDescending);
+        const int kept = c.keptDescending ? s->passOneBars : s->passTwoBars;
+        EXPECT_EQ(s->barTotal, kept);
+        if (c.secondPass) EXPECT_EQ(s->barTotal, std::min(s->passOneBars, s->passTwoBars));
+        expectSoundPlan(*s);
+    }
+}
+
+TEST(FixedLength, ShorteningIsTheMeanRoundedToTens) {
+    EXPECT_EQ(fixedLengthShortening(237.4f, 1), 240.0f);
+    EXPECT_EQ(fixedLengthShortening(234.9f, 1), 230.0f);
+    EXPECT_EQ(fixedLengthShortening(235.0f, 1), 240.0f);
+    EXPECT_EQ(fixedLengthShortening(470.0f, 2), 240.0f);
+}
+
+TEST(FixedLength, MinimumMetOrNotMet) {
+    auto s = testing::newState();
+    std::string plain = runCuttingOptimisation(*s, makeCall(6000, 5, 2, "2754,6,378,1,"));
+    const int bars = s->barTotal;
+    const float stock = s->stockLength;
+    for (float utilisation : {92.5f, 89.99f}) {
+        SCOPED_TRACE(utilisation);
+        runCuttingOptimisation(*s, makeCall(6000, 5, 2, "2754,6,378,1,"));
+        s->utilisation = utilisation;
+        s->stockBarList.clear();
+        std::string text = applyFixedLengthAndFormat(*s, 90, 6000);
+        if (utilisation > 90) {
+            EXPECT_EQ(s->stockBarList, std::to_string(bars) + ",");
+            EXPECT_EQ(s->stockLength, stock);
+        } else {
+            EXPECT_LT(s->stockLength, stock);  // re-run on a shortened bar
+        }
+    }
+    // A minimum of 0 never re-runs.
+    EXPECT_EQ(runCuttingOptimisation(*s, makeCall(6000, 5, 2, "2754,6,378,1,", 0)), plain);
+}
+
+TEST(FixedLength, OneReRunOnAShortenedBar) {
+    auto s = testing::newState();
+    const std::string pieces = "2670,2,1534,5,429,5,2581,8,1958,2,";
+    std::string text = runCuttingOptimisation(*s, makeCall(6000, 5, 5, pieces, 95));
+    std::vector<std::string> lines = planLines(text);
+    EXPECT_EQ(lines[4].substr(0, 15), "原料长度:  5760");
+    EXPECT_EQ(s->stockBarList, std::to_string(s->barTotal) + ",");
+    expectSoundPlan(*s);
+}
+
+TEST(FixedLength, TwoAnswers) {
+    auto s = testing::newState();
+    std::string text = runCuttingOptimisation(*s, makeCall(6000, 5, 2, "1435,17,1469,15,", 99));
+    EXPECT_EQ(s->stockBarList, "6000,4,5760,4,");
+    const std::string title = std::string(24, ' ') + "型    材    下    料    方    案";
+    const size_t second = text.find(title, 1);
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_EQ(text.substr(second - 3, 3), "\r\r\r");  // the first plan's last line, its empty line, one CR
+    EXPECT_EQ(text.back(), '\r');
+    EXPECT_EQ(planLines(text.substr(0, second))[4].substr(0, 15), "原料长度:  6000");
+    EXPECT_EQ(planLines(text.substr(second))[4].substr(0, 15), "原料长度:  5760");
+    expectSoundPlan(*s);
+}
+
+TEST(FixedLength, MergingEqualLengths) {
+    auto s = testing::newState();
+    mergePieceLengths(*s, {{1200, 4}, {905, 2}, {1200, 6}, {3000, 1}, {905, 1}});
+    ASSERT_EQ(s->pieceLength.size(), 3);
+    EXPECT_EQ(s->pieceLength[1], 3000);
+    EXPECT_EQ(s->pieceQuantity[1], 1);
+    EXPECT_EQ(s->pieceLength[2], 1200);
+    EXPECT_EQ(s->pieceQuantity[2], 10);
+    EXPECT_EQ(s->pieceLength[3], 905);
+    EXPECT_EQ(s->pieceQuantity[3], 3);
+}
+
+TEST(FaultsMended, ShorteningBelowTheLongestPieceKeepsThePlan) {
+    // The mean long remnant (2550) would leave a 3450 mm bar for a 5000 mm piece.
+    auto s = testing::newState();
+    std::string kept = runCuttingOptimisation(*s, makeCall(6000, 5, 2, "5000,1,900,2,", 0));
+    std::string text = runCuttingOptimisation(*s, makeCall(6000, 5, 2, "5000,1,900,2,", 90));
+    EXPECT_EQ(text, kept);
+    EXPECT_EQ(s->stockBarList, "2,");
+    expectSoundPlan(*s);
+}
+
+TEST(FaultsMended, NoDemandGivesNoBarsAndNoNaN) {
+    auto s = testing::newState();
+    std::string text = runCuttingOptimisation(*s, makeCall(6000, 5, 2, "1200,0,800,0,", 90));
+    EXPECT_EQ(s->barTotal, 0);
+    EXPECT_EQ(s->utilisation, 0.0f);
+    EXPECT_EQ(s->stockBarList, "0,");
+    EXPECT_EQ(text.find("nan"), std::string::npos);
+    EXPECT_NE(text.find("原材料总支数: 0 支"), std::string::npos);
+    EXPECT_NE(text.find("材料利用率:0 %"), std::string::npos);
+    EXPECT_EQ(s->stockLength, 6005.0f);  // no re-run
+}
+
+TEST(CuttingOptimiser, CallsOutsideThePreconditions) {
+    auto s = testing::newState();
+    {
+        SCOPED_TRACE("a piece longer than the bar is left out and named");
+        std::string text = runCuttingOptimisation(*s, makeCall(6000, 5, 2, "6500,2,1000,5,"));
+        EXPECT_EQ(s->stockBarList, "1,");
+        EXPECT_NE(text.find("超过原料长度，未下料: 6500×2\r"), std::string::npos);
+    }
+    {
+        SCOPED_TRACE("no piece kinds, or more than 250");
+        runCuttingOptimisation(*s, makeCall(6000, 5, 0, ""));
+        EXPECT_EQ(s->stockBarList, "0,");
+        std::string text = runCuttingOptimisation(*s, makeCall(6000, 5, 251, "1000,1,"));
+        EXPECT_EQ(s->stockBarList, "0,");
+        EXPECT_NE(text.find("规格数超过250种"), std::string::npos);
+    }
+    {
+        SCOPED_TRACE("fewer pairs than kinds: the missing ones have no demand");
+        runCuttingOptimisation(*s, makeCall(6000, 5, 3, "1195,10,"));
+        EXPECT_EQ(s->stockBarList, "2,");
+    }
+}
+
+}  // namespace
+}  // namespace sarbek
