@@ -1,6 +1,8 @@
 // Build tool: converts documents with the private headless office (used for the report templates).
 #include <cstdio>
+#include <string>
 
+#include "common/texts.h"
 #include "platform/office/office.h"
 
 int main(int argc, char** argv) {
@@ -14,7 +16,9 @@ int main(int argc, char** argv) {
         for (int i = 2; i + 1 < argc; i += 2) office.convertFile(argv[i], argv[i + 1], argv[1]);
         office.quit();
     } catch (const platform::office::OfficeError& e) {
-        std::fprintf(stderr, "office_convert: %s\n", e.what());
+        // Messages are GBK; the terminal of a build reads UTF-8.
+        std::string text = common::gbkToUtf8(e.what()).value_or(e.what());
+        std::fprintf(stderr, "office_convert: %s\n", text.c_str());
         return 1;
     }
     return 0;
