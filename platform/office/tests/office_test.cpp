@@ -1,6 +1,7 @@
 // Drives the office layer on scratch workbooks and documents and checks the saved files by
 // converting them back to CSV, HTML, text or PDF.
 #include <dirent.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -360,6 +361,34 @@ TEST_F(OfficeTest, ShowToUserSavesEndsTheInstanceAndOpensTheFile) {
         Workbook book = own.openWorkbook(xls);
         EXPECT_THROW(book.showToUser(), OfficeError);
     }
+}
+
+// The ids of this program's soffice processes started by `own` (marked by its pipe name).
+std::vector<pid_t> ownOfficeProcesses() {
+    std::vector<pid_t> found;
+    std::string mark = "lumvex_office_" + std::to_string(getpid()) + "_";
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::string cmd = readText(entry.path().string() + "/cmdline");
+        if (cmd.find(mark) != std::string::npos) found.push_back(std::stoi(entry.path().filename()));
+    }
+    return found;
+}
+
+TEST_F(OfficeTest, ALostOfficeIsAnErrorNotACrash) {
+    std::string xls = scratchWorkbook();
+    office->quit();  // only the instance below runs now
+    {
+        Office own;
+        own.start();
+        Workbook book = own.openWorkbook(xls);
+        Worksheet sheet = book.sheet(1);
+        for (pid_t pid : ownOfficeProcesses()) kill(pid, SIGKILL);
+        for (int i = 0; i < 100 && !ownOfficeProcesses().empty(); ++i) usleep(20000);
+        EXPECT_THROW(sheet.setValue("A1", "x"), OfficeError);
+        EXPECT_THROW(book.save(), OfficeError);
+        EXPECT_FALSE(own.running());
+    }
+    office->start();
 }
 
 TEST(OfficeLifetime, QuitLeavesNoOfficeProcessBehind) {
