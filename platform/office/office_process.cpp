@@ -9,12 +9,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include <rtl/digest.h>
 
 extern char** environ;
 
@@ -137,6 +140,27 @@ void OfficeProcess::end() {
         while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
         }
         pid_ = -1;
+    }
+    if (!pipeName_.empty()) {
+        // An office that did not end by itself leaves its pipe's socket file behind.
+        std::error_code ec;
+        std::string prefix = "/tmp/OSL_PIPE_" + std::to_string(getuid()) + "_";
+        std::filesystem::remove(prefix + pipeName_, ec);
+        // The instance's own pipe is named after the MD5 of its profile URL in UTF-16.
+        std::u16string url;
+        for (char c : "file://" + profileDir_ + "/profile") url.push_back(static_cast<unsigned char>(c));
+        sal_uInt8 digest[RTL_DIGEST_LENGTH_MD5];
+        if (rtl_digest_MD5(url.data(), static_cast<sal_uInt32>(url.size() * 2), digest,
+                           sizeof digest) == rtl_Digest_E_None) {
+            std::string hash;
+            char hex[4];
+            for (sal_uInt8 b : digest) {
+                std::snprintf(hex, sizeof hex, "%x", b);
+                hash += hex;
+            }
+            std::filesystem::remove(prefix + "SingleOfficeIPC_" + hash, ec);
+        }
+        pipeName_.clear();
     }
     if (!profileDir_.empty()) {
         std::error_code ec;
