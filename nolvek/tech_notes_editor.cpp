@@ -47,8 +47,8 @@ void TechNotesEditor::confirm() {
     for (int i = 0; i < 4; ++i) notes[i] = platform::fromQString(edits_[i]->text());
     std::string failure = writeTechNotes(templatePath_, notes);
     if (!failure.empty()) {
-        common::messageBox("修改技术说明失败，报表模板没有改变。\r\n\r\n" + failure,
-                           common::kIconError, "提示信息:");
+        common::messageBox("修改技术说明失败，报表模板没有改变。\r\n\r\n" + failure, common::kIconError,
+                           "提示信息:");
         return;
     }
     common::messageBox("修改技术说明成功!", common::kIconInformation, "提示信息:");

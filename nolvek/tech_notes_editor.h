@@ -10,7 +10,7 @@ class QLineEdit;
 namespace nolvek {
 
 class TechNotesEditor : public QDialog {
-public:
+  public:
     explicit TechNotesEditor(std::string templatePath, QWidget* parent = nullptr);
 
     // "确 定": writes the notes; on success tells the user and closes, on failure tells why and
@@ -18,7 +18,7 @@ public:
     void confirm();
     QLineEdit* noteEdit(int index) const { return edits_[index]; }
 
-private:
+  private:
     std::string templatePath_;
     std::array<QLineEdit*, 4> edits_{};
 };

@@ -28,7 +28,7 @@ std::string readBytes(const std::string& path) {
 std::string U8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
 
 class NolvekTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         static int argc = 1;
         static char name[] = "nolvek_test";
@@ -39,8 +39,7 @@ protected:
         folder = dir;
         std::filesystem::create_directory(folder + "/MCData");
         templatePath = folder + "/MCData/BZTK.xls";
-        std::filesystem::copy_file(std::string(getenv("LUMVEX_RUN_DIR")) + "/MCData/BZTK.xls",
-                                   templatePath);
+        std::filesystem::copy_file(std::string(getenv("LUMVEX_RUN_DIR")) + "/MCData/BZTK.xls", templatePath);
     }
     void TearDown() override { std::filesystem::remove_all(folder); }
 
@@ -125,7 +124,10 @@ TEST(NolvekLibrary, ExportsBBSM) {
     void* handle = dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle, nullptr) << dlerror();
     EXPECT_NE(dlsym(handle, "BBSM"), nullptr);
-    EXPECT_EQ(dlsym(handle, "_ZN6nolvek14writeTechNotesERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEERKSt5arrayIS5_Lm4EE"), nullptr);
+    EXPECT_EQ(dlsym(handle,
+                    "_ZN6nolvek14writeTechNotesERKNSt7__cxx1112basic_stringIcSt11char_"
+                    "traitsIcESaIcEEERKSt5arrayIS5_Lm4EE"),
+              nullptr);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QUrl>
-
 #include <string>
 
 namespace platform::office {

@@ -6,11 +6,6 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <mutex>
-#include <thread>
-
 #include <com/sun/star/awt/Point.hpp>
 #include <com/sun/star/awt/Size.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
@@ -65,8 +60,12 @@
 #include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/util/XMergeable.hpp>
 #include <cppuhelper/bootstrap.hxx>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
 #include <osl/file.hxx>
 #include <rtl/ustring.hxx>
+#include <thread>
 
 #include "common/fs.h"
 #include "common/texts.h"
@@ -104,9 +103,12 @@ std::string toGbk(const OUString& text) {
     while (i < all.size()) {
         size_t len = 1;
         unsigned char c = static_cast<unsigned char>(all[i]);
-        if (c >= 0xF0) len = 4;
-        else if (c >= 0xE0) len = 3;
-        else if (c >= 0xC0) len = 2;
+        if (c >= 0xF0)
+            len = 4;
+        else if (c >= 0xE0)
+            len = 3;
+        else if (c >= 0xC0)
+            len = 2;
         auto one = common::utf8ToGbk(all.substr(i, len));
         out += one ? *one : "?";
         i += len;
@@ -200,8 +202,7 @@ struct Office::Impl {
         requireRunning();
         return guarded(what, [&] {
             Sequence<beans::PropertyValue> args = properties({property("Hidden", Any(true))});
-            Reference<lang::XComponent> doc =
-                desktop->loadComponentFromURL(url, OUString("_blank"), 0, args);
+            Reference<lang::XComponent> doc = desktop->loadComponentFromURL(url, OUString("_blank"), 0, args);
             if (!doc.is()) throw OfficeError(what);
             return doc;
         });
@@ -247,8 +248,7 @@ void Office::start() {
                 break;
             } catch (const connection::NoConnectException&) {
                 if (!impl_->process.alive()) throw OfficeError("办公软件启动后立即退出");
-                if (std::chrono::steady_clock::now() > deadline)
-                    throw OfficeError("办公软件启动超时");
+                if (std::chrono::steady_clock::now() > deadline) throw OfficeError("办公软件启动超时");
                 std::this_thread::sleep_for(std::chrono::milliseconds(25));
             }
         }
@@ -260,8 +260,7 @@ void Office::start() {
         impl_->quit();
         throw OfficeError("无法连接办公软件：" + messageOf(e));
     }
-    impl_->startSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    impl_->startSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
 }
 
 void Office::quit() { impl_->quit(); }
@@ -274,10 +273,9 @@ void Office::convertFile(const std::string& from, const std::string& to, const s
     try {
         guarded(what, [&] {
             Reference<frame::XStorable> storable(doc, UNO_QUERY_THROW);
-            Sequence<beans::PropertyValue> args = properties({
-                property("FilterName", Any(fromGbk(filter))),
-                property("FilterOptions", Any(fromGbk(filterOptions))),
-                property("Overwrite", Any(true))});
+            Sequence<beans::PropertyValue> args = properties(
+                {property("FilterName", Any(fromGbk(filter))),
+                 property("FilterOptions", Any(fromGbk(filterOptions))), property("Overwrite", Any(true))});
             storable->storeToURL(target, args);
         });
     } catch (...) {
@@ -330,8 +328,7 @@ struct Worksheet::Impl {
         return r;
     }
     table::CellRangeAddress rangeAddress(const std::string& address) const {
-        return Reference<sheet::XCellRangeAddressable>(range(address), UNO_QUERY_THROW)
-            ->getRangeAddress();
+        return Reference<sheet::XCellRangeAddressable>(range(address), UNO_QUERY_THROW)->getRangeAddress();
     }
     Reference<table::XCell> cell(const std::string& address) const {
         table::CellRangeAddress a = rangeAddress(address);
@@ -341,9 +338,7 @@ struct Worksheet::Impl {
         Reference<sheet::XSheetCellCursor> cursor = sheet->createCursor();
         Reference<sheet::XUsedAreaCursor> used(cursor, UNO_QUERY_THROW);
         used->gotoEndOfUsedArea(false);
-        return Reference<sheet::XCellRangeAddressable>(cursor, UNO_QUERY_THROW)
-            ->getRangeAddress()
-            .EndRow;
+        return Reference<sheet::XCellRangeAddressable>(cursor, UNO_QUERY_THROW)->getRangeAddress().EndRow;
     }
 };
 
@@ -409,8 +404,7 @@ void Workbook::deleteSheet(int position) {
         Reference<sheet::XSpreadsheets> all = impl_->doc()->getSheets();
         Reference<container::XIndexAccess> index(all, UNO_QUERY_THROW);
         sal_Int32 count = index->getCount();
-        OUString name =
-            Reference<container::XNamed>(impl_->sheetAt(position), UNO_QUERY_THROW)->getName();
+        OUString name = Reference<container::XNamed>(impl_->sheetAt(position), UNO_QUERY_THROW)->getName();
         all->removeByName(name);
         if (index->getCount() != count - 1) throw OfficeError("删除工作表失败");
     });
@@ -535,8 +529,7 @@ void Worksheet::mergeCells(const std::string& address) {
     });
 }
 
-void Worksheet::insertPicture(const std::string& path, double left, double top, double width,
-                              double height) {
+void Worksheet::insertPicture(const std::string& path, double left, double top, double width, double height) {
     guarded("插入图片失败：" + path, [&] {
         if (!common::fs::isFile(path)) throw OfficeError("图片文件不存在：" + path);
         auto office = impl_->book->office.lock();
@@ -546,8 +539,8 @@ void Worksheet::insertPicture(const std::string& path, double left, double top, 
         Sequence<beans::PropertyValue> args = properties({property("URL", Any(fileUrl(path)))});
         Reference<graphic::XGraphic> picture = provider->queryGraphic(args);
         if (!picture.is()) throw OfficeError("无法读取图片：" + path);
-        Reference<drawing::XShape> shape(
-            factory->createInstance("com.sun.star.drawing.GraphicObjectShape"), UNO_QUERY_THROW);
+        Reference<drawing::XShape> shape(factory->createInstance("com.sun.star.drawing.GraphicObjectShape"),
+                                         UNO_QUERY_THROW);
         Reference<beans::XPropertySet>(shape, UNO_QUERY_THROW)->setPropertyValue("Graphic", Any(picture));
         Reference<drawing::XDrawPageSupplier> pages(impl_->sheet, UNO_QUERY_THROW);
         pages->getDrawPage()->add(shape);
@@ -577,13 +570,13 @@ struct Document::Impl {
         OUString styleName;
         start->getPropertyValue("PageStyleName") >>= styleName;
         Reference<style::XStyleFamiliesSupplier> families(doc(), UNO_QUERY_THROW);
-        Reference<container::XNameAccess> pageStyles(
-            families->getStyleFamilies()->getByName("PageStyles"), UNO_QUERY_THROW);
+        Reference<container::XNameAccess> pageStyles(families->getStyleFamilies()->getByName("PageStyles"),
+                                                     UNO_QUERY_THROW);
         return Reference<beans::XPropertySet>(pageStyles->getByName(styleName), UNO_QUERY_THROW);
     }
 
-    void fillPageText(const char* onProperty, const char* textProperty,
-                      const std::vector<PagePiece>& pieces, Alignment alignment, float fontSize) {
+    void fillPageText(const char* onProperty, const char* textProperty, const std::vector<PagePiece>& pieces,
+                      Alignment alignment, float fontSize) {
         Reference<beans::XPropertySet> page = pageStyle();
         page->setPropertyValue(OUString::createFromAscii(onProperty), Any(true));
         Reference<text::XText> text(page->getPropertyValue(OUString::createFromAscii(textProperty)),
@@ -593,10 +586,18 @@ struct Document::Impl {
         Reference<beans::XPropertySet> format(cursor, UNO_QUERY_THROW);
         style::ParagraphAdjust adjust = style::ParagraphAdjust_LEFT;
         switch (alignment) {
-            case Alignment::Left: adjust = style::ParagraphAdjust_LEFT; break;
-            case Alignment::Centre: adjust = style::ParagraphAdjust_CENTER; break;
-            case Alignment::Right: adjust = style::ParagraphAdjust_RIGHT; break;
-            case Alignment::Justified: adjust = style::ParagraphAdjust_BLOCK; break;
+            case Alignment::Left:
+                adjust = style::ParagraphAdjust_LEFT;
+                break;
+            case Alignment::Centre:
+                adjust = style::ParagraphAdjust_CENTER;
+                break;
+            case Alignment::Right:
+                adjust = style::ParagraphAdjust_RIGHT;
+                break;
+            case Alignment::Justified:
+                adjust = style::ParagraphAdjust_BLOCK;
+                break;
         }
         format->setPropertyValue("ParaAdjust", Any(static_cast<sal_Int16>(adjust)));
         format->setPropertyValue("CharHeight", Any(fontSize));
@@ -645,7 +646,8 @@ void Document::appendText(const std::string& input) {
             para->gotoStartOfParagraph(true);
             bool empty = cursor->getString().isEmpty();
             cursor->gotoEnd(false);
-            if (!empty) body->insertControlCharacter(cursor.get(), text::ControlCharacter::PARAGRAPH_BREAK, false);
+            if (!empty)
+                body->insertControlCharacter(cursor.get(), text::ControlCharacter::PARAGRAPH_BREAK, false);
             Reference<beans::XPropertySet>(cursor, UNO_QUERY_THROW)
                 ->setPropertyValue("BreakType", Any(style::BreakType_PAGE_BEFORE));
             impl_->pendingBreak = false;
@@ -671,18 +673,20 @@ void Document::pageBreak() {
 void Document::removeTrailingPageBreak() { impl_->pendingBreak = false; }
 
 void Document::setHeader(const std::vector<PagePiece>& pieces, Alignment alignment, float fontSize) {
-    guarded("设置页眉失败", [&] { impl_->fillPageText("HeaderIsOn", "HeaderText", pieces, alignment, fontSize); });
+    guarded("设置页眉失败",
+            [&] { impl_->fillPageText("HeaderIsOn", "HeaderText", pieces, alignment, fontSize); });
 }
 
 void Document::setFooter(const std::vector<PagePiece>& pieces, Alignment alignment, float fontSize) {
-    guarded("设置页脚失败", [&] { impl_->fillPageText("FooterIsOn", "FooterText", pieces, alignment, fontSize); });
+    guarded("设置页脚失败",
+            [&] { impl_->fillPageText("FooterIsOn", "FooterText", pieces, alignment, fontSize); });
 }
 
 void Document::saveAsWord97(const std::string& path) {
     guarded("保存文档失败：" + path, [&] {
         Reference<frame::XStorable> storable(impl_->doc(), UNO_QUERY_THROW);
-        Sequence<beans::PropertyValue> args = properties({property("FilterName", Any(OUString("MS Word 97"))),
-                                            property("Overwrite", Any(true))});
+        Sequence<beans::PropertyValue> args = properties(
+            {property("FilterName", Any(OUString("MS Word 97"))), property("Overwrite", Any(true))});
         storable->storeAsURL(fileUrl(path), args);
     });
 }
@@ -740,8 +744,8 @@ bool isValidSheetName(const std::string& name) {
         unsigned char c = static_cast<unsigned char>(name[i]);
         if (common::isGbkLeadByte(c) && i + 1 < name.size()) {
             ++i;
-        } else if (c < 0x20 || c == ':' || c == '\\' || c == '/' || c == '?' || c == '*' ||
-                   c == '[' || c == ']') {
+        } else if (c < 0x20 || c == ':' || c == '\\' || c == '/' || c == '?' || c == '*' || c == '[' ||
+                   c == ']') {
             return false;
         }
         ++chars;

@@ -16,7 +16,7 @@
 namespace platform::office {
 
 class OfficeError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -25,7 +25,7 @@ class Worksheet;
 class Document;
 
 class Office {
-public:
+  public:
     Office();
     ~Office();
     Office(const Office&) = delete;
@@ -51,13 +51,13 @@ public:
 
     struct Impl;
 
-private:
+  private:
     std::shared_ptr<Impl> impl_;
 };
 
 // The worksheet of a workbook. Addresses are a cell ("F8") or a block ("A3:G3").
 class Worksheet {
-public:
+  public:
     std::string name() const;
     // Renames the sheet; false when the name is refused (the old name then stays).
     bool rename(const std::string& newName);
@@ -76,18 +76,17 @@ public:
     // Joins the block into one cell.
     void mergeCells(const std::string& address);
     // Embeds a picture file, placed and sized in points.
-    void insertPicture(const std::string& path, double left, double top, double width,
-                       double height);
+    void insertPicture(const std::string& path, double left, double top, double width, double height);
 
     struct Impl;
     explicit Worksheet(std::shared_ptr<Impl> impl);
 
-private:
+  private:
     std::shared_ptr<Impl> impl_;
 };
 
 class Workbook {
-public:
+  public:
     void activate();
     int sheetCount();
     // The worksheet at a 1-based position in tab order.
@@ -109,7 +108,7 @@ public:
     struct Impl;
     explicit Workbook(std::shared_ptr<Impl> impl);
 
-private:
+  private:
     std::shared_ptr<Impl> impl_;
 };
 
@@ -122,7 +121,7 @@ struct PagePiece {
 };
 
 class Document {
-public:
+  public:
     // Appends text at the end; a CR (or CR LF, or LF) starts a new paragraph.
     void appendText(const std::string& text);
     // The next appended text starts on a new page.
@@ -138,7 +137,7 @@ public:
     struct Impl;
     explicit Document(std::shared_ptr<Impl> impl);
 
-private:
+  private:
     std::shared_ptr<Impl> impl_;
 };
 

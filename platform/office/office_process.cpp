@@ -2,6 +2,7 @@
 #include "platform/office/office_process.h"
 
 #include <fcntl.h>
+#include <rtl/digest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -16,8 +17,6 @@
 #include <system_error>
 #include <thread>
 #include <vector>
-
-#include <rtl/digest.h>
 
 extern char** environ;
 
@@ -63,8 +62,8 @@ std::string OfficeProcess::launch() {
     std::vector<std::string> env;
     for (char** e = environ; e && *e; ++e) {
         std::string entry = *e;
-        if (entry.rfind("LANG=", 0) == 0 || entry.rfind("LC_", 0) == 0 ||
-            entry.rfind("TMPDIR=", 0) == 0 || entry.rfind("LANGUAGE=", 0) == 0)
+        if (entry.rfind("LANG=", 0) == 0 || entry.rfind("LC_", 0) == 0 || entry.rfind("TMPDIR=", 0) == 0 ||
+            entry.rfind("LANGUAGE=", 0) == 0)
             continue;
         env.push_back(entry);
     }
@@ -90,8 +89,7 @@ std::string OfficeProcess::launch() {
     sigemptyset(&empty);
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setsigmask(&attr, &empty);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF |
-                                        POSIX_SPAWN_SETSIGMASK);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     std::string log = profileDir_ + "/soffice.log";
@@ -150,8 +148,8 @@ void OfficeProcess::end() {
         std::u16string url;
         for (char c : "file://" + profileDir_ + "/profile") url.push_back(static_cast<unsigned char>(c));
         sal_uInt8 digest[RTL_DIGEST_LENGTH_MD5];
-        if (rtl_digest_MD5(url.data(), static_cast<sal_uInt32>(url.size() * 2), digest,
-                           sizeof digest) == rtl_Digest_E_None) {
+        if (rtl_digest_MD5(url.data(), static_cast<sal_uInt32>(url.size() * 2), digest, sizeof digest) ==
+            rtl_Digest_E_None) {
             std::string hash;
             char hex[4];
             for (sal_uInt8 b : digest) {

@@ -8,7 +8,7 @@
 namespace platform::office {
 
 class OfficeProcess {
-public:
+  public:
     OfficeProcess() = default;
     ~OfficeProcess() { end(); }
     OfficeProcess(const OfficeProcess&) = delete;
@@ -27,7 +27,7 @@ public:
     // profile folder. Never throws; a second call does nothing.
     void end();
 
-private:
+  private:
     pid_t pid_ = -1;
     std::string pipeName_;
     std::string profileDir_;

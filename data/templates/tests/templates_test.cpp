@@ -16,7 +16,7 @@ namespace {
 Office* office = nullptr;
 
 class OfficeEnvironment : public ::testing::Environment {
-public:
+  public:
     void SetUp() override {
         office = new Office;
         office->start();
@@ -38,7 +38,7 @@ std::string readBytes(const std::string& path) {
 }
 
 class TemplateTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char dir[] = "/tmp/lumvex-templates-test-XXXXXX";
         ASSERT_NE(mkdtemp(dir), nullptr);

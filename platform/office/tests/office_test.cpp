@@ -1,8 +1,10 @@
 // Drives the office layer on scratch workbooks and documents and checks the saved files by
 // converting them back to CSV, HTML, text or PDF.
+#include "platform/office/office.h"
+
 #include <dirent.h>
-#include <signal.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -10,7 +12,6 @@
 #include <sstream>
 
 #include "common/fs.h"
-#include "platform/office/office.h"
 
 using namespace platform::office;
 
@@ -22,7 +23,7 @@ Office* office = nullptr;
 std::string U8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
 
 class OfficeEnvironment : public ::testing::Environment {
-public:
+  public:
     void SetUp() override {
         office = new Office;
         office->start();
@@ -36,6 +37,9 @@ public:
 
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new OfficeEnvironment);
 
+// The first bytes of an Excel 97 or Word 97 file (a compound document).
+const std::string kCompoundFile = "\xD0\xCF\x11\xE0";
+
 std::string readText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
@@ -45,7 +49,7 @@ std::string readText(const std::string& path) {
 
 // A scratch folder per test, removed afterwards.
 class OfficeTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_NE(office, nullptr);
         char dir[] = "/tmp/lumvex-office-test-XXXXXX";
@@ -106,11 +110,11 @@ TEST(OfficeRules, PlainNumbersAndSheetNames) {
     struct Case {
         const char* text;
         bool number;
-    } cases[] = {{"12", true},   {"-3.5", true},  {"0.25", true},    {"1.5e+06", true},
-                 {".5", true},   {"0", true},     {"0012", false},   {"=SUM(A1)", false},
-                 {"1,000", false}, {" 12", false}, {"12 ", false},   {"0x10", false},
-                 {"inf", false}, {"nan", false},  {"", false},       {"1e", false},
-                 {"C1", false},  {"+", false},    {"１２", false},   {"2024-05-07", false}};
+    } cases[] = {{"12", true},     {"-3.5", true}, {"0.25", true},  {"1.5e+06", true},
+                 {".5", true},     {"0", true},    {"0012", false}, {"=SUM(A1)", false},
+                 {"1,000", false}, {" 12", false}, {"12 ", false},  {"0x10", false},
+                 {"inf", false},   {"nan", false}, {"", false},     {"1e", false},
+                 {"C1", false},    {"+", false},   {"１２", false}, {"2024-05-07", false}};
     for (const Case& c : cases) EXPECT_EQ(isPlainNumber(c.text), c.number) << c.text;
     double v = 0;
     ASSERT_TRUE(isPlainNumber("-3.5", &v));
@@ -142,15 +146,16 @@ TEST_F(OfficeTest, ValuesFormulasAndLiteralTexts) {
     sheet.setFormula("C4", "=ISNUMBER(B4)");
     book.save();
     book.close();
-    book.close();  // a second close does nothing
+    book.close();                                          // a second close does nothing
+    EXPECT_EQ(readText(xls).substr(0, 4), kCompoundFile);  // saved in its own format, Excel 97
 
     std::string text = csv(xls, 1);
     EXPECT_EQ(text,
               "title,12,14.5\n"
               "model,2.5,1\n"
               "total,0012,0\n"
-              ",=SUM(B1:B2),0\n"
-              + std::string(U8(u8",推拉窗系列,\n")) + std::string(U8(u8",1500×1200,\n")));
+              ",=SUM(B1:B2),0\n" +
+                  std::string(U8(u8",推拉窗系列,\n")) + std::string(U8(u8",1500×1200,\n")));
 }
 
 TEST_F(OfficeTest, InsertRowsKeepsModelRowHeightAndShiftsCellsDown) {
@@ -200,8 +205,8 @@ TEST_F(OfficeTest, CopyRenameAndDeleteSheets) {
     EXPECT_EQ(names, (std::vector<std::string>{"C1", "C1-1", "C1-2"}));
 
     Worksheet last = book.sheet(4);
-    for (const std::string& refused : {std::string("a/b"), std::string(32, 'x'), std::string("C1"),
-                                       std::string("a[1]")}) {
+    for (const std::string& refused :
+         {std::string("a/b"), std::string(32, 'x'), std::string("C1"), std::string("a[1]")}) {
         EXPECT_FALSE(last.rename(refused)) << refused;
         EXPECT_EQ(last.name(), "C1-2");
     }
@@ -226,8 +231,8 @@ TEST_F(OfficeTest, MergeAndPicture) {
     // A 2 x 2 24-bit BMP.
     std::string bmp = folder + "/pic.bmp";
     {
-        unsigned char header[54] = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0,
-                                    2,   0,   0,  0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 16, 0};
+        unsigned char header[54] = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0,  0,
+                                    2,   0,   0,  0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0,  0, 16, 0};
         std::ofstream out(bmp, std::ios::binary);
         out.write(reinterpret_cast<char*>(header), 54);
         unsigned char pixels[16] = {0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 255, 255, 255, 0, 0};
@@ -289,6 +294,7 @@ TEST_F(OfficeTest, WordDocumentWithPagesHeaderAndFooter) {
     doc.saveAsWord97(path);
     doc.close();
     ASSERT_TRUE(common::fs::isFile(path));
+    EXPECT_EQ(readText(common::fs::toOsPath(path).string()).substr(0, 4), kCompoundFile);  // Word 97
 
     std::string txt = folder + "/out.txt";
     office->convertFile(path, txt, "Text (encoded)", "UTF8,LF,,,");
@@ -311,7 +317,10 @@ TEST_F(OfficeTest, WordDocumentWithPagesHeaderAndFooter) {
     size_t header = page.find("<div title=\"header\">");
     ASSERT_NE(header, std::string::npos) << page;
     EXPECT_NE(page.find(U8(u8"】－型材优化下料单"), header), std::string::npos) << page;
-    EXPECT_NE(page.find("P\xE2\x86\x92" "C", header), std::string::npos);
+    EXPECT_NE(page.find("P\xE2\x86\x92"
+                        "C",
+                        header),
+              std::string::npos);
     EXPECT_NE(page.find(U8(u8"共")), std::string::npos);
     EXPECT_NE(page.find(U8(u8"页，第")), std::string::npos);
     EXPECT_NE(page.find("type=DOCSTAT subtype=PAGE"), std::string::npos) << page;  // page count
