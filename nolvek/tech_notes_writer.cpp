@@ -1,0 +1,51 @@
+// Writes the four technical notes into the drawing-sheet template through the office layer.
+#include "nolvek/tech_notes_writer.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "common/fs.h"
+#include "common/texts.h"
+#include "platform/office/office.h"
+
+namespace nolvek {
+
+std::string techNotesTemplatePath() {
+    return common::fs::joinPath(common::fs::joinPath(common::fs::runDirectory(), "MCData"), "BZTK.xls");
+}
+
+std::string noteCellText(int k, const std::string& note) { return common::intToText(k) + "、" + note; }
+
+std::string writeTechNotes(const std::string& templatePath, const std::array<std::string, 4>& notes) {
+    if (!common::fs::isFile(templatePath)) return "找不到报表模板文件：" + templatePath;
+    // The copy sits beside the template, so that replacing the template is one rename.
+    std::string folder = templatePath.substr(0, templatePath.rfind('/') + 1);
+    std::string name = templatePath.substr(templatePath.rfind('/') + 1);
+    std::string work = folder + "~" + name;
+    if (!common::fs::copyFile(templatePath, work)) return "无法复制报表模板文件：" + templatePath;
+    std::string failure;
+    try {
+        platform::office::Office office;
+        office.start();
+        platform::office::Workbook book = office.openWorkbook(work);
+        book.activate();
+        platform::office::Worksheet sheet = book.sheet(1);
+        sheet.activate();
+        for (int k = 1; k <= 4; ++k)
+            sheet.setValue("A" + common::intToText(17 + k), noteCellText(k, notes[k - 1]));
+        book.save();
+        book.close();
+        office.quit();
+    } catch (const platform::office::OfficeError& e) {
+        failure = e.what();
+    }
+    std::error_code ec;
+    if (failure.empty()) {
+        std::filesystem::rename(common::fs::toOsPath(work), common::fs::toOsPath(templatePath), ec);
+        if (ec) failure = "无法替换报表模板文件：" + templatePath;
+    }
+    if (!failure.empty()) common::fs::deleteFile(work);
+    return failure;
+}
+
+}  // namespace nolvek

@@ -1,0 +1,756 @@
+// The spreadsheet and word-processor layer over the private office instance, through UNO.
+#include "platform/office/office.h"
+
+#include <signal.h>
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <com/sun/star/awt/Point.hpp>
+#include <com/sun/star/awt/Size.hpp>
+#include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/bridge/UnoUrlResolver.hpp>
+#include <com/sun/star/bridge/XUnoUrlResolver.hpp>
+#include <com/sun/star/connection/NoConnectException.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNameAccess.hpp>
+#include <com/sun/star/container/XNamed.hpp>
+#include <com/sun/star/drawing/XDrawPage.hpp>
+#include <com/sun/star/drawing/XDrawPageSupplier.hpp>
+#include <com/sun/star/drawing/XShape.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/frame/XComponentLoader.hpp>
+#include <com/sun/star/frame/XController.hpp>
+#include <com/sun/star/frame/XDesktop2.hpp>
+#include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/graphic/GraphicProvider.hpp>
+#include <com/sun/star/graphic/XGraphic.hpp>
+#include <com/sun/star/graphic/XGraphicProvider.hpp>
+#include <com/sun/star/lang/DisposedException.hpp>
+#include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/sheet/CellInsertMode.hpp>
+#include <com/sun/star/sheet/XCellRangeAddressable.hpp>
+#include <com/sun/star/sheet/XCellRangeMovement.hpp>
+#include <com/sun/star/sheet/XSheetCellCursor.hpp>
+#include <com/sun/star/sheet/XSpreadsheet.hpp>
+#include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
+#include <com/sun/star/sheet/XSpreadsheetView.hpp>
+#include <com/sun/star/sheet/XSpreadsheets.hpp>
+#include <com/sun/star/sheet/XUsedAreaCursor.hpp>
+#include <com/sun/star/style/BreakType.hpp>
+#include <com/sun/star/style/NumberingType.hpp>
+#include <com/sun/star/style/ParagraphAdjust.hpp>
+#include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
+#include <com/sun/star/table/CellRangeAddress.hpp>
+#include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/table/XCellRange.hpp>
+#include <com/sun/star/table/XColumnRowRange.hpp>
+#include <com/sun/star/table/XTableRows.hpp>
+#include <com/sun/star/text/ControlCharacter.hpp>
+#include <com/sun/star/text/PageNumberType.hpp>
+#include <com/sun/star/text/XParagraphCursor.hpp>
+#include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/text/XTextContent.hpp>
+#include <com/sun/star/text/XTextCursor.hpp>
+#include <com/sun/star/text/XTextDocument.hpp>
+#include <com/sun/star/uno/XComponentContext.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+#include <com/sun/star/util/XMergeable.hpp>
+#include <cppuhelper/bootstrap.hxx>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <osl/file.hxx>
+#include <rtl/ustring.hxx>
+#include <thread>
+
+#include "common/fs.h"
+#include "common/texts.h"
+#include "platform/office/office_process.h"
+
+namespace platform::office {
+
+bool openWithDesktop(const std::string& osPath);  // desktop_opener.cpp
+
+using namespace ::com::sun::star;
+using ::com::sun::star::uno::Any;
+using ::com::sun::star::uno::Reference;
+using ::com::sun::star::uno::Sequence;
+using ::com::sun::star::uno::UNO_QUERY;
+using ::com::sun::star::uno::UNO_QUERY_THROW;
+using rtl::OUString;
+
+namespace {
+
+// ---- texts across the UNO border --------------------------------------------------------------
+
+OUString fromGbk(const std::string& gbk) {
+    std::optional<std::string> utf8 = common::gbkToUtf8(gbk);
+    if (!utf8) throw OfficeError("文本不是有效的GBK编码：" + gbk);
+    return OUString(utf8->data(), static_cast<sal_Int32>(utf8->size()), RTL_TEXTENCODING_UTF8);
+}
+
+// A character that GBK cannot hold becomes "?".
+std::string toGbk(const OUString& text) {
+    rtl::OString utf8 = rtl::OUStringToOString(text, RTL_TEXTENCODING_UTF8);
+    std::string_view all(utf8.getStr(), static_cast<size_t>(utf8.getLength()));
+    if (auto gbk = common::utf8ToGbk(all)) return *gbk;
+    std::string out;
+    size_t i = 0;
+    while (i < all.size()) {
+        size_t len = 1;
+        unsigned char c = static_cast<unsigned char>(all[i]);
+        if (c >= 0xF0)
+            len = 4;
+        else if (c >= 0xE0)
+            len = 3;
+        else if (c >= 0xC0)
+            len = 2;
+        auto one = common::utf8ToGbk(all.substr(i, len));
+        out += one ? *one : "?";
+        i += len;
+    }
+    return out;
+}
+
+std::string messageOf(const uno::Exception& e) { return toGbk(e.Message); }
+
+// Runs a UNO call; any UNO failure (a lost office included) becomes an OfficeError.
+template <typename F>
+auto guarded(const std::string& what, F&& f) -> decltype(f()) {
+    try {
+        return f();
+    } catch (const OfficeError&) {
+        throw;
+    } catch (const lang::DisposedException& e) {
+        throw OfficeError(what + "：办公软件已退出或连接已断开" +
+                          (e.Message.isEmpty() ? "" : "（" + messageOf(e) + "）"));
+    } catch (const uno::Exception& e) {
+        throw OfficeError(what + (e.Message.isEmpty() ? "" : "：" + messageOf(e)));
+    }
+}
+
+OUString fileUrl(const std::string& gbkPath) {
+    std::filesystem::path os = common::fs::toOsPath(gbkPath);
+    std::error_code ec;
+    std::filesystem::path abs = std::filesystem::absolute(os, ec);
+    if (ec) abs = os;
+    std::string utf8 = abs.string();
+    OUString sys(utf8.data(), static_cast<sal_Int32>(utf8.size()), RTL_TEXTENCODING_UTF8);
+    OUString url;
+    if (osl::FileBase::getFileURLFromSystemPath(sys, url) != osl::FileBase::E_None)
+        throw OfficeError("无效的文件路径：" + gbkPath);
+    return url;
+}
+
+beans::PropertyValue property(const char* name, const Any& value) {
+    beans::PropertyValue p;
+    p.Name = OUString::createFromAscii(name);
+    p.Value = value;
+    return p;
+}
+
+Sequence<beans::PropertyValue> properties(std::initializer_list<beans::PropertyValue> list) {
+    return Sequence<beans::PropertyValue>(list.begin(), static_cast<sal_Int32>(list.size()));
+}
+
+// 1/100 mm from points.
+sal_Int32 hmm(double points) { return static_cast<sal_Int32>(std::lround(points * 2540.0 / 72.0)); }
+
+// The local UNO context of this process, made once.
+Reference<uno::XComponentContext> localContext() {
+    static std::once_flag once;
+    static Reference<uno::XComponentContext> context;
+    static std::string failure;
+    std::call_once(once, [] {
+        // The bridge writes without MSG_NOSIGNAL: a dying office must not kill us silently.
+        signal(SIGPIPE, SIG_IGN);
+        setenv("URE_BOOTSTRAP", "vnd.sun.star.pathname:/usr/lib/libreoffice/program/fundamentalrc", 1);
+        try {
+            context = cppu::defaultBootstrap_InitialComponentContext();
+        } catch (const uno::Exception& e) {
+            failure = messageOf(e);
+        }
+    });
+    if (!context.is()) throw OfficeError("无法初始化办公软件接口：" + failure);
+    return context;
+}
+
+DesktopOpener& desktopOpener() {
+    static DesktopOpener opener = openWithDesktop;
+    return opener;
+}
+
+}  // namespace
+
+// ---- the instance -----------------------------------------------------------------------------
+
+struct Office::Impl {
+    OfficeProcess process;
+    Reference<uno::XComponentContext> context;
+    Reference<frame::XDesktop2> desktop;
+    double startSeconds = 0;
+
+    void requireRunning() const {
+        if (!desktop.is()) throw OfficeError("办公软件没有运行");
+    }
+
+    Reference<lang::XComponent> load(const OUString& url, const std::string& what) {
+        requireRunning();
+        return guarded(what, [&] {
+            Sequence<beans::PropertyValue> args = properties({property("Hidden", Any(true))});
+            Reference<lang::XComponent> doc = desktop->loadComponentFromURL(url, OUString("_blank"), 0, args);
+            if (!doc.is()) throw OfficeError(what);
+            return doc;
+        });
+    }
+
+    void quit() {
+        if (desktop.is()) {
+            try {
+                desktop->terminate();
+            } catch (...) {
+                // The bridge goes down with the office; nothing to report on the way out.
+            }
+        }
+        desktop.clear();
+        context.clear();
+        process.waitForExit(10);
+        process.end();
+    }
+};
+
+Office::Office() : impl_(std::make_shared<Impl>()) {}
+
+Office::~Office() { quit(); }
+
+bool Office::running() const { return impl_->desktop.is() && impl_->process.alive(); }
+
+double Office::startSeconds() const { return impl_->startSeconds; }
+
+void Office::start() {
+    if (impl_->desktop.is()) return;
+    auto begin = std::chrono::steady_clock::now();
+    Reference<uno::XComponentContext> local = localContext();
+    std::string failure = impl_->process.launch();
+    if (!failure.empty()) throw OfficeError(failure);
+    OUString url = OUString::createFromAscii(impl_->process.connectionUrl().c_str());
+    try {
+        Reference<bridge::XUnoUrlResolver> resolver = bridge::UnoUrlResolver::create(local);
+        auto deadline = begin + std::chrono::seconds(60);
+        for (;;) {
+            try {
+                Reference<uno::XComponentContext> remote(resolver->resolve(url), UNO_QUERY_THROW);
+                impl_->context = remote;
+                break;
+            } catch (const connection::NoConnectException&) {
+                if (!impl_->process.alive()) throw OfficeError("办公软件启动后立即退出");
+                if (std::chrono::steady_clock::now() > deadline) throw OfficeError("办公软件启动超时");
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            }
+        }
+        impl_->desktop = frame::Desktop::create(impl_->context);
+    } catch (const OfficeError&) {
+        impl_->quit();
+        throw;
+    } catch (const uno::Exception& e) {
+        impl_->quit();
+        throw OfficeError("无法连接办公软件：" + messageOf(e));
+    }
+    impl_->startSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+}
+
+void Office::quit() { impl_->quit(); }
+
+void Office::convertFile(const std::string& from, const std::string& to, const std::string& filter,
+                         const std::string& filterOptions) {
+    std::string what = "转换文件失败：" + from;
+    Reference<lang::XComponent> doc = impl_->load(fileUrl(from), what);
+    OUString target = fileUrl(to);
+    try {
+        guarded(what, [&] {
+            Reference<frame::XStorable> storable(doc, UNO_QUERY_THROW);
+            Sequence<beans::PropertyValue> args = properties(
+                {property("FilterName", Any(fromGbk(filter))),
+                 property("FilterOptions", Any(fromGbk(filterOptions))), property("Overwrite", Any(true))});
+            storable->storeToURL(target, args);
+        });
+    } catch (...) {
+        try {
+            Reference<util::XCloseable>(doc, UNO_QUERY_THROW)->close(true);
+        } catch (...) {
+        }
+        throw;
+    }
+    guarded(what, [&] { Reference<util::XCloseable>(doc, UNO_QUERY_THROW)->close(true); });
+}
+
+// ---- workbooks and worksheets -----------------------------------------------------------------
+
+struct Workbook::Impl {
+    std::weak_ptr<Office::Impl> office;
+    Reference<lang::XComponent> component;
+    Reference<sheet::XSpreadsheetDocument> document;
+    std::string path;
+    bool displayAlerts = true;
+
+    Reference<sheet::XSpreadsheetDocument> doc() const {
+        if (!document.is()) throw OfficeError("工作簿已经关闭：" + path);
+        if (office.expired()) throw OfficeError("办公软件已经退出：" + path);
+        return document;
+    }
+    Reference<container::XIndexAccess> sheets() const {
+        return Reference<container::XIndexAccess>(doc()->getSheets(), UNO_QUERY_THROW);
+    }
+    Reference<sheet::XSpreadsheet> sheetAt(int position) const {
+        Reference<container::XIndexAccess> all = sheets();
+        if (position < 1 || position > all->getCount())
+            throw OfficeError("工作表位置超出范围：" + common::intToText(position));
+        return Reference<sheet::XSpreadsheet>(all->getByIndex(position - 1), UNO_QUERY_THROW);
+    }
+};
+
+struct Worksheet::Impl {
+    std::shared_ptr<Workbook::Impl> book;
+    Reference<sheet::XSpreadsheet> sheet;
+
+    Reference<table::XCellRange> range(const std::string& address) const {
+        book->doc();
+        Reference<table::XCellRange> r;
+        try {
+            r = sheet->getCellRangeByName(fromGbk(address));
+        } catch (const uno::RuntimeException&) {
+        }
+        if (!r.is()) throw OfficeError("无效的单元格地址：" + address);
+        return r;
+    }
+    table::CellRangeAddress rangeAddress(const std::string& address) const {
+        return Reference<sheet::XCellRangeAddressable>(range(address), UNO_QUERY_THROW)->getRangeAddress();
+    }
+    Reference<table::XCell> cell(const std::string& address) const {
+        table::CellRangeAddress a = rangeAddress(address);
+        return sheet->getCellByPosition(a.StartColumn, a.StartRow);
+    }
+    sal_Int32 usedEndRow() const {
+        Reference<sheet::XSheetCellCursor> cursor = sheet->createCursor();
+        Reference<sheet::XUsedAreaCursor> used(cursor, UNO_QUERY_THROW);
+        used->gotoEndOfUsedArea(false);
+        return Reference<sheet::XCellRangeAddressable>(cursor, UNO_QUERY_THROW)->getRangeAddress().EndRow;
+    }
+};
+
+Workbook::Workbook(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Worksheet::Worksheet(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+Workbook Office::openWorkbook(const std::string& path) {
+    std::string what = "无法打开工作簿：" + path;
+    if (!common::fs::isFile(path)) throw OfficeError(what + "（文件不存在）");
+    Reference<lang::XComponent> component = impl_->load(fileUrl(path), what);
+    Reference<sheet::XSpreadsheetDocument> document(component, UNO_QUERY);
+    if (!document.is()) {
+        try {
+            Reference<util::XCloseable>(component, UNO_QUERY_THROW)->close(true);
+        } catch (...) {
+        }
+        throw OfficeError(what + "（不是电子表格文件）");
+    }
+    auto book = std::make_shared<Workbook::Impl>();
+    book->office = impl_;
+    book->component = component;
+    book->document = document;
+    book->path = path;
+    return Workbook(book);
+}
+
+void Workbook::activate() {
+    guarded("激活工作簿失败", [&] { impl_->doc(); });
+}
+
+int Workbook::sheetCount() {
+    return guarded("读取工作表数目失败", [&] { return static_cast<int>(impl_->sheets()->getCount()); });
+}
+
+Worksheet Workbook::sheet(int position) {
+    return guarded("取得工作表失败", [&] {
+        auto ws = std::make_shared<Worksheet::Impl>();
+        ws->book = impl_;
+        ws->sheet = impl_->sheetAt(position);
+        return Worksheet(ws);
+    });
+}
+
+void Workbook::copyFirstSheetToEnd() {
+    guarded("复制工作表失败", [&] {
+        Reference<sheet::XSpreadsheets> all = impl_->doc()->getSheets();
+        Reference<container::XIndexAccess> index(all, UNO_QUERY_THROW);
+        sal_Int32 count = index->getCount();
+        OUString first = Reference<container::XNamed>(index->getByIndex(0), UNO_QUERY_THROW)->getName();
+        OUString base = first.getLength() > 25 ? first.copy(0, 25) : first;
+        OUString name;
+        for (int k = 2;; ++k) {
+            name = base + " (" + OUString::number(k) + ")";
+            if (!all->hasByName(name)) break;
+        }
+        all->copyByName(first, name, static_cast<sal_Int16>(count));
+        if (index->getCount() != count + 1) throw OfficeError("复制工作表失败");
+    });
+}
+
+void Workbook::deleteSheet(int position) {
+    guarded("删除工作表失败", [&] {
+        Reference<sheet::XSpreadsheets> all = impl_->doc()->getSheets();
+        Reference<container::XIndexAccess> index(all, UNO_QUERY_THROW);
+        sal_Int32 count = index->getCount();
+        OUString name = Reference<container::XNamed>(impl_->sheetAt(position), UNO_QUERY_THROW)->getName();
+        all->removeByName(name);
+        if (index->getCount() != count - 1) throw OfficeError("删除工作表失败");
+    });
+}
+
+void Workbook::setDisplayAlerts(bool on) { impl_->displayAlerts = on; }
+
+void Workbook::save() {
+    std::string what = "保存工作簿失败：" + impl_->path;
+    guarded(what, [&] {
+        Reference<frame::XStorable> storable(impl_->doc(), UNO_QUERY_THROW);
+        storable->store();
+    });
+}
+
+void Workbook::close() {
+    if (!impl_->component.is()) return;
+    Reference<lang::XComponent> component = impl_->component;
+    impl_->component.clear();
+    impl_->document.clear();
+    if (impl_->office.expired()) return;
+    guarded("关闭工作簿失败", [&] { Reference<util::XCloseable>(component, UNO_QUERY_THROW)->close(true); });
+}
+
+void Workbook::showToUser() {
+    save();
+    close();
+    if (auto office = impl_->office.lock()) office->quit();
+    std::string osPath = common::fs::toOsPath(impl_->path).string();
+    const DesktopOpener& opener = desktopOpener();
+    if (!opener || !opener(osPath)) throw OfficeError("无法打开工作簿：" + impl_->path);
+}
+
+std::string Worksheet::name() const {
+    return guarded("读取工作表名称失败", [&] {
+        return toGbk(Reference<container::XNamed>(impl_->sheet, UNO_QUERY_THROW)->getName());
+    });
+}
+
+bool Worksheet::rename(const std::string& newName) {
+    if (!isValidSheetName(newName)) return false;
+    return guarded("工作表改名失败", [&] {
+        impl_->book->doc();
+        Reference<container::XNamed> named(impl_->sheet, UNO_QUERY_THROW);
+        OUString wanted = fromGbk(newName);
+        if (named->getName() == wanted) return true;
+        try {
+            named->setName(wanted);
+        } catch (const uno::RuntimeException&) {
+            return false;
+        }
+        return named->getName() == wanted;
+    });
+}
+
+void Worksheet::activate() {
+    guarded("激活工作表失败", [&] {
+        Reference<frame::XModel> model(impl_->book->doc(), UNO_QUERY_THROW);
+        Reference<sheet::XSpreadsheetView> view(model->getCurrentController(), UNO_QUERY);
+        if (view.is()) view->setActiveSheet(impl_->sheet);
+    });
+}
+
+void Worksheet::setValue(const std::string& address, const std::string& text) {
+    guarded("写入单元格" + address + "失败", [&] {
+        Reference<table::XCell> c = impl_->cell(address);
+        double number = 0;
+        if (isPlainNumber(text, &number)) {
+            c->setValue(number);
+        } else {
+            Reference<text::XText>(c, UNO_QUERY_THROW)->setString(fromGbk(text));
+        }
+    });
+}
+
+void Worksheet::setFormula(const std::string& address, const std::string& formula) {
+    guarded("写入公式" + address + "失败", [&] { impl_->cell(address)->setFormula(fromGbk(formula)); });
+}
+
+float Worksheet::rowHeight(const std::string& address) {
+    return guarded("读取行高" + address + "失败", [&] {
+        Reference<table::XColumnRowRange> rows(impl_->range(address), UNO_QUERY_THROW);
+        Reference<beans::XPropertySet> row(rows->getRows()->getByIndex(0), UNO_QUERY_THROW);
+        sal_Int32 height = 0;
+        row->getPropertyValue("Height") >>= height;
+        return static_cast<float>(height * 72.0 / 2540.0);
+    });
+}
+
+void Worksheet::setRowHeight(const std::string& address, float points) {
+    guarded("设置行高" + address + "失败", [&] {
+        if (!(points >= 0 && points <= 409.5f)) throw OfficeError("行高超出范围");
+        Reference<table::XColumnRowRange> rows(impl_->range(address), UNO_QUERY_THROW);
+        Reference<container::XIndexAccess> all(rows->getRows(), UNO_QUERY_THROW);
+        for (sal_Int32 i = 0; i < all->getCount(); ++i) {
+            Reference<beans::XPropertySet> row(all->getByIndex(i), UNO_QUERY_THROW);
+            row->setPropertyValue("Height", Any(hmm(points)));
+        }
+    });
+}
+
+void Worksheet::insertCells(const std::string& address) {
+    guarded("插入单元格" + address + "失败", [&] {
+        table::CellRangeAddress a = impl_->rangeAddress(address);
+        sal_Int32 before = impl_->usedEndRow();
+        Reference<sheet::XCellRangeMovement>(impl_->sheet, UNO_QUERY_THROW)
+            ->insertCells(a, sheet::CellInsertMode_DOWN);
+        // The office refuses silently (a merged block in the way, the sheet full): tell it by
+        // whether the used area moved down.
+        if (before >= a.StartRow && impl_->usedEndRow() != before + (a.EndRow - a.StartRow + 1))
+            throw OfficeError("插入单元格" + address + "失败");
+    });
+}
+
+void Worksheet::mergeCells(const std::string& address) {
+    guarded("合并单元格" + address + "失败", [&] {
+        Reference<util::XMergeable> block(impl_->range(address), UNO_QUERY_THROW);
+        table::CellRangeAddress a = impl_->rangeAddress(address);
+        if (a.StartRow == a.EndRow && a.StartColumn == a.EndColumn) return;  // one cell: nothing to join
+        block->merge(true);
+        if (!block->getIsMerged()) throw OfficeError("合并单元格" + address + "失败");
+    });
+}
+
+void Worksheet::insertPicture(const std::string& path, double left, double top, double width, double height) {
+    guarded("插入图片失败：" + path, [&] {
+        if (!common::fs::isFile(path)) throw OfficeError("图片文件不存在：" + path);
+        auto office = impl_->book->office.lock();
+        if (!office) throw OfficeError("办公软件已经退出");
+        Reference<lang::XMultiServiceFactory> factory(impl_->book->doc(), UNO_QUERY_THROW);
+        Reference<graphic::XGraphicProvider> provider = graphic::GraphicProvider::create(office->context);
+        Sequence<beans::PropertyValue> args = properties({property("URL", Any(fileUrl(path)))});
+        Reference<graphic::XGraphic> picture = provider->queryGraphic(args);
+        if (!picture.is()) throw OfficeError("无法读取图片：" + path);
+        Reference<drawing::XShape> shape(factory->createInstance("com.sun.star.drawing.GraphicObjectShape"),
+                                         UNO_QUERY_THROW);
+        Reference<beans::XPropertySet>(shape, UNO_QUERY_THROW)->setPropertyValue("Graphic", Any(picture));
+        Reference<drawing::XDrawPageSupplier> pages(impl_->sheet, UNO_QUERY_THROW);
+        pages->getDrawPage()->add(shape);
+        shape->setPosition(awt::Point(hmm(left), hmm(top)));
+        shape->setSize(awt::Size(hmm(width), hmm(height)));
+    });
+}
+
+// ---- word-processor documents -----------------------------------------------------------------
+
+struct Document::Impl {
+    std::weak_ptr<Office::Impl> office;
+    Reference<lang::XComponent> component;
+    Reference<text::XTextDocument> document;
+    bool pendingBreak = false;
+
+    Reference<text::XTextDocument> doc() const {
+        if (!document.is()) throw OfficeError("文档已经关闭");
+        if (office.expired()) throw OfficeError("办公软件已经退出");
+        return document;
+    }
+
+    Reference<beans::XPropertySet> pageStyle() const {
+        Reference<text::XText> body = doc()->getText();
+        Reference<beans::XPropertySet> start(body->createTextCursorByRange(body->getStart()),
+                                             UNO_QUERY_THROW);
+        OUString styleName;
+        start->getPropertyValue("PageStyleName") >>= styleName;
+        Reference<style::XStyleFamiliesSupplier> families(doc(), UNO_QUERY_THROW);
+        Reference<container::XNameAccess> pageStyles(families->getStyleFamilies()->getByName("PageStyles"),
+                                                     UNO_QUERY_THROW);
+        return Reference<beans::XPropertySet>(pageStyles->getByName(styleName), UNO_QUERY_THROW);
+    }
+
+    void fillPageText(const char* onProperty, const char* textProperty, const std::vector<PagePiece>& pieces,
+                      Alignment alignment, float fontSize) {
+        Reference<beans::XPropertySet> page = pageStyle();
+        page->setPropertyValue(OUString::createFromAscii(onProperty), Any(true));
+        Reference<text::XText> text(page->getPropertyValue(OUString::createFromAscii(textProperty)),
+                                    UNO_QUERY_THROW);
+        text->setString(OUString());
+        Reference<text::XTextCursor> cursor = text->createTextCursor();
+        Reference<beans::XPropertySet> format(cursor, UNO_QUERY_THROW);
+        style::ParagraphAdjust adjust = style::ParagraphAdjust_LEFT;
+        switch (alignment) {
+            case Alignment::Left:
+                adjust = style::ParagraphAdjust_LEFT;
+                break;
+            case Alignment::Centre:
+                adjust = style::ParagraphAdjust_CENTER;
+                break;
+            case Alignment::Right:
+                adjust = style::ParagraphAdjust_RIGHT;
+                break;
+            case Alignment::Justified:
+                adjust = style::ParagraphAdjust_BLOCK;
+                break;
+        }
+        format->setPropertyValue("ParaAdjust", Any(static_cast<sal_Int16>(adjust)));
+        format->setPropertyValue("CharHeight", Any(fontSize));
+        format->setPropertyValue("CharHeightAsian", Any(fontSize));
+        Reference<lang::XMultiServiceFactory> factory(doc(), UNO_QUERY_THROW);
+        for (const PagePiece& piece : pieces) {
+            if (piece.kind == PagePiece::Text) {
+                text->insertString(cursor.get(), fromGbk(piece.text), false);
+                continue;
+            }
+            bool number = piece.kind == PagePiece::PageNumber;
+            Reference<beans::XPropertySet> field(
+                factory->createInstance(number ? OUString("com.sun.star.text.TextField.PageNumber")
+                                               : OUString("com.sun.star.text.TextField.PageCount")),
+                UNO_QUERY_THROW);
+            field->setPropertyValue("NumberingType", Any(style::NumberingType::ARABIC));
+            if (number) field->setPropertyValue("SubType", Any(text::PageNumberType_CURRENT));
+            text->insertTextContent(cursor.get(), Reference<text::XTextContent>(field, UNO_QUERY_THROW),
+                                    false);
+        }
+    }
+};
+
+Document::Document(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+Document Office::newDocument() {
+    std::string what = "无法建立文档";
+    Reference<lang::XComponent> component = impl_->load(OUString("private:factory/swriter"), what);
+    Reference<text::XTextDocument> document(component, UNO_QUERY);
+    if (!document.is()) throw OfficeError(what);
+    auto d = std::make_shared<Document::Impl>();
+    d->office = impl_;
+    d->component = component;
+    d->document = document;
+    return Document(d);
+}
+
+void Document::appendText(const std::string& input) {
+    guarded("写入文档失败", [&] {
+        Reference<text::XText> body = impl_->doc()->getText();
+        Reference<text::XTextCursor> cursor = body->createTextCursor();
+        cursor->gotoEnd(false);
+        if (impl_->pendingBreak) {
+            // The break goes on the last paragraph when it is still empty, else on a new one.
+            Reference<text::XParagraphCursor> para(cursor, UNO_QUERY_THROW);
+            para->gotoStartOfParagraph(true);
+            bool empty = cursor->getString().isEmpty();
+            cursor->gotoEnd(false);
+            if (!empty)
+                body->insertControlCharacter(cursor.get(), text::ControlCharacter::PARAGRAPH_BREAK, false);
+            Reference<beans::XPropertySet>(cursor, UNO_QUERY_THROW)
+                ->setPropertyValue("BreakType", Any(style::BreakType_PAGE_BEFORE));
+            impl_->pendingBreak = false;
+        }
+        size_t start = 0;
+        for (size_t i = 0; i <= input.size(); ++i) {
+            bool end = i == input.size();
+            if (!end && input[i] != '\r' && input[i] != '\n') continue;
+            if (i > start) body->insertString(cursor.get(), fromGbk(input.substr(start, i - start)), false);
+            if (end) break;
+            body->insertControlCharacter(cursor.get(), text::ControlCharacter::PARAGRAPH_BREAK, false);
+            if (input[i] == '\r' && i + 1 < input.size() && input[i + 1] == '\n') ++i;
+            start = i + 1;
+        }
+    });
+}
+
+void Document::pageBreak() {
+    impl_->doc();
+    impl_->pendingBreak = true;
+}
+
+void Document::removeTrailingPageBreak() { impl_->pendingBreak = false; }
+
+void Document::setHeader(const std::vector<PagePiece>& pieces, Alignment alignment, float fontSize) {
+    guarded("设置页眉失败",
+            [&] { impl_->fillPageText("HeaderIsOn", "HeaderText", pieces, alignment, fontSize); });
+}
+
+void Document::setFooter(const std::vector<PagePiece>& pieces, Alignment alignment, float fontSize) {
+    guarded("设置页脚失败",
+            [&] { impl_->fillPageText("FooterIsOn", "FooterText", pieces, alignment, fontSize); });
+}
+
+void Document::saveAsWord97(const std::string& path) {
+    guarded("保存文档失败：" + path, [&] {
+        Reference<frame::XStorable> storable(impl_->doc(), UNO_QUERY_THROW);
+        Sequence<beans::PropertyValue> args = properties(
+            {property("FilterName", Any(OUString("MS Word 97"))), property("Overwrite", Any(true))});
+        storable->storeAsURL(fileUrl(path), args);
+    });
+}
+
+void Document::close() {
+    if (!impl_->component.is()) return;
+    Reference<lang::XComponent> component = impl_->component;
+    impl_->component.clear();
+    impl_->document.clear();
+    if (impl_->office.expired()) return;
+    guarded("关闭文档失败", [&] { Reference<util::XCloseable>(component, UNO_QUERY_THROW)->close(true); });
+}
+
+// ---- helpers ----------------------------------------------------------------------------------
+
+void setDesktopOpener(DesktopOpener opener) { desktopOpener() = std::move(opener); }
+
+bool isPlainNumber(const std::string& text, double* value) {
+    // Optional sign, digits with an optional fraction, an optional exponent; nothing else.
+    size_t i = 0, n = text.size();
+    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+    size_t intStart = i;
+    while (i < n && text[i] >= '0' && text[i] <= '9') ++i;
+    size_t intDigits = i - intStart;
+    size_t fracDigits = 0;
+    if (i < n && text[i] == '.') {
+        ++i;
+        size_t f = i;
+        while (i < n && text[i] >= '0' && text[i] <= '9') ++i;
+        fracDigits = i - f;
+    }
+    if (intDigits + fracDigits == 0) return false;
+    // A leading zero before another digit ("0012") is a code, not a number: keep it as text.
+    if (intDigits > 1 && text[intStart] == '0') return false;
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+        size_t e = i;
+        while (i < n && text[i] >= '0' && text[i] <= '9') ++i;
+        if (i == e) return false;
+    }
+    if (i != n) return false;
+    const char* first = text.data() + (text[0] == '+' ? 1 : 0);
+    double v = 0;
+    auto [ptr, ec] = std::from_chars(first, text.data() + n, v);
+    if (ec != std::errc() || ptr != text.data() + n || !std::isfinite(v)) return false;
+    if (value) *value = v;
+    return true;
+}
+
+bool isValidSheetName(const std::string& name) {
+    if (name.empty()) return false;
+    int chars = 0;
+    for (size_t i = 0; i < name.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (common::isGbkLeadByte(c) && i + 1 < name.size()) {
+            ++i;
+        } else if (c < 0x20 || c == ':' || c == '\\' || c == '/' || c == '?' || c == '*' || c == '[' ||
+                   c == ']') {
+            return false;
+        }
+        ++chars;
+    }
+    return chars <= 31 && name.front() != '\'' && name.back() != '\'';
+}
+
+}  // namespace platform::office

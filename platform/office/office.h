@@ -1,0 +1,154 @@
+// The spreadsheet and word-processor layer: a private headless office instance and its documents.
+//
+// One Office per command: it starts its own soffice (own process group, pipe and profile), and
+// quit() or the destructor ends it and removes the profile. Every failure throws OfficeError whose
+// message is a GBK text the caller can show; no operation returns as if it had succeeded when it
+// did not. All texts and paths are GBK. Workbooks, worksheets and documents must not outlive the
+// Office they came from.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace platform::office {
+
+class OfficeError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+class Workbook;
+class Worksheet;
+class Document;
+
+class Office {
+  public:
+    Office();
+    ~Office();
+    Office(const Office&) = delete;
+    Office& operator=(const Office&) = delete;
+
+    // Starts the private instance and connects to it. Throws OfficeError.
+    void start();
+    bool running() const;
+    // Ends the instance (documents still open are closed unsaved), its process group and its
+    // profile. Never throws; a second call does nothing.
+    void quit();
+    // Seconds the last start() took until the instance answered.
+    double startSeconds() const;
+
+    // Opens a workbook file (GBK path).
+    Workbook openWorkbook(const std::string& path);
+    // A new empty word-processor document.
+    Document newDocument();
+    // Loads a file and stores a copy in another format by its filter name, e.g. "MS Excel 97"
+    // or "Text - txt - csv (StarCalc)" with its options. Used by the build and by tests.
+    void convertFile(const std::string& from, const std::string& to, const std::string& filter,
+                     const std::string& filterOptions = "");
+
+    struct Impl;
+
+  private:
+    std::shared_ptr<Impl> impl_;
+};
+
+// The worksheet of a workbook. Addresses are a cell ("F8") or a block ("A3:G3").
+class Worksheet {
+  public:
+    std::string name() const;
+    // Renames the sheet; false when the name is refused (the old name then stays).
+    bool rename(const std::string& newName);
+    // Makes this the sheet shown when the workbook is opened.
+    void activate();
+
+    // A plain decimal number becomes a number; every other text stays a literal text.
+    void setValue(const std::string& address, const std::string& text);
+    // A live formula such as "=SUM(E3:E5)".
+    void setFormula(const std::string& address, const std::string& formula);
+    // Row height of the address's first row, in points.
+    float rowHeight(const std::string& address);
+    void setRowHeight(const std::string& address, float points);
+    // Inserts a blank block at the address; the cells below move down by its height.
+    void insertCells(const std::string& address);
+    // Joins the block into one cell.
+    void mergeCells(const std::string& address);
+    // Embeds a picture file, placed and sized in points.
+    void insertPicture(const std::string& path, double left, double top, double width, double height);
+
+    struct Impl;
+    explicit Worksheet(std::shared_ptr<Impl> impl);
+
+  private:
+    std::shared_ptr<Impl> impl_;
+};
+
+class Workbook {
+  public:
+    void activate();
+    int sheetCount();
+    // The worksheet at a 1-based position in tab order.
+    Worksheet sheet(int position);
+    // Appends a copy of the first worksheet after the last one.
+    void copyFirstSheetToEnd();
+    // Removes the worksheet at a 1-based position without a question.
+    void deleteSheet(int position);
+    // The office never asks questions here; kept so callers read as they are written.
+    void setDisplayAlerts(bool on);
+    // Saves into the file the workbook was opened from, in that file's format.
+    void save();
+    // Closes without saving; a second call does nothing.
+    void close();
+    // Saves, closes, ends the private instance and opens the file in the desktop's office
+    // application. Throws OfficeError when the save fails or no application opens the file.
+    void showToUser();
+
+    struct Impl;
+    explicit Workbook(std::shared_ptr<Impl> impl);
+
+  private:
+    std::shared_ptr<Impl> impl_;
+};
+
+enum class Alignment { Left, Centre, Right, Justified };
+
+// One piece of a page header or footer: a text or a page field.
+struct PagePiece {
+    enum Kind { Text, PageNumber, PageCount } kind = Text;
+    std::string text;
+};
+
+class Document {
+  public:
+    // Appends text at the end; a CR (or CR LF, or LF) starts a new paragraph.
+    void appendText(const std::string& text);
+    // The next appended text starts on a new page.
+    void pageBreak();
+    // Takes back a page break that no text followed.
+    void removeTrailingPageBreak();
+    void setHeader(const std::vector<PagePiece>& pieces, Alignment alignment, float fontSize);
+    void setFooter(const std::vector<PagePiece>& pieces, Alignment alignment, float fontSize);
+    // Saves as a Word 97 document (GBK path).
+    void saveAsWord97(const std::string& path);
+    void close();
+
+    struct Impl;
+    explicit Document(std::shared_ptr<Impl> impl);
+
+  private:
+    std::shared_ptr<Impl> impl_;
+};
+
+// Opens a file (OS path, UTF-8) in the desktop's application for it; true when that worked.
+// The default uses the desktop services; tests replace it.
+using DesktopOpener = std::function<bool(const std::string& osPath)>;
+void setDesktopOpener(DesktopOpener opener);
+
+// Whether a text would be written as a number by Worksheet::setValue.
+bool isPlainNumber(const std::string& text, double* value = nullptr);
+// Whether a sheet name keeps the spreadsheet's rules (1 to 31 characters, none of : \ / ? * [ ]).
+bool isValidSheetName(const std::string& name);
+
+}  // namespace platform::office

@@ -1,0 +1,420 @@
+// Drives the office layer on scratch workbooks and documents and checks the saved files by
+// converting them back to CSV, HTML, text or PDF.
+#include "platform/office/office.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "common/fs.h"
+
+using namespace platform::office;
+
+namespace {
+
+Office* office = nullptr;
+
+// UTF-8 bytes of a literal (what the office writes into CSV, text and HTML).
+std::string U8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+
+class OfficeEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        office = new Office;
+        office->start();
+        std::printf("office cold start: %.3f s\n", office->startSeconds());
+    }
+    void TearDown() override {
+        delete office;
+        office = nullptr;
+    }
+};
+
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new OfficeEnvironment);
+
+// The first bytes of an Excel 97 or Word 97 file (a compound document).
+const std::string kCompoundFile = "\xD0\xCF\x11\xE0";
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A scratch folder per test, removed afterwards.
+class OfficeTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_NE(office, nullptr);
+        char dir[] = "/tmp/lumvex-office-test-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        folder = dir;
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    // A workbook of two rows on sheet "S1": A1 "title", row 2 the model row (height 30 pt),
+    // row 3 "total"; converted from flat ODF to Excel 97 by the office itself.
+    std::string scratchWorkbook(const std::string& name = "scratch.xls") {
+        std::string fods = folder + "/scratch.fods";
+        std::ofstream(fods) << R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+ xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
+ office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+<office:automatic-styles>
+ <style:style style:name="ro1" style:family="table-row"><style:table-row-properties style:row-height="30pt" style:use-optimal-row-height="false"/></style:style>
+</office:automatic-styles>
+<office:body><office:spreadsheet>
+<table:table table:name="S1">
+ <table:table-row><table:table-cell office:value-type="string"><text:p>title</text:p></table:table-cell></table:table-row>
+ <table:table-row table:style-name="ro1"><table:table-cell office:value-type="string"><text:p>model</text:p></table:table-cell></table:table-row>
+ <table:table-row><table:table-cell office:value-type="string"><text:p>total</text:p></table:table-cell></table:table-row>
+</table:table>
+</office:spreadsheet></office:body></office:document>
+)";
+        std::string xls = folder + "/" + name;
+        office->convertFile(fods, xls, "MS Excel 97");
+        return xls;
+    }
+
+    // The sheet at a 1-based position as CSV (comma, double quotes, UTF-8, formulas as values).
+    std::string csv(const std::string& xls, int position) {
+        // With a sheet number the office appends "-" + the sheet's name to the file name.
+        std::string csvFolder = folder + "/csv";
+        std::filesystem::remove_all(csvFolder);
+        std::filesystem::create_directory(csvFolder);
+        office->convertFile(xls, csvFolder + "/out.csv", "Text - txt - csv (StarCalc)",
+                            "44,34,76,1,,0,false,true,false,false,false," + std::to_string(position));
+        std::string text;
+        int files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(csvFolder)) {
+            text = readText(entry.path().string());
+            ++files;
+        }
+        EXPECT_EQ(files, 1);
+        return text;
+    }
+
+    std::string folder;
+};
+
+TEST(OfficeRules, PlainNumbersAndSheetNames) {
+    struct Case {
+        const char* text;
+        bool number;
+    } cases[] = {{"12", true},     {"-3.5", true}, {"0.25", true},  {"1.5e+06", true},
+                 {".5", true},     {"0", true},    {"0012", false}, {"=SUM(A1)", false},
+                 {"1,000", false}, {" 12", false}, {"12 ", false},  {"0x10", false},
+                 {"inf", false},   {"nan", false}, {"", false},     {"1e", false},
+                 {"C1", false},    {"+", false},   {"１２", false}, {"2024-05-07", false}};
+    for (const Case& c : cases) EXPECT_EQ(isPlainNumber(c.text), c.number) << c.text;
+    double v = 0;
+    ASSERT_TRUE(isPlainNumber("-3.5", &v));
+    EXPECT_EQ(v, -3.5);
+
+    EXPECT_TRUE(isValidSheetName("C1"));
+    EXPECT_TRUE(isValidSheetName("平开窗C1-1"));
+    EXPECT_TRUE(isValidSheetName(std::string(31, 'x')));
+    EXPECT_FALSE(isValidSheetName(std::string(32, 'x')));
+    for (const char* bad : {"", "a/b", "a\\b", "a:b", "a?b", "a*b", "a[b", "a]b", "'a"})
+        EXPECT_FALSE(isValidSheetName(bad)) << bad;
+}
+
+TEST_F(OfficeTest, ValuesFormulasAndLiteralTexts) {
+    std::string xls = scratchWorkbook();
+    Workbook book = office->openWorkbook(xls);
+    book.activate();
+    Worksheet sheet = book.sheet(1);
+    sheet.activate();
+    sheet.setValue("B1", "12");
+    sheet.setValue("B2", "2.5");
+    sheet.setValue("B3", "0012");
+    sheet.setValue("B4", "=SUM(B1:B2)");
+    sheet.setValue("B5", "推拉窗系列");
+    sheet.setValue("B6", "1500×1200");
+    sheet.setFormula("C1", "=SUM(B1:B2)");
+    sheet.setFormula("C2", "=ISNUMBER(B1)");
+    sheet.setFormula("C3", "=ISNUMBER(B3)");
+    sheet.setFormula("C4", "=ISNUMBER(B4)");
+    book.save();
+    book.close();
+    book.close();                                          // a second close does nothing
+    EXPECT_EQ(readText(xls).substr(0, 4), kCompoundFile);  // saved in its own format, Excel 97
+
+    std::string text = csv(xls, 1);
+    EXPECT_EQ(text,
+              "title,12,14.5\n"
+              "model,2.5,1\n"
+              "total,0012,0\n"
+              ",=SUM(B1:B2),0\n" +
+                  std::string(U8(u8",推拉窗系列,\n")) + std::string(U8(u8",1500×1200,\n")));
+}
+
+TEST_F(OfficeTest, InsertRowsKeepsModelRowHeightAndShiftsCellsDown) {
+    std::string xls = scratchWorkbook();
+    Workbook book = office->openWorkbook(xls);
+    Worksheet sheet = book.sheet(1);
+    float h = sheet.rowHeight("A2");
+    EXPECT_NEAR(h, 30.0f, 0.1f);
+    for (int i = 1; i <= 3; ++i) {
+        std::string row = std::to_string(i + 1);
+        sheet.insertCells("A" + row + ":C" + row);
+        sheet.setRowHeight("A" + row, h);
+        sheet.setValue("A" + row, std::to_string(i));
+        sheet.setValue("B" + row, "item" + std::to_string(i));
+    }
+    sheet.setFormula("B6", "=SUM(A2:A5)");
+    EXPECT_NEAR(sheet.rowHeight("A4"), 30.0f, 0.1f);
+    sheet.setRowHeight("A6", 18.5f);
+    EXPECT_NEAR(sheet.rowHeight("A6"), 18.5f, 0.1f);
+    book.save();
+    book.close();
+    EXPECT_EQ(csv(xls, 1), "title,\n1,item1\n2,item2\n3,item3\nmodel,\ntotal,6\n");
+
+    Workbook again = office->openWorkbook(xls);
+    EXPECT_NEAR(again.sheet(1).rowHeight("A3"), 30.0f, 0.1f);
+    EXPECT_NEAR(again.sheet(1).rowHeight("A6"), 18.5f, 0.1f);
+    again.close();
+}
+
+TEST_F(OfficeTest, CopyRenameAndDeleteSheets) {
+    std::string xls = scratchWorkbook();
+    Workbook book = office->openWorkbook(xls);
+    book.sheet(1).setValue("B1", "model");
+    for (int i = 0; i < 3; ++i) book.copyFirstSheetToEnd();
+    ASSERT_EQ(book.sheetCount(), 4);
+
+    // Names as the drawing table gives them: a repeated code gets -1, -2.
+    const char* codes[] = {"C1", "C1", "C1"};
+    std::vector<std::string> names;
+    for (int i = 0; i < 3; ++i) {
+        Worksheet s = book.sheet(i + 2);
+        s.setValue("A1", codes[i]);
+        std::string name = codes[i];
+        for (int k = 1; !s.rename(name); ++k) name = std::string(codes[i]) + "-" + std::to_string(k);
+        names.push_back(s.name());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"C1", "C1-1", "C1-2"}));
+
+    Worksheet last = book.sheet(4);
+    for (const std::string& refused :
+         {std::string("a/b"), std::string(32, 'x'), std::string("C1"), std::string("a[1]")}) {
+        EXPECT_FALSE(last.rename(refused)) << refused;
+        EXPECT_EQ(last.name(), "C1-2");
+    }
+    EXPECT_TRUE(last.rename("门窗C1"));
+    EXPECT_EQ(last.name(), "门窗C1");
+
+    book.setDisplayAlerts(false);
+    book.deleteSheet(1);
+    book.setDisplayAlerts(true);
+    EXPECT_EQ(book.sheetCount(), 3);
+    EXPECT_THROW(book.sheet(4), OfficeError);
+    EXPECT_THROW(book.sheet(0), OfficeError);
+    book.save();
+    book.close();
+
+    EXPECT_EQ(csv(xls, 1), "C1,model\nmodel,\ntotal,\n");
+    EXPECT_EQ(csv(xls, 3), "C1,model\nmodel,\ntotal,\n");
+}
+
+TEST_F(OfficeTest, MergeAndPicture) {
+    std::string xls = scratchWorkbook();
+    // A 2 x 2 24-bit BMP.
+    std::string bmp = folder + "/pic.bmp";
+    {
+        unsigned char header[54] = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0,  0,
+                                    2,   0,   0,  0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0,  0, 16, 0};
+        std::ofstream out(bmp, std::ios::binary);
+        out.write(reinterpret_cast<char*>(header), 54);
+        unsigned char pixels[16] = {0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 255, 255, 255, 0, 0};
+        out.write(reinterpret_cast<char*>(pixels), 16);
+    }
+    Workbook book = office->openWorkbook(xls);
+    Worksheet sheet = book.sheet(1);
+    sheet.setValue("B1", "C1");
+    sheet.setValue("B2", "C1");
+    sheet.mergeCells("B1:B2");
+    sheet.mergeCells("B3");  // a single cell: nothing to join, no failure
+    sheet.insertPicture(bmp, 0, 15.5, 272, 224);
+    EXPECT_THROW(sheet.insertPicture(folder + "/missing.bmp", 0, 0, 10, 10), OfficeError);
+    book.save();
+    book.close();
+
+    std::string html = folder + "/out.html";
+    office->convertFile(xls, html, "HTML (StarCalc)");
+    std::string text = readText(html);
+    EXPECT_NE(text.find("rowspan=2"), std::string::npos) << text;
+    EXPECT_NE(text.find("<img"), std::string::npos) << text;
+}
+
+TEST_F(OfficeTest, FailedSaveAndBadInputAreReportedAsFailures) {
+    std::string sub = folder + "/sub";
+    std::filesystem::create_directory(sub);
+    std::string xls = folder + "/sub/scratch.xls";
+    std::filesystem::rename(scratchWorkbook(), xls);
+    Workbook book = office->openWorkbook(xls);
+    book.sheet(1).setValue("A1", "changed");
+    std::filesystem::remove_all(sub);
+    EXPECT_THROW(book.save(), OfficeError);
+    EXPECT_THROW(book.sheet(1).setValue("not an address", "x"), OfficeError);
+    book.close();
+    EXPECT_THROW(book.save(), OfficeError);  // closed
+
+    EXPECT_THROW(office->openWorkbook(folder + "/missing.xls"), OfficeError);
+    std::ofstream(folder + "/empty.odt");
+    EXPECT_THROW(office->openWorkbook(folder + "/empty.odt"), OfficeError);
+    EXPECT_TRUE(office->running());
+}
+
+TEST_F(OfficeTest, WordDocumentWithPagesHeaderAndFooter) {
+    Document doc = office->newDocument();
+    const char* plans[] = {"第一页\r\n型材 6000\r\n", "第二页\r\n", "第三页"};
+    for (const char* plan : plans) {
+        doc.appendText(plan);
+        doc.pageBreak();
+    }
+    doc.removeTrailingPageBreak();
+    doc.setHeader({{PagePiece::Text, "【P→C】－型材优化下料单"}}, Alignment::Justified, 11);
+    doc.setFooter({{PagePiece::Text, "共 "},
+                   {PagePiece::PageCount, ""},
+                   {PagePiece::Text, " 页，第 "},
+                   {PagePiece::PageNumber, ""},
+                   {PagePiece::Text, " 页"}},
+                  Alignment::Centre, 11);
+    std::string path = folder + "/优化下料单.doc";
+    doc.saveAsWord97(path);
+    doc.close();
+    ASSERT_TRUE(common::fs::isFile(path));
+    EXPECT_EQ(readText(common::fs::toOsPath(path).string()).substr(0, 4), kCompoundFile);  // Word 97
+
+    std::string txt = folder + "/out.txt";
+    office->convertFile(path, txt, "Text (encoded)", "UTF8,LF,,,");
+    std::string body = readText(txt);
+    EXPECT_NE(body.find(U8(u8"第一页\n型材 6000\n")), std::string::npos) << body;
+    EXPECT_NE(body.find(U8(u8"第三页")), std::string::npos) << body;
+
+    std::string pdf = folder + "/out.pdf";
+    office->convertFile(path, pdf, "writer_pdf_Export");
+    std::string bytes = readText(pdf);
+    size_t pages = 0;
+    for (size_t at = 0; (at = bytes.find("/Type/Page", at)) != std::string::npos; ++at)
+        if (bytes.compare(at, 11, "/Type/Pages") != 0) ++pages;
+    EXPECT_EQ(pages, 3u);
+
+    std::string html = folder + "/out.html";
+    office->convertFile(path, html, "HTML (StarWriter)");
+    std::string page = readText(html);
+    // The header (its CJK and Latin runs are written as separate spans).
+    size_t header = page.find("<div title=\"header\">");
+    ASSERT_NE(header, std::string::npos) << page;
+    EXPECT_NE(page.find(U8(u8"】－型材优化下料单"), header), std::string::npos) << page;
+    EXPECT_NE(page.find("P\xE2\x86\x92"
+                        "C",
+                        header),
+              std::string::npos);
+    EXPECT_NE(page.find(U8(u8"共")), std::string::npos);
+    EXPECT_NE(page.find(U8(u8"页，第")), std::string::npos);
+    EXPECT_NE(page.find("type=DOCSTAT subtype=PAGE"), std::string::npos) << page;  // page count
+    EXPECT_NE(page.find("type=PAGE subtype="), std::string::npos);                 // page number
+
+    EXPECT_THROW(doc.appendText("x"), OfficeError);  // closed
+}
+
+// Whether a soffice of this test program (by its pipe name) is still running.
+bool ownOfficeRunning() {
+    std::string mark = "lumvex_office_" + std::to_string(getpid()) + "_";
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::string cmd = readText(entry.path().string() + "/cmdline");
+        if (cmd.find(mark) != std::string::npos) return true;
+    }
+    return false;
+}
+
+TEST_F(OfficeTest, ShowToUserSavesEndsTheInstanceAndOpensTheFile) {
+    std::string xls = scratchWorkbook("门窗表.xls");
+
+    std::vector<std::string> opened;
+    setDesktopOpener([&](const std::string& path) {
+        opened.push_back(path);
+        return true;
+    });
+    {
+        Office own;
+        own.start();
+        Workbook book = own.openWorkbook(xls);
+        book.sheet(1).setValue("A1", "shown");
+        book.showToUser();
+        EXPECT_FALSE(own.running());
+        EXPECT_THROW(book.save(), OfficeError);  // the instance is gone
+        EXPECT_THROW(own.openWorkbook(xls), OfficeError);
+    }
+    setDesktopOpener(nullptr);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], common::fs::toOsPath(xls).string());
+
+    EXPECT_EQ(csv(xls, 1).substr(0, 6), "shown\n");
+
+    // No desktop application: the caller hears of it.
+    {
+        Office own;
+        own.start();
+        Workbook book = own.openWorkbook(xls);
+        EXPECT_THROW(book.showToUser(), OfficeError);
+    }
+}
+
+// The ids of this program's soffice processes started by `own` (marked by its pipe name).
+std::vector<pid_t> ownOfficeProcesses() {
+    std::vector<pid_t> found;
+    std::string mark = "lumvex_office_" + std::to_string(getpid()) + "_";
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::string cmd = readText(entry.path().string() + "/cmdline");
+        if (cmd.find(mark) != std::string::npos) found.push_back(std::stoi(entry.path().filename()));
+    }
+    return found;
+}
+
+TEST_F(OfficeTest, ALostOfficeIsAnErrorNotACrash) {
+    std::string xls = scratchWorkbook();
+    office->quit();  // only the instance below runs now
+    {
+        Office own;
+        own.start();
+        Workbook book = own.openWorkbook(xls);
+        Worksheet sheet = book.sheet(1);
+        for (pid_t pid : ownOfficeProcesses()) kill(pid, SIGKILL);
+        for (int i = 0; i < 100 && !ownOfficeProcesses().empty(); ++i) usleep(20000);
+        EXPECT_THROW(sheet.setValue("A1", "x"), OfficeError);
+        EXPECT_THROW(book.save(), OfficeError);
+        EXPECT_FALSE(own.running());
+    }
+    office->start();
+}
+
+TEST(OfficeLifetime, QuitLeavesNoOfficeProcessBehind) {
+    {
+        Office own;
+        own.start();
+        Document doc = own.newDocument();
+        doc.appendText("x");
+        EXPECT_TRUE(ownOfficeRunning());
+    }  // ended by the destructor with a document still open
+    // The shared instance still runs; once it quits, nothing of ours is left.
+    office->quit();
+    EXPECT_FALSE(ownOfficeRunning());
+    EXPECT_FALSE(office->running());
+    office->quit();  // a second quit does nothing
+    office->start();
+    EXPECT_TRUE(office->running());
+}
+
+}  // namespace
