@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/bmp.h"
+
 namespace tools {
 
 namespace {
@@ -38,20 +40,12 @@ Shape shapeFor(const std::string& n) {
     return {{{10, 10, 28, 28}}, 0x707070};
 }
 
-void put32(std::string& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-void put16(std::string& b, uint16_t v) {
-    b += static_cast<char>(v & 0xFF);
-    b += static_cast<char>(v >> 8);
-}
-
 }  // namespace
 
 std::string partPictureBmp(const std::string& partNameUtf8) {
     Shape shape = shapeFor(partNameUtf8);
     // Pixels top-down, white background, a thin grey border, the section filled.
-    std::vector<uint32_t> px(kSize * kSize, 0xFFFFFF);
+    std::vector<uint32_t> px(static_cast<size_t>(kSize) * kSize, 0xFFFFFF);
     for (int i = 0; i < kSize; ++i) {
         px[i] = px[(kSize - 1) * kSize + i] = px[i * kSize] = px[i * kSize + kSize - 1] = 0xB0B0B0;
     }
@@ -59,36 +53,7 @@ std::string partPictureBmp(const std::string& partNameUtf8) {
         for (int y = r.y; y < r.y + r.h && y < kSize; ++y)
             for (int x = r.x; x < r.x + r.w && x < kSize; ++x) px[y * kSize + x] = shape.colour;
 
-    const uint32_t rowBytes = (kSize * 3 + 3) / 4 * 4;
-    const uint32_t imageBytes = rowBytes * kSize;
-    std::string b;
-    b += "BM";
-    put32(b, 14 + 40 + imageBytes);
-    put32(b, 0);
-    put32(b, 14 + 40);
-    put32(b, 40);
-    put32(b, kSize);
-    put32(b, kSize);  // positive height: rows bottom-up
-    put16(b, 1);
-    put16(b, 24);
-    put32(b, 0);  // no compression
-    put32(b, imageBytes);
-    put32(b, 0);  // resolution fields 0
-    put32(b, 0);
-    put32(b, 0);
-    put32(b, 0);
-    for (int y = kSize - 1; y >= 0; --y) {
-        uint32_t written = 0;
-        for (int x = 0; x < kSize; ++x) {
-            uint32_t c = px[y * kSize + x];
-            b += static_cast<char>(c & 0xFF);          // blue
-            b += static_cast<char>((c >> 8) & 0xFF);   // green
-            b += static_cast<char>((c >> 16) & 0xFF);  // red
-            written += 3;
-        }
-        for (; written < rowBytes; ++written) b += '\0';
-    }
-    return b;
+    return platform::encodeBmp(platform::RgbImage{kSize, kSize, std::move(px)});
 }
 
 }  // namespace tools

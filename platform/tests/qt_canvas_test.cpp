@@ -1,24 +1,19 @@
 // Tests of the Qt canvas and grid: colours, pens, text placement and picture bytes.
+#include "platform/qt_canvas.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QTableWidget>
 
 #include "platform/bmp.h"
-#include "platform/qt_canvas.h"
 #include "platform/qt_grid.h"
+#include "platform/testing/qt_test_app.h"
 
 using namespace platform;
 
 namespace {
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "platform_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = QApplication::instance() ? nullptr : new QApplication(argc, argv);
-    (void)instance;
-    return *qApp;
-}
+QApplication& app() { return platform::testing::testApplication(); }
 uint32_t rgb(const QImageCanvas& c, int x, int y) { return c.image().pixel(x, y) & 0xFFFFFF; }
 }  // namespace
 

@@ -1,4 +1,6 @@
 // Tests of the Qt text border and the Qt dialogs service (offscreen, boxes answered by a timer).
+#include "platform/qt_dialogs.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -6,20 +8,13 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "platform/qt_dialogs.h"
 #include "platform/qt_text.h"
+#include "platform/testing/qt_test_app.h"
 
 using namespace platform;
 
 namespace {
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "platform_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = QApplication::instance() ? nullptr : new QApplication(argc, argv);
-    (void)instance;
-    return *qApp;
-}
+QApplication& app() { return platform::testing::testApplication(); }
 }  // namespace
 
 TEST(QtText, GbkRoundTripsThroughQString) {

@@ -10,18 +10,12 @@
 #include "lumvex/geometry/joint_marks.h"
 #include "lumvex/geometry/testing/design_builder.h"
 #include "platform/qt_canvas.h"
+#include "platform/testing/qt_test_app.h"
 
 namespace lumvex {
 namespace {
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "lumvex_geometry_render_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = QApplication::instance() ? nullptr : new QApplication(argc, argv);
-    (void)instance;
-    return *qApp;
-}
+QApplication& app() { return platform::testing::testApplication(); }
 
 // The pixel as 0xRRGGBB.
 uint32_t rgb(const platform::QImageCanvas& c, int x, int y) { return c.image().pixel(x, y) & 0xFFFFFF; }
