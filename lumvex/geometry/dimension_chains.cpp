@@ -6,6 +6,7 @@
 
 #include "common/texts.h"
 #include "lumvex/geometry/geometry_helper.h"
+#include "lumvex/geometry/sash_symbol.h"
 #include "lumvex/model/tolerance.h"
 
 namespace lumvex {
@@ -35,6 +36,15 @@ double valueCharacters(double distance) {
 void setTextStyle(platform::Canvas& canvas, bool highlighted) {
     canvas.setFontBold(highlighted);
     canvas.setTextColour(highlighted ? kDimensionHighlight : kDimensionColour);
+}
+
+// A drawn length in whole millimetres, rounded down, for the reinforcement test. A length within
+// 1e-7 of a whole number counts as that number, so the 1499.9999999 that canvas arithmetic leaves of
+// 1500 mm still reaches a threshold of 1500 (the 1e-12 covers the binary form of such a decimal).
+int32_t wholeMillimetres(double length) {
+    const double nearest = std::round(length);
+    if (std::fabs(length - nearest) <= common::kTolerance + 1e-12) return truncateToInt32(nearest);
+    return truncateToInt32(std::floor(length));
 }
 
 }  // namespace
@@ -232,6 +242,65 @@ void DimensionChains::drawDimensionChains(std::vector<DimensionBox>& boxes, cons
 
     canvas.setFontSize(7);
     canvas.setPenColour(0);
+}
+
+bool DimensionChains::applyDimensionEdit(double newValue, const DimensionBox& box,
+                                         const std::function<bool(int32_t)>& needsReinforcement,
+                                         const std::function<void()>& calculateMaterials) const {
+    // A length of 0 or less would fold everything beyond onto or past the start line, and the edit
+    // cannot be undone; such a value (or one that is not a finite number) changes nothing.
+    if (!std::isfinite(newValue) || !(newValue > common::kTolerance)) return false;
+
+    const GeometryHelper geometry;
+    const SashSymbol sashSymbol;
+    // The shown (rounded) value is the one replaced, so 600.04 set to 700 becomes 700.04.
+    const double delta = (newValue - box.value) / 7 * designState.designZoom;
+    double CanvasPoint::*const c = box.chain == 1 ? &CanvasPoint::x : &CanvasPoint::y;
+    const double limit = box.endPoint.*c;
+    auto beyond = [&](const CanvasPoint& p) { return atLeast(p.*c, limit); };
+
+    // Everything at or beyond the end of the dimension moves; no test depends on another move.
+    for (DesignElement& e : designState.designElements) {
+        const bool horizontal = e.orientation == kHorizontal;
+        CanvasQuad& o = e.outline;
+        if (beyond(e.centreLine.p1)) {
+            e.centreLine.p1.*c += delta;
+            e.innerLine.p1.*c += delta;
+            CanvasPoint& other = horizontal ? o.corner2 : o.corner3;
+            o.corner1.*c += delta;
+            other.*c += delta;
+        }
+        if (beyond(e.centreLine.p2)) {
+            e.centreLine.p2.*c += delta;
+            e.innerLine.p2.*c += delta;
+            CanvasPoint& other = horizontal ? o.corner3 : o.corner2;
+            other.*c += delta;
+            o.corner4.*c += delta;
+        }
+        for (CanvasPoint* corner : {&e.rect.corner1, &e.rect.corner2, &e.rect.corner3, &e.rect.corner4})
+            if (beyond(*corner)) corner->*c += delta;
+        geometry.toScreenPolygon(e.outline, e.screenPolygon);
+        e.profile.drawnLength = horizontal ? geometry.toMillimetres(e.centreLine.p2.x - e.centreLine.p1.x)
+                                           : geometry.toMillimetres(e.centreLine.p2.y - e.centreLine.p1.y);
+    }
+
+    // Symbols follow the cells as they now are; bars are tested for reinforcement at their new length.
+    for (DesignElement& e : designState.designElements) {
+        if (isSashOrPaneKind(e.kind)) {
+            if (geometry.isRectUnset(e.rect)) continue;
+            const CanvasQuad cell = geometry.cellRectAt(geometry.rectCentre(e.rect));
+            if (geometry.isRectUnset(cell)) continue;
+            if (kindIs(e.kind, kSlidingSash) || kindIs(e.kind, kSlidingFixedSash))
+                e.symbol = sashSymbol.slidingSymbol(cell, e.openingDirection);
+            else
+                e.symbol = geometry.openingSymbol(cell, e.openingDirection, e.tiltTurn);
+        } else if (isBarKind(e.kind) && needsReinforcement) {
+            e.profile.reinforced = needsReinforcement(wholeMillimetres(e.profile.drawnLength)) ? 1 : 0;
+        }
+    }
+
+    if (calculateMaterials) calculateMaterials();
+    return true;
 }
 
 }  // namespace lumvex

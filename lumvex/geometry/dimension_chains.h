@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "lumvex/model/design_state.h"
@@ -44,6 +45,16 @@ class DimensionChains {
                                   int32_t chain) const;
     // The 1-based position of the first box whose text strictly holds the point, 0 when none.
     int32_t dimensionAt(const CanvasPoint& point, const std::vector<DimensionBox>& boxes) const;
+    // Gives the dimension of the box the new length in millimetres: everything at or beyond the
+    // box's end point moves by the difference to the shown value, then screen polygons, drawn
+    // lengths, sash and pane symbols and the reinforced flags of bars are brought up to date and the
+    // materials are calculated again. The material side comes from the caller (the editor passes
+    // those of a MaterialCalculator): needsReinforcement(length in whole mm) and calculateMaterials()
+    // (an empty function is skipped). A new value that is not a positive number is refused: nothing
+    // changes and the result is false.
+    bool applyDimensionEdit(double newValue, const DimensionBox& box,
+                            const std::function<bool(int32_t)>& needsReinforcement,
+                            const std::function<void()>& calculateMaterials) const;
 };
 
 }  // namespace lumvex
