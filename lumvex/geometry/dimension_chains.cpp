@@ -259,7 +259,9 @@ bool DimensionChains::applyDimensionEdit(double newValue, const DimensionBox& bo
     const double limit = box.endPoint.*c;
     auto beyond = [&](const CanvasPoint& p) { return atLeast(p.*c, limit); };
 
-    // Everything at or beyond the end of the dimension moves; no test depends on another move.
+    // Everything at or beyond the end of the dimension moves; no test depends on another move. The
+    // outline corner chosen by orientation is bound to a reference first: GCC 12 applies .* to a copy
+    // of a conditional expression, so `(h ? a : b).*c += delta` changes nothing.
     for (DesignElement& e : designState.designElements) {
         const bool horizontal = e.orientation == kHorizontal;
         CanvasQuad& o = e.outline;
