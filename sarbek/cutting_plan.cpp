@@ -55,17 +55,17 @@ std::string formatCuttingPlan(const OptimiserState& s) {
     }
 
     std::string table;
-    std::string spec;
+    std::string sizeRow;
     std::string quantity;
     auto closePair = [&] {
-        table += "规  格:" + spec + kCr + "数  量:" + quantity + kCr + kCr;
-        spec.clear();
+        table += "规  格:" + sizeRow + kCr + "数  量:" + quantity + kCr + kCr;
+        sizeRow.clear();
         quantity.clear();
     };
     for (int k = 1; k <= n; ++k) {
-        if (len(spec) + 7 >= 70) closePair();
+        if (len(sizeRow) + 7 >= 70) closePair();
         const std::string a = pieceLengthText(s, k);
-        spec += a + spaces(8 - len(a));
+        sizeRow += a + spaces(8 - len(a));
         const std::string q = common::intToText(s.pieceQuantity[k]);
         quantity += q + spaces(8 - len(q));
     }
