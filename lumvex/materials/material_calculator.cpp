@@ -9,6 +9,7 @@
 #include "common/record_db.h"
 #include "common/record_db_layouts.h"
 #include "common/texts.h"
+#include "lumvex/materials/sliding_calculators.h"
 
 namespace lumvex {
 
@@ -84,6 +85,7 @@ void MaterialCalculator::readDesignParameters() {
 int32_t MaterialCalculator::calculateMaterials() {
     glassLines.clear();
     profileLines.clear();
+    resetSlidingCarriedValues();
     std::vector<DesignElement>& elements = designState.designElements;
 
     // First pass. Each calculator takes its line here when it is built, in exactly this order, so the
@@ -98,6 +100,10 @@ int32_t MaterialCalculator::calculateMaterials() {
         calcInwardSash(element);
         calcOutwardSash(element);
         calcCasementFixedPane(element);
+        calcSlidingFrame(element);
+        calcSlidingSashes(element);
+        calcSlidingBars(element);
+        calcSlidingFixedPane(element);
     }
 
     // Second pass, in this order: calcCasementGlass, then addAttachedProfiles. Casement glass follows

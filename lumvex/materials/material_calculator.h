@@ -137,6 +137,14 @@ class MaterialCalculator {
     void completeGlassLine(GlassLine glass, const std::string& category, const std::string& system,
                            bool areaFlag, bool heightFlag, int32_t threshold, const DesignElement& bottom) const;
 
+    // Sliding frames, sashes, bars and fixed panes (sliding_calculators.cpp); each acts only on its own
+    // kinds. The sash and fixed-pane calculators carry values from a left side to its bottom side
+    // (sliding_calculators.h).
+    void calcSlidingFrame(DesignElement& element) const;
+    void calcSlidingSashes(DesignElement& element) const;
+    void calcSlidingBars(DesignElement& element) const;
+    void calcSlidingFixedPane(DesignElement& element) const;
+
     // Attached profiles (attached_profiles.cpp): one line per ID of the element, after its own lines.
     void addAttachedProfiles(const DesignElement& element) const;
     // One line (name, code, section A as length, surface) and one settings item per ID, in ID order;
