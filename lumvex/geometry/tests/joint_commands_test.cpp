@@ -319,6 +319,9 @@ TEST_F(JointCommandsTest, ThroughLengthBars) {
             EXPECT_NEAR(at(6).outline.corner1.y, x + h, 1e-9);
         }
         // The pieces meet at the bar's line, square at the cut, the frame's own angle at the corner.
+        EXPECT_EQ(vertical ? at(n1).centreLine.p2.x : at(n1).centreLine.p2.y, x);
+        EXPECT_EQ(vertical ? at(6).centreLine.p1.x : at(6).centreLine.p1.y, x);
+        EXPECT_EQ(vertical ? at(7).centreLine.p1.x : at(7).centreLine.p1.y, x);
         EXPECT_EQ(at(n1).profile.endAngles.end1, c.angle);
         EXPECT_EQ(at(n1).profile.endAngles.end2, 90.0f);
         EXPECT_EQ(at(6).profile.endAngles.end1, 90.0f);
