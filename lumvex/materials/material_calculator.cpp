@@ -92,13 +92,20 @@ int32_t MaterialCalculator::calculateMaterials() {
     //   calcCasementBars, calcInwardSash, calcOutwardSash, calcCasementFixedPane,
     //   calcSlidingFrame, calcSlidingSashes, calcSlidingBars, calcSlidingFixedPane.
     for (size_t i = 0; i < elements.size(); ++i) {
-        [[maybe_unused]] DesignElement& element = elements[i];
+        DesignElement& element = elements[i];
+        calcCasementFrame(element);
+        calcCasementBars(element);
+        calcInwardSash(element);
+        calcOutwardSash(element);
+        calcCasementFixedPane(element);
     }
 
     // Second pass, in this order: calcCasementGlass, then addAttachedProfiles. Casement glass follows
     // every first-pass glass line, attached profiles every first-pass profile line.
     for (size_t i = 0; i < elements.size(); ++i) {
-        [[maybe_unused]] DesignElement& element = elements[i];
+        DesignElement& element = elements[i];
+        calcCasementGlass(element);
+        addAttachedProfiles(element);
     }
 
     return static_cast<int32_t>(elements.size());

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "lumvex/materials/attachment_settings.h"
 #include "lumvex/materials/material_lines.h"
 #include "lumvex/materials/profile_database.h"
 #include "lumvex/model/design_state.h"
@@ -106,6 +107,42 @@ class MaterialCalculator {
     // ---- The series calculators join here, each in its own file, declared in this order:
     // casement frames and bars, casement sashes, casement fixed panes and glass, sliding frame,
     // sashes, bars and fixed panes, attached profiles.
+
+    // Casement frames and bars (casement_calculators.cpp). calcCasementFrame first sets the cut
+    // length of every element back to its drawn length, whatever its kind.
+    void calcCasementFrame(DesignElement& element) const;
+    void calcCasementBars(DesignElement& element) const;
+
+    // Casement sashes: the sash, turning-frame, edge-seal and bead lines of one side. calcSashSides
+    // takes off at one end what the cell neighbour and the adjacent side occupy and adds the overlap;
+    // the four lengths are updated in place.
+    void calcInwardSash(DesignElement& side) const;
+    void calcSashSides(const DesignElement& side, int32_t end, double beadSection, double& inwardLength,
+                       double& outwardLength, double& beadDelta, double& turnFrameLength,
+                       int32_t withTurnFrame, int32_t doorFlag) const;
+    void calcOutwardSash(DesignElement& side) const;
+
+    // Casement fixed panes (bead and turning-frame lines, the side's cut length) and the glass of
+    // every casement sash and pane, made from its bottom side.
+    void calcCasementFixedPane(DesignElement& element) const;
+    void calcCasementGlass(const DesignElement& element) const;
+
+    // The glass rules of every series (glass_rules.cpp).
+    // Height in whole mm of the bottom of a glass above the floor, from its bottom side.
+    int32_t glassHeightAboveFloor(const DesignElement& bottom) const;
+    // Either flag on: tempered from 1.5 m2 up, or with its bottom at or below the threshold height.
+    bool glassNeedsTempering(double width, double height, int32_t heightAboveFloor, bool areaFlag,
+                             bool heightFlag, int32_t threshold) const;
+    // Count 1, tempering, glass name, category and system; then a copy goes to glassLines.
+    void completeGlassLine(GlassLine glass, const std::string& category, const std::string& system,
+                           bool areaFlag, bool heightFlag, int32_t threshold, const DesignElement& bottom) const;
+
+    // Attached profiles (attached_profiles.cpp): one line per ID of the element, after its own lines.
+    void addAttachedProfiles(const DesignElement& element) const;
+    // One line (name, code, section A as length, surface) and one settings item per ID, in ID order;
+    // blank items for an ID without a record.
+    void readAttachedProfiles(const std::string& ids, std::vector<MaterialLine>& lines,
+                              std::vector<AttachmentSettings>& settings) const;
 
   private:
     std::string runDirectory_;

@@ -1,0 +1,73 @@
+// Attached profiles: the never-drawn profiles that go with every piece of a main profile.
+#include <cmath>
+#include <limits>
+
+#include "common/record_db.h"
+#include "common/record_db_layouts.h"
+#include "common/texts.h"
+#include "lumvex/materials/material_calculator.h"
+
+namespace lumvex {
+
+namespace {
+
+namespace mdb = common::material;
+
+// A number cut toward zero to a whole number within the int32 range.
+int32_t wholeTowardZero(double value) {
+    if (std::isnan(value)) return 0;
+    const double t = std::trunc(value);
+    if (t <= static_cast<double>(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
+    if (t >= static_cast<double>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(t);
+}
+
+}  // namespace
+
+void MaterialCalculator::readAttachedProfiles(const std::string& ids, std::vector<MaterialLine>& lines,
+                                              std::vector<AttachmentSettings>& settings) const {
+    lines.clear();
+    settings.clear();
+    common::RecordDatabase& db = common::recordDatabase();
+    const bool open = db.openDatabase(materialsPath_);
+    for (const std::string& item : common::splitText(ids, ',')) {
+        lines.emplace_back();
+        settings.emplace_back();
+        if (!open) continue;
+        const double id = static_cast<double>(common::textToInt(item));
+        db.goToFirstRecord();
+        const bool found =
+            db.findRecord([id](const common::RecordView& r) { return near(r.number(mdb::kMaterialId), id); });
+        if (!found) continue;
+        MaterialLine& line = lines.back();
+        line.name = db.readText(mdb::kMaterialName);
+        line.code = db.readText(mdb::kMaterialCode);
+        line.cutLength = db.readNumber(mdb::kSectionA);
+        line.surface = db.readText(mdb::kSurfaceTreatment);
+        AttachmentSettings& s = settings.back();
+        s.followsParentLength = db.readFlag(mdb::kFollowsParentLength);
+        s.customLength = db.readNumber(mdb::kCustomLength);
+        s.quantityMultiplier = wholeTowardZero(db.readNumber(mdb::kQuantityMultiplier));
+    }
+    db.closeAllDatabases();
+}
+
+void MaterialCalculator::addAttachedProfiles(const DesignElement& element) const {
+    if (element.attachedIds.empty()) return;
+    std::vector<MaterialLine> lines;
+    std::vector<AttachmentSettings> settings;
+    readAttachedProfiles(element.attachedIds, lines, settings);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        MaterialLine& line = lines[i];
+        const AttachmentSettings& s = settings[i];
+        line.endAngles = {90.0f, 90.0f};
+        line.quantity = s.quantityMultiplier;
+        if (s.followsParentLength)
+            line.cutLength = element.profile.cutLength;
+        else if (!isUnset(s.customLength))
+            line.cutLength = element.profile.cutLength + s.customLength;
+        appendProfileLine(line);
+    }
+}
+
+}  // namespace lumvex
