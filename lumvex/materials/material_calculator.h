@@ -135,7 +135,8 @@ class MaterialCalculator {
                              bool heightFlag, int32_t threshold) const;
     // Count 1, tempering, glass name, category and system; then a copy goes to glassLines.
     void completeGlassLine(GlassLine glass, const std::string& category, const std::string& system,
-                           bool areaFlag, bool heightFlag, int32_t threshold, const DesignElement& bottom) const;
+                           bool areaFlag, bool heightFlag, int32_t threshold,
+                           const DesignElement& bottom) const;
 
     // Attached profiles (attached_profiles.cpp): one line per ID of the element, after its own lines.
     void addAttachedProfiles(const DesignElement& element) const;

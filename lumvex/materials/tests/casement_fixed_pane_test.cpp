@@ -37,7 +37,7 @@ TEST_F(CasementFixedPaneTest, MitredBeadsWithoutTurningFrame) {
     EXPECT_EQ(profileLines.size(), 9u);  // frame, mullion and four beads
     EXPECT_DOUBLE_EQ(bead[0].cutLength, 1500 - 60 - 60 + 1.5);
     EXPECT_DOUBLE_EQ(bead[2].cutLength, 600 - 60 - 35 + 1.5);  // frame bar, then half the mullion
-    EXPECT_DOUBLE_EQ(element(8).profile.cutLength, 505);      // without the correction
+    EXPECT_DOUBLE_EQ(element(8).profile.cutLength, 505);       // without the correction
     EXPECT_EQ(bead[2].endAngles.end1, 45.0f);
     EXPECT_EQ(bead[2].endAngles.end2, 45.0f);
     EXPECT_EQ(bead[2].code, "P");

@@ -13,8 +13,9 @@ class CasementFramesTest : public CasementTest {
         CasementTest::SetUp();
         setting("cs", "8");
         setting("ktjd", "90");
-        fixture.writeMaterials({material(kWindow, "中挺", "M1", 70, 30), material(kWindow, "加强中挺", "R1", 80, 32),
-                                material(kDoor, "转角", "C2", 110, 70), material(kDoor, "拼接条", "S2", 30, 70)});
+        fixture.writeMaterials(
+            {material(kWindow, "中挺", "M1", 70, 30), material(kWindow, "加强中挺", "R1", 80, 32),
+             material(kDoor, "转角", "C2", 110, 70), material(kDoor, "拼接条", "S2", 30, 70)});
         builder.setProfile(kCasementWindowFrame, piece("F", 60, 40))
             .setProfile(kCasementDoorFrame, piece("D", 60, 40))
             .setProfile(kSlidingWindowFrame, piece("T", 60, 40))
@@ -24,13 +25,15 @@ class CasementFramesTest : public CasementTest {
 };
 
 TEST_F(CasementFramesTest, FrameBarsMitredAndSquare) {
-    builder.addFrame(kCasementWindowFrame, {100, 100}, {1300, 1600});               // 1..4 mitred
-    builder.addFrame(kCasementDoorFrame, {2000, 100}, {3200, 2200}, 90.0f);        // 5..8 square
+    builder.addFrame(kCasementWindowFrame, {100, 100}, {1300, 1600});        // 1..4 mitred
+    builder.addFrame(kCasementDoorFrame, {2000, 100}, {3200, 2200}, 90.0f);  // 5..8 square
     calculator().calculateMaterials();
 
     ASSERT_EQ(profileLines.size(), 8u);
-    const double expected[] = {1500, 1500, 1200, 1200,                             // mitred: drawn lengths
-                               2100, 2100, 1200 - 60 + 8 - 60 + 8.0, 1096};        // square: horizontals cut between
+    const double expected[] = {1500, 1500, 1200,
+                               1200,  // mitred: drawn lengths
+                               2100, 2100, 1200 - 60 + 8 - 60 + 8.0,
+                               1096};  // square: horizontals cut between
     for (size_t i = 0; i < 8; ++i) {
         const MaterialLine& l = profileLines[i];
         EXPECT_DOUBLE_EQ(l.cutLength, expected[i]) << i;
@@ -63,11 +66,11 @@ TEST_F(CasementFramesTest, EveryElementStartsFromItsDrawnLength) {
 }
 
 TEST_F(CasementFramesTest, MullionsDivisionLinesAndTheirEnds) {
-    builder.addFrame(kCasementWindowFrame, {100, 100}, {1300, 1600});       // 1..4
-    builder.addBar(kBar, kVertical, {700, 800});                             // 5: frame to frame
-    builder.addBar(kBar, kHorizontal, {400, 800});                           // 6: frame to mullion
-    builder.addBar(kCasementDivisionLine, kHorizontal, {1000, 800});         // 7: mullion to frame
-    builder.addBar(kBar, kVertical, {1000, 1200});                           // 8: division line to frame
+    builder.addFrame(kCasementWindowFrame, {100, 100}, {1300, 1600});  // 1..4
+    builder.addBar(kBar, kVertical, {700, 800});                       // 5: frame to frame
+    builder.addBar(kBar, kHorizontal, {400, 800});                     // 6: frame to mullion
+    builder.addBar(kCasementDivisionLine, kHorizontal, {1000, 800});   // 7: mullion to frame
+    builder.addBar(kBar, kVertical, {1000, 1200});                     // 8: division line to frame
     calculator().calculateMaterials();
 
     ASSERT_EQ(profileLines.size(), 8u);
@@ -132,7 +135,7 @@ TEST_F(CasementFramesTest, BarsOfSlidingFramesAreLeftAlone) {
 }
 
 TEST_F(CasementFramesTest, CornerPostsAndSpliceStripsFollowTheFrameAtTheirFirstEnd) {
-    builder.addFrame(kCasementDoorFrame, {100, 100}, {1300, 2200});   // 1..4
+    builder.addFrame(kCasementDoorFrame, {100, 100}, {1300, 2200});    // 1..4
     builder.addFrame(kSlidingWindowFrame, {2000, 100}, {3200, 1600});  // 5..8
     DesignElement post;
     post.kind = kCornerPost;
@@ -176,8 +179,8 @@ TEST_F(CasementFramesTest, CornerPostsAndSpliceStripsFollowTheFrameAtTheirFirstE
 
 TEST_F(CasementFramesTest, ANewMullionSectionReachesEarlierBarsAtTheNextCalculation) {
     builder.addFrame(kCasementWindowFrame, {100, 100}, {1300, 1600});
-    builder.addBar(kBar, kVertical, {700, 800});    // 5
-    builder.addBar(kBar, kHorizontal, {400, 800});  // 6
+    builder.addBar(kBar, kVertical, {700, 800});                              // 5
+    builder.addBar(kBar, kHorizontal, {400, 800});                            // 6
     std::swap(designState.designElements[4], designState.designElements[5]);  // the transom first
     element(5).number = 5;
     element(6).number = 6;

@@ -11,7 +11,8 @@ class GlassRulesTest : public CasementTest {
     // A casement window frame 100..1300 x 100..1600 with a fixed pane filling it; returns the pane's
     // bottom side.
     DesignElement& framedPane() {
-        builder.setProfile(kCasementWindowFrame, piece("F", 60, 40)).setProfile(kCasementFixedPane, piece("P", 20));
+        builder.setProfile(kCasementWindowFrame, piece("F", 60, 40))
+            .setProfile(kCasementFixedPane, piece("P", 20));
         builder.addFrame(kCasementWindowFrame, {100, 100}, {1300, 1600});
         const int32_t left = builder.addPane(kCasementFixedPane, {700, 800});
         return element(left + 3);
@@ -27,18 +28,19 @@ TEST_F(GlassRulesTest, TemperingByAreaOrHeight) {
         int32_t threshold;
         bool tempered;
     } cases[] = {
-        {1000, 1500, 2000, true, false, 500, true},    // exactly 1.5 m2
-        {1000, 1499, 2000, true, false, 500, false},   // just below, high above the floor
-        {1000, 1499, 2000, true, true, 500, false},    //
-        {1200, 1500, 2000, false, true, 500, true},    // the height setting alone turns the area test on
-        {500, 500, 940, true, true, 940, true},        // bottom at the threshold
-        {500, 500, 939, true, true, 940, true},        // below it
-        {500, 500, 941, false, true, 940, false},      // above it
-        {500, 500, 940, true, false, 940, true},       // the area setting alone turns the height test on
-        {3000, 3000, 0, false, false, 5000, false},    // both settings off: never
+        {1000, 1500, 2000, true, false, 500, true},   // exactly 1.5 m2
+        {1000, 1499, 2000, true, false, 500, false},  // just below, high above the floor
+        {1000, 1499, 2000, true, true, 500, false},   //
+        {1200, 1500, 2000, false, true, 500, true},   // the height setting alone turns the area test on
+        {500, 500, 940, true, true, 940, true},       // bottom at the threshold
+        {500, 500, 939, true, true, 940, true},       // below it
+        {500, 500, 941, false, true, 940, false},     // above it
+        {500, 500, 940, true, false, 940, true},      // the area setting alone turns the height test on
+        {3000, 3000, 0, false, false, 5000, false},   // both settings off: never
     };
     for (const Case& c : cases)
-        EXPECT_EQ(calc.glassNeedsTempering(c.width, c.height, c.above, c.area, c.byHeight, c.threshold), c.tempered)
+        EXPECT_EQ(calc.glassNeedsTempering(c.width, c.height, c.above, c.area, c.byHeight, c.threshold),
+                  c.tempered)
             << c.width << " x " << c.height << " at " << c.above;
 }
 
@@ -63,7 +65,7 @@ TEST_F(GlassRulesTest, HeightAboveFloorFromTheFrameBottomBar) {
 TEST_F(GlassRulesTest, HeightAboveFloorFollowsTheZoomAndFallsBackToTheSill) {
     DesignElement& bottom = framedPane();
     designState.header.sillHeight = 900;
-    designState.designZoom = 14.0;                            // two canvas units per millimetre
+    designState.designZoom = 14.0;                           // two canvas units per millimetre
     bottom.centreLine.p1.y = bottom.centreLine.p2.y = 1520;  // 80 units = 40 mm above the frame bar
     const MaterialCalculator calc = calculator();
     EXPECT_EQ(calc.glassHeightAboveFloor(bottom), 940);
@@ -86,10 +88,10 @@ TEST_F(GlassRulesTest, CompleteGlassLineNamesTheTemperedOrPlainGlass) {
     glass.width = 800;
     glass.height = 1000;
     glass.kind = "固定玻璃";
-    calc.completeGlassLine(glass, kWindow, kWindowSystem, true, true, 900, bottom);   // at the threshold
-    calc.completeGlassLine(glass, kWindow, kWindowSystem, true, true, 899, bottom);   // above it
+    calc.completeGlassLine(glass, kWindow, kWindowSystem, true, true, 900, bottom);  // at the threshold
+    calc.completeGlassLine(glass, kWindow, kWindowSystem, true, true, 899, bottom);  // above it
     glass.kind = "扇玻璃";
-    calc.completeGlassLine(glass, kWindow, kWindowSystem, true, true, 900, bottom);   // no tempered sash glass
+    calc.completeGlassLine(glass, kWindow, kWindowSystem, true, true, 900, bottom);  // no tempered sash glass
     ASSERT_EQ(glassLines.size(), 3u);
     EXPECT_EQ(glassLines[0].name, "5钢化白玻");
     EXPECT_EQ(glassLines[1].name, "5白玻");

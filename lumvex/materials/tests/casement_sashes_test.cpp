@@ -46,7 +46,7 @@ TEST_F(CasementSashesTest, InwardSashWithMitredBeads) {
     const std::vector<MaterialLine> bead = linesOf("扇压线");
     ASSERT_EQ(sash.size(), 4u);
     ASSERT_EQ(bead.size(), 4u);
-    const double vertical = 1500 - 60 + 8 - 60 + 8.0;  // between the frame's horizontal bars
+    const double vertical = 1500 - 60 + 8 - 60 + 8.0;   // between the frame's horizontal bars
     const double horizontal = 600 - 60 + 8 - 35 + 8.0;  // frame bar to mullion
     const double sashLength[] = {vertical, vertical, horizontal, horizontal};
     for (size_t i = 0; i < 4; ++i) {
