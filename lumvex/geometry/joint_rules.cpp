@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "common/dialogs.h"
 #include "lumvex/geometry/geometry_helper.h"
 #include "lumvex/geometry/sash_symbol.h"
 #include "lumvex/model/tolerance.h"
@@ -33,7 +34,282 @@ void finishPiece(const GeometryHelper& geometry, DesignElement& piece, int32_t o
     geometry.toScreenPolygon(piece.outline, piece.screenPolygon);
 }
 
+const char* const kMessageTitle = "绘图消息：";
+
+// The message of a joint refused at its position.
+void refuseJointPosition(int32_t mode) {
+    common::messageBox(mode == 20 ? "你选的转角位置不成立!\r\n(如何设置转角?请参考绘图说明。)"
+                                  : "你选的拼接位置不成立!\r\n(如何设置拼接?请参考绘图说明。)",
+                       common::kIconWarning | common::kOk, kMessageTitle);
+}
+
+void refuseThroughLength() {
+    common::messageBox("你选的杆件不能通长!", common::kIconWarning | common::kOk, kMessageTitle);
+}
+
+// An end of a bar whose neighbour is an outer-frame bar (kind below 2).
+bool endsOnFrame(const EndJoint& joint) { return !atLeast(joint.neighbourKind, 2.0); }
+
+// The element numbered n when it is an outer-frame bar, else nullptr.
+const DesignElement* frameBarAt(int32_t n) {
+    const DesignElement* e = elementAt(n);
+    return e != nullptr && isFrameKind(e->kind) ? e : nullptr;
+}
+
+// Frees the redo side of the histories: a command that goes ahead starts a new future.
+void clearRedoHistory() {
+    designState.redoSteps.clear();
+    designState.undoneElements.clear();
+}
+
+// Completes the record of a command once it and the rebuild after it have run: copies, as they were
+// before, of the named elements (in their order, each once) and then of every other element that
+// existed before and has changed since, with their numbers. The command only replaced elements in
+// place and appended new ones, so an element's position before is its number now.
+void recordChangedElements(UndoStep& step, const std::vector<DesignElement>& before,
+                           const std::vector<int32_t>& named) {
+    const auto& elements = designState.designElements;
+    std::vector<bool> listed(before.size() + 1, false);
+    step.oldElements.clear();
+    step.oldNumbers.clear();
+    auto record = [&](size_t n) {
+        listed[n] = true;
+        step.oldElements.push_back(before[n - 1]);
+        step.oldNumbers.push_back(static_cast<int32_t>(n));
+    };
+    for (int32_t n : named) {
+        if (n >= 1 && static_cast<size_t>(n) <= before.size() && !listed[static_cast<size_t>(n)]) {
+            record(static_cast<size_t>(n));
+        }
+    }
+    for (size_t n = 1; n <= before.size() && n <= elements.size(); ++n) {
+        if (!listed[n] && !(elements[n - 1] == before[n - 1])) record(n);
+    }
+}
+
+// The five elements a joint or through-length command names in its record: the bar, the frame bars
+// at its two ends and the two sides at the ends of its end-1 frame bar (0 where there is none).
+std::vector<int32_t> namedElements(int32_t bar) {
+    const DesignElement& b = *elementAt(bar);
+    const int32_t f1 = b.endJoints.end1.neighbour;
+    const int32_t f2 = b.endJoints.end2.neighbour;
+    const DesignElement* first = elementAt(f1);
+    const int32_t s1 = first != nullptr ? first->endJoints.end1.neighbour : 0;
+    const int32_t s2 = first != nullptr ? first->endJoints.end2.neighbour : 0;
+    if (b.orientation == kVertical) return {bar, s1, s2, f1, f2};
+    return {bar, f1, f2, s1, s2};
+}
+
 }  // namespace
+
+void JointRules::setJoint(int32_t mode, int32_t selected, int32_t& keyCounter, double jointWidth,
+                          const ProfilePiece& jointProfile) const {
+    const GeometryHelper geometry;
+    const double w = geometry.toCanvas(jointWidth);
+    const double e = geometry.toCanvas(designState.drawnProfileWidth);
+
+    // Both ends must meet outer-frame bars, and every element the joint works on must exist.
+    const DesignElement* bar = elementAt(selected);
+    if (bar == nullptr || !endsOnFrame(bar->endJoints.end1) || !endsOnFrame(bar->endJoints.end2)) {
+        refuseJointPosition(mode);
+        return;
+    }
+    const int32_t end1Bar = bar->endJoints.end1.neighbour;
+    const int32_t end2Bar = bar->endJoints.end2.neighbour;
+    if (frameBarAt(end1Bar) == nullptr || frameBarAt(end2Bar) == nullptr) {
+        refuseJointPosition(mode);
+        return;
+    }
+    const bool through = bar->links.throughLength != 0;
+    const FramePair at1 = bar->links.end1Frames;
+    const FramePair at2 = bar->links.end2Frames;
+    if (through && (frameBarAt(at1.ending) == nullptr || frameBarAt(at1.starting) == nullptr ||
+                    frameBarAt(at2.ending) == nullptr || frameBarAt(at2.starting) == nullptr)) {
+        refuseJointPosition(mode);
+        return;
+    }
+    const int32_t frameKey = frameBarAt(end1Bar)->frameKey;
+    const int32_t g = through ? frameBarAt(at1.ending)->frameKey : frameKey;
+
+    // The corners of the frame must pair up in equal angles.
+    const DesignElement* left = elementAt(frameSide(frameKey, 1, 1));
+    const DesignElement* right = elementAt(frameSide(frameKey, 1, 2));
+    const DesignElement* top = elementAt(frameSide(frameKey, 2, 1));
+    const DesignElement* bottom = elementAt(frameSide(frameKey, 2, 2));
+    if (left == nullptr || right == nullptr || top == nullptr || bottom == nullptr ||
+        frameSide(g, 1, 1) == 0 || frameSide(g, 1, 2) == 0 || frameSide(g, 2, 1) == 0 ||
+        frameSide(g, 2, 2) == 0) {
+        refuseJointPosition(mode);
+        return;
+    }
+    const struct {
+        float a, b;
+        const char* message;
+    } corners[] = {
+        {left->profile.endAngles.end1, right->profile.endAngles.end1,
+         "当前矩形边框左上角与右上角的角度不同."},
+        {left->profile.endAngles.end2, right->profile.endAngles.end2,
+         "当前矩形边框左下角与右下角的角度不同."},
+        {top->profile.endAngles.end1, bottom->profile.endAngles.end1,
+         "当前矩形边框左上角与左下角的角度不同."},
+        {top->profile.endAngles.end2, bottom->profile.endAngles.end2,
+         "当前矩形边框右上角与右下角的角度不同."},
+    };
+    for (const auto& c : corners) {
+        if (c.a != c.b) {
+            common::messageBox(c.message, common::kIconWarning | common::kOkCancel, kMessageTitle);
+            return;
+        }
+    }
+
+    // The command goes ahead: a new future for the histories, and the design as it is now for the record.
+    clearRedoHistory();
+    const std::vector<DesignElement> before = designState.designElements;
+    const std::vector<int32_t> named = namedElements(selected);
+    UndoStep step;
+    step.changeKind = 1;
+    step.appendedCount = through ? 2 : 4;
+
+    auto& elements = designState.designElements;
+    const bool vertical = bar->orientation == kVertical;
+    const int32_t axis = vertical ? 1 : 2;
+    const CanvasPoint p1 = bar->centreLine.p1;
+    const CanvasPoint p2 = bar->centreLine.p2;
+    const double x = vertical ? p1.x : p1.y;  // the joint line
+    auto across = [&](const CanvasPoint& p) { return vertical ? p.x : p.y; };
+    auto sideOf = [&](int32_t pair, int32_t which) -> DesignElement& {
+        return *elementAt(frameSide(g, pair, which));
+    };
+
+    // The rectangles of the two new frames, before anything moves.
+    CanvasSegment nearDiagonal;
+    CanvasSegment farDiagonal;
+    if (vertical) {
+        nearDiagonal = {sideOf(1, 1).centreLine.p1, {p1.x - w, p2.y}};
+        farDiagonal = {{p1.x + w, p1.y}, sideOf(1, 2).centreLine.p2};
+    } else {
+        nearDiagonal = {sideOf(1, 1).centreLine.p1, {p2.x, p2.y - w}};
+        farDiagonal = {{p1.x, p1.y + w},
+                       through ? elementAt(at1.ending)->rect.corner4 : sideOf(1, 2).centreLine.p2};
+    }
+    const CanvasQuad nearRect = geometry.rectFromCorners(nearDiagonal);
+    const CanvasQuad farRect = geometry.rectFromCorners(farDiagonal);
+
+    // The frame bars at the joint.
+    if (!through) {
+        splitBar(end1Bar, selected, axis, jointWidth, 1, g);
+        splitBar(end2Bar, selected, axis, jointWidth, 2, g);
+    } else {
+        // The pieces a through-length bar left: ending pieces stop at x - w, starting pieces begin at
+        // x + w, shaped like the corner of their frame at that end.
+        const int32_t nearPair = vertical ? 1 : 2;  // left or top side decides the ending pieces
+        const bool nearMitred1 = cornerIsMitred(*this, g, nearPair, 1, 1);
+        const bool farMitred1 = cornerIsMitred(*this, g, nearPair, 2, 1);
+        const bool nearMitred2 = cornerIsMitred(*this, g, nearPair, 1, 2);
+        const bool farMitred2 = cornerIsMitred(*this, g, nearPair, 2, 2);
+        struct Piece {
+            int32_t number;
+            bool ending, mitred;
+            int32_t end;
+        } pieces[] = {{at1.ending, true, nearMitred1, 1},
+                      {at1.starting, false, farMitred1, 1},
+                      {at2.ending, true, nearMitred2, 2},
+                      {at2.starting, false, farMitred2, 2}};
+        for (const Piece& piece : pieces) {
+            DesignElement& f = *elementAt(piece.number);
+            CanvasQuad& q = f.outline;
+            const double line = piece.ending ? x - w : x + w;           // the new side's outer line
+            const double inner = piece.ending ? x - w - e : x + w + e;  // and its inner line
+            // At a mitre the corner nearer the frame's end-1 side lies on the outer line; at a square
+            // corner horizontal pieces stop at the inner line and vertical pieces run to the outer one.
+            const double square = vertical ? inner : line;
+            const double first = !piece.mitred ? square : piece.end == 1 ? line : inner;
+            const double second = !piece.mitred ? square : piece.end == 1 ? inner : line;
+            if (vertical && piece.ending) {
+                f.centreLine.p2.x = line;
+                q.corner3.x = first;
+                q.corner4.x = second;
+            } else if (vertical) {
+                f.centreLine.p1.x = line;
+                q.corner1.x = first;
+                q.corner2.x = second;
+            } else if (piece.ending) {
+                f.centreLine.p2.y = line;
+                q.corner2.y = first;
+                q.corner4.y = second;
+            } else {
+                f.centreLine.p1.y = line;
+                q.corner1.y = first;
+                q.corner3.y = second;
+            }
+            geometry.toScreenPolygon(q, f.screenPolygon);
+        }
+    }
+
+    // The near frame's new side at x - w, a copy of the far side; the near frame keeps its key.
+    DesignElement nearNew = sideOf(vertical ? 1 : 2, 2);
+    {
+        const double d = across(nearNew.centreLine.p1) - x + w;
+        shiftSegment(nearNew.centreLine, axis, 1, d);
+        shiftOutline(nearNew.outline, axis, 1, d);
+        geometry.toScreenPolygon(nearNew.outline, nearNew.screenPolygon);
+        int32_t unchanged = 0;
+        barsBetween(sideOf(vertical ? 1 : 2, 1), nearNew, axis, unchanged, 0, nearRect);
+        nearNew.number = static_cast<int32_t>(elements.size()) + 1;
+        elements.push_back(nearNew);
+    }
+    // The far frame's new side at x + w, a copy of the near side; the far frame gets a new key.
+    {
+        DesignElement farNew = sideOf(vertical ? 1 : 2, 1);
+        DesignElement& farSide = sideOf(vertical ? 1 : 2, 2);
+        const double d = x - across(farNew.centreLine.p1) + w;
+        shiftSegment(farNew.centreLine, axis, 2, d);
+        shiftOutline(farNew.outline, axis, 2, d);
+        geometry.toScreenPolygon(farNew.outline, farNew.screenPolygon);
+        barsBetween(farNew, farSide, axis, keyCounter, 1, farRect);
+        farNew.number = static_cast<int32_t>(elements.size()) + 1;
+        elements.push_back(farNew);
+    }
+
+    // The selected bar becomes the joint element, at its own position.
+    {
+        const size_t position = static_cast<size_t>(selected) - 1;
+        DesignElement joint = elements[position];
+        elements.erase(elements.begin() + static_cast<std::ptrdiff_t>(position));
+        joint.kind = static_cast<ElementKind>(mode);
+        joint.links.throughLength = 0;
+        CanvasQuad& q = joint.outline;
+        if (vertical) {
+            q.corner1.x = q.corner2.x = x - w;
+            q.corner3.x = q.corner4.x = x + w;
+            if (!through) {
+                q.corner1.y = q.corner3.y = p1.y;
+                q.corner2.y = q.corner4.y = p2.y;
+            }
+        } else {
+            q.corner1.y = q.corner3.y = x - w;
+            q.corner2.y = q.corner4.y = x + w;
+            if (!through) {
+                q.corner1.x = q.corner2.x = p1.x;
+                q.corner3.x = q.corner4.x = p2.x;
+            }
+        }
+        geometry.toScreenPolygon(q, joint.screenPolygon);
+        const double length = joint.profile.drawnLength;
+        joint.profile = jointProfile;
+        joint.profile.drawnLength = length;
+        joint.profile.cutLength = length;
+        elements.insert(elements.begin() + static_cast<std::ptrdiff_t>(position), joint);
+    }
+
+    designState.undoSteps.push_back(step);
+    renumberElements();
+    geometry.linkEndJoints();
+    rebuildGeometry();
+    relinkFrameNeighbours();
+    refreshBarGeometry();
+    recordChangedElements(designState.undoSteps.back(), before, named);
+}
 
 int32_t JointRules::splitBar(int32_t frameBar, int32_t atBar, int32_t o, double jointWidth, int32_t end,
                              int32_t frameKey) const {
@@ -93,6 +369,9 @@ void JointRules::barsBetween(DesignElement& a, DesignElement& c, int32_t o, int3
     // Take the values of a and c first: either may be one of the elements changed below.
     const CanvasSegment aLine = a.centreLine;
     const double cStart = across ? c.centreLine.p1.x : c.centreLine.p1.y;
+    // A frame bar belongs to the new frame when one of its long edges lies between a and c, ends on
+    // their lines included (a vertical piece at a square corner runs right to the frame's outer line),
+    // and strictly within a's extent across, which the outer edge on the frame's own line fails.
     std::vector<size_t> found;
     for (size_t n = 0; n < elements.size(); ++n) {
         const DesignElement& e = elements[n];
@@ -100,14 +379,14 @@ void JointRules::barsBetween(DesignElement& a, DesignElement& c, int32_t o, int3
         const CanvasQuad& q = e.outline;
         if (across) {
             auto edgeBetween = [&](const CanvasPoint& from, const CanvasPoint& to) {
-                return above(from.x, aLine.p1.x) && below(to.x, cStart) && below(aLine.p1.y, from.y) &&
+                return atLeast(from.x, aLine.p1.x) && atMost(to.x, cStart) && below(aLine.p1.y, from.y) &&
                        below(from.y, aLine.p2.y);
             };
             if (edgeBetween(q.corner2, q.corner4)) found.push_back(n);
             if (edgeBetween(q.corner1, q.corner3)) found.push_back(n);
         } else {
             auto edgeBetween = [&](const CanvasPoint& from, const CanvasPoint& to) {
-                return above(from.y, aLine.p1.y) && below(to.y, cStart) && below(aLine.p1.x, from.x) &&
+                return atLeast(from.y, aLine.p1.y) && atMost(to.y, cStart) && below(aLine.p1.x, from.x) &&
                        below(from.x, aLine.p2.x);
             };
             if (edgeBetween(q.corner3, q.corner4)) found.push_back(n);
@@ -228,6 +507,88 @@ CanvasPoint JointRules::centreOfSegment(const CanvasSegment& s) const {
 void JointRules::renumberElements() const {
     auto& elements = designState.designElements;
     for (size_t n = 0; n < elements.size(); ++n) elements[n].number = static_cast<int32_t>(n + 1);
+}
+
+void JointRules::makeThroughLength(int32_t n) const {
+    const GeometryHelper geometry;
+    DesignElement* bar = elementAt(n);
+    if (bar == nullptr || !endsOnFrame(bar->endJoints.end1) || !endsOnFrame(bar->endJoints.end2)) {
+        refuseThroughLength();
+        return;
+    }
+    if (bar->links.throughLength != 0) {
+        common::messageBox("你选的杆件已经通长,请不要重复操作!", common::kIconWarning | common::kOk,
+                           kMessageTitle);
+        return;
+    }
+    // The frame bars at both ends, and the sides at the ends of the first, must exist.
+    const int32_t f1 = bar->endJoints.end1.neighbour;
+    const int32_t f2 = bar->endJoints.end2.neighbour;
+    const DesignElement* first = frameBarAt(f1);
+    if (first == nullptr || frameBarAt(f2) == nullptr ||
+        elementAt(first->endJoints.end1.neighbour) == nullptr ||
+        elementAt(first->endJoints.end2.neighbour) == nullptr) {
+        refuseThroughLength();
+        return;
+    }
+
+    clearRedoHistory();
+    const std::vector<DesignElement> before = designState.designElements;
+    const std::vector<int32_t> named = namedElements(n);
+    UndoStep step;
+    step.appendedCount = 2;
+    step.changeKind = 1;
+
+    // The bar runs out to the frame's outer lines.
+    bar->links.throughLength = 1;
+    const bool vertical = bar->orientation == kVertical;
+    CanvasQuad& q = bar->outline;
+    if (vertical) {
+        q.corner1.y = q.corner3.y = elementAt(f1)->centreLine.p1.y;
+        q.corner2.y = q.corner4.y = elementAt(f2)->centreLine.p1.y;
+    } else {
+        q.corner1.x = q.corner2.x = elementAt(f1)->centreLine.p1.x;
+        q.corner3.x = q.corner4.x = elementAt(f2)->centreLine.p1.x;
+    }
+    geometry.toScreenPolygon(q, bar->screenPolygon);
+
+    const int32_t mode = vertical ? 1 : 2;
+    cutCrossingBar(f1, n, mode);
+    cutCrossingBar(f2, n, mode);
+
+    designState.undoSteps.push_back(step);
+    renumberElements();
+    geometry.linkEndJoints();
+    rebuildGeometry();
+    relinkFrameNeighbours();
+    recordChangedElements(designState.undoSteps.back(), before, named);
+}
+
+void JointRules::cutCrossingBar(int32_t frameBar, int32_t throughBar, int32_t mode) const {
+    const DesignElement* through = elementAt(throughBar);
+    if (through == nullptr || elementAt(frameBar) == nullptr) return;
+    const GeometryHelper geometry;
+    const double h = geometry.toCanvas(through->drawnWidth / 2.0);
+    const CanvasPoint c = through->centreLine.p1;
+
+    DesignElement after = *elementAt(frameBar);
+    DesignElement& kept = *elementAt(frameBar);
+    if (mode == 1) {
+        kept.centreLine.p2.x = c.x;
+        kept.outline.corner3.x = kept.outline.corner4.x = c.x - h;
+        after.centreLine.p1.x = c.x;
+        after.outline.corner1.x = after.outline.corner2.x = c.x + h;
+    } else {
+        kept.centreLine.p2.y = c.y;
+        kept.outline.corner2.y = kept.outline.corner4.y = c.y - h;
+        after.centreLine.p1.y = c.y;
+        after.outline.corner1.y = after.outline.corner3.y = c.y + h;
+    }
+    finishPiece(geometry, kept, mode == 1 ? kHorizontal : kVertical);
+    finishPiece(geometry, after, mode == 1 ? kHorizontal : kVertical);
+    auto& elements = designState.designElements;
+    after.number = static_cast<int32_t>(elements.size()) + 1;
+    elements.push_back(after);
 }
 
 void JointRules::relinkFrameNeighbours() const {

@@ -11,6 +11,13 @@ namespace lumvex {
 // (1-based position); a number that names no element stands for none.
 class JointRules {
   public:
+    // Turns bar `selected` (mode 20 corner post, 21 splice strip) into the joint between two frames
+    // cut from the outer frame it crosses: the joint is twice `jointWidth` (mm) wide, the near frame
+    // keeps its key and the far frame gets keyCounter + 1. Once the checks pass the bar takes
+    // `jointProfile`, keeping its drawn length, and one undo step is recorded. Refusals are shown in
+    // message boxes and change nothing.
+    void setJoint(int32_t mode, int32_t selected, int32_t& keyCounter, double jointWidth,
+                  const ProfilePiece& jointProfile) const;
     // Cuts outer-frame bar `frameBar` at bar `atBar`, leaving the band of the joint width either side
     // of the bar's line free; the near piece stays in place, the far piece is appended. Orientation
     // 1: the frame bar is horizontal, otherwise vertical; end 1 when the frame bar lies at end 1 of
@@ -35,8 +42,15 @@ class JointRules {
     void rebuildGeometry() const;
     // The midpoint of an axis-parallel bar line; the coordinate across it is taken from p1.
     CanvasPoint centreOfSegment(const CanvasSegment& segment) const;
+    // Makes bar `bar` run through the outer-frame bars at its ends, which are cut in two at it; one
+    // undo step is recorded. Refusals are shown in message boxes and change nothing.
+    void makeThroughLength(int32_t bar) const;
     // Every element's number becomes its position.
     void renumberElements() const;
+    // Cuts outer-frame bar `frameBar` at through-length bar `throughBar` (mode 1 along x, 2 along y):
+    // the frame bar keeps the part before it, the part after it is appended; both cut ends are square
+    // and leave the through-length bar's drawn width free.
+    void cutCrossingBar(int32_t frameBar, int32_t throughBar, int32_t mode) const;
     // Records, for every through-length bar, the outer-frame bars ending and starting at its two ends.
     void relinkFrameNeighbours() const;
 };

@@ -84,7 +84,8 @@ double sectionBOf(const DesignElement* element) { return element ? element->prof
 
 // The kinds that bound a cell for bars, sashes and fixed panes.
 const std::vector<ElementKind> kBarEndKinds{kCasementWindowFrame, kCasementDoorFrame, kBar};
-const std::vector<ElementKind> kCellKinds{kCasementWindowFrame, kCasementDoorFrame, kBar, kCasementDivisionLine};
+const std::vector<ElementKind> kCellKinds{kCasementWindowFrame, kCasementDoorFrame, kBar,
+                                          kCasementDivisionLine};
 
 }  // namespace
 
@@ -183,7 +184,8 @@ void MaterialCalculator::calcCasementBars(DesignElement& element) const {
 
 void MaterialCalculator::calcSashSides(const DesignElement& side, int32_t end, double beadSection,
                                        double& inwardLength, double& outwardLength, double& beadDelta,
-                                       double& turnFrameLength, int32_t withTurnFrame, int32_t doorFlag) const {
+                                       double& turnFrameLength, int32_t withTurnFrame,
+                                       int32_t doorFlag) const {
     const DesignElement* cell = neighbourElement(side, end);
     const DesignElement* adjacent = neighbourElement(side, end, true);
     const bool butting = buttsAtEnd(side, end);
@@ -328,14 +330,16 @@ void MaterialCalculator::calcCasementFixedPane(DesignElement& element) const {
         turnA = sectionSize("固转向框", series.system, series.category, 1);
     }
     // A vertical bead butts between the horizontal ones unless every bead corner is mitred.
-    const double own = !near(beadJointMode, 45.0) && element.orientation != kHorizontal ? piece.sectionA : 0.0;
+    const double own =
+        !near(beadJointMode, 45.0) && element.orientation != kHorizontal ? piece.sectionA : 0.0;
     for (int32_t end = 1; end <= 2; ++end) {
         if (!neighbourKindIn(kCellKinds, element, end)) continue;
         const DesignElement& n = *neighbourElement(element, end);
         const bool barCase = !kindIs(n.kind, kCasementDivisionLine) && atLeast(n.kind, 2.0);
         if (hasTurnFrame) {
             const double beadCut = (barCase ? n.profile.sectionB / 2 : n.profile.sectionB) + turnA + own;
-            const double turnCut = (barCase ? n.profile.sectionA / 2 : n.profile.sectionA) + turnFrameReduction;
+            const double turnCut =
+                (barCase ? n.profile.sectionA / 2 : n.profile.sectionA) + turnFrameReduction;
             length = length - beadCut;
             turnLength = turnLength - turnCut;
         } else {
@@ -388,7 +392,8 @@ void MaterialCalculator::calcCasementGlass(const DesignElement& element) const {
         if (!near(beadJointMode, 45.0)) glass.height = glass.height + topA + lowA;
     }
     const CasementSeries series = seriesOfSashOrPane(*this, bottom);
-    completeGlassLine(glass, series.category, series.system, autoTemper, temperByHeight, temperHeight, bottom);
+    completeGlassLine(glass, series.category, series.system, autoTemper, temperByHeight, temperHeight,
+                      bottom);
 }
 
 }  // namespace lumvex

@@ -135,7 +135,8 @@ class MaterialCalculator {
                              bool heightFlag, int32_t threshold) const;
     // Count 1, tempering, glass name, category and system; then a copy goes to glassLines.
     void completeGlassLine(GlassLine glass, const std::string& category, const std::string& system,
-                           bool areaFlag, bool heightFlag, int32_t threshold, const DesignElement& bottom) const;
+                           bool areaFlag, bool heightFlag, int32_t threshold,
+                           const DesignElement& bottom) const;
 
     // Sliding frames, sashes, bars and fixed panes (sliding_calculators.cpp); each acts only on its own
     // kinds. The sash and fixed-pane calculators carry values from a left side to its bottom side

@@ -17,6 +17,8 @@ struct EndJoint {
     int32_t spare = 0;      // always 0; kept for the design file
     ElementKind neighbourKind = 0.0f;
     int32_t neighbourUnit = 0;  // the crossed element's window unit
+
+    bool operator==(const EndJoint&) const = default;
 };
 
 // The two crossings of a bar: end 1 (left or above), end 2 (right or below). A pair whose records
@@ -24,6 +26,8 @@ struct EndJoint {
 struct EndJointPair {
     EndJoint end1;
     EndJoint end2;
+
+    bool operator==(const EndJointPair&) const = default;
 };
 using Span = EndJointPair;
 
@@ -31,12 +35,16 @@ using Span = EndJointPair;
 struct CellCrossings {
     Span horizontal;
     Span vertical;
+
+    bool operator==(const CellCrossings&) const = default;
 };
 
 // The numbers of the outer-frame bars whose centre lines end and start at one end point of a bar.
 struct FramePair {
     int32_t ending = 0;
     int32_t starting = 0;
+
+    bool operator==(const FramePair&) const = default;
 };
 
 // The through-length flag of a bar and the frame bars at its two end points.
@@ -44,6 +52,8 @@ struct JointLinks {
     int32_t throughLength = 0;  // 1 when the bar runs through its crossing bars
     FramePair end1Frames;       // at centreLine.p1
     FramePair end2Frames;       // at centreLine.p2
+
+    bool operator==(const JointLinks&) const = default;
 };
 
 // The profile of an element.
@@ -59,6 +69,8 @@ struct ProfilePiece {
     std::string surface;
     int32_t side = 0;        // 0 general, 1 left, 2 right, 3 top, 4 bottom
     int32_t reinforced = 0;  // 1 for a reinforced mullion
+
+    bool operator==(const ProfilePiece&) const = default;
 };
 
 // Orientation codes of an element.
@@ -88,6 +100,9 @@ struct DesignElement {
     CanvasQuad outline;
     std::array<int32_t, 8> screenPolygon{};  // outline corners 1, 2, 4, 3 as x, y pairs
     std::string attachedIds;                 // attached-profile IDs, each followed by ","
+
+    // Exact equality of every field (geometry compares coordinates with the tolerance instead).
+    bool operator==(const DesignElement&) const = default;
 };
 
 }  // namespace lumvex

@@ -7,12 +7,16 @@ namespace lumvex {
 struct CanvasPoint {
     double x = 0.0;
     double y = 0.0;
+
+    bool operator==(const CanvasPoint&) const = default;
 };
 
 // A line from p1 to p2.
 struct CanvasSegment {
     CanvasPoint p1;
     CanvasPoint p2;
+
+    bool operator==(const CanvasSegment&) const = default;
 };
 
 // A quadrilateral: corner1 top-left, corner2 bottom-left, corner3 top-right, corner4 bottom-right.
@@ -23,6 +27,8 @@ struct CanvasQuad {
     CanvasPoint corner2;
     CanvasPoint corner3;
     CanvasPoint corner4;
+
+    bool operator==(const CanvasQuad&) const = default;
 };
 
 // The opening-symbol lines of a sash or pane; unused segments keep all points 0.
@@ -32,12 +38,16 @@ struct SymbolSegments {
     CanvasSegment segment3;
     CanvasSegment segment4;
     CanvasSegment segment5;
+
+    bool operator==(const SymbolSegments&) const = default;
 };
 
 // End angles of a bar in degrees, stored in single precision: 45 mitre, 90 butt.
 struct AnglePair {
     float end1 = 0.0f;
     float end2 = 0.0f;
+
+    bool operator==(const AnglePair&) const = default;
 };
 
 }  // namespace lumvex

@@ -14,6 +14,8 @@ struct UndoStep {
     std::vector<DesignElement> oldElements;    // copies of the changed elements before the edit
     std::vector<int32_t> oldNumbers;           // their numbers, item k belonging to oldElements[k]
     std::vector<DesignElement> laterElements;  // the same elements as they were when last taken back
+
+    bool operator==(const UndoStep&) const = default;
 };
 
 }  // namespace lumvex

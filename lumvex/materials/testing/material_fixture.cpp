@@ -39,9 +39,11 @@ bool MaterialFixture::writeMaterials(const std::vector<MaterialRow>& rows) const
     std::vector<std::vector<common::FieldValue>> records;
     int64_t id = 0;
     for (const MaterialRow& r : rows) {
+        ++id;
         records.push_back({r.system, r.name, r.code, r.part, r.sectionA, r.sectionB, r.weightPerMetre,
-                           r.surface, r.category, static_cast<int32_t>(r.side), r.attachmentIds, false, 0.0,
-                           int32_t{0}, ++id});
+                           r.surface, r.category, static_cast<int32_t>(r.side), r.attachmentIds,
+                           r.followsParentLength, r.customLength, r.quantityMultiplier,
+                           r.materialId != 0 ? r.materialId : id});
     }
     return writeDatabase(path("MCData/MDB.edb"), common::materialRecordFields(), records);
 }

@@ -2,12 +2,13 @@
 // databases and settings files written through the record database.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace lumvex {
 
-// One MDB.edb record; fields 12 to 15 get no attachment settings and the record number as ID.
+// One MDB.edb record; the ID (field 15) is the record number unless materialId is set.
 struct MaterialRow {
     std::string system;
     std::string name;
@@ -20,6 +21,10 @@ struct MaterialRow {
     std::string category;
     int side = 0;
     std::string attachmentIds;
+    bool followsParentLength = false;
+    double customLength = 0.0;
+    int32_t quantityMultiplier = 0;
+    int64_t materialId = 0;
 };
 
 struct SystemRow {
