@@ -40,33 +40,13 @@ ElementKind frameKindOfRect(const MaterialCalculator& calc, const DesignElement&
 // A line of the element's own profile: name, code, surface and end angles from its piece.
 MaterialLine ownLine(const DesignElement& element, const std::string& part, const CasementSeries& series,
                      double cutLength) {
-    MaterialLine line;
-    line.name = element.profile.name;
-    line.code = element.profile.code;
-    line.surface = element.profile.surface;
-    line.endAngles = element.profile.endAngles;
-    line.cutLength = cutLength;
-    line.quantity = 1;
-    line.part = part;
-    line.system = series.system;
-    line.category = series.category;
-    return line;
+    return lineOfPiece(element.profile, part, series.system, series.category, cutLength);
 }
 
 // A line of a piece found by side (a bead or an edge seal): its texts and end angles.
 MaterialLine pieceLine(const ProfilePiece& piece, const std::string& part, const CasementSeries& series,
                        double cutLength) {
-    MaterialLine line;
-    line.name = piece.name;
-    line.code = piece.code;
-    line.surface = piece.surface;
-    line.endAngles = piece.endAngles;
-    line.cutLength = cutLength;
-    line.quantity = 1;
-    line.part = part;
-    line.system = series.system;
-    line.category = series.category;
-    return line;
+    return lineOfPiece(piece, part, series.system, series.category, cutLength);
 }
 
 float endAngle(const DesignElement& element, int32_t end) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "lumvex/model/design_element.h"
 #include "lumvex/model/geometry_records.h"
 
 namespace lumvex {
@@ -38,5 +39,10 @@ struct GlassLine {
 // place afterwards, written into the material data file, read by the accessory scripts.
 extern std::vector<MaterialLine> profileLines;
 extern std::vector<GlassLine> glassLines;
+
+// A line of one profile piece: its name, code, surface and end angles, quantity 1, under the given
+// part, system and series.
+MaterialLine lineOfPiece(const ProfilePiece& piece, const std::string& part, const std::string& system,
+                         const std::string& category, double cutLength);
 
 }  // namespace lumvex

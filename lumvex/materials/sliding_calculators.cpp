@@ -38,7 +38,9 @@ struct SlidingSeries {
 SlidingSeries windowSeries() { return {kWindowSeries, designState.slidingWindowSystem}; }
 SlidingSeries doorSeries() { return {kDoorSeries, designState.slidingDoorSystem}; }
 
-bool isSlidingFrame(ElementKind kind) { return kindIs(kind, kSlidingWindowFrame) || kindIs(kind, kSlidingDoorFrame); }
+bool isSlidingFrame(ElementKind kind) {
+    return kindIs(kind, kSlidingWindowFrame) || kindIs(kind, kSlidingDoorFrame);
+}
 bool hasFixedRail(ElementKind kind) {
     return kindIs(kind, kBarWithFixedUpperRail) || kindIs(kind, kBarWithFixedLowerRail);
 }
@@ -53,17 +55,7 @@ SlidingSeries seriesOfSlidingFrame(ElementKind frameKind) {
 // A line of the element's own profile: name, code, surface and end angles from its piece.
 MaterialLine ownLine(const DesignElement& element, const std::string& part, const SlidingSeries& series,
                      double cutLength) {
-    MaterialLine line;
-    line.name = element.profile.name;
-    line.code = element.profile.code;
-    line.surface = element.profile.surface;
-    line.endAngles = element.profile.endAngles;
-    line.cutLength = cutLength;
-    line.quantity = 1;
-    line.part = part;
-    line.system = series.system;
-    line.category = series.category;
-    return line;
+    return lineOfPiece(element.profile, part, series.system, series.category, cutLength);
 }
 
 double sectionAOf(const DesignElement* element) { return element ? element->profile.sectionA : 0.0; }
@@ -109,11 +101,12 @@ void MaterialCalculator::calcSlidingBars(DesignElement& element) const {
     const DesignElement* n2 = neighbourElement(element, 2);
 
     if (mullion) {
-        const bool slidingSeriesFrame = isSlidingFrame(fk) || kindIs(fk, kSlidingWindowFixedFrame) ||
-                                        kindIs(fk, kSlidingDoorFixedFrame);
+        const bool slidingSeriesFrame =
+            isSlidingFrame(fk) || kindIs(fk, kSlidingWindowFixedFrame) || kindIs(fk, kSlidingDoorFixedFrame);
         if (!slidingSeriesFrame) return;  // a casement mullion, or one outside every frame
         // The side cover plate of the series closes the frame's side seal beside the mullion.
-        const double cover = series.found() ? sectionSize("边封盖板", series.system, series.category, 1) : 0.0;
+        const double cover =
+            series.found() ? sectionSize("边封盖板", series.system, series.category, 1) : 0.0;
         double cut = element.profile.drawnLength;
         for (const DesignElement* n : {n1, n2}) {
             if (!n) continue;
@@ -133,14 +126,15 @@ void MaterialCalculator::calcSlidingBars(DesignElement& element) const {
         const double cut = element.profile.drawnLength - sectionAOf(n1) - sectionAOf(n2);
         const char* part = kindIs(element.kind, kBarWithFixedUpperRail)   ? "带固定上滑"
                            : kindIs(element.kind, kBarWithFixedLowerRail) ? "带固定下滑"
-                                                                           : "固定边框";
+                                                                          : "固定边框";
         element.profile.cutLength = cut;
         appendProfileLine(ownLine(element, part, series, cut));
         return;
     }
 
     // A seam strip: its line only; the element keeps its cut length.
-    const double cut = element.profile.drawnLength - sectionAOf(n1) - sectionBOf(n2) - slidingSashHeightReduction;
+    const double cut =
+        element.profile.drawnLength - sectionAOf(n1) - sectionBOf(n2) - slidingSashHeightReduction;
     appendProfileLine(ownLine(element, "中缝条", series, cut));
 }
 
@@ -195,9 +189,12 @@ void MaterialCalculator::calcSlidingSashes(DesignElement& element) const {
                 b -= sb + fa;
             }
         } else if (!vertical) {
-            if (division) a += fb / 2 - t - fa;
-            else if (seam) a -= sa / 2 + t + fa;
-            else a -= sa + fa;
+            if (division)
+                a += fb / 2 - t - fa;
+            else if (seam)
+                a -= sa / 2 + t + fa;
+            else
+                a -= sa + fa;
             b = a;
         } else if (division) {
             a += fb / 2 - t;
@@ -246,8 +243,9 @@ void MaterialCalculator::calcSlidingSashes(DesignElement& element) const {
                                                   glassHeightAboveFloor(element), slidingAutoTemper,
                                                   slidingTemperByHeight, slidingTemperHeight);
         // A sash that no sliding frame holds gets a glass line without name, category or system.
-        pendingSashGlass.name =
-            series.found() ? lookupGlassName(series.category, series.system, "扇玻璃", tempered) : std::string();
+        pendingSashGlass.name = series.found()
+                                    ? lookupGlassName(series.category, series.system, "扇玻璃", tempered)
+                                    : std::string();
         pendingSashGlass.category = series.category;
         pendingSashGlass.system = series.system;
         pendingSashGlass.kind = "扇玻璃";
@@ -302,10 +300,14 @@ void MaterialCalculator::calcSlidingFixedPane(DesignElement& element) const {
         const DesignElement* n = neighbourElement(element, end);
         if (!n) continue;
         const ElementKind k = n->kind;
-        if (isSlidingFrame(k)) length -= n->profile.sectionB + coverWidth;
-        else if (isFrameKind(k)) length -= n->profile.sectionA;
-        else if (hasFixedRail(k)) continue;
-        else length -= n->profile.sectionA / 2.0;
+        if (isSlidingFrame(k))
+            length -= n->profile.sectionB + coverWidth;
+        else if (isFrameKind(k))
+            length -= n->profile.sectionA;
+        else if (hasFixedRail(k))
+            continue;
+        else
+            length -= n->profile.sectionA / 2.0;
     }
 
     if (sideCode == 1) {
@@ -326,7 +328,8 @@ void MaterialCalculator::calcSlidingFixedPane(DesignElement& element) const {
 
     // In the 90 mode vertical beads butt between the horizontal ones.
     if (near(beadJointMode, 90.0) && element.orientation == kVertical)
-        length -= sectionAOf(neighbourElement(element, 1, true)) + sectionAOf(neighbourElement(element, 2, true));
+        length -=
+            sectionAOf(neighbourElement(element, 1, true)) + sectionAOf(neighbourElement(element, 2, true));
 
     element.profile.cutLength = length + slidingBeadCorrection;
     bead.name = element.profile.name;
