@@ -240,7 +240,7 @@ void Office::start() {
     OUString url = OUString::createFromAscii(impl_->process.connectionUrl().c_str());
     try {
         Reference<bridge::XUnoUrlResolver> resolver = bridge::UnoUrlResolver::create(local);
-        auto deadline = begin + std::chrono::seconds(60);
+        auto deadline = begin + std::chrono::seconds(120);
         for (;;) {
             try {
                 Reference<uno::XComponentContext> remote(resolver->resolve(url), UNO_QUERY_THROW);
