@@ -7,7 +7,7 @@
 #include "sarbek/cutting_lp.h"
 #include "sarbek/knapsack.h"
 #include "sarbek/optimiser_state.h"
-#include "sarbek/piece_list.h"
+#include "sarbek/demand_list.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "sarbek/cutting_plan.h"
 #include "sarbek/fixed_length.h"
 #include "sarbek/integer_plan.h"
-#include "sarbek/piece_list.h"
+#include "sarbek/demand_list.h"
 
 namespace sarbek {
 

@@ -10,7 +10,7 @@
 #include "sarbek/cutting_lp.h"
 #include "sarbek/cutting_plan.h"
 #include "sarbek/integer_plan.h"
-#include "sarbek/piece_list.h"
+#include "sarbek/demand_list.h"
 
 namespace sarbek {
 

@@ -87,7 +87,7 @@ void evaluateAccessoryScript(const std::string& category, const std::string& sys
             const std::string& t = tokens[j];
             const std::string value = j + 1 < tokens.size() ? tokens[j + 1] : std::string();
             if (t == "名称") out.name = value;
-            else if (t == "规格") out.spec = value;
+            else if (t == "规格") out.standard = value;
             else if (t == "技术要求") out.requirement = value;
             else if (t == "单位") out.unit = value;
             else if (t == "备注") out.note = value;

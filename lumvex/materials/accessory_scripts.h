@@ -12,7 +12,7 @@ namespace lumvex {
 // One accessory of the design.
 struct AccessoryLine {
     std::string name;         // "名称"
-    std::string spec;         // "规格"
+    std::string standard;     // "规格"
     std::string requirement;  // "技术要求"
     std::string unit;         // "单位"
     double quantity = 0.0;    // sum of the line's quantity terms

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "sarbek/knapsack.h"
-#include "sarbek/piece_list.h"
+#include "sarbek/demand_list.h"
 #include "sarbek/tests/pass_fixture.h"
 
 namespace sarbek {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "sarbek/optimiser_state.h"
-#include "sarbek/piece_list.h"
+#include "sarbek/demand_list.h"
 
 namespace sarbek::testing {
 

@@ -143,7 +143,7 @@ TEST_F(AccessoryScriptsTest, AttributePairsAndTokens) {
     ASSERT_EQ(accessoryLines.size(), 8u);
     const AccessoryLine& first = accessoryLines[0];
     EXPECT_EQ(first.name, "执手");
-    EXPECT_EQ(first.spec, "HS-1");
+    EXPECT_EQ(first.standard, "HS-1");
     EXPECT_EQ(first.requirement, "防锈");
     EXPECT_EQ(first.unit, "个");
     EXPECT_EQ(first.note, "左右各一");

@@ -32,7 +32,7 @@ ProfilePiece piece(const std::string& name, const std::string& code, double a, d
 // followed by the rest of its eight lines.
 std::vector<AccessoryLine> scriptLines() {
     for (size_t i = 1; i + 6 < accessoryLines.size(); ++i)
-        if (accessoryLines[i].spec == "HD-YY88")
+        if (accessoryLines[i].standard == "HD-YY88")
             return std::vector<AccessoryLine>(accessoryLines.begin() + static_cast<std::ptrdiff_t>(i - 1),
                                               accessoryLines.begin() + static_cast<std::ptrdiff_t>(i + 7));
     return {};

@@ -1,5 +1,5 @@
 // The piece list of a pass and the starting patterns of the pattern matrix.
-#include "sarbek/piece_list.h"
+#include "sarbek/demand_list.h"
 
 #include <algorithm>
 #include <utility>

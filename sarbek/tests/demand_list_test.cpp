@@ -1,7 +1,7 @@
 // Tests of the piece list and the starting patterns.
 #include <gtest/gtest.h>
 
-#include "sarbek/piece_list.h"
+#include "sarbek/demand_list.h"
 #include "sarbek/tests/pass_fixture.h"
 
 namespace sarbek {
