@@ -188,7 +188,10 @@ std::string checkFileName(const std::string& name) {
     if (name == "." || name == "..") return "名称不能为“.”或“..”!";
     for (size_t i = 0; i < name.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(name[i]);
-        if (isGbkLeadByte(c) && i + 1 < name.size()) {
+        // Only a real trail byte is skipped: a lead byte before "/" or a control character does
+        // not hide it (such a name is no GBK text and reaches the system byte for byte).
+        unsigned char t = i + 1 < name.size() ? static_cast<unsigned char>(name[i + 1]) : 0;
+        if (isGbkLeadByte(c) && t >= 0x40 && t != 0x7F && t != 0xFF) {
             ++i;
             continue;
         }
