@@ -624,18 +624,28 @@ int64_t newMaterialId(RecordDatabase& db, int32_t recordNumber) {
     int32_t keep = db.currentRecordNumber();
     bool taken = false;
     int64_t largest = 0;
+    std::set<int64_t> ids;
     for (int32_t n = 1; n <= db.recordCount(); ++n) {
         if (n == recordNumber) continue;
         db.goToRecord(n);
         FieldValue v = db.readField(kMaterialIdField);
         if (!v.isNumber()) continue;
-        int64_t id = v.type == FieldType::Double ? static_cast<int64_t>(v.real) : v.integer;
+        // A damaged file may hold any double here: it saturates instead of overflowing.
+        int64_t id = v.type == FieldType::Double
+                         ? wholeFromDouble(std::trunc(v.real), std::numeric_limits<int64_t>::min(),
+                                           std::numeric_limits<int64_t>::max())
+                         : v.integer;
         if (id == recordNumber) taken = true;
         largest = std::max(largest, id);
+        ids.insert(id);
     }
     db.goToRecord(keep);
     if (!taken) return recordNumber;
-    return std::max<int64_t>(largest + 1, recordNumber);
+    if (largest < std::numeric_limits<int64_t>::max()) return std::max<int64_t>(largest + 1, recordNumber);
+    // The largest possible ID is in use: the first free one above the record number.
+    int64_t id = recordNumber;
+    while (ids.count(id)) ++id;
+    return id;
 }
 
 bool idListContains(const std::string& list, int64_t id) {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <limits>
+
 #include "common/dialog_stub.h"
 #include "common/fs.h"
 #include "common/record_db.h"
@@ -218,6 +220,14 @@ TEST_F(RecordDbTest, NewMaterialIdNeverRepeatsAnExistingId) {
     EXPECT_EQ(newMaterialId(db, db.recordCount() + 1), 6);
     ASSERT_TRUE(db.findRecord(textsEqual({{material::kMaterialName, ""}})));
     EXPECT_EQ(findMaterialById(db, 5), db.recordCount());
+}
+
+TEST_F(RecordDbTest, NewMaterialIdStaysFreeWhenADamagedFileHoldsTheLargestId) {
+    constexpr int64_t kLargest = std::numeric_limits<int64_t>::max();
+    std::string path = materialFile({{"a", 4}, {"b", kLargest}, {"c", 5}});
+    ASSERT_TRUE(db.openDatabase(path));
+    // 4 is taken and one above the largest ID does not exist: the first free one above 4.
+    EXPECT_EQ(newMaterialId(db, db.recordCount() + 1), 6);
 }
 
 TEST(IdList, ItemsMatchWhole) {
