@@ -68,6 +68,7 @@ std::optional<RgbImage> decodeBmp(const std::string& bytes) {
     uint32_t compression = get32(bytes, 30);
     if ((bits != 24 && bits != 32) || (compression != 0 && !(compression == 3 && bits == 32))) return std::nullopt;
     bool bottomUp = height > 0;
+    if (height == INT32_MIN) return std::nullopt;  // no positive form
     if (height < 0) height = -height;
     if (width <= 0 || height <= 0 || width > 30000 || height > 30000) return std::nullopt;
     const uint64_t bpp = bits / 8;

@@ -32,6 +32,9 @@ TEST(Bmp, DamagedFilesAreRefused) {
     std::string huge = bytes;
     huge[18] = '\xFF', huge[19] = '\xFF', huge[20] = '\xFF', huge[21] = '\x7F';
     EXPECT_FALSE(decodeBmp(huge));
+    std::string lowest = bytes;  // a height of -2^31 has no top-down form
+    lowest[22] = '\0', lowest[23] = '\0', lowest[24] = '\0', lowest[25] = '\x80';
+    EXPECT_FALSE(decodeBmp(lowest));
 }
 
 TEST(MemoryGrid, RowsCellsAndColours) {
