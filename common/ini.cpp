@@ -98,7 +98,9 @@ bool iniWrite(const std::string& path, const std::string& section, const std::st
               const std::string& value) {
     std::lock_guard<std::mutex> lock(iniMutex());
     std::string content;
-    fs::readWholeFile(path, content);  // a missing file is created
+    // A missing file is created; a file that exists but cannot be read is left alone rather than
+    // replaced by one holding only this key.
+    if (!fs::readWholeFile(path, content) && fs::exists(path)) return false;
     std::vector<std::string> lines = splitLines(content);
 
     const std::string newLine = key + "=" + value;
