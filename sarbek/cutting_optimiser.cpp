@@ -46,6 +46,20 @@ std::string uncuttablePieces(OptimiserState& s, const CuttingCall& call) {
     return list;
 }
 
+// The pieces that the kept plan leaves uncut although they fit the bar (the pattern storage ran
+// full), as "length×count，" items.
+std::string piecesLeftOver(const OptimiserState& s) {
+    std::string list;
+    for (int i = 1; i <= s.pieceKinds; ++i) {
+        const int64_t missing = static_cast<int64_t>(s.pieceQuantity[i]) - piecesCut(s, i);
+        if (missing > 0) {
+            if (!list.empty()) list += "，";
+            list += pieceLengthText(s, i) + "×" + common::intToText(static_cast<int32_t>(missing));
+        }
+    }
+    return list;
+}
+
 void clearPlan(OptimiserState& s) {
     s.pieceKinds = 0;
     s.pieceLength.recreate(0);
@@ -87,7 +101,9 @@ std::string runCuttingOptimisation(OptimiserState& s, const CuttingCall& call) {
         if (s.passOneBars < s.passTwoBars) runPass(s, call, 1);
     }
 
+    const std::string leftOver = piecesLeftOver(s);
     std::string text = applyFixedLengthAndFormat(s, call.minUtilisationPct, call.stockLength);
+    if (!leftOver.empty()) text += "下料方式过多，未下料: " + leftOver + '\r';
     if (!uncut.empty()) text += "超过原料长度，未下料: " + uncut + '\r';
     return text;
 }

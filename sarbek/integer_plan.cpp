@@ -44,11 +44,17 @@ void computeBarTotals(OptimiserState& s, int32_t addedColumns) {
         // No bars (no demand): no material used, no ratio of zero by zero.
         s.utilisation = 0;
     } else {
+        // The pieces the plan cuts: the demand for a complete plan, less when the residual cover
+        // stopped early, so that the ratio never counts pieces no bar holds.
         float pieces = 0;
         for (int i = 1; i <= n; ++i) {
+            int64_t cut = 0;
+            for (int p = 1; p <= positions; ++p) {
+                if (s.barsPerPosition[p] > 0) cut += static_cast<int64_t>(s.barsPerPosition[p]) * s.count(i, n + p);
+            }
+            const int64_t counted = std::min<int64_t>(cut, s.pieceQuantity[i]);
             pieces = static_cast<float>(static_cast<double>(pieces) + static_cast<double>(s.pieceLength[i]) *
-                                                                          static_cast<double>(s.pieceQuantity[i]) *
-                                                                          0.01);
+                                                                          static_cast<double>(counted) * 0.01);
         }
         s.utilisation = static_cast<float>(static_cast<double>(pieces) * 100.0 /
                                            (static_cast<double>(s.stockLength) * s.barTotal * 0.01));
@@ -194,6 +200,14 @@ bool buildIntegerPlan(OptimiserState& s) {
         }
         m = g;
     }
+}
+
+int64_t piecesCut(const OptimiserState& s, int kind) {
+    int64_t cut = 0;
+    for (int j = 1; j <= s.usedPatternCount; ++j) {
+        cut += static_cast<int64_t>(s.patternMatrix(kind, j)) * s.barsPerPosition[j];
+    }
+    return cut;
 }
 
 }  // namespace sarbek

@@ -17,4 +17,7 @@ bool buildIntegerPlan(OptimiserState& state);
 // the used patterns, with positive counts, into pattern matrix columns 1..usedPatternCount.
 void computeBarTotals(OptimiserState& state, int32_t addedColumns);
 
+// The pieces of one kind that the plan in pattern matrix columns 1..usedPatternCount cuts.
+int64_t piecesCut(const OptimiserState& state, int kind);
+
 }  // namespace sarbek

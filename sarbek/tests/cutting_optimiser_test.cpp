@@ -187,6 +187,26 @@ TEST(FaultsMended, NoDemandGivesNoBarsAndNoNaN) {
     EXPECT_EQ(s->stockLength, 6005.0f);  // no re-run
 }
 
+TEST(CuttingOptimiser, FullPatternStorageNamesTheUncutPiecesAndCountsOnlyWhatIsCut) {
+    // 250 kinds leave room for 51 residual patterns, fewer than this demand needs.
+    auto s = testing::newState();
+    std::string text = runCuttingOptimisation(*s, makeCall(6000, 5, 250, testing::randomPieces(250, 7, 300, 3000, 3)));
+    int64_t missing = 0;
+    float cutLength = 0;
+    for (int i = 1; i <= s->pieceKinds; ++i) {
+        const int64_t cut = piecesCut(*s, i);
+        EXPECT_LE(cut, s->pieceQuantity[i]) << "kind " << i;
+        missing += s->pieceQuantity[i] - cut;
+        cutLength += static_cast<float>(s->pieceLength[i] * static_cast<double>(cut));
+    }
+    ASSERT_GT(missing, 0);
+    EXPECT_LE(s->utilisation, 100.0f);
+    EXPECT_NEAR(s->utilisation, cutLength * 100.0 / (static_cast<double>(s->stockLength) * s->barTotal), 1e-2);
+    const size_t note = text.find("下料方式过多，未下料: ");
+    ASSERT_NE(note, std::string::npos);
+    EXPECT_EQ(text.back(), '\r');
+}
+
 TEST(CuttingOptimiser, CallsOutsideThePreconditions) {
     auto s = testing::newState();
     {
