@@ -31,12 +31,12 @@ struct Instance {
     }
 };
 
-struct ClassSpec {
+struct InstanceClass {
     std::string name;
     int stock, kerf, minKinds, maxKinds, minLength, maxLength, maxDemand;
 };
 
-Instance generate(const ClassSpec& c, std::mt19937& rng) {
+Instance generate(const InstanceClass& c, std::mt19937& rng) {
     Instance in;
     in.stock = c.stock;
     in.kerf = c.kerf;
@@ -224,7 +224,7 @@ int main(int argc, char** argv) {
     if (!yhcx) return 2;
     const int perClass = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
 
-    std::vector<ClassSpec> classes;
+    std::vector<InstanceClass> classes;
     for (int stock : {6000, 5800, 6500}) {
         for (int kerf : {0, 3, 5}) {
             classes.push_back({"window " + std::to_string(stock) + " kerf " + std::to_string(kerf), stock, kerf, 2, 60,
@@ -240,7 +240,7 @@ int main(int argc, char** argv) {
                 "matLB", "lpLB", "gap%", "maxgap%", "atLB", "fail");
     int failures = 0;
     unsigned seed = 20240601;
-    for (const ClassSpec& c : classes) {
+    for (const InstanceClass& c : classes) {
         std::mt19937 rng(seed++);
         std::vector<double> times;
         long bars = 0, materialTotal = 0, lpTotal = 0;
