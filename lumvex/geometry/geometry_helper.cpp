@@ -254,6 +254,8 @@ Span GeometryHelper::findSpan(const CanvasPoint& p, int32_t orientation) const {
     if (isOuterCrossing(list, p, orientation)) return Span();
     size_t k = 1;
     while (k + 1 < list.size() && !near(list[k].position, c)) ++k;
+    // A coordinate that is not a finite number (a corrupt record) equals no entry, not even its own.
+    if (k + 1 >= list.size() || !near(list[k].position, c)) return Span();
     const EndJoint& end1 = list[k - 1];
     const EndJoint& end2 = list[k + 1];
     if (end1.neighbourUnit != end2.neighbourUnit) return Span();

@@ -1,6 +1,8 @@
 // Tests of spans, cells and the placement tests of GeometryHelper on designs laid out by DesignBuilder.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "lumvex/geometry/geometry_helper.h"
 #include "lumvex/geometry/testing/design_builder.h"
 
@@ -71,6 +73,8 @@ TEST_F(SpanCellTest, OpenSpans) {
         {{300, 100}, 1, "on the bar's centre line"},
         {{300 + 5e-8, 100}, 1, "on the bar's centre line within the tolerance"},
         {{100, 370}, 2, "on the bottom side's line"},
+        {{std::nan(""), 100}, 1, "a coordinate that is not a number"},
+        {{100, HUGE_VAL}, 2, "an infinite coordinate"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
