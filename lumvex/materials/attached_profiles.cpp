@@ -5,26 +5,12 @@
 #include "common/record_db.h"
 #include "common/record_db_layouts.h"
 #include "common/texts.h"
+#include "lumvex/geometry/geometry_helper.h"
 #include "lumvex/materials/material_calculator.h"
 
 namespace lumvex {
 
-namespace {
-
 namespace mdb = common::material;
-
-// A number cut toward zero to a whole number within the int32 range.
-int32_t wholeTowardZero(double value) {
-    if (std::isnan(value)) return 0;
-    const double t = std::trunc(value);
-    if (t <= static_cast<double>(std::numeric_limits<int32_t>::min()))
-        return std::numeric_limits<int32_t>::min();
-    if (t >= static_cast<double>(std::numeric_limits<int32_t>::max()))
-        return std::numeric_limits<int32_t>::max();
-    return static_cast<int32_t>(t);
-}
-
-}  // namespace
 
 void MaterialCalculator::readAttachedProfiles(const std::string& ids, std::vector<MaterialLine>& lines,
                                               std::vector<AttachmentSettings>& settings) const {
@@ -49,7 +35,7 @@ void MaterialCalculator::readAttachedProfiles(const std::string& ids, std::vecto
         AttachmentSettings& s = settings.back();
         s.followsParentLength = db.readFlag(mdb::kFollowsParentLength);
         s.customLength = db.readNumber(mdb::kCustomLength);
-        s.quantityMultiplier = wholeTowardZero(db.readNumber(mdb::kQuantityMultiplier));
+        s.quantityMultiplier = truncateToInt32(db.readNumber(mdb::kQuantityMultiplier));
     }
     db.closeAllDatabases();
 }

@@ -9,6 +9,7 @@
 #include "common/record_db.h"
 #include "common/record_db_layouts.h"
 #include "common/texts.h"
+#include "lumvex/geometry/geometry_helper.h"
 #include "lumvex/materials/sliding_calculators.h"
 
 namespace lumvex {
@@ -27,17 +28,6 @@ bool findMaterialRecord(const std::string& path, const std::string& part, const 
     db.goToFirstRecord();
     return db.findRecord(common::textsEqual(
         {{mdb::kApplicationPart, part}, {mdb::kSystemName, system}, {mdb::kCategory, category}}));
-}
-
-// A number cut toward zero to a whole number, kept within the int32 range.
-int32_t truncatedToInt(double value) {
-    if (std::isnan(value)) return 0;
-    double t = std::trunc(value);
-    if (t <= static_cast<double>(std::numeric_limits<int32_t>::min()))
-        return std::numeric_limits<int32_t>::min();
-    if (t >= static_cast<double>(std::numeric_limits<int32_t>::max()))
-        return std::numeric_limits<int32_t>::max();
-    return static_cast<int32_t>(t);
 }
 
 }  // namespace
@@ -158,7 +148,7 @@ ProfilePiece MaterialCalculator::lookupMaterialWithSide(const std::string& part,
             piece.side = 0;
             take = true;
         } else {
-            piece.side = truncatedToInt(recordSide);
+            piece.side = truncateToInt32(recordSide);
             take = near(recordSide, static_cast<double>(side));
         }
         if (take) {
