@@ -1,6 +1,7 @@
 // The export of libnolvek.so: BBSM shows the TechNotesEditor modally.
 #include <QApplication>
 
+#include "common/exports.h"
 #include "nolvek/tech_notes_editor.h"
 #include "nolvek/tech_notes_writer.h"
 #include "platform/qt_dialogs.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/exports.h"
 #include "sarbek/cutting_optimiser.h"
 #include "sarbek/optimiser_state.h"
 
