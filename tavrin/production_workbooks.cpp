@@ -117,7 +117,7 @@ void buildTable(platform::office::Office& office, const std::string& templatePat
 
 void buildProductionWorkbooks(const std::string& dataFileList, const std::string& templatePath,
                               const std::string& outputFolder, const std::string& baseName,
-                              const std::string& runDirectory) {
+                              const std::string& runDirectory, const common::DateTime& time) {
     std::unique_ptr<ProgressWindow> progress;
     try {
         std::string doorPath = outputPath(outputFolder, baseName, "(门窗表).xls");
@@ -125,7 +125,6 @@ void buildProductionWorkbooks(const std::string& dataFileList, const std::string
         std::string glassPath = outputPath(outputFolder, baseName, "(玻璃采购单).xls");
         std::vector<std::string> refused = loadDesignList(dataFileList);
         warnRefusedFiles(refused);
-        const common::DateTime time = common::now();
 
         progress = std::make_unique<ProgressWindow>();
         progress->setLabel("正在建立门窗表,请稍候.....0%");
@@ -182,7 +181,8 @@ void buildProductionWorkbooks(const std::string& dataFileList, const std::string
 
 void buildProductionWorkbooks(const std::string& dataFileList, const std::string& templatePath,
                               const std::string& outputFolder, const std::string& baseName) {
-    buildProductionWorkbooks(dataFileList, templatePath, outputFolder, baseName, common::fs::runDirectory());
+    buildProductionWorkbooks(dataFileList, templatePath, outputFolder, baseName, common::fs::runDirectory(),
+                             common::now());
 }
 
 }  // namespace tavrin
