@@ -156,6 +156,18 @@ class PlacementTest : public ::testing::Test {
         editor.placeSashOrPane(editor.toolKind, designState.drawnProfileWidth, editor.globalAngle);
     }
 
+    // The one box a refused click shows (a warning with OK and the drawing title), or none (nullptr).
+    void expectMessage(const char* message) {
+        if (message == nullptr) {
+            EXPECT_TRUE(dialogs.boxes.empty());
+            return;
+        }
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].text, message);
+        EXPECT_EQ(dialogs.boxes[0].style, common::kIconWarning | common::kOk);
+        EXPECT_EQ(dialogs.boxes[0].title, "绘图消息：");
+    }
+
     // Puts a taken-back step on the redo side, so a test sees whether a click touches it.
     static void putOnRedoSide() {
         UndoStep s;

@@ -70,14 +70,7 @@ TEST_F(SashPlacementTest, RefusedRectanglesChangeNothing) {
 
         EXPECT_TRUE(DesignSnapshot() == before);
         EXPECT_EQ(editor.frameKeyCounter, b.frameKeyCounter() + c.keysUsed);
-        if (c.message == nullptr) {
-            EXPECT_TRUE(dialogs.boxes.empty());
-        } else {
-            ASSERT_EQ(dialogs.boxes.size(), 1u);
-            EXPECT_EQ(dialogs.boxes[0].text, c.message);
-            EXPECT_EQ(dialogs.boxes[0].style, common::kIconWarning | common::kOk);
-            EXPECT_EQ(dialogs.boxes[0].title, "绘图消息：");
-        }
+        expectMessage(c.message);
     }
 }
 
