@@ -17,5 +17,6 @@ void MaterialEditor::connectExtraMenus() {}
 
 void MaterialWindow::loadPartPicture() {}
 void MaterialWindow::openAttachmentDialog() {}
+void MaterialWindow::showPartPictureWindow() {}
 
 }  // namespace pelmor

@@ -53,6 +53,8 @@ class MaterialWindow : public QDialog {
     // for the main profile of an attached profile (modal, owned by this window).
     void loadPartPicture();
     void openAttachmentDialog();
+    // The picture box double-clicked: the part picture in its own window.
+    void showPartPictureWindow();
 
     MaterialEditor* editor() const { return editor_.data(); }
     std::string category() const;
@@ -71,6 +73,9 @@ class MaterialWindow : public QDialog {
     QLineEdit* surfaceEdit() const { return surfaceEdit_; }
     QLabel* pictureBox() const { return pictureBox_; }
     QPushButton* confirmButton() const { return confirmButton_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     QPointer<MaterialEditor> editor_;
