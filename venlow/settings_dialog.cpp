@@ -31,11 +31,15 @@ const char* const kTitle = "系统设置";
 const char* const kDataFolderGroup = "门窗数据保存路径";
 const char* const kReportFolderGroup = "输出EXCEL表格保存路径";
 
+// A label and its edit box in a grid, from the given column on.
+void addLabelled(QGridLayout* grid, int row, int column, const char* label, QLineEdit* edit) {
+    grid->addWidget(new QLabel(toQString(label)), row, column);
+    grid->addWidget(edit, row, column + 1);
+}
+
 // A label and its edit box in the next row of a grid.
 void addRow(QGridLayout* grid, const char* label, QLineEdit* edit) {
-    int row = grid->rowCount();
-    grid->addWidget(new QLabel(toQString(label)), row, 0);
-    grid->addWidget(edit, row, 1);
+    addLabelled(grid, grid->rowCount(), 0, label, edit);
 }
 
 QCheckBox* namedCheckBox(const char* text, const char* name) {
@@ -129,13 +133,14 @@ SettingsDialog::SettingsDialog(std::string iniPath, QWidget* parent)
     {
         auto* overlap = new QGroupBox(toQString("推拉搭接设置"));
         auto* grid = new QGridLayout(overlap);
-        grid->addWidget(new QLabel(toQString("推拉扇高度减量:")), 0, 0);
-        grid->addWidget(numberEdit("tlcs", "sgjl", "推拉系列参数 - 推拉扇高度减量"), 0, 1);
-        grid->addWidget(new QLabel(toQString("推拉扇宽度减量:")), 0, 2);
-        grid->addWidget(numberEdit("tlcs", "skjl", "推拉系列参数 - 推拉扇宽度减量"), 0, 3);
+        addLabelled(grid, 0, 0,
+                    "推拉扇高度减量:", numberEdit("tlcs", "sgjl", "推拉系列参数 - 推拉扇高度减量"));
+        addLabelled(grid, 0, 2,
+                    "推拉扇宽度减量:", numberEdit("tlcs", "skjl", "推拉系列参数 - 推拉扇宽度减量"));
         grid->setColumnStretch(4, 1);
-        grid->addWidget(note("说明：推拉扇高度减量默为4mm,如扇过宽应相应增加该值，放便安装。常规下不需要设置该值。"),
-                        1, 0, 1, 5);
+        grid->addWidget(
+            note("说明：推拉扇高度减量默为4mm,如扇过宽应相应增加该值，放便安装。常规下不需要设置该值。"), 1,
+            0, 1, 5);
         grid->addWidget(note("说明：如推拉扇需要安装缓冲垫，则设置该值。(该值为推拉扇与边封之间的间距）"
                              "默认不需要安装缓冲垫，此值为0"),
                         2, 0, 1, 5);
@@ -148,7 +153,8 @@ SettingsDialog::SettingsDialog(std::string iniPath, QWidget* parent)
         slidingJdgd_ = namedCheckBox("距地高度自动钢化", "tlcs/jdgd");
         glassGrid->addWidget(slidingGhsz_, glassGrid->rowCount(), 0, 1, 2);
         glassGrid->addWidget(slidingJdgd_, glassGrid->rowCount(), 0, 1, 2);
-        glassGrid->addWidget(numberEdit("tlcs", "jdgdz", "推拉系列参数 - 距地高度"), glassGrid->rowCount(), 1);
+        glassGrid->addWidget(numberEdit("tlcs", "jdgdz", "推拉系列参数 - 距地高度"), glassGrid->rowCount(),
+                             1);
 
         auto* beads = new QGroupBox(toQString("压线设置"));
         auto* beadGrid = new QGridLayout(beads);
@@ -180,14 +186,11 @@ SettingsDialog::SettingsDialog(std::string iniPath, QWidget* parent)
     auto* optimisation = new QGroupBox(toQString("优化设置"));
     {
         auto* grid = new QGridLayout(optimisation);
-        grid->addWidget(new QLabel(toQString("原料长度:")), 0, 0);
-        grid->addWidget(numberEdit("yhsz", "ylc", "优化设置 - 原料长度"), 0, 1);
-        grid->addWidget(new QLabel(toQString("锯缝:")), 0, 2);
-        grid->addWidget(numberEdit("yhsz", "jf", "优化设置 - 锯缝"), 0, 3);
+        addLabelled(grid, 0, 0, "原料长度:", numberEdit("yhsz", "ylc", "优化设置 - 原料长度"));
+        addLabelled(grid, 0, 2, "锯缝:", numberEdit("yhsz", "jf", "优化设置 - 锯缝"));
         sfdc_ = namedCheckBox("优化率低于值定尺优化", "yhsz/sfdc");
         grid->addWidget(sfdc_, 1, 0, 1, 2);
-        grid->addWidget(new QLabel(toQString("低于值:")), 1, 2);
-        grid->addWidget(numberEdit("yhsz", "yhl", "优化设置 - 低于值"), 1, 3);
+        addLabelled(grid, 1, 2, "低于值:", numberEdit("yhsz", "yhl", "优化设置 - 低于值"));
         grid->addWidget(new QLabel(QStringLiteral("%")), 1, 4);
         grid->setColumnStretch(5, 1);
     }
@@ -229,7 +232,9 @@ void SettingsDialog::loadSettings() {
         size_t slash = id.find('/');
         edit->setText(toQString(common::iniRead(iniPath_, id.substr(0, slash), id.substr(slash + 1))));
     }
-    auto read = [this](const char* section, const char* key) { return common::iniRead(iniPath_, section, key); };
+    auto read = [this](const char* section, const char* key) {
+        return common::iniRead(iniPath_, section, key);
+    };
     // The radio buttons and check boxes, each with the state its text gives; a missing jq, jdgd or
     // sfdc shows checked, a missing ghsz unchecked.
     (read("pkcs", "ktjd") == "90" ? ktjd90_ : ktjd45_)->setChecked(true);
@@ -258,7 +263,8 @@ std::string SettingsDialog::refusal() const {
         if (!folder)
             return name + "“" + fromQString(edit->text()) + "”中有不能保存的字符，请另选一个文件夹。";
         std::string reason = common::fs::checkDataFolder(*folder);
-        if (!reason.empty()) return name + (folder->empty() ? "" : "“" + *folder + "”") + "不能使用：" + reason;
+        if (!reason.empty())
+            return name + (folder->empty() ? "" : "“" + *folder + "”") + "不能使用：" + reason;
     }
     return {};
 }
@@ -278,7 +284,8 @@ void SettingsDialog::confirm() {
 
 bool SettingsDialog::saveSettings() {
     auto text = [this](const char* section, const char* key) {
-        return common::IniEntry{section, key, fromQString(edits_.at(std::string(section) + "/" + key)->text())};
+        return common::IniEntry{section, key,
+                                fromQString(edits_.at(std::string(section) + "/" + key)->text())};
     };
     auto flag = [](const char* section, const char* key, bool on) {
         return common::IniEntry{section, key, on ? "yes" : "no"};

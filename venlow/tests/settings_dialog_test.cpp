@@ -57,13 +57,19 @@ class SettingsDialogTest : public ::testing::Test {
         EXPECT_NE(found, nullptr) << name;
         return found;
     }
-    static QLineEdit* edit(const venlow::SettingsDialog& d, const char* name) { return control<QLineEdit>(d, name); }
-    static QCheckBox* check(const venlow::SettingsDialog& d, const char* name) { return control<QCheckBox>(d, name); }
+    static QLineEdit* edit(const venlow::SettingsDialog& d, const char* name) {
+        return control<QLineEdit>(d, name);
+    }
+    static QCheckBox* check(const venlow::SettingsDialog& d, const char* name) {
+        return control<QCheckBox>(d, name);
+    }
     static QRadioButton* radio(const venlow::SettingsDialog& d, const char* name) {
         return control<QRadioButton>(d, name);
     }
     // A click as the user gives it, also on the page that is not shown.
-    static void click(const venlow::SettingsDialog& d, const char* name) { control<QAbstractButton>(d, name)->click(); }
+    static void click(const venlow::SettingsDialog& d, const char* name) {
+        control<QAbstractButton>(d, name)->click();
+    }
 
     std::string folder;
     std::string iniPath;
@@ -71,12 +77,14 @@ class SettingsDialogTest : public ::testing::Test {
 };
 
 TEST_F(SettingsDialogTest, AFileWithoutTheCasementSectionShowsEmptyBoxesAndTheDefaultChoices) {
-    ASSERT_TRUE(common::fs::writeWholeFile(iniPath, "[mlsz]\r\ndata=/srv/门窗数据\r\nbgml=/srv/工程文件\r\n"));
+    ASSERT_TRUE(
+        common::fs::writeWholeFile(iniPath, "[mlsz]\r\ndata=/srv/门窗数据\r\nbgml=/srv/工程文件\r\n"));
     venlow::SettingsDialog dialog(iniPath);
     dialog.show();
     EXPECT_EQ(dialog.windowTitle(), toQString("系统设置"));
     EXPECT_EQ(dialog.size(), QSize(524, 556));
-    for (const char* name : {"pkcs/ldj", "pkcs/cs", "pkcs/jqcd", "pkcs/blrcl", "pkcs/jdgdz", "yhsz/ylc", "yhsz/yhl"})
+    for (const char* name :
+         {"pkcs/ldj", "pkcs/cs", "pkcs/jqcd", "pkcs/blrcl", "pkcs/jdgdz", "yhsz/ylc", "yhsz/yhl"})
         EXPECT_TRUE(edit(dialog, name)->text().isEmpty()) << name;
     EXPECT_EQ(edit(dialog, "mlsz/data")->text(), toQString("/srv/门窗数据"));
     EXPECT_TRUE(radio(dialog, "pkcs/ktjd=45")->isChecked());
@@ -97,10 +105,11 @@ TEST_F(SettingsDialogTest, AFileWithoutTheCasementSectionShowsEmptyBoxesAndTheDe
 }
 
 TEST_F(SettingsDialogTest, ChoicesEnableTheirBoxesAndDisabledBoxesAreStillWritten) {
-    ASSERT_TRUE(common::fs::writeWholeFile(iniPath,
-                                           "[pkcs]\r\njq=no\r\njqcd=1500\r\njdgd=no\r\nktjd=90\r\nghsz=yes\r\n"
-                                           "[tlcs]\r\njdgd=no\r\n[yhsz]\r\nsfdc=no\r\nyhl=85\r\n"
-                                           "[mlsz]\r\ndata=/srv/门窗数据\r\nbgml=/srv/工程文件\r\n"));
+    ASSERT_TRUE(
+        common::fs::writeWholeFile(iniPath,
+                                   "[pkcs]\r\njq=no\r\njqcd=1500\r\njdgd=no\r\nktjd=90\r\nghsz=yes\r\n"
+                                   "[tlcs]\r\njdgd=no\r\n[yhsz]\r\nsfdc=no\r\nyhl=85\r\n"
+                                   "[mlsz]\r\ndata=/srv/门窗数据\r\nbgml=/srv/工程文件\r\n"));
     venlow::SettingsDialog dialog(iniPath);
     dialog.show();
     EXPECT_TRUE(radio(dialog, "pkcs/ktjd=90")->isChecked());
@@ -160,12 +169,25 @@ TEST_F(SettingsDialogTest, AFolderChosenInTheBrowserReplacesTheTypedPathCancelli
 TEST_F(SettingsDialogTest, TheKeysAreWrittenInTheirOrderIntoAFileThatLacksThem) {
     ASSERT_TRUE(common::fs::writeWholeFile(iniPath, "[Dyc]\r\ndata=NO\r\n[gcmc]\r\ndata=示例工程→门窗\r\n"));
     venlow::SettingsDialog dialog(iniPath);
-    const std::pair<const char*, const char*> texts[] = {
-        {"pkcs/ldj", "8"},       {"pkcs/cs", "5.5"},      {"pkcs/wdj", "8"},          {"pkcs/zsj", "2"},
-        {"pkcs/yxxz", "0.5"},    {"pkcs/blrcl", "6"},     {"pkcs/jqcd", "1500"},      {"pkcs/jdgdz", "500"},
-        {"tlcs/sgjl", "4"},      {"tlcs/skjl", "0"},      {"tlcs/blrcl", "5"},        {"tlcs/gblrcl", "6.5"},
-        {"tlcs/jdgdz", "450"},   {"tlcs/yxxz", "-0.5"},   {"mlsz/data", "/srv/门窗数据"}, {"mlsz/bgml", "/srv/工程文件"},
-        {"yhsz/ylc", "5800.5"}, {"yhsz/jf", "4.5"},      {"yhsz/yhl", "85"}};
+    const std::pair<const char*, const char*> texts[] = {{"pkcs/ldj", "8"},
+                                                         {"pkcs/cs", "5.5"},
+                                                         {"pkcs/wdj", "8"},
+                                                         {"pkcs/zsj", "2"},
+                                                         {"pkcs/yxxz", "0.5"},
+                                                         {"pkcs/blrcl", "6"},
+                                                         {"pkcs/jqcd", "1500"},
+                                                         {"pkcs/jdgdz", "500"},
+                                                         {"tlcs/sgjl", "4"},
+                                                         {"tlcs/skjl", "0"},
+                                                         {"tlcs/blrcl", "5"},
+                                                         {"tlcs/gblrcl", "6.5"},
+                                                         {"tlcs/jdgdz", "450"},
+                                                         {"tlcs/yxxz", "-0.5"},
+                                                         {"mlsz/data", "/srv/门窗数据"},
+                                                         {"mlsz/bgml", "/srv/工程文件"},
+                                                         {"yhsz/ylc", "5800.5"},
+                                                         {"yhsz/jf", "4.5"},
+                                                         {"yhsz/yhl", "85"}};
     for (const auto& [name, value] : texts) edit(dialog, name)->setText(toQString(value));
     click(dialog, "tlcs/ghsz");
     click(dialog, "yhsz/sfdc");
@@ -229,7 +251,8 @@ TEST_F(SettingsDialogTest, RefusedValuesAndAFailedWriteLeaveTheFileAndTheDialogA
         {"root after ..", "mlsz/data", QStringLiteral("/a/.."), common::kIconWarning, "“/a/..”"},
         {"line break", "mlsz/data", QStringLiteral("/srv/a\r\n[mlsz]\r\ndata=/"), common::kIconWarning,
          "门窗数据保存路径"},
-        {"line break in a number", "pkcs/ldj", QStringLiteral("8\n[x]"), common::kIconWarning, "内平开扇搭接量"},
+        {"line break in a number", "pkcs/ldj", QStringLiteral("8\n[x]"), common::kIconWarning,
+         "内平开扇搭接量"},
         {"no GBK form", "mlsz/bgml", emoji, common::kIconWarning, "输出EXCEL表格保存路径"},
     };
     for (const Case& c : cases) {
@@ -242,7 +265,8 @@ TEST_F(SettingsDialogTest, RefusedValuesAndAFailedWriteLeaveTheFileAndTheDialogA
         ASSERT_EQ(stub.boxes.size(), 1u) << c.what;
         EXPECT_EQ(stub.boxes[0].style, c.icon) << c.what;
         EXPECT_EQ(stub.boxes[0].title, "系统设置") << c.what;
-        EXPECT_NE(stub.boxes[0].text.find(c.named), std::string::npos) << c.what << ": " << stub.boxes[0].text;
+        EXPECT_NE(stub.boxes[0].text.find(c.named), std::string::npos)
+            << c.what << ": " << stub.boxes[0].text;
         EXPECT_TRUE(dialog.isVisible()) << c.what;
         EXPECT_EQ(readBytes(iniPath), before) << c.what;
     }
@@ -294,8 +318,9 @@ TEST(VenlowLibrary, QDSZShowsTheDialogModallyAndHidesEverythingElse) {
     auto qdsz = reinterpret_cast<common::exports::QDSZFn>(dlsym(handle, "QDSZ"));
     ASSERT_NE(qdsz, nullptr);
     EXPECT_EQ(dlsym(handle, "_ZN6venlow14SettingsDialog12saveSettingsEv"), nullptr);
-    EXPECT_EQ(dlsym(handle, "_ZN6common11iniWriteAllERKNSt7__cxx1112basic_stringIcSt11char_"
-                            "traitsIcESaIcEEERKSt6vectorINS_8IniEntryESaIS8_EE"),
+    EXPECT_EQ(dlsym(handle,
+                    "_ZN6common11iniWriteAllERKNSt7__cxx1112basic_stringIcSt11char_"
+                    "traitsIcESaIcEEERKSt6vectorINS_8IniEntryESaIS8_EE"),
               nullptr);
 
     // The dialog reads the settings beside this program, which has none; closing it writes none.
