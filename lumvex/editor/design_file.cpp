@@ -64,6 +64,22 @@ void readFlag(common::ValueReader& r, int32_t& flag) {
     if (r.readBool(value)) flag = value ? 1 : 0;
 }
 
+// Header values 1 to `last` (5, 8 or 10), inside the caller's read command.
+void readHeaderValues(common::ValueReader& r, DesignFileHeader& h, int last) {
+    r.readBytes(h.picture);
+    r.readText(h.code);
+    r.readDouble(h.width);
+    r.readDouble(h.height);
+    r.readInt(h.quantity);
+    if (last <= 5) return;
+    r.readInt(h.sillHeight);
+    r.readInt(h.floor);
+    r.readText(h.note);
+    if (last <= 8) return;
+    r.readDouble(h.zoom);
+    r.readInt(h.elementCount);
+}
+
 bool fail(std::string* reason, const char* text) {
     if (reason) *reason = text;
     return false;
@@ -186,34 +202,15 @@ std::string writeDesignFile(const DesignFileHeader& header, const std::vector<De
 bool readDesignFile(std::string_view bytes, DesignFile& file, DesignReadDepth depth, std::string* reason) {
     common::ValueReader r(bytes);
     if (depth != DesignReadDepth::Whole) {
-        DesignFileHeader& h = file.header;
         r.begin();
-        r.readBytes(h.picture);
-        r.readText(h.code);
-        r.readDouble(h.width);
-        r.readDouble(h.height);
-        r.readInt(h.quantity);
-        if (depth == DesignReadDepth::Header) {
-            r.readInt(h.sillHeight);
-            r.readInt(h.floor);
-            r.readText(h.note);
-        }
+        readHeaderValues(r, file.header, depth == DesignReadDepth::ListRow ? 5 : 8);
         return r.end() || fail(reason, "文件不完整,被截断。");
     }
 
     DesignFile d;
     DesignFileHeader& h = d.header;
     r.begin();
-    r.readBytes(h.picture);
-    r.readText(h.code);
-    r.readDouble(h.width);
-    r.readDouble(h.height);
-    r.readInt(h.quantity);
-    r.readInt(h.sillHeight);
-    r.readInt(h.floor);
-    r.readText(h.note);
-    r.readDouble(h.zoom);
-    r.readInt(h.elementCount);
+    readHeaderValues(r, h, 10);
     if (!r.end()) return fail(reason, "文件不完整,被截断。");
     if (h.elementCount < 0) return fail(reason, "构件数为负数。");
     // The count comes from the file: it is believed only when its elements can fit in what is left.

@@ -21,6 +21,9 @@ namespace lumvex {
 
 namespace {
 
+// Size of the dimension texts of a picture.
+constexpr double kFontSize = 10;
+
 void warn(const std::string& text) {
     common::messageBox(text, common::kOk | common::kIconWarning, kDrawingMessageTitle);
 }
@@ -241,7 +244,6 @@ void DesignWriter::translatePictureChains(const CanvasPoint& from, const CanvasP
 void DesignWriter::drawPictureChains(const DimensionChain& hc, const DimensionChain& vc,
                                      platform::Canvas& canvas) const {
     auto u = [this](double m) { return toPictureUnits(m); };
-    constexpr double kFontSize = 10;
     canvas.setPenColour(kDimensionColour);
     canvas.setFontBold(false);
     canvas.setPenWidth(0);
@@ -261,13 +263,7 @@ void DesignWriter::drawPictureChains(const DimensionChain& hc, const DimensionCh
         line(canvas, p.x + u(35), p.y - u(70), p.x - u(35), p.y);
         if (k + 2 == n) line(canvas, q.x + u(35), q.y - u(70), q.x - u(35), q.y);
         canvas.setPenWidth(0);
-        double v = 0;
-        const CanvasPoint mid = pictureMidpoint(p, q, v);
-        const double half = pictureTextHalfWidth(v, kFontSize);
-        const double value = shownValue(v);
-        canvas.setTextColour(kDimensionColour);
-        number(canvas, mid.x - half, mid.y - 15, value);
-        total += value;
+        total += writeSegmentValue(canvas, p, q, false);
     }
     if (n > 2) {
         const CanvasPoint& f = hc.front();
@@ -301,15 +297,7 @@ void DesignWriter::drawPictureChains(const DimensionChain& hc, const DimensionCh
         line(canvas, p.x - u(70), p.y + u(35), p.x, p.y - u(35));
         if (k + 2 == m) line(canvas, q.x - u(70), q.y + u(35), q.x, q.y - u(35));
         canvas.setPenWidth(0);
-        double v = 0;
-        const CanvasPoint mid = pictureMidpoint(p, q, v);
-        const double half = pictureTextHalfWidth(v, kFontSize);
-        const double value = shownValue(v);
-        canvas.setTextColour(kDimensionColour);
-        canvas.setFontEscapement(900);
-        number(canvas, mid.x - 16, mid.y + half, value);
-        canvas.setFontEscapement(0);
-        total += value;
+        total += writeSegmentValue(canvas, p, q, true);
     }
     if (m > 2) {
         const CanvasPoint& f = vc.front();
@@ -333,6 +321,23 @@ void DesignWriter::drawPictureChains(const DimensionChain& hc, const DimensionCh
 
     canvas.setFontSize(7);
     canvas.setPenColour(0);
+}
+
+double DesignWriter::writeSegmentValue(platform::Canvas& canvas, const CanvasPoint& p, const CanvasPoint& q,
+                                       bool vertical) const {
+    double v = 0;
+    const CanvasPoint mid = pictureMidpoint(p, q, v);
+    const double half = pictureTextHalfWidth(v, kFontSize);
+    const double value = shownValue(v);
+    canvas.setTextColour(kDimensionColour);
+    if (vertical) {
+        canvas.setFontEscapement(900);
+        number(canvas, mid.x - 16, mid.y + half, value);
+        canvas.setFontEscapement(0);
+    } else {
+        number(canvas, mid.x - half, mid.y - 15, value);
+    }
+    return value;
 }
 
 double DesignWriter::toPictureUnits(double millimetres) const {

@@ -72,6 +72,9 @@ class DesignWriter {
   private:
     // The shown millimetre value of a segment value: rounded to one decimal.
     double shownValue(double value) const;
+    // Writes the shown value of the chain segment p-q (running upward when vertical); returns it.
+    double writeSegmentValue(platform::Canvas& canvas, const CanvasPoint& p, const CanvasPoint& q,
+                             bool vertical) const;
 
     platform::Canvas& pictureCanvas_;
     std::string runDirectory_;
