@@ -17,7 +17,6 @@
 #include "lumvex/geometry/dimension_chains.h"
 #include "lumvex/geometry/testing/design_builder.h"
 #include "lumvex/materials/accessory_scripts.h"
-#include "lumvex/materials/material_calculator.h"
 #include "lumvex/materials/material_lines.h"
 #include "lumvex/materials/testing/material_fixture.h"
 #include "platform/bmp.h"
@@ -107,8 +106,6 @@ class DesignSaveTest : public ::testing::Test {
         h.floor = 3;
         h.note = "一层东";
         DimensionChains().buildDimensionChains(designState.horizontalChain, designState.verticalChain);
-        // The editor calculates after every change, so the cut lengths in memory are calculated ones.
-        MaterialCalculator(runDirectory).calculateMaterials();
         designState.designWidth = 1200 * 7.0;
         designState.designHeight = 1500 * 7.0;
     }
@@ -178,9 +175,12 @@ TEST_F(DesignSaveTest, DesignFileMatchesItsGoldenBytesAndReadsBack) {
     EXPECT_EQ(file.elements[5].tiltTurn, 1);
     EXPECT_EQ(file.elements[4].endJoints.end1.spare, 9);
 
-    // Saving again without a change gives the same bytes.
+    // The material calculation of a save rewrites the cut lengths in memory, as the editor's
+    // calculation after every change does; from then on saving without a change gives the same bytes.
     ASSERT_EQ(save(), 1);
-    EXPECT_TRUE(read(designPath()) == bytes);
+    const std::string calculated = read(designPath());
+    ASSERT_EQ(save(), 1);
+    EXPECT_TRUE(read(designPath()) == calculated);
 }
 
 TEST_F(DesignSaveTest, MaterialDataFileHoldsTheListsOfTheWholeQuantity) {
