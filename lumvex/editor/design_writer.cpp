@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "common/dialogs.h"
 #include "common/fs.h"
 #include "common/material_data_file.h"
 #include "common/texts.h"
 #include "lumvex/editor/design_file.h"
 #include "lumvex/editor/element_drawing.h"
 #include "lumvex/editor/element_transform.h"
+#include "lumvex/editor/placement_messages.h"
 #include "lumvex/geometry/dimension_chains.h"
 #include "lumvex/geometry/joint_marks.h"
 #include "lumvex/materials/accessory_scripts.h"
@@ -24,9 +24,7 @@ namespace {
 // Size of the dimension texts of a picture.
 constexpr double kFontSize = 10;
 
-void warn(const std::string& text) {
-    common::messageBox(text, common::kOk | common::kIconWarning, kDrawingMessageTitle);
-}
+void warn(const std::string& text) { placement::refuse(text.c_str()); }
 
 void line(platform::Canvas& canvas, double x1, double y1, double x2, double y2) {
     drawCanvasLine(canvas, {x1, y1}, {x2, y2});

@@ -12,9 +12,6 @@
 
 namespace lumvex {
 
-// Title of the editor's message boxes.
-inline constexpr const char* kDrawingMessageTitle = "绘图消息：";
-
 // A design code names both design files: besides what every file name must avoid, it may not hold
 // "|" (lists of data files are split at it) nor be "DATA" (the category's data folder). The reason
 // for the user, empty when the code is acceptable.
