@@ -1,6 +1,7 @@
 // The dialogs service on Qt widgets: message boxes and the input box with the system's titles.
 #include "platform/qt_dialogs.h"
 
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 
@@ -36,6 +37,46 @@ std::optional<std::string> QtDialogs::inputBox(const std::string& title, const s
     dialog.setTextValue(toQString(initialText));
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return fromQString(dialog.textValue());
+}
+
+namespace {
+
+SaveFileAnswer& saveFileAnswer() {
+    static SaveFileAnswer answer;
+    return answer;
+}
+
+}  // namespace
+
+void setSaveFileAnswer(SaveFileAnswer answer) { saveFileAnswer() = std::move(answer); }
+
+std::optional<std::string> askSaveFileName(const std::string& title, const std::string& filter,
+                                           const std::string& defaultExtension) {
+    std::optional<std::string> chosen;
+    if (saveFileAnswer()) {
+        chosen = saveFileAnswer()(title, filter);
+    } else {
+        // "描述|模式|描述|模式" becomes Qt's "描述 (模式);;描述 (模式)".
+        QStringList parts = toQString(filter).split(u'|');
+        QStringList filters;
+        for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+            filters << (parts[i].contains(parts[i + 1])
+                            ? parts[i]
+                            : parts[i] + QStringLiteral(" (") + parts[i + 1] + QStringLiteral(")"));
+        QFileDialog dialog(nullptr, toQString(title));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setNameFilters(filters);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            chosen = fromQString(dialog.selectedFiles().front());
+    }
+    if (!chosen || chosen->empty()) return std::nullopt;
+    std::string extension = defaultExtension;
+    if (extension.rfind("*", 0) == 0) extension.erase(0, 1);
+    if (!extension.empty() && extension[0] != '.') extension.insert(0, ".");
+    const size_t slash = chosen->rfind('/');
+    const std::string name = slash == std::string::npos ? *chosen : chosen->substr(slash + 1);
+    if (!extension.empty() && name.find('.') == std::string::npos) *chosen += extension;
+    return chosen;
 }
 
 void installQtDialogs() {
