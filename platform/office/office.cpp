@@ -33,6 +33,7 @@
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/sheet/CellInsertMode.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
+#include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/sheet/XCellRangeMovement.hpp>
 #include <com/sun/star/sheet/XSheetCellCursor.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
@@ -265,6 +266,32 @@ void Office::start() {
 
 void Office::quit() { impl_->quit(); }
 
+void Office::ensureRunning() {
+    if (impl_->desktop.is()) {
+        bool answers = false;
+        if (impl_->process.alive()) {
+            try {
+                impl_->desktop->getCurrentFrame();  // one round trip: is the bridge still up?
+                answers = true;
+            } catch (const uno::Exception&) {
+            }
+        }
+        if (answers) return;
+        impl_->quit();  // lost: clear what is left, then start anew
+    }
+    start();
+}
+
+Office& sharedOffice() {
+    static Office* office = [] {
+        auto* made = new Office;
+        // Ended at exit, before the UNO libraries loaded earlier are finalised.
+        std::atexit([] { sharedOffice().quit(); });
+        return made;
+    }();
+    return *office;
+}
+
 void Office::convertFile(const std::string& from, const std::string& to, const std::string& filter,
                          const std::string& filterOptions) {
     std::string what = "转换文件失败：" + from;
@@ -432,7 +459,6 @@ void Workbook::close() {
 void Workbook::showToUser() {
     save();
     close();
-    if (auto office = impl_->office.lock()) office->quit();
     std::string osPath = common::fs::toOsPath(impl_->path).string();
     const DesktopOpener& opener = desktopOpener();
     if (!opener || !opener(osPath)) throw OfficeError("无法打开工作簿：" + impl_->path);
@@ -516,6 +542,34 @@ void Worksheet::insertCells(const std::string& address) {
         // whether the used area moved down.
         if (before >= a.StartRow && impl_->usedEndRow() != before + (a.EndRow - a.StartRow + 1))
             throw OfficeError("插入单元格" + address + "失败");
+    });
+}
+
+void Worksheet::setValues(const std::string& topLeft, const std::vector<std::vector<std::string>>& rows) {
+    if (rows.empty() || rows.front().empty()) return;
+    size_t width = rows.front().size();
+    for (const auto& row : rows)
+        if (row.size() != width) throw OfficeError("写入单元格" + topLeft + "失败：各行的单元格数目不同");
+    guarded("写入单元格" + topLeft + "失败", [&] {
+        table::CellRangeAddress a = impl_->rangeAddress(topLeft);
+        Sequence<Sequence<Any>> data(static_cast<sal_Int32>(rows.size()));
+        Sequence<Any>* out = data.getArray();
+        for (size_t i = 0; i < rows.size(); ++i) {
+            Sequence<Any> line(static_cast<sal_Int32>(width));
+            Any* cells = line.getArray();
+            for (size_t j = 0; j < width; ++j) {
+                double number = 0;
+                if (isPlainNumber(rows[i][j], &number))
+                    cells[j] <<= number;
+                else
+                    cells[j] <<= fromGbk(rows[i][j]);
+            }
+            out[i] = line;
+        }
+        Reference<table::XCellRange> block = impl_->sheet->getCellRangeByPosition(
+            a.StartColumn, a.StartRow, a.StartColumn + static_cast<sal_Int32>(width) - 1,
+            a.StartRow + static_cast<sal_Int32>(rows.size()) - 1);
+        Reference<sheet::XCellRangeData>(block, UNO_QUERY_THROW)->setDataArray(data);
     });
 }
 
