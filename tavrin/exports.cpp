@@ -4,16 +4,20 @@
 
 #include <string>
 
+#include "common/fs.h"
 #include "tavrin/drawing_table.h"
 #include "tavrin/host.h"
 #include "tavrin/material_preview.h"
+#include "tavrin/optimisation_window.h"
 #include "tavrin/production_workbooks.h"
 
 namespace {
 std::string text(const char* p) { return p ? std::string(p) : std::string(); }
+std::string settingsFile() { return common::fs::joinPath(common::fs::runDirectory(), "szwj.ini"); }
 }  // namespace
 
-void JLMCB(const char* dataFileList, const char* templatePath, const char* outputFolder, const char* baseName) {
+void JLMCB(const char* dataFileList, const char* templatePath, const char* outputFolder,
+           const char* baseName) {
     std::string list = text(dataFileList), templ = text(templatePath), folder = text(outputFolder),
                 base = text(baseName);
     tavrin::prepareHost();
@@ -22,8 +26,8 @@ void JLMCB(const char* dataFileList, const char* templatePath, const char* outpu
     tavrin::buildProductionWorkbooks(list, templ, folder, base);
 }
 
-void xcclbg(const char* dataFileList, const char* templatePath, const char* outputFolder, const char* baseName,
-            int32_t keepOpen) {
+void xcclbg(const char* dataFileList, const char* templatePath, const char* outputFolder,
+            const char* baseName, int32_t keepOpen) {
     std::string list = text(dataFileList), templ = text(templatePath), folder = text(outputFolder),
                 base = text(baseName);
     tavrin::prepareHost();
@@ -38,4 +42,22 @@ void YLSJ(const char* materialDataFile) {
     tavrin::CommandScope scope;
     if (!scope.entered()) return;
     tavrin::openMaterialPreview(path);
+}
+
+void JLXCD(const char* dataFileList, const char* stockLength, const char* kerf, const char* templatePath,
+           const char* outputFolder, const char* baseName) {
+    std::string list = text(dataFileList), stock = text(stockLength), saw = text(kerf),
+                templ = text(templatePath), folder = text(outputFolder), base = text(baseName);
+    tavrin::prepareHost();
+    tavrin::CommandScope scope;
+    if (!scope.entered()) return;
+    tavrin::startProfileRequisition(list, stock, saw, templ, folder, base, settingsFile());
+}
+
+void XCYH(const char* dataFileList, const char* stockLength, const char* kerf, int32_t mode) {
+    std::string list = text(dataFileList), stock = text(stockLength), saw = text(kerf);
+    tavrin::prepareHost();
+    tavrin::CommandScope scope;
+    if (!scope.entered()) return;
+    tavrin::runProfileOptimisation(list, stock, saw, mode, settingsFile());
 }
