@@ -1,6 +1,7 @@
 // The door/window table, accessory requisition and glass purchase order workbooks.
 #include "tavrin/production_workbooks.h"
 
+#include <QCoreApplication>
 #include <cmath>
 #include <memory>
 
@@ -117,7 +118,7 @@ void buildTable(platform::office::Office& office, const std::string& templatePat
 
 void buildProductionWorkbooks(const std::string& dataFileList, const std::string& templatePath,
                               const std::string& outputFolder, const std::string& baseName,
-                              const std::string& runDirectory) {
+                              const std::string& runDirectory, const common::DateTime& time) {
     std::unique_ptr<ProgressWindow> progress;
     try {
         std::string doorPath = outputPath(outputFolder, baseName, "(门窗表).xls");
@@ -125,11 +126,12 @@ void buildProductionWorkbooks(const std::string& dataFileList, const std::string
         std::string glassPath = outputPath(outputFolder, baseName, "(玻璃采购单).xls");
         std::vector<std::string> refused = loadDesignList(dataFileList);
         warnRefusedFiles(refused);
-        const common::DateTime time = common::now();
 
         progress = std::make_unique<ProgressWindow>();
         progress->setLabel("正在建立门窗表,请稍候.....0%");
         progress->show();
+        // Shown and painted; no user input is taken while the workbooks are built.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         platform::office::Office& office = runningOffice(doorPath);
 
         Rows doors;
@@ -182,7 +184,8 @@ void buildProductionWorkbooks(const std::string& dataFileList, const std::string
 
 void buildProductionWorkbooks(const std::string& dataFileList, const std::string& templatePath,
                               const std::string& outputFolder, const std::string& baseName) {
-    buildProductionWorkbooks(dataFileList, templatePath, outputFolder, baseName, common::fs::runDirectory());
+    buildProductionWorkbooks(dataFileList, templatePath, outputFolder, baseName, common::fs::runDirectory(),
+                             common::now());
 }
 
 }  // namespace tavrin

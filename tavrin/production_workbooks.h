@@ -37,11 +37,12 @@ std::string dateAndTimeText(const common::DateTime& t);
 std::string workbookTitle(const std::string& baseName, const std::string& titleWord, const common::DateTime& t);
 
 // Writes the three workbooks into the output folder (the accessory and glass templates are
-// PJLL.xls and BLLL.xls of the run directory's MCData); a failure ends the export with one
+// PJLL.xls and BLLL.xls of the run directory's MCData), dated `time`; a failure ends the export with one
 // message, the workbooks saved before it stay.
 void buildProductionWorkbooks(const std::string& dataFileList, const std::string& templatePath,
                               const std::string& outputFolder, const std::string& baseName,
-                              const std::string& runDirectory);
+                              const std::string& runDirectory, const common::DateTime& time);
+// The same from the program's run directory at the current date and time.
 void buildProductionWorkbooks(const std::string& dataFileList, const std::string& templatePath,
                               const std::string& outputFolder, const std::string& baseName);
 

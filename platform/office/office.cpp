@@ -13,6 +13,8 @@
 #include <com/sun/star/bridge/UnoUrlResolver.hpp>
 #include <com/sun/star/bridge/XUnoUrlResolver.hpp>
 #include <com/sun/star/connection/NoConnectException.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
@@ -194,6 +196,8 @@ struct Office::Impl {
     Reference<uno::XComponentContext> context;
     Reference<frame::XDesktop2> desktop;
     double startSeconds = 0;
+    bool quitAtExit = false;  // the shared office: ended by an exit handler
+    bool exitHandlerSet = false;
 
     void requireRunning() const {
         if (!desktop.is()) throw OfficeError("办公软件没有运行");
@@ -262,6 +266,12 @@ void Office::start() {
         throw OfficeError("无法连接办公软件：" + messageOf(e));
     }
     impl_->startSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    if (impl_->quitAtExit && !impl_->exitHandlerSet) {
+        // Set once the UNO runtime has made what a connection needs, so at exit this handler
+        // runs before that is torn down.
+        std::atexit([] { sharedOffice().quit(); });
+        impl_->exitHandlerSet = true;
+    }
 }
 
 void Office::quit() { impl_->quit(); }
@@ -282,11 +292,23 @@ void Office::ensureRunning() {
     start();
 }
 
+int Office::openDocumentCount() {
+    if (!impl_->desktop.is()) return 0;
+    return guarded("读取打开的文档失败", [&] {
+        Reference<container::XEnumeration> all = impl_->desktop->getComponents()->createEnumeration();
+        int count = 0;
+        while (all->hasMoreElements()) {
+            all->nextElement();
+            ++count;
+        }
+        return count;
+    });
+}
+
 Office& sharedOffice() {
     static Office* office = [] {
         auto* made = new Office;
-        // Ended at exit, before the UNO libraries loaded earlier are finalised.
-        std::atexit([] { sharedOffice().quit(); });
+        made->impl_->quitAtExit = true;
         return made;
     }();
     return *office;

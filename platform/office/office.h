@@ -42,6 +42,9 @@ class Office {
     // Ends the instance (documents still open are closed unsaved), its process group and its
     // profile. Never throws; a second call does nothing.
     void quit();
+    // How many documents (workbooks, text documents) the instance holds open; 0 when it is not
+    // running.
+    int openDocumentCount();
     // Seconds the last start() took until the instance answered.
     double startSeconds() const;
 
@@ -57,6 +60,7 @@ class Office {
     struct Impl;
 
   private:
+    friend Office& sharedOffice();
     std::shared_ptr<Impl> impl_;
 };
 

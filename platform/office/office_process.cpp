@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <system_error>
 #include <thread>
+#include <ctime>
 #include <vector>
 
 extern char** environ;
@@ -117,6 +118,11 @@ void OfficeProcess::startWatcher() {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return;  // no watcher: the office still ends with quit()
     pid_t office = pid_;
+    // Made before the fork: the watcher may not allocate.
+    std::string rm = "/bin/rm";
+    std::string rmArgs[] = {"rm", "-rf", "--", profileDir_};
+    char* rmArgv[] = {rmArgs[0].data(), rmArgs[1].data(), rmArgs[2].data(), rmArgs[3].data(), nullptr};
+    char* noEnv[] = {nullptr};
     pid_t watcher = fork();
     if (watcher == 0) {
         // Only async-signal-safe calls from here: this is a copy of a process with threads.
@@ -129,6 +135,10 @@ void OfficeProcess::startWatcher() {
             if (errno != EINTR && errno != EAGAIN) break;
         }
         killpg(office, SIGKILL);
+        // Then the profile folder goes, once the killed processes have let go of it.
+        struct timespec pause = {0, 300 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+        execve(rm.c_str(), rmArgv, noEnv);
         _exit(0);
     }
     close(fds[0]);

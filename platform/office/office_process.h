@@ -25,6 +25,8 @@ class OfficeProcess {
     bool waitForExit(double seconds) const;
     // The process id (and process group id) of the instance; -1 when none.
     pid_t pid() const { return pid_; }
+    // The instance's own profile folder; empty when none.
+    const std::string& profileFolder() const { return profileDir_; }
     // Ends the whole process group (whatever is left of it), reaps the process and deletes the
     // profile folder. Never throws; a second call does nothing.
     void end();

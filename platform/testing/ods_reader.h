@@ -80,7 +80,7 @@ inline std::vector<OdsSheet> readWorkbook(platform::office::Office& office, cons
                                           const std::string& scratchFolder) {
     std::string fods = scratchFolder + "/readback.fods";
     std::filesystem::remove(fods);
-    office.convertFile(path, fods, "OpenDocument Spreadsheet Flat");
+    office.convertFile(path, fods, "OpenDocument Spreadsheet Flat XML");
     QFile file(QString::fromStdString(fods));
     std::vector<OdsSheet> sheets;
     if (!file.open(QIODevice::ReadOnly)) return sheets;

@@ -1,4 +1,5 @@
-// Starts a private office process, prints its process group and waits to be killed.
+// Starts a private office process, prints its process group and profile folder and waits to be
+// killed.
 #include <unistd.h>
 
 #include <cstdio>
@@ -8,7 +9,7 @@
 int main() {
     platform::office::OfficeProcess process;
     if (!process.launch().empty()) return 1;
-    std::printf("%d\n", static_cast<int>(process.pid()));
+    std::printf("%d %s\n", static_cast<int>(process.pid()), process.profileFolder().c_str());
     std::fflush(stdout);
     for (;;) pause();
 }

@@ -161,7 +161,9 @@ TEST_F(OfficeTest, ValuesFormulasAndLiteralTexts) {
 
 TEST_F(OfficeTest, BlockWriteKeepsTheNumberAndLiteralTextRule) {
     std::string xls = scratchWorkbook();
+    EXPECT_EQ(office->openDocumentCount(), 0);
     Workbook book = office->openWorkbook(xls);
+    EXPECT_EQ(office->openDocumentCount(), 1);
     Worksheet sheet = book.sheet(1);
     sheet.setValues("B1", {{"12", "0012", "=SUM(B1:B2)"}, {"260.9", "2024-05-07", "推拉窗系列"}, {"", "-3.5", "50%"}});
     sheet.setFormula("E1", "=SUM(B1:C3)");  // only the plain numbers count
@@ -169,6 +171,7 @@ TEST_F(OfficeTest, BlockWriteKeepsTheNumberAndLiteralTextRule) {
     EXPECT_THROW(sheet.setValues("B5", {{"1", "2"}, {"3"}}), OfficeError);  // rows of unequal length
     book.save();
     book.close();
+    EXPECT_EQ(office->openDocumentCount(), 0);
     EXPECT_EQ(csv(xls, 1), "title,12,0012,=SUM(B1:B2),269.4\n" + std::string(U8(u8"model,260.9,2024-05-07,推拉窗系列,\n")) +
                                "total,,-3.5,50%,\n");
 }
@@ -492,12 +495,18 @@ TEST(OfficeLifetime, TheOfficeDiesWithAKilledProgram) {
     while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
     close(out[0]);
     ASSERT_FALSE(line.empty());
-    pid_t group = std::stoi(line);
+    size_t space = line.find(' ');
+    ASSERT_NE(space, std::string::npos);
+    pid_t group = std::stoi(line.substr(0, space));
+    std::string profile = line.substr(space + 1);
+    EXPECT_TRUE(std::filesystem::is_directory(profile));
     EXPECT_FALSE(liveMembersOf(group).empty());
     kill(probe, SIGKILL);
     waitpid(probe, nullptr, 0);
     for (int i = 0; i < 500 && !liveMembersOf(group).empty(); ++i) usleep(20000);
     EXPECT_TRUE(liveMembersOf(group).empty());
+    for (int i = 0; i < 250 && std::filesystem::exists(profile); ++i) usleep(20000);
+    EXPECT_FALSE(std::filesystem::exists(profile));  // its profile folder removed too
 }
 
 TEST(OfficeLifetime, QuitLeavesNoOfficeProcessBehind) {
