@@ -31,6 +31,7 @@ OptimisationSettingsWindow::OptimisationSettingsWindow(std::unique_ptr<Optimisat
     confirm_ = new QPushButton(platform::toQString("确 定"), this);
     confirm_->setGeometry(412, 436, 96, 32);
     fillOptimisationGrid(grid_, *run_);
+    for (int c = 1; c < 7; ++c) grid_.setColumnWidth(c, 70);  // all seven columns in view
     grid_.setCellEventHandler(
         [this](int row, int column) { onFixedLengthToggled(grid_, *run_, row, column); });
     connect(confirm_, &QPushButton::clicked, this, [this] { optimiseMaterialGroups(); });
