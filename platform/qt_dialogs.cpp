@@ -5,6 +5,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 
+#include "common/fs.h"
 #include "platform/qt_text.h"
 
 namespace platform {
@@ -39,6 +40,24 @@ std::optional<std::string> QtDialogs::inputBox(const std::string& title, const s
     return fromQString(dialog.textValue());
 }
 
+std::optional<std::string> QtDialogs::browseFolder(const std::string& title, const std::string& startFolder) {
+    QFileDialog dialog;
+    dialog.setWindowTitle(toQString(title));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (common::fs::isFolder(startFolder))
+        dialog.setDirectory(QString::fromStdString(common::fs::toOsPath(startFolder).string()));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    const QString chosen = dialog.selectedFiles().constFirst();
+    std::optional<std::string> gbk = fromQStringExact(chosen);
+    if (!gbk) {
+        common::messageBox("所选文件夹的路径中有不能保存的字符，请另选一个文件夹：\r\n" + fromQString(chosen),
+                           common::kIconWarning, title);
+        return std::nullopt;
+    }
+    return gbk;
+}
+
 namespace {
 
 SaveFileAnswer& saveFileAnswer() {
@@ -66,8 +85,14 @@ std::optional<std::string> askSaveFileName(const std::string& title, const std::
         QFileDialog dialog(nullptr, toQString(title));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setNameFilters(filters);
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-            chosen = fromQString(dialog.selectedFiles().front());
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+        const QString path = dialog.selectedFiles().constFirst();
+        chosen = fromQStringExact(path);
+        if (!chosen) {
+            common::messageBox("所选文件的路径中有不能保存的字符，请另选一个文件：\r\n" + fromQString(path),
+                               common::kIconWarning, title);
+            return std::nullopt;
+        }
     }
     if (!chosen || chosen->empty()) return std::nullopt;
     std::string extension = defaultExtension;
