@@ -6,17 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "common/material_data_file.h"
+
 namespace tavrin {
 
-// One profile line of a design as the optimisation sees it.
-struct Piece {
-    std::string name;
-    std::string code;
-    double cutLength = 0;  // mm
-    int32_t quantity = 0;
-    float endAngle1 = 0;
-    float endAngle2 = 0;
-};
+// One profile line of a design as the optimisation sees it: a copy of the stored line.
+using Piece = common::LoadedDesign::ProfileLine;
 
 // The pieces of one material code; its first member stands for the whole group (name, code, angles).
 using MaterialGroup = std::vector<Piece>;

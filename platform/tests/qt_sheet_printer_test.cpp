@@ -5,32 +5,15 @@
 #include <QFontMetrics>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "platform/qt_dialogs.h"
 #include "platform/qt_sheet_control.h"
 #include "platform/qt_text.h"
 #include "platform/qt_text_printer.h"
+#include "platform/testing/pdf_pages.h"
 #include "platform/testing/qt_test_app.h"
 
 using namespace platform;
-
-namespace {
-
-int pdfPages(const QString& path) {
-    std::ifstream in(path.toStdString(), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    const std::string bytes = s.str();
-    int pages = 0;
-    for (size_t at = 0; (at = bytes.find("/Type /Page", at)) != std::string::npos; ++at)
-        if (bytes.compare(at, 12, "/Type /Pages") != 0) ++pages;
-    return pages;
-}
-
-}  // namespace
 
 TEST(SheetControl, WorksheetsByNameAndPositionWithTheirTexts) {
     platform::testing::testApplication();
@@ -120,7 +103,7 @@ TEST(TextPrinter, LinesFromTheTopMarginPagesOnlyWhenWrittenAndCancel) {
     EXPECT_NEAR(w[2].y, 12 * 3.528, 1e-9) << "one line height below the previous line";
     EXPECT_EQ(w[3].page, 2);
     EXPECT_NEAR(w[3].y, 0, 1e-9);
-    EXPECT_EQ(pdfPages(pdf), 2);
+    EXPECT_EQ(platform::testing::pdfPageCount(pdf.toStdString()), 2);
 
     // Cancel in the dialog: nothing is printed.
     QFile::remove(pdf);

@@ -16,6 +16,7 @@
 #include "common/exports.h"
 #include "common/fs.h"
 #include "platform/qt_text.h"
+#include "platform/testing/pdf_pages.h"
 #include "platform/testing/qt_test_app.h"
 #include "tavrin/tests/fixtures.h"
 
@@ -124,12 +125,7 @@ TEST_F(LibraryOptimisationTest, XcyhShowsTheSettingsThenThePlans) {
     buttonOf(plans, "全部打印")->click();
     answerer.printPath.clear();
     EXPECT_TRUE(plans->isVisible()) << "shown again after printing";
-    std::string pdf;
-    ASSERT_TRUE(common::fs::readWholeFile(scratch.path + "/plans.pdf", pdf));
-    size_t pages = 0;
-    for (size_t at = 0; (at = pdf.find("/Type /Page", at)) != std::string::npos; ++at)
-        if (pdf.compare(at, 12, "/Type /Pages") != 0) ++pages;
-    EXPECT_EQ(pages, 2u) << "each of the two plans on its own page";
+    EXPECT_EQ(platform::testing::pdfPageCount(scratch.path + "/plans.pdf"), 2) << "each plan on its own page";
     // The print dialog is offered; cancelled, nothing is printed and the window stays.
     buttonOf(plans, "全部打印")->click();
     EXPECT_EQ(answerer.printDialogs, 2);

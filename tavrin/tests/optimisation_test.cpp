@@ -20,6 +20,7 @@
 #include "common/texts.h"
 #include "platform/qt_text.h"
 #include "platform/qt_text_printer.h"
+#include "platform/testing/pdf_pages.h"
 #include "platform/testing/qt_test_app.h"
 #include "tavrin/optimisation_window.h"
 #include "tavrin/plan_window.h"
@@ -32,7 +33,7 @@ namespace {
 
 Piece piece(const std::string& name, const std::string& code, double length, int quantity, float a1 = 90,
             float a2 = 90) {
-    return {name, code, length, quantity, a1, a2};
+    return {name, code, length, quantity, a1, a2, "银白"};
 }
 
 std::vector<double> lengths(const MaterialGroup& g) {
@@ -340,21 +341,6 @@ TEST_F(RealOptimiser, ThreeMaterialsGiveThreeSheetsOfTheirPlans) {
     EXPECT_FALSE(w->isVisible());
 }
 
-namespace {
-
-int pdfPages(const QString& path) {
-    std::ifstream in(path.toStdString(), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    const std::string bytes = s.str();
-    int pages = 0;
-    for (size_t at = 0; (at = bytes.find("/Type /Page", at)) != std::string::npos; ++at)
-        if (bytes.compare(at, 12, "/Type /Pages") != 0) ++pages;
-    return pages;
-}
-
-}  // namespace
-
 TEST(CuttingPlanWindow, PrintingPagesHeadersAndPageNumbers) {
     platform::testing::testApplication();
     ScratchFolder scratch;
@@ -413,12 +399,12 @@ TEST(CuttingPlanWindow, PrintingPagesHeadersAndPageNumbers) {
     EXPECT_EQ(lines[1], 60);
     EXPECT_EQ(lines[2], static_cast<int>(lines1) - 60);
     EXPECT_EQ(pages, 3);
-    EXPECT_EQ(pdfPages(pdf), pages) << "no blank last page";
+    EXPECT_EQ(platform::testing::pdfPageCount(pdf.toStdString()), pages) << "no blank last page";
 
     // The current plan alone.
     w->sheets()->setCurrentSheet(2);
     QTest::mouseClick(w->printCurrentButton(), Qt::LeftButton);
-    EXPECT_EQ(pdfPages(pdf), 1);
+    EXPECT_EQ(platform::testing::pdfPageCount(pdf.toStdString()), 1);
 
     // Cancel in the print dialog: nothing printed, the window stays.
     QFile::remove(pdf);

@@ -19,6 +19,7 @@
 #include "platform/office/office.h"
 #include "platform/qt_dialogs.h"
 #include "platform/testing/ods_reader.h"
+#include "platform/testing/pdf_pages.h"
 #include "platform/testing/qt_test_app.h"
 #include "tavrin/optimisation_window.h"
 #include "tavrin/plan_window.h"
@@ -90,11 +91,7 @@ int pdfPages(const std::string& doc, const std::string& scratch) {
     std::string pdf = scratch + "/readback.pdf";
     std::filesystem::remove(pdf);
     sharedOffice().convertFile(doc, pdf, "writer_pdf_Export");
-    std::string bytes = readBytes(pdf);
-    int pages = 0;
-    for (size_t at = 0; (at = bytes.find("/Type/Page", at)) != std::string::npos; ++at)
-        if (bytes.compare(at, 11, "/Type/Pages") != 0) ++pages;
-    return pages;
+    return platform::testing::pdfPageCount(pdf);
 }
 
 class RequisitionTest : public ::testing::Test {
