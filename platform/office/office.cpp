@@ -546,6 +546,12 @@ void Worksheet::setRowHeight(const std::string& address, float points) {
     guarded("设置行高" + address + "失败", [&] {
         if (!(points >= 0 && points <= 409.5f)) throw OfficeError("行高超出范围");
         Reference<table::XColumnRowRange> rows(impl_->range(address), UNO_QUERY_THROW);
+        // All rows of the block in one call where the rows collection takes it.
+        Reference<beans::XPropertySet> together(rows->getRows(), UNO_QUERY);
+        if (together.is()) {
+            together->setPropertyValue("Height", Any(hmm(points)));
+            return;
+        }
         Reference<container::XIndexAccess> all(rows->getRows(), UNO_QUERY_THROW);
         for (sal_Int32 i = 0; i < all->getCount(); ++i) {
             Reference<beans::XPropertySet> row(all->getByIndex(i), UNO_QUERY_THROW);

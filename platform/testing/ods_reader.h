@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/texts.h"
 #include "platform/office/office.h"
 
 namespace platform::testing {
@@ -38,16 +39,6 @@ struct OdsSheet {
     std::vector<std::string> merged() const;
 };
 
-inline std::string odsColumnName(int column) {
-    std::string s;
-    while (column > 0) {
-        int r = (column - 1) % 26;
-        s.insert(s.begin(), static_cast<char>('A' + r));
-        column = (column - 1) / 26;
-    }
-    return s;
-}
-
 inline double odsLengthToPoints(const QString& length) {
     static const std::pair<const char*, double> units[] = {{"cm", 72.0 / 2.54}, {"mm", 72.0 / 25.4},
                                                            {"in", 72.0},         {"pt", 1.0},
@@ -66,7 +57,7 @@ inline std::vector<std::string> OdsSheet::merged() const {
         int row = std::stoi(address.substr(digits));
         int c = 0;
         for (char ch : column) c = c * 26 + (ch - 'A' + 1);
-        std::string last = odsColumnName(c + cell.columnsSpanned - 1) + std::to_string(row + cell.rowsSpanned - 1);
+        std::string last = common::columnLetters(c + cell.columnsSpanned - 1) + std::to_string(row + cell.rowsSpanned - 1);
         found.push_back({{row * 1000 + c, address}, address + ":" + last});
     }
     std::sort(found.begin(), found.end());
@@ -117,7 +108,7 @@ inline std::vector<OdsSheet> readWorkbook(platform::office::Office& office, cons
                 cell.valueType = attr("office:value-type").toStdString();
                 cell.columnsSpanned = std::max(1, attr("table:number-columns-spanned").toInt());
                 cell.rowsSpanned = std::max(1, attr("table:number-rows-spanned").toInt());
-                currentAddress = odsColumnName(column) + std::to_string(row);
+                currentAddress = common::columnLetters(column) + std::to_string(row);
                 scratch = cell;
                 current = &scratch;
                 cellDepth = 1;

@@ -1,6 +1,8 @@
 // The DataFilePreview driven offscreen: caption, columns, numbered rows and number texts.
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -9,6 +11,7 @@
 #include "platform/testing/qt_test_app.h"
 #include "tavrin/design_data.h"
 #include "tavrin/material_preview.h"
+#include "tavrin/progress_window.h"
 #include "tavrin/tests/fixtures.h"
 
 using namespace tavrin;
@@ -104,4 +107,26 @@ TEST(MaterialPreview, ADamagedOrMissingFileFillsNothing) {
     EXPECT_EQ(stub.boxes.size(), 1u);
     EXPECT_EQ(w->profileList()->topLevelItemCount(), 0);
     EXPECT_EQ(platform::fromQString(w->windowTitle()), "当前列表材料预览  -  ");
+}
+
+TEST(ProgressWindowTest, StepTextEndsInTheWholePercentage) {
+    platform::testing::testApplication();
+    ProgressWindow w(true);
+    EXPECT_EQ(w.size(), QSize(390, 74));
+    EXPECT_EQ(platform::fromQString(w.windowTitle()), "提取数据.........请稍候");
+    EXPECT_EQ(platform::fromQString(w.label()->text()), "正在导出数据-");
+    EXPECT_EQ(w.windowModality(), Qt::ApplicationModal);
+    EXPECT_EQ(ProgressWindow().windowModality(), Qt::NonModal);
+    w.setRange(1, 3);
+    w.setStep("正在建立门窗表,请稍候.....", 2);
+    EXPECT_EQ(platform::fromQString(w.label()->text()), "正在建立门窗表,请稍候.....66%");
+    EXPECT_EQ(w.bar()->value(), 2);
+    w.setRange(1, 0);  // no items: an empty bar and 0%
+    w.setStep("正在建立配件报表,请稍候.....", 0);
+    EXPECT_EQ(platform::fromQString(w.label()->text()), "正在建立配件报表,请稍候.....0%");
+    w.setCaption("建立数据:");
+    w.setRange(0, 7);
+    w.setStep("正在导出数据-", 3);
+    EXPECT_EQ(platform::fromQString(w.windowTitle()), "建立数据:");
+    if (const char* shot = std::getenv("LUMVEX_SCREENSHOT_DIR")) w.grab().save(QString(shot) + "/progress_window.png");
 }

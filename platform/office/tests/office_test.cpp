@@ -168,6 +168,10 @@ TEST_F(OfficeTest, BlockWriteKeepsTheNumberAndLiteralTextRule) {
     sheet.setValues("B1", {{"12", "0012", "=SUM(B1:B2)"}, {"260.9", "2024-05-07", "推拉窗系列"}, {"", "-3.5", "50%"}});
     sheet.setFormula("E1", "=SUM(B1:C3)");  // only the plain numbers count
     sheet.setValues("B5", {});              // nothing to write
+    float h = sheet.rowHeight("A4");
+    sheet.setRowHeight("A1:A3", 21.5f);     // the rows of a block together
+    for (const char* row : {"A1", "A2", "A3"}) EXPECT_NEAR(sheet.rowHeight(row), 21.5f, 0.1f) << row;
+    EXPECT_NEAR(sheet.rowHeight("A4"), h, 0.1f);
     EXPECT_THROW(sheet.setValues("B5", {{"1", "2"}, {"3"}}), OfficeError);  // rows of unequal length
     book.save();
     book.close();
