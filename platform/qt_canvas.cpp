@@ -11,9 +11,6 @@
 
 namespace platform {
 
-namespace {
-
-// The Chinese face names the system asks for are served by the one CJK font we install.
 void registerFontAliases() {
     static bool done = [] {
         for (const char* name : {"宋体", "黑体", "新宋体", "仿宋", "楷体"})
@@ -22,8 +19,6 @@ void registerFontAliases() {
     }();
     (void)done;
 }
-
-}  // namespace
 
 QColor toQColor(Colour colour) {
     return QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),

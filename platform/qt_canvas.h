@@ -11,6 +11,10 @@ namespace platform {
 // The one place where a 0x00BBGGRR colour becomes a Qt colour.
 QColor toQColor(Colour colour);
 
+// The Chinese face names the system asks for ("宋体", "黑体" ...) are served by the one CJK font we
+// install; registers the substitutions with Qt (once; later calls do nothing).
+void registerFontAliases();
+
 class QImageCanvas : public Canvas {
 public:
     QImageCanvas(int width = 1, int height = 1);
