@@ -51,12 +51,18 @@ bool storeOrSay(common::RecordDatabase& db, const std::string& path) {
 
 std::string seriesSideText(int64_t side, const char* generalText) {
     switch (side) {
-        case 0: return generalText;
-        case 1: return "左";
-        case 2: return "右";
-        case 3: return "上";
-        case 4: return "下";
-        default: return {};
+        case 0:
+            return generalText;
+        case 1:
+            return "左";
+        case 2:
+            return "右";
+        case 3:
+            return "上";
+        case 4:
+            return "下";
+        default:
+            return {};
     }
 }
 
@@ -82,15 +88,16 @@ std::vector<MaterialRow> listParentCandidates(const std::string& path, const std
             if (db.readText(field::kSystemName) != system || db.readText(field::kCategory) != category ||
                 !isMainProfilePart(db.readText(field::kApplicationPart)))
                 continue;
-            rows.push_back({materialRowTexts(db), n, static_cast<int64_t>(db.readField(field::kMaterialId).integer)});
+            rows.push_back(
+                {materialRowTexts(db), n, static_cast<int64_t>(db.readField(field::kMaterialId).integer)});
         }
     }
     db.closeAllDatabases();
     return rows;
 }
 
-bool reattachProfile(const std::string& path, int64_t parentMaterialId, int64_t attachedMaterialId, bool follow,
-                     double customLength, int32_t multiplier) {
+bool reattachProfile(const std::string& path, int64_t parentMaterialId, int64_t attachedMaterialId,
+                     bool follow, double customLength, int32_t multiplier) {
     common::RecordDatabase& db = common::recordDatabase();
     bool open = db.openDatabase(path);
     std::optional<int32_t> child = open ? common::findMaterialById(db, attachedMaterialId) : std::nullopt;
@@ -129,12 +136,14 @@ bool detachProfile(const std::string& path, int32_t recordNumber) {
         db.goToRecord(n);
         std::string list = db.readText(field::kAttachmentIds);
         if (db.readText(field::kApplicationPart) == kAttachedPart || list.empty()) continue;
-        if (common::idListContains(list, id)) db.writeField(field::kAttachmentIds, common::idListRemove(list, id));
+        if (common::idListContains(list, id))
+            db.writeField(field::kAttachmentIds, common::idListRemove(list, id));
     }
     return storeOrSay(db, path);
 }
 
-void updateAttachMenus(QAction* reattach, QAction* detach, bool rowAndSystemSelected, const std::string& rowPart) {
+void updateAttachMenus(QAction* reattach, QAction* detach, bool rowAndSystemSelected,
+                       const std::string& rowPart) {
     if (!rowAndSystemSelected) return;
     bool attached = rowPart == kAttachedPart;
     if (reattach) reattach->setEnabled(attached);
@@ -154,7 +163,8 @@ AttachmentDialog::AttachmentDialog(AttachmentRequest request, std::string path,
     list_->setRootIsDecorated(false);
     list_->setColumnCount(8);
     QStringList headers;
-    for (const char* h : {"型材名称", "型材代号", "应用部位", "边位关联", "截面数据A", "截面数据B", "米    重", "表面处理"})
+    for (const char* h :
+         {"型材名称", "型材代号", "应用部位", "边位关联", "截面数据A", "截面数据B", "米    重", "表面处理"})
         headers << platform::toQString(h);
     list_->setHeaderLabels(headers);
     const int widths[] = {80, 140, 100, 100, 80, 80, 80, 150};
@@ -182,12 +192,15 @@ AttachmentDialog::AttachmentDialog(AttachmentRequest request, std::string path,
 }
 
 void AttachmentDialog::fillParentCandidates() {
-    length_->setToolTip(lines(
-        "自定义长度说明:\r\n例:+数值(表示主型材增加的数值)，-数值(表示主型材减小的数值)\r\n不设置自定义长度,系统将按截面A的尺寸取值"));
-    multiplier_->setToolTip(lines(
-        "依附数量说明:\r\n相对于依附型材数量的乘数.\r\n例如:本数值为2,依附窗框数量为20支,则此依附的数量为20*2=40"));
-    follow_->setToolTip(lines(
-        "是否随主型材长度说明:\r\n如选择此参数,则依附的型材长度与被依附的材料长度相等,\r\n且忽略自定义长度的设置."));
+    length_->setToolTip(
+        lines("自定义长度说明:\r\n例:+数值(表示主型材增加的数值)，-数值(表示主型材减小的数值)"
+              "\r\n不设置自定义长度,系统将按截面A的尺寸取值"));
+    multiplier_->setToolTip(
+        lines("依附数量说明:\r\n相对于依附型材数量的乘数.\r\n例如:本数值为2,依附窗框数量为20支,"
+              "则此依附的数量为20*2=40"));
+    follow_->setToolTip(
+        lines("是否随主型材长度说明:\r\n如选择此参数,则依附的型材长度与被依附的材料长度相等,"
+              "\r\n且忽略自定义长度的设置."));
     listParentCandidates();
 }
 
@@ -217,7 +230,8 @@ void AttachmentDialog::confirmAttachment() {
     } else {
         // The record as it is numbered now, found by the main profile's ID.
         common::RecordDatabase& db = common::recordDatabase();
-        std::optional<int32_t> parent = db.openDatabase(path_) ? common::findMaterialById(db, parentId) : std::nullopt;
+        std::optional<int32_t> parent =
+            db.openDatabase(path_) ? common::findMaterialById(db, parentId) : std::nullopt;
         db.closeAllDatabases();
         if (!parent) {
             common::messageBox("要依附的主型材已不存在,请重新选择!", common::kIconWarning, kInfoTitle);
@@ -265,7 +279,8 @@ std::vector<AttachmentTableRow> attachmentTableRows(const std::string& path, con
         AttachmentTableRow parent;
         parent.parentName = db.readText(field::kMaterialName);
         parent.parentCode = db.readText(field::kMaterialCode);
-        parent.parentSide = seriesSideText(static_cast<int64_t>(db.readNumber(field::kSideIndex)), "通用边位");
+        parent.parentSide =
+            seriesSideText(static_cast<int64_t>(db.readNumber(field::kSideIndex)), "通用边位");
         parent.parentGroup = ++group;
         for (const std::string& item : common::splitText(list, ',')) {
             std::optional<int64_t> id = parseId(item);
@@ -278,7 +293,8 @@ std::vector<AttachmentTableRow> attachmentTableRows(const std::string& path, con
             row.childSectionA = common::doubleToText(db.readNumber(field::kSectionA));
             row.childFollows = db.readFlag(field::kFollowsParentLength);
             row.childCustomLength = common::doubleToText(db.readNumber(field::kCustomLength));
-            row.childMultiplier = common::intToText(static_cast<int64_t>(db.readNumber(field::kQuantityMultiplier)));
+            row.childMultiplier =
+                common::intToText(static_cast<int64_t>(db.readNumber(field::kQuantityMultiplier)));
             rows.push_back(row);
         }
         db.goToRecord(n);
@@ -313,7 +329,7 @@ void AttachmentTable::fillAttachmentTable() {
     g.setCellText(0, 0, "依附父类");
     g.setCellText(0, 3, "依附子类");
     g.setCellText(0, 5, "依附数据");
-    const char* headers[] = {"父材名称", "父材代号",   "父材边位",           "子材名称",      "子材代号",
+    const char* headers[] = {"父材名称",  "父材代号",           "父材边位",       "子材名称",    "子材代号",
                              "子材截面A", "子材是否随父材长度", "子材自定义长度", "子材依附数量"};
     for (int c = 0; c < 9; ++c) g.setCellText(1, c, headers[c]);
 
@@ -321,10 +337,12 @@ void AttachmentTable::fillAttachmentTable() {
     for (const AttachmentTableRow& r : rows) {
         g.appendRow();
         int row = g.rowCount() - 1;
-        const std::string texts[] = {r.parentName, r.parentCode, r.parentSide, r.childName, r.childCode,
-                                     r.childSectionA, "", r.childCustomLength, r.childMultiplier};
+        const std::string texts[] = {r.parentName, r.parentCode,        r.parentSide,
+                                     r.childName,  r.childCode,         r.childSectionA,
+                                     "",           r.childCustomLength, r.childMultiplier};
         for (int c = 0; c < 9; ++c) g.setCellText(row, c, texts[c]);
-        if (QTableWidgetItem* item = g.widget()->item(row, 6)) item->setCheckState(r.childFollows ? Qt::Checked : Qt::Unchecked);
+        if (QTableWidgetItem* item = g.widget()->item(row, 6))
+            item->setCheckState(r.childFollows ? Qt::Checked : Qt::Unchecked);
     }
 }
 

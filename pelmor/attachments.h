@@ -61,8 +61,8 @@ std::vector<MaterialRow> listParentCandidates(const std::string& path, const std
 // the list of the main profile with `parentMaterialId` when missing. Both are found by their IDs,
 // so a purge while the dialog was open changes nothing. False with a message when either no longer
 // exists or the file cannot be stored.
-bool reattachProfile(const std::string& path, int64_t parentMaterialId, int64_t attachedMaterialId, bool follow,
-                     double customLength, int32_t multiplier);
+bool reattachProfile(const std::string& path, int64_t parentMaterialId, int64_t attachedMaterialId,
+                     bool follow, double customLength, int32_t multiplier);
 
 // Detaches the attached profile at `recordNumber` from every main profile; nothing for another
 // material. False when the file cannot be stored.
@@ -70,10 +70,11 @@ bool detachProfile(const std::string& path, int32_t recordNumber);
 
 // With a row and a system selected, both items are enabled exactly when the row's application part
 // is "依附型材"; otherwise they keep their state.
-void updateAttachMenus(QAction* reattach, QAction* detach, bool rowAndSystemSelected, const std::string& rowPart);
+void updateAttachMenus(QAction* reattach, QAction* detach, bool rowAndSystemSelected,
+                       const std::string& rowPart);
 
 class AttachmentDialog : public QDialog {
-public:
+  public:
     // In mode 0 `onChosen` receives the choice at "确  定".
     AttachmentDialog(AttachmentRequest request, std::string path,
                      std::function<void(const PendingAttachment&)> onChosen, QWidget* owner);
@@ -88,7 +89,7 @@ public:
     QLineEdit* lengthEdit() const { return length_; }
     QLineEdit* multiplierEdit() const { return multiplier_; }
 
-private:
+  private:
     AttachmentRequest request_;
     std::string path_;
     std::function<void(const PendingAttachment&)> onChosen_;
@@ -117,12 +118,12 @@ std::vector<AttachmentTableRow> attachmentTableRows(const std::string& path, con
 
 // "型材依附关系窗口": every link of one system, a snapshot taken when it opens.
 class AttachmentTable : public QDialog {
-public:
+  public:
     AttachmentTable(std::string path, std::string category, std::string system, QWidget* owner);
     void fillAttachmentTable();
     platform::QtGrid& grid() { return grid_; }
 
-private:
+  private:
     std::string path_, category_, system_;
     platform::QtGrid grid_;
 };

@@ -30,7 +30,8 @@ void loadGlassTypes(platform::Grid& grid, const std::string& path, const std::st
         int32_t count = db.recordCount();
         for (int32_t n = 1; n <= count; ++n) {
             db.goToRecord(n);
-            if (db.readText(field::kCategory) != category || db.readText(field::kSystemName) != system) continue;
+            if (db.readText(field::kCategory) != category || db.readText(field::kSystemName) != system)
+                continue;
             ++row;
             grid.setCellText(row, 1, db.readText(field::kGlassName));
             grid.setCellText(row, 2, db.readText(field::kGlassKind));
@@ -56,14 +57,16 @@ bool saveGlassTypes(const platform::Grid& grid, const std::string& path, const s
     int32_t count = db.recordCount();
     for (int32_t n = 1; n <= count; ++n) {
         db.goToRecord(n);
-        if (db.readText(field::kCategory) == category && db.readText(field::kSystemName) == *system) db.deleteRecord();
+        if (db.readText(field::kCategory) == category && db.readText(field::kSystemName) == *system)
+            db.deleteRecord();
     }
     db.purgeDeleted();
     for (int row = 1; row < kGlassGridRows; ++row) {
         std::string name = grid.cellText(row, 1);
         if (name.empty()) break;
         db.addRecord({common::FieldValue(category), common::FieldValue(*system), common::FieldValue(name),
-                      common::FieldValue(grid.cellText(row, 2)), common::FieldValue(grid.cellText(row, 3) == "是")});
+                      common::FieldValue(grid.cellText(row, 2)),
+                      common::FieldValue(grid.cellText(row, 3) == "是")});
     }
     if (!db.closeAllDatabases()) {
         common::messageBox("玻璃数据无法保存到文件:" + path, common::kIconWarning, title);

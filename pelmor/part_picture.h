@@ -23,33 +23,33 @@ std::optional<QSize> bitmapSize(const std::string& bytes);
 // The picture box of the material window: shows picture bytes scaled into its size and gives them
 // back; a double click runs the handler.
 class PartPictureBox : public QLabel {
-public:
+  public:
     explicit PartPictureBox(QWidget* parent = nullptr);
     void setPictureBytes(const std::string& bytes);
     const std::string& pictureBytes() const { return bytes_; }
     std::function<void()> onDoubleClick;
 
-protected:
+  protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
-private:
+  private:
     std::string bytes_;
 };
 
 // A popup holding one picture at its full size: a click outside closes it, the picture drags it.
 class PartPictureWindow : public QWidget {
-public:
+  public:
     explicit PartPictureWindow(std::string pictureBytes);
     // Sizes the window and its picture from the bitmap; false when the bytes are not a bitmap.
     bool showPartPicture();
     QLabel* pictureLabel() const { return picture_; }
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+  private:
     std::string bytes_;
     QLabel* picture_;
     bool dragging_ = false;

@@ -33,13 +33,13 @@ struct StyleSetting {
 
 const StyleSetting kStyles[] = {
     {32, "黑体", 0x000000, -1, true},  {33, nullptr, -1, 0xC0C0C0, false}, {34, nullptr, 0x008000, -1, false},
-    {0, "黑体", 0x000000, -1, false},  {1, "宋体", 0xFF0000, -1, false},    {2, "宋体", 0x808080, -1, false},
-    {3, "黑体", 0xFF80C0, -1, false},  {4, "宋体", 0xFF5080, -1, false},    {5, "宋体", 0x0000FF, -1, true},
-    {6, "宋体", 0x808080, -1, false},  {7, "宋体", 0xFF00FF, -1, false},    {8, "宋体", 0x00FFFF, -1, false},
-    {9, "宋体", 0x80E000, -1, false},  {10, "宋体", 0x800080, -1, false},   {11, "宋体", 0x000080, -1, false},
-    {12, "宋体", 0xFF80C0, -1, false}, {13, "宋体", 0xFF00FF, -1, false},   {14, "宋体", 0xFFA8FF, -1, false},
-    {15, "宋体", 0xC06000, -1, false}, {16, "宋体", 0xFF8000, -1, false},   {17, "宋体", 0xD8D800, -1, false},
-    {19, "宋体", 0x80A080, -1, false}, {30, "宋体", 0x0060C0, -1, false},   {31, "宋体", 0xFF0000, -1, false},
+    {0, "黑体", 0x000000, -1, false},  {1, "宋体", 0xFF0000, -1, false},   {2, "宋体", 0x808080, -1, false},
+    {3, "黑体", 0xFF80C0, -1, false},  {4, "宋体", 0xFF5080, -1, false},   {5, "宋体", 0x0000FF, -1, true},
+    {6, "宋体", 0x808080, -1, false},  {7, "宋体", 0xFF00FF, -1, false},   {8, "宋体", 0x00FFFF, -1, false},
+    {9, "宋体", 0x80E000, -1, false},  {10, "宋体", 0x800080, -1, false},  {11, "宋体", 0x000080, -1, false},
+    {12, "宋体", 0xFF80C0, -1, false}, {13, "宋体", 0xFF00FF, -1, false},  {14, "宋体", 0xFFA8FF, -1, false},
+    {15, "宋体", 0xC06000, -1, false}, {16, "宋体", 0xFF8000, -1, false},  {17, "宋体", 0xD8D800, -1, false},
+    {19, "宋体", 0x80A080, -1, false}, {30, "宋体", 0x0060C0, -1, false},  {31, "宋体", 0xFF0000, -1, false},
     {40, "宋体", 0x5830E0, -1, false},
 };
 
@@ -65,8 +65,11 @@ void ScriptEditor::setupScriptEditor(const std::string& yybwPath) {
     send(SCI_SETMARGINMASKN, 2, static_cast<long>(SC_MASK_FOLDERS));
     send(SCI_SETMARGINSENSITIVEN, 2, 1);
 
-    for (auto [name, value] : {std::pair{"fold", "1"}, {"fold.compact", "0"}, {"fold.html", "1"},
-                               {"fold.comment", "1"}, {"fold.preprocessor", "1"}})
+    for (auto [name, value] : {std::pair{"fold", "1"},
+                               {"fold.compact", "0"},
+                               {"fold.html", "1"},
+                               {"fold.comment", "1"},
+                               {"fold.preprocessor", "1"}})
         SendScintilla(SCI_SETPROPERTY, name, value);
     send(SCI_SETFOLDFLAGS, 16);
 
@@ -83,16 +86,20 @@ void ScriptEditor::setupScriptEditor(const std::string& yybwPath) {
             send(SCI_STYLESETSIZE, static_cast<unsigned long>(s.style), 10);
         }
         if (s.foreground >= 0)
-            send(SCI_STYLESETFORE, static_cast<unsigned long>(s.style), scintillaColour(static_cast<unsigned>(s.foreground)));
+            send(SCI_STYLESETFORE, static_cast<unsigned long>(s.style),
+                 scintillaColour(static_cast<unsigned>(s.foreground)));
         if (s.background >= 0)
-            send(SCI_STYLESETBACK, static_cast<unsigned long>(s.style), scintillaColour(static_cast<unsigned>(s.background)));
+            send(SCI_STYLESETBACK, static_cast<unsigned long>(s.style),
+                 scintillaColour(static_cast<unsigned>(s.background)));
         if (s.bold) send(SCI_STYLESETBOLD, static_cast<unsigned long>(s.style), 1);
     }
-    const std::pair<int, int> folding[] = {
-        {SC_MARKNUM_FOLDEROPEN, SC_MARK_BOXMINUS},        {SC_MARKNUM_FOLDER, SC_MARK_BOXPLUS},
-        {SC_MARKNUM_FOLDERSUB, SC_MARK_VLINE},            {SC_MARKNUM_FOLDERTAIL, SC_MARK_LCORNER},
-        {SC_MARKNUM_FOLDEREND, SC_MARK_BOXPLUSCONNECTED}, {SC_MARKNUM_FOLDEROPENMID, SC_MARK_BOXMINUSCONNECTED},
-        {SC_MARKNUM_FOLDERMIDTAIL, SC_MARK_TCORNER}};
+    const std::pair<int, int> folding[] = {{SC_MARKNUM_FOLDEROPEN, SC_MARK_BOXMINUS},
+                                           {SC_MARKNUM_FOLDER, SC_MARK_BOXPLUS},
+                                           {SC_MARKNUM_FOLDERSUB, SC_MARK_VLINE},
+                                           {SC_MARKNUM_FOLDERTAIL, SC_MARK_LCORNER},
+                                           {SC_MARKNUM_FOLDEREND, SC_MARK_BOXPLUSCONNECTED},
+                                           {SC_MARKNUM_FOLDEROPENMID, SC_MARK_BOXMINUSCONNECTED},
+                                           {SC_MARKNUM_FOLDERMIDTAIL, SC_MARK_TCORNER}};
     for (auto [number, symbol] : folding) {
         send(SCI_MARKERDEFINE, static_cast<unsigned long>(number), symbol);
         send(SCI_MARKERSETFORE, static_cast<unsigned long>(number), scintillaColour(0xFFFFFF));
@@ -123,7 +130,8 @@ std::vector<std::string> ScriptEditor::scriptLines() const {
     long count = send(SCI_GETLINECOUNT);
     for (long i = 0; i < count; ++i) {
         long start = send(SCI_POSITIONFROMLINE, static_cast<unsigned long>(i));
-        long end = i + 1 < count ? send(SCI_POSITIONFROMLINE, static_cast<unsigned long>(i + 1)) : send(SCI_GETLENGTH);
+        long end = i + 1 < count ? send(SCI_POSITIONFROMLINE, static_cast<unsigned long>(i + 1))
+                                 : send(SCI_GETLENGTH);
         lines.push_back(textBytes(start, end));
     }
     return lines;
@@ -158,7 +166,8 @@ void ScriptEditor::loadAccessoryScript(const std::string& path, const std::strin
         int32_t count = db.recordCount();
         for (int32_t n = 1; n <= count; ++n) {
             db.goToRecord(n);
-            if (db.readText(field::kCategory) != category || db.readText(field::kSystemName) != system) continue;
+            if (db.readText(field::kCategory) != category || db.readText(field::kSystemName) != system)
+                continue;
             std::optional<std::string> text = toUtf8(db.readBytes(field::kScriptText));
             if (!text) {
                 unreadable_ = {category, system};
@@ -172,7 +181,8 @@ void ScriptEditor::loadAccessoryScript(const std::string& path, const std::strin
     // Undo must not bring back the script of the system shown before.
     send(SCI_EMPTYUNDOBUFFER);
     if (unreadable_)
-        warn("型材系统<" + system + ">保存的配件脚本含有无法识别的字符,不能显示;原脚本已保留,保存时不会被覆盖!");
+        warn("型材系统<" + system +
+             ">保存的配件脚本含有无法识别的字符,不能显示;原脚本已保留,保存时不会被覆盖!");
 }
 
 bool ScriptEditor::saveAccessoryScript(const std::string& path, const std::string& category,
@@ -212,7 +222,8 @@ bool ScriptEditor::saveAccessoryScript(const std::string& path, const std::strin
     }
     db.purgeDeleted();
     if (!whole.empty())
-        db.addRecord({common::FieldValue(category), common::FieldValue(*system), common::FieldValue::byteString(*stored)});
+        db.addRecord({common::FieldValue(category), common::FieldValue(*system),
+                      common::FieldValue::byteString(*stored)});
     if (!db.closeAllDatabases()) {
         warn("配件脚本无法保存到文件:" + path);
         return false;

@@ -13,7 +13,7 @@
 namespace pelmor {
 
 class ScriptEditor : public QsciScintilla {
-public:
+  public:
     explicit ScriptEditor(QWidget* parent = nullptr);
 
     // Keywords from the Yybw.ini at `yybwPath`, margins, folding, styles; clears the text.
@@ -36,10 +36,10 @@ public:
     std::string scriptText() const;
     std::vector<std::string> scriptLines() const;
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     long send(unsigned int message, unsigned long wParam = 0, long lParam = 0) const {
         return SendScintilla(message, wParam, lParam);
     }

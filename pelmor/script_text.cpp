@@ -13,7 +13,8 @@
 
 namespace pelmor {
 
-const char* const kScriptFixedWords = "数量  长度  名称  规格  扇玻璃  技术要求  单位  备注  固定玻璃  周长  外围";
+const char* const kScriptFixedWords =
+    "数量  长度  名称  规格  扇玻璃  技术要求  单位  备注  固定玻璃  周长  外围";
 
 namespace {
 
@@ -50,7 +51,9 @@ std::string escapeForPattern(const std::string& gbk) {
     return out;
 }
 
-unsigned char asciiLower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
+unsigned char asciiLower(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
+}
 
 // True when `item` begins with `word`: single-byte characters compared without regard to ASCII case,
 // double-byte characters byte for byte.
@@ -108,7 +111,8 @@ std::vector<ScriptHighlightRule> scriptHighlightRules(const std::string& editorK
     };
 }
 
-std::vector<unsigned char> scriptStyles(const std::string& utf8Text, const std::vector<ScriptHighlightRule>& rules) {
+std::vector<unsigned char> scriptStyles(const std::string& utf8Text,
+                                        const std::vector<ScriptHighlightRule>& rules) {
     std::vector<unsigned char> styles(utf8Text.size(), 0);
     for (const ScriptHighlightRule& rule : rules) {
         std::optional<std::string> pattern = common::gbkToUtf8(rule.pattern);

@@ -28,7 +28,8 @@ std::vector<ScriptHighlightRule> scriptHighlightRules(const std::string& editorK
 // The style of every byte of a UTF-8 text: 0 where no rule matched, later rules overriding earlier
 // ones. A rule whose pattern does not compile, or whose search exceeds the matcher's limits, is
 // skipped for this text.
-std::vector<unsigned char> scriptStyles(const std::string& utf8Text, const std::vector<ScriptHighlightRule>& rules);
+std::vector<unsigned char> scriptStyles(const std::string& utf8Text,
+                                        const std::vector<ScriptHighlightRule>& rules);
 
 // The word being typed at the end of a line (GBK): what follows the last ",", " ", "(" or "{" of
 // the line in its half-width form (full-width forms folded), or the whole line when none occurs.

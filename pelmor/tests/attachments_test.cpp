@@ -1,5 +1,7 @@
 // Attachments: the AttachmentDialog in its two modes, detaching, the menu state and the
 // AttachmentTable, on a small material table.
+#include "pelmor/attachments.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -9,7 +11,6 @@
 
 #include "common/record_db.h"
 #include "common/record_db_layouts.h"
-#include "pelmor/attachments.h"
 #include "pelmor_fixture.h"
 
 using pelmor::testing::gbk;
@@ -24,7 +25,7 @@ struct Material {
 };
 
 class Attachments : public testing::ScratchRunDir {
-protected:
+  protected:
     void SetUp() override {
         ScratchRunDir::SetUp();
         path = folder + "/MCData/fixture.edb";
@@ -43,9 +44,10 @@ protected:
     void add(common::RecordDatabase& db, const std::string& sys, const char8_t* name, const char* code,
              const char8_t* part, double a, int32_t side, const char* ids, bool follows, double custom,
              int32_t multiplier, int64_t id) {
-        db.addRecord({FieldValue(sys), FieldValue(gbk(name)), FieldValue(code), FieldValue(gbk(part)), FieldValue(a),
-                      FieldValue(6.0), FieldValue(0.9), FieldValue(gbk(u8"白色")), FieldValue(category), FieldValue(side),
-                      FieldValue(ids), FieldValue(follows), FieldValue(custom), FieldValue(multiplier), FieldValue(id)});
+        db.addRecord({FieldValue(sys), FieldValue(gbk(name)), FieldValue(code), FieldValue(gbk(part)),
+                      FieldValue(a), FieldValue(6.0), FieldValue(0.9), FieldValue(gbk(u8"白色")),
+                      FieldValue(category), FieldValue(side), FieldValue(ids), FieldValue(follows),
+                      FieldValue(custom), FieldValue(multiplier), FieldValue(id)});
     }
     std::vector<std::vector<FieldValue>> records() {
         std::vector<std::vector<FieldValue>> all;
@@ -74,8 +76,8 @@ protected:
 
 TEST_F(Attachments, TheDialogOffersMainProfilesOnlyAndHandsTheChoiceToTheWindowThatAsked) {
     std::optional<PendingAttachment> chosen;
-    AttachmentDialog dialog({category, system, 0, std::nullopt}, path,
-                            [&](const PendingAttachment& p) { chosen = p; }, nullptr);
+    AttachmentDialog dialog(
+        {category, system, 0, std::nullopt}, path, [&](const PendingAttachment& p) { chosen = p; }, nullptr);
     EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8(u8"依附型材设置"));
     EXPECT_EQ(dialog.size(), QSize(621, 371));
     ASSERT_EQ(dialog.candidateList()->topLevelItemCount(), 2);
@@ -109,8 +111,8 @@ TEST_F(Attachments, TheDialogOffersMainProfilesOnlyAndHandsTheChoiceToTheWindowT
 
 TEST_F(Attachments, FollowingTheMainProfileStoresNoCustomLength) {
     std::optional<PendingAttachment> chosen;
-    AttachmentDialog dialog({category, system, 0, std::nullopt}, path,
-                            [&](const PendingAttachment& p) { chosen = p; }, nullptr);
+    AttachmentDialog dialog(
+        {category, system, 0, std::nullopt}, path, [&](const PendingAttachment& p) { chosen = p; }, nullptr);
     dialog.lengthEdit()->setText("35.5");
     dialog.followBox()->click();
     EXPECT_FALSE(dialog.lengthEdit()->isEnabled());

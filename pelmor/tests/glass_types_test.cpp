@@ -1,8 +1,10 @@
 // The glass grid: loading and storing the glass types of a system in BLMDB.edb.
+#include "pelmor/glass_types.h"
+
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "common/record_db.h"
-#include "pelmor/glass_types.h"
 #include "pelmor_fixture.h"
 
 using pelmor::testing::gbk;
@@ -29,7 +31,7 @@ std::vector<StoredGlass> storedGlass(const std::string& path) {
 }
 
 class GlassTypes : public testing::ScratchRunDir {
-protected:
+  protected:
     void SetUp() override {
         ScratchRunDir::SetUp();
         path = mcdata("BLMDB.edb");
@@ -114,6 +116,22 @@ TEST_F(GlassTypes, RefusedSavesSayWhyAndGiveFalse) {
     EXPECT_FALSE(saveGlassTypes(grid, missing, category, system));
     ASSERT_EQ(dialogs.boxes.size(), 2u);
     EXPECT_NE(dialogs.boxes[1].text.find(missing), std::string::npos);
+}
+
+TEST_F(GlassTypes, AChangeThatCannotBeStoredIsReportedAndTheFileKeepsItsRecords) {
+    std::vector<StoredGlass> before = storedGlass(path);
+    loadGlassTypes(grid, path, category, system);
+    grid.setCellText(1, 1, gbk(u8"6+12A+6钢化玻璃"));
+    // Another program holds the file locked while the grid is saved.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_FALSE(saveGlassTypes(grid, path, category, system));
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_NE(dialogs.boxes[0].text.find(path), std::string::npos);
+    EXPECT_EQ(storedGlass(path), before);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Part pictures and the help window: the picture of a part from TPMDB.edb, the popup that shows it
 // at full size, and the help text.
+#include "pelmor/part_picture.h"
+
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -10,7 +12,6 @@
 
 #include "common/record_db.h"
 #include "pelmor/editor_help_window.h"
-#include "pelmor/part_picture.h"
 #include "pelmor_fixture.h"
 #include "platform/bmp.h"
 
@@ -20,7 +21,8 @@ namespace pelmor {
 namespace {
 
 std::string bitmap(int width, int height, uint32_t colour) {
-    platform::RgbImage image{width, height, std::vector<uint32_t>(static_cast<size_t>(width * height), colour)};
+    platform::RgbImage image{width, height,
+                             std::vector<uint32_t>(static_cast<size_t>(width * height), colour)};
     return platform::encodeBmp(image);
 }
 
@@ -36,7 +38,8 @@ TEST_F(PartPicture, TheLastMatchingRecordWinsAndAPartWithoutPictureGivesNothing)
     common::RecordDatabase& db = common::recordDatabase();
     ASSERT_TRUE(db.openDatabase(path));
     std::string second = bitmap(30, 20, 0xFF0000);
-    db.addRecord({common::FieldValue(category), common::FieldValue(gbk(u8"窗框")), common::FieldValue::byteString(second)});
+    db.addRecord({common::FieldValue(category), common::FieldValue(gbk(u8"窗框")),
+                  common::FieldValue::byteString(second)});
     ASSERT_TRUE(db.closeAllDatabases());
     EXPECT_EQ(loadPartPicture(path, category, gbk(u8"窗框")), second);
     EXPECT_FALSE(loadPartPicture(path, category, gbk(u8"没有图片的部位")));
@@ -54,7 +57,8 @@ TEST_F(PartPicture, TheLastMatchingRecordWinsAndAPartWithoutPictureGivesNothing)
 }
 
 TEST(BitmapSize, HeadersOfWindowsBitmaps) {
-    std::string core = "BM" + std::string(12, '\0') + std::string("\x0c\0\0\0\x2c\x01\x20\x00", 8) + std::string(8, '\0');
+    std::string core =
+        "BM" + std::string(12, '\0') + std::string("\x0c\0\0\0\x2c\x01\x20\x00", 8) + std::string(8, '\0');
     std::string topDown = bitmap(7, 5, 0);
     topDown[22] = static_cast<char>(-5);
     for (int i = 23; i < 26; ++i) topDown[i] = static_cast<char>(0xFF);
@@ -92,8 +96,8 @@ TEST(PartPictureWindowTest, OpensAtTheBitmapsSizeDragsAndClosesOnAClickOutside) 
 
     // A drag moves the window by the mouse's travel.
     QPoint start = window->pos();
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), window->mapToGlobal(QPointF(10, 10)), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), window->mapToGlobal(QPointF(10, 10)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(window, &press);
     QMouseEvent move(QEvent::MouseMove, QPointF(30, 25), window->mapToGlobal(QPointF(30, 25)), Qt::NoButton,
                      Qt::LeftButton, Qt::NoModifier);
@@ -117,12 +121,14 @@ TEST(PartPictureWindowTest, OpensAtTheBitmapsSizeDragsAndClosesOnAClickOutside) 
 
 TEST(EditorHelpWindowTest, ShowsTheHelpTextAndClosesOnItsButton) {
     platform::testing::testApplication();
-    EXPECT_EQ(std::string(kEditorHelpText),
-              gbk(u8"1、删除材料说明：\r\n  如删除的主型材有依附关系，则同等的删除了与之相关联的依附型材。\r\n"
-                  u8" 删除依附型材不会对与之关联的主型材造成影响，只会解除主型材对它的关联。\r\n\r\n"
-                  u8"2、依附材料说明：\r\n  一个依附型材可以依附多个主型材,但不能依附自身,依附自身没有任何意义!\r\n\r\n"
-                  u8"3、解除依附说明：\r\n  解除所有关系,它将不会关联何任主型材!\r\n\r\n"
-                  u8" （再次依附和解除依附，只针对依附型材操作！）"));
+    EXPECT_EQ(
+        std::string(kEditorHelpText),
+        gbk(u8"1、删除材料说明：\r\n  如删除的主型材有依附关系，则同等的删除了与之相关联的依附型材。\r\n"
+            u8" 删除依附型材不会对与之关联的主型材造成影响，只会解除主型材对它的关联。\r\n\r\n"
+            u8"2、依附材料说明：\r\n  "
+            u8"一个依附型材可以依附多个主型材,但不能依附自身,依附自身没有任何意义!\r\n\r\n"
+            u8"3、解除依附说明：\r\n  解除所有关系,它将不会关联何任主型材!\r\n\r\n"
+            u8" （再次依附和解除依附，只针对依附型材操作！）"));
     EditorHelpWindow help;
     EXPECT_EQ(help.windowTitle(), QString::fromUtf8(u8"帮助说明"));
     EXPECT_EQ(help.size(), QSize(471, 260));

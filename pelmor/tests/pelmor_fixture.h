@@ -5,11 +5,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <QWidget>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-
-#include <QWidget>
 
 #include "common/dialog_stub.h"
 #include "common/texts.h"
@@ -25,12 +24,13 @@ inline std::string utf8(const char8_t* text) { return reinterpret_cast<const cha
 
 // Saves a picture of a window into the folder named by LUMVEX_SHOTS, when it is set.
 inline void grabWindow(QWidget& window, const char* name) {
-    if (const char* dir = std::getenv("LUMVEX_SHOTS")) window.grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
+    if (const char* dir = std::getenv("LUMVEX_SHOTS"))
+        window.grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
 }
 
 // A scratch run directory: MCData with the five shipped databases and Yybw.ini.
 class ScratchRunDir : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         platform::testing::testApplication();
         char dir[] = "/tmp/lumvex-pelmor-test-XXXXXX";

@@ -1,5 +1,7 @@
 // The script editor: loading and storing the script of a system in PJMDB.edb, colouring and keyword
 // completion as the user types.
+#include "pelmor/script_editor.h"
+
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -7,7 +9,6 @@
 #include "common/fs.h"
 #include "common/record_db.h"
 #include "common/record_db_layouts.h"
-#include "pelmor/script_editor.h"
 #include "pelmor_fixture.h"
 #include "platform/qt_text.h"
 
@@ -45,7 +46,7 @@ std::vector<StoredScript> storedScripts(const std::string& path) {
 }
 
 class ScriptEditorTest : public testing::ScratchRunDir {
-protected:
+  protected:
     void SetUp() override {
         ScratchRunDir::SetUp();
         editor = std::make_unique<ScriptEditor>();
@@ -57,12 +58,11 @@ protected:
         editor.reset();
         ScratchRunDir::TearDown();
     }
-    void setScript(const std::string& utf8Text) {
-        editor->setText(QString::fromUtf8(utf8Text.c_str()));
-    }
+    void setScript(const std::string& utf8Text) { editor->setText(QString::fromUtf8(utf8Text.c_str())); }
     std::string styles(long from, long to) {
         std::string s;
-        for (long p = from; p < to; ++p) s += static_cast<char>('0' + editor->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, p));
+        for (long p = from; p < to; ++p)
+            s += static_cast<char>('0' + editor->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, p));
         return s;
     }
 
@@ -79,6 +79,11 @@ TEST_F(ScriptEditorTest, LoadsTheStoredScriptAndStoresItBackAsGbkWithCrLf) {
     ASSERT_FALSE(shown.empty());
     EXPECT_NE(shown.find("\r\n"), std::string::npos);
     EXPECT_EQ(editor->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), 0);
+    editor->highlightWholeScript();
+    EXPECT_EQ(editor->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, 0ul),
+              5);  // the script opens with a keyword
+    editor->show();
+    testing::grabWindow(*editor, "script_editor");
 
     // Typed lines end in CR LF; a GBK-only character is stored and read back.
     editor->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
@@ -194,7 +199,15 @@ TEST_F(ScriptEditorTest, APartNameWithPatternCharactersKeepsHighlightingWorking)
     editor->setupScriptEditor(ini);
     setScript(utf8(u8"名称 窗框(左) 数量 2 "));
     editor->highlightWholeScript();
-    EXPECT_EQ(styles(0, 28), "555555" "0" "55555555555" "0" "555555" "0" ":" "0");
+    EXPECT_EQ(styles(0, 28),
+              "555555"
+              "0"
+              "55555555555"
+              "0"
+              "555555"
+              "0"
+              ":"
+              "0");
 }
 
 TEST_F(ScriptEditorTest, ALetterAfterAParenthesisOffersTheKeywordsAndSpaceOrEnterAcceptsOne) {

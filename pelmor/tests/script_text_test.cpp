@@ -1,9 +1,10 @@
 // The accessory script as text: keywords from Yybw.ini, the colouring rules, completion words and the
 // token check.
+#include "pelmor/script_text.h"
+
 #include <gtest/gtest.h>
 
 #include "common/ini.h"
-#include "pelmor/script_text.h"
 #include "pelmor_fixture.h"
 
 using pelmor::testing::gbk;
@@ -37,7 +38,8 @@ TEST(ScriptCheck, LinesWithOddTokenCounts) {
         // line 3 with five tokens and line 5 with three: line 3 is named
         {{utf8(u8"名称 铰链\r\n"), "\r\n", utf8(u8"名称 执手 数量 2 备注\r\n"), utf8(u8"单位 套\r\n"),
           utf8(u8"规格 a b\r\n")},
-         ScriptCheck::OddTokens, 3},
+         ScriptCheck::OddTokens,
+         3},
         // empty lines and lines of spaces count nothing; several spaces are one separator
         {{utf8(u8"名称   铰链\r\n"), "   \r\n", "\r\n", utf8(u8"数量 4")}, ScriptCheck::None, 0},
         // a full-width space belongs to its token: "名称　铰链" is one token
@@ -70,16 +72,35 @@ std::string styleMap(const std::string& text, const std::vector<ScriptHighlightR
     std::string map;
     for (unsigned char s : scriptStyles(text, rules)) {
         switch (s) {
-            case 0: map += '.'; break;
-            case 5: map += 'K'; break;
-            case 10: map += 'N'; break;
-            case 11: map += 'T'; break;
-            case 12: map += 'C'; break;
-            case 15: map += 'B'; break;
-            case 17: map += 'S'; break;
-            case 2: map += 'Q'; break;
-            case 9: map += 'H'; break;
-            default: map += '?';
+            case 0:
+                map += '.';
+                break;
+            case 5:
+                map += 'K';
+                break;
+            case 10:
+                map += 'N';
+                break;
+            case 11:
+                map += 'T';
+                break;
+            case 12:
+                map += 'C';
+                break;
+            case 15:
+                map += 'B';
+                break;
+            case 17:
+                map += 'S';
+                break;
+            case 2:
+                map += 'Q';
+                break;
+            case 9:
+                map += 'H';
+                break;
+            default:
+                map += '?';
         }
     }
     return map;
@@ -90,16 +111,12 @@ TEST(ScriptHighlight, EachRuleStylesItsBytes) {
     struct Case {
         std::string text, styles;
     } cases[] = {
-        {"ab 12 x", "KK.NN.."},
-        {"ab12 int x", ".....TTT.."},  // "ab12" is no keyword; int is a type word
-        {"NULL ab", "KKKK.KK"},
-        {"x \"a\\\"b\" y", "..SSSSSS.."},
-        {"'a' '\\n'", "QQQ.QQQQ"},
-        {"3.5 0x1F ", "NNN.NNNN."},
-        {"ab // note\r", "KK.CCCCCCCC"},
-        {"# ab", "HHHH"},
-        {"/* ab */ ab", "BBBBBBBB.KK"},
-        {utf8(u8"窗框 1"), "KKKKKK.."},  // UTF-8 bytes of the keyword, number at the end not followed by \W
+        {"ab 12 x", "KK.NN.."},         {"ab12 int x", ".....TTT.."},  // "ab12" is no keyword; int is a type
+                                                                       // word
+        {"NULL ab", "KKKK.KK"},         {"x \"a\\\"b\" y", "..SSSSSS.."}, {"'a' '\\n'", "QQQ.QQQQ"},
+        {"3.5 0x1F ", "NNN.NNNN."},     {"ab // note\r", "KK.CCCCCCCC"},  {"# ab", "HHHH"},
+        {"/* ab */ ab", "BBBBBBBB.KK"}, {utf8(u8"窗框 1"), "KKKKKK.."},  // UTF-8 bytes of the keyword, number
+                                                                         // at the end not followed by \W
     };
     for (const Case& c : cases) EXPECT_EQ(styleMap(c.text, rules), c.styles) << c.text;
 }
@@ -129,9 +146,9 @@ TEST(ScriptCompletion, WordAfterTheLastSeparator) {
         {gbk(u8"数量{周"), gbk(u8"周")},
         {gbk(u8"a,b,扇"), gbk(u8"扇")},
         {gbk(u8"扇"), gbk(u8"扇")},
-        {gbk(u8"数量（长"), gbk(u8"长")},          // full-width "(" is a separator
-        {gbk(u8"ＡＢ（扇玻"), gbk(u8"扇玻")},      // full-width letters before it do not shift the word
-        {gbk(u8"名称 亄"), gbk(u8"亄")},           // a trail byte equal to "{" is no separator
+        {gbk(u8"数量（长"), gbk(u8"长")},      // full-width "(" is a separator
+        {gbk(u8"ＡＢ（扇玻"), gbk(u8"扇玻")},  // full-width letters before it do not shift the word
+        {gbk(u8"名称 亄"), gbk(u8"亄")},       // a trail byte equal to "{" is no separator
         {gbk(u8"名称 "), ""},
     };
     for (const Case& c : cases) EXPECT_EQ(completionWord(c.line), c.word) << c.line;
