@@ -11,7 +11,7 @@
 
 #include "common/record_db.h"
 #include "common/record_db_layouts.h"
-#include "pelmor_fixture.h"
+#include "parts_fixture.h"
 
 using pelmor::testing::gbk;
 

@@ -5,7 +5,7 @@
 #include <sqlite3.h>
 
 #include "common/record_db.h"
-#include "pelmor_fixture.h"
+#include "parts_fixture.h"
 
 using pelmor::testing::gbk;
 

@@ -12,7 +12,7 @@
 
 #include "common/record_db.h"
 #include "pelmor/editor_help_window.h"
-#include "pelmor_fixture.h"
+#include "parts_fixture.h"
 #include "platform/bmp.h"
 
 using pelmor::testing::gbk;

@@ -9,7 +9,7 @@
 #include "common/fs.h"
 #include "common/record_db.h"
 #include "common/record_db_layouts.h"
-#include "pelmor_fixture.h"
+#include "parts_fixture.h"
 #include "platform/qt_text.h"
 
 using pelmor::testing::gbk;

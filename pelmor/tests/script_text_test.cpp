@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "common/ini.h"
-#include "pelmor_fixture.h"
+#include "parts_fixture.h"
 
 using pelmor::testing::gbk;
 using pelmor::testing::utf8;
