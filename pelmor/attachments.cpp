@@ -11,97 +11,40 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTreeWidget>
-#include <charconv>
 
 #include "common/dialogs.h"
 #include "common/record_db_layouts.h"
 #include "common/texts.h"
+#include "pelmor/material_list.h"
 #include "platform/qt_text.h"
 
 namespace pelmor {
 
 namespace field = common::material;
 
+// The item data role of a candidate row that holds its material ID.
+constexpr int kMaterialIdRole = Qt::UserRole + 1;
+
 namespace {
 
-const char* const kAttachedPart = "依附型材";
-const char* const kAuxiliaryPart = "辅助线";
 const char* const kInfoTitle = "提示信息:";
 
 QString lines(const char* gbk) {
     return platform::toQString(gbk).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
-std::optional<int64_t> parseId(const std::string& text) {
-    int64_t id = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return id;
-}
-
-bool isMainProfilePart(const std::string& part) { return part != kAttachedPart && part != kAuxiliaryPart; }
-
-bool storeOrSay(common::RecordDatabase& db, const std::string& path) {
-    if (db.closeAllDatabases()) return true;
-    common::messageBox("依附关系无法保存到文件:" + path, common::kIconWarning, kInfoTitle);
-    return false;
+bool isMainProfilePart(const std::string& part) {
+    return part != kAttachedPart && part != kAuxiliaryLinePart;
 }
 
 }  // namespace
 
-std::string seriesSideText(int64_t side, const char* generalText) {
-    switch (side) {
-        case 0:
-            return generalText;
-        case 1:
-            return "左";
-        case 2:
-            return "右";
-        case 3:
-            return "上";
-        case 4:
-            return "下";
-        default:
-            return {};
-    }
-}
-
-std::vector<std::string> materialRowTexts(const common::RecordDatabase& db) {
-    return {db.readText(field::kMaterialName),
-            db.readText(field::kMaterialCode),
-            db.readText(field::kApplicationPart),
-            seriesSideText(static_cast<int64_t>(db.readNumber(field::kSideIndex))),
-            common::doubleToText(db.readNumber(field::kSectionA)),
-            common::doubleToText(db.readNumber(field::kSectionB)),
-            common::doubleToText(db.readNumber(field::kWeightPerMetre)),
-            db.readText(field::kSurfaceTreatment)};
-}
-
-std::vector<MaterialRow> listParentCandidates(const std::string& path, const std::string& category,
-                                              const std::string& system) {
-    std::vector<MaterialRow> rows;
-    common::RecordDatabase& db = common::recordDatabase();
-    if (db.openDatabase(path)) {
-        int32_t count = db.recordCount();
-        for (int32_t n = 1; n <= count; ++n) {
-            db.goToRecord(n);
-            if (db.readText(field::kSystemName) != system || db.readText(field::kCategory) != category ||
-                !isMainProfilePart(db.readText(field::kApplicationPart)))
-                continue;
-            rows.push_back(
-                {materialRowTexts(db), n, static_cast<int64_t>(db.readField(field::kMaterialId).integer)});
-        }
-    }
-    db.closeAllDatabases();
-    return rows;
-}
-
 bool reattachProfile(const std::string& path, int64_t parentMaterialId, int64_t attachedMaterialId,
                      bool follow, double customLength, int32_t multiplier) {
     common::RecordDatabase& db = common::recordDatabase();
-    bool open = db.openDatabase(path);
-    std::optional<int32_t> child = open ? common::findMaterialById(db, attachedMaterialId) : std::nullopt;
-    std::optional<int32_t> parent = open ? common::findMaterialById(db, parentMaterialId) : std::nullopt;
+    if (!openForWrite(path)) return false;
+    std::optional<int32_t> child = common::findMaterialById(db, attachedMaterialId);
+    std::optional<int32_t> parent = common::findMaterialById(db, parentMaterialId);
     if (!child || !parent) {
         db.closeAllDatabases();
         common::messageBox("要再次依附的型材已不存在,依附关系没有保存!", common::kIconWarning, kInfoTitle);
@@ -115,12 +58,13 @@ bool reattachProfile(const std::string& path, int64_t parentMaterialId, int64_t 
     std::string list = db.readText(field::kAttachmentIds);
     if (!common::idListContains(list, attachedMaterialId))
         db.writeField(field::kAttachmentIds, common::idListAppend(list, attachedMaterialId));
-    return storeOrSay(db, path);
+    return closeAfterWrite(path);
 }
 
 bool detachProfile(const std::string& path, int32_t recordNumber) {
     common::RecordDatabase& db = common::recordDatabase();
-    if (!db.openDatabase(path) || recordNumber < 1 || recordNumber > db.recordCount()) {
+    if (!openForWrite(path)) return false;
+    if (recordNumber < 1 || recordNumber > db.recordCount()) {
         db.closeAllDatabases();
         return true;
     }
@@ -129,7 +73,7 @@ bool detachProfile(const std::string& path, int32_t recordNumber) {
         db.closeAllDatabases();
         return true;
     }
-    int64_t id = static_cast<int64_t>(db.readField(field::kMaterialId).integer);
+    int64_t id = materialIdOf(db);
     db.writeField(field::kAttachmentIds, std::string());
     int32_t count = db.recordCount();
     for (int32_t n = 1; n <= count; ++n) {
@@ -139,7 +83,7 @@ bool detachProfile(const std::string& path, int32_t recordNumber) {
         if (common::idListContains(list, id))
             db.writeField(field::kAttachmentIds, common::idListRemove(list, id));
     }
-    return storeOrSay(db, path);
+    return closeAfterWrite(path);
 }
 
 void updateAttachMenus(QAction* reattach, QAction* detach, bool rowAndSystemSelected,
@@ -205,13 +149,17 @@ void AttachmentDialog::fillParentCandidates() {
 }
 
 void AttachmentDialog::listParentCandidates() {
-    list_->clear();
-    for (const MaterialRow& row : pelmor::listParentCandidates(path_, request_.category, request_.system)) {
-        auto* item = new QTreeWidgetItem(list_);
-        for (int i = 0; i < 8; ++i) item->setText(i, platform::toQString(row.texts[static_cast<size_t>(i)]));
-        item->setData(0, Qt::UserRole, row.recordNumber);
-        item->setData(0, Qt::UserRole + 1, static_cast<qlonglong>(row.materialId));
+    fillMaterialRows(list_, path_, request_.category, request_.system, false, isMainProfilePart);
+    // Each row also keeps the material's ID, by which the choice is found again when it is written.
+    common::RecordDatabase& db = common::recordDatabase();
+    if (db.openDatabase(path_)) {
+        for (int i = 0; i < list_->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = list_->topLevelItem(i);
+            db.goToRecord(rowRecordNumber(item));
+            item->setData(0, kMaterialIdRole, static_cast<qlonglong>(materialIdOf(db)));
+        }
     }
+    db.closeAllDatabases();
 }
 
 void AttachmentDialog::confirmAttachment() {
@@ -220,7 +168,7 @@ void AttachmentDialog::confirmAttachment() {
         common::messageBox("你没有选择要依附的型材", common::kIconWarning, kInfoTitle);
         return;
     }
-    int64_t parentId = item->data(0, Qt::UserRole + 1).toLongLong();
+    int64_t parentId = item->data(0, kMaterialIdRole).toLongLong();
     bool follow = follow_->isChecked();
     double custom = follow ? 0.0 : common::textToDouble(platform::fromQString(length_->text()));
     int32_t multiplier = common::textToInt(platform::fromQString(multiplier_->text()));
@@ -249,7 +197,7 @@ AttachmentDialog* openReattach(QWidget* editor, const std::string& path, const s
     common::RecordDatabase& db = common::recordDatabase();
     if (db.openDatabase(path) && recordNumber >= 1 && recordNumber <= db.recordCount()) {
         db.goToRecord(recordNumber);
-        request.attachedMaterialId = static_cast<int64_t>(db.readField(field::kMaterialId).integer);
+        request.attachedMaterialId = materialIdOf(db);
     }
     db.closeAllDatabases();
     if (!request.attachedMaterialId) return nullptr;
@@ -279,12 +227,11 @@ std::vector<AttachmentTableRow> attachmentTableRows(const std::string& path, con
         AttachmentTableRow parent;
         parent.parentName = db.readText(field::kMaterialName);
         parent.parentCode = db.readText(field::kMaterialCode);
-        parent.parentSide =
-            seriesSideText(static_cast<int64_t>(db.readNumber(field::kSideIndex)), "通用边位");
+        int64_t side = static_cast<int64_t>(db.readNumber(field::kSideIndex));
+        parent.parentSide = side == 0 ? std::string("通用边位") : sideText(side);
         parent.parentGroup = ++group;
-        for (const std::string& item : common::splitText(list, ',')) {
-            std::optional<int64_t> id = parseId(item);
-            std::optional<int32_t> child = id ? common::findMaterialById(db, *id) : std::nullopt;
+        for (int64_t id : idListItems(list)) {
+            std::optional<int32_t> child = common::findMaterialById(db, id);
             if (!child) continue;
             db.goToRecord(*child);
             AttachmentTableRow row = parent;
@@ -324,26 +271,44 @@ void AttachmentTable::fillAttachmentTable() {
     platform::QtGrid& g = grid_;
     while (g.rowCount() > 0) g.deleteRow(g.rowCount() - 1);
     g.setColumnCount(9);
+    g.setHeaderRows(2);
     g.appendRow();
     g.appendRow();
     g.setCellText(0, 0, "依附父类");
     g.setCellText(0, 3, "依附子类");
     g.setCellText(0, 5, "依附数据");
+    g.mergeRange(0, 0, 0, 2);
+    g.mergeRange(0, 3, 0, 4);
+    g.mergeRange(0, 5, 0, 8);
     const char* headers[] = {"父材名称",  "父材代号",           "父材边位",       "子材名称",    "子材代号",
                              "子材截面A", "子材是否随父材长度", "子材自定义长度", "子材依附数量"};
     for (int c = 0; c < 9; ++c) g.setCellText(1, c, headers[c]);
+    g.setColumnWidth(6, 120);
+    g.setColumnKind(6, platform::ColumnKind::CheckBox);
 
     std::vector<AttachmentTableRow> rows = attachmentTableRows(path_, category_, system_);
-    for (const AttachmentTableRow& r : rows) {
+    int groupStart = g.rowCount();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const AttachmentTableRow& r = rows[i];
         g.appendRow();
         int row = g.rowCount() - 1;
         const std::string texts[] = {r.parentName, r.parentCode,        r.parentSide,
                                      r.childName,  r.childCode,         r.childSectionA,
                                      "",           r.childCustomLength, r.childMultiplier};
-        for (int c = 0; c < 9; ++c) g.setCellText(row, c, texts[c]);
-        if (QTableWidgetItem* item = g.widget()->item(row, 6))
-            item->setCheckState(r.childFollows ? Qt::Checked : Qt::Unchecked);
+        for (int c = 0; c < 9; ++c)
+            if (c != 6) g.setCellText(row, c, texts[c]);
+        g.setCellChecked(row, 6, r.childFollows);
+        // The name and code of a main profile stand once over all its rows.
+        bool groupEnds = i + 1 == rows.size() || rows[i + 1].parentGroup != r.parentGroup;
+        if (groupEnds) {
+            if (row > groupStart) {
+                g.mergeRange(groupStart, 0, row, 0);
+                g.mergeRange(groupStart, 1, row, 1);
+            }
+            groupStart = row + 1;
+        }
     }
+    g.setRangeCentred(0, 0, g.rowCount() - 1, 8);
 }
 
 AttachmentTable* showAttachmentTable(QWidget* editor, const std::string& path, const std::string& category,

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/record_db.h"
+#include "pelmor/material_store.h"
 #include "platform/qt_grid.h"
 
 class QAction;
@@ -29,34 +29,6 @@ struct AttachmentRequest {
     std::optional<int64_t> attachedMaterialId;
 };
 
-// The main profile chosen for an attached profile, with the link values; written with its record.
-struct PendingAttachment {
-    int32_t recordNumber = 0;
-    int64_t materialId = 0;
-    bool followsParentLength = false;
-    double customLength = 0.0;
-    int32_t quantityMultiplier = 0;
-};
-
-// One row of a material list: the eight column texts, the record number in MDB.edb and the
-// material's ID.
-struct MaterialRow {
-    std::vector<std::string> texts;
-    int32_t recordNumber = 0;
-    int64_t materialId = 0;
-};
-
-// "通用边框", "左", "右", "上", "下" for side 0 to 4 (`generalText` replaces the first).
-std::string seriesSideText(int64_t side, const char* generalText = "通用边框");
-
-// The eight column texts of the current record of the open MDB.edb.
-std::vector<std::string> materialRowTexts(const common::RecordDatabase& db);
-
-// The materials of (category, system) in the MDB.edb at `path` that can carry attached profiles
-// (application part neither "依附型材" nor "辅助线"), in file order.
-std::vector<MaterialRow> listParentCandidates(const std::string& path, const std::string& category,
-                                              const std::string& system);
-
 // Writes the link values into the attached profile with `attachedMaterialId` and appends its ID to
 // the list of the main profile with `parentMaterialId` when missing. Both are found by their IDs,
 // so a purge while the dialog was open changes nothing. False with a message when either no longer
@@ -64,8 +36,9 @@ std::vector<MaterialRow> listParentCandidates(const std::string& path, const std
 bool reattachProfile(const std::string& path, int64_t parentMaterialId, int64_t attachedMaterialId,
                      bool follow, double customLength, int32_t multiplier);
 
-// Detaches the attached profile at `recordNumber` from every main profile; nothing for another
-// material. False when the file cannot be stored.
+// Detaches the attached profile at `recordNumber` from every main profile: its own link is emptied
+// and its ID leaves every main profile's list; nothing for another material. False when the file
+// cannot be opened or stored (the user is told).
 bool detachProfile(const std::string& path, int32_t recordNumber);
 
 // With a row and a system selected, both items are enabled exactly when the row's application part
@@ -79,7 +52,10 @@ class AttachmentDialog : public QDialog {
     AttachmentDialog(AttachmentRequest request, std::string path,
                      std::function<void(const PendingAttachment&)> onChosen, QWidget* owner);
 
+    // The balloon tips, then the candidate list.
     void fillParentCandidates();
+    // Every material of the request's category and system that is neither an attached profile nor
+    // an auxiliary line, in file order.
     void listParentCandidates();
     void confirmAttachment();
 

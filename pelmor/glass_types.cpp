@@ -5,6 +5,7 @@
 #include "common/record_db.h"
 #include "common/record_db_layouts.h"
 #include "common/texts.h"
+#include "pelmor/material_list.h"
 
 namespace pelmor {
 
@@ -16,6 +17,11 @@ void setupGlassGrid(platform::Grid& grid) {
     grid.setCellText(0, 2, "玻璃种类");
     grid.setCellText(0, 3, "是否钢化");
     for (int row = 1; row < kGlassGridRows; ++row) grid.setCellText(row, 0, common::intToText(row));
+    grid.setRangeCentred(0, 0, kGlassGridRows - 1, kGlassGridColumns - 1);
+    grid.setColumnWidth(0, 40);
+    grid.setColumnWidth(1, 180);
+    grid.setColumnKind(2, platform::ColumnKind::DropDown, {"扇玻璃", "固定玻璃"});
+    grid.setColumnKind(3, platform::ColumnKind::DropDown, {"是", "否"});
 }
 
 void loadGlassTypes(platform::Grid& grid, const std::string& path, const std::string& category,
@@ -43,17 +49,12 @@ void loadGlassTypes(platform::Grid& grid, const std::string& path, const std::st
 
 bool saveGlassTypes(const platform::Grid& grid, const std::string& path, const std::string& category,
                     const std::optional<std::string>& system) {
-    const char* title = "提示消息：";
     if (!system) {
-        common::messageBox("请选择要保存的型材系统!", common::kIconWarning, title);
+        common::messageBox("请选择要保存的型材系统!", common::kIconWarning, "提示消息：");
         return false;
     }
+    if (!openForWrite(path)) return false;
     common::RecordDatabase& db = common::recordDatabase();
-    if (!db.openDatabase(path)) {
-        db.closeAllDatabases();
-        common::messageBox("玻璃数据无法保存,文件不能打开:" + path, common::kIconWarning, title);
-        return false;
-    }
     int32_t count = db.recordCount();
     for (int32_t n = 1; n <= count; ++n) {
         db.goToRecord(n);
@@ -68,11 +69,7 @@ bool saveGlassTypes(const platform::Grid& grid, const std::string& path, const s
                       common::FieldValue(grid.cellText(row, 2)),
                       common::FieldValue(grid.cellText(row, 3) == "是")});
     }
-    if (!db.closeAllDatabases()) {
-        common::messageBox("玻璃数据无法保存到文件:" + path, common::kIconWarning, title);
-        return false;
-    }
-    return true;
+    return closeAfterWrite(path);
 }
 
 }  // namespace pelmor

@@ -1,12 +1,23 @@
 // The glass types of a profile system: the glass grid of the editor window and BLMDB.edb.
 #pragma once
 
+#include <QTableWidget>
 #include <optional>
 #include <string>
 
-#include "platform/grid.h"
+#include "platform/qt_grid.h"
 
 namespace pelmor {
+
+// The glass grid of the editor window: a table shown through the platform grid.
+class GlassGrid : public QTableWidget {
+  public:
+    explicit GlassGrid(QWidget* parent = nullptr) : QTableWidget(parent), grid_(this) {}
+    platform::QtGrid& grid() { return grid_; }
+
+  private:
+    platform::QtGrid grid_;
+};
 
 constexpr int kGlassGridRows = 10;  // the header row and nine glass types
 constexpr int kGlassGridColumns = 4;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "pelmor/material_store.h"
+#include "pelmor/part_picture.h"
 
 class QComboBox;
 class QLabel;
@@ -53,6 +54,8 @@ class MaterialWindow : public QDialog {
     // for the main profile of an attached profile (modal, owned by this window).
     void loadPartPicture();
     void openAttachmentDialog();
+    // A double click on the picture box: its picture at full size in a PartPictureWindow at the mouse.
+    void showPartPictureWindow();
 
     MaterialEditor* editor() const { return editor_.data(); }
     std::string category() const;
@@ -69,7 +72,7 @@ class MaterialWindow : public QDialog {
     QLineEdit* sectionBEdit() const { return sectionBEdit_; }
     QLineEdit* weightEdit() const { return weightEdit_; }
     QLineEdit* surfaceEdit() const { return surfaceEdit_; }
-    QLabel* pictureBox() const { return pictureBox_; }
+    PartPictureBox* pictureBox() const { return pictureBox_; }
     QPushButton* confirmButton() const { return confirmButton_; }
 
   private:
@@ -93,7 +96,7 @@ class MaterialWindow : public QDialog {
     QLineEdit* sectionBEdit_ = nullptr;
     QLineEdit* weightEdit_ = nullptr;
     QLineEdit* surfaceEdit_ = nullptr;
-    QLabel* pictureBox_ = nullptr;
+    PartPictureBox* pictureBox_ = nullptr;
     QPushButton* confirmButton_ = nullptr;
 };
 

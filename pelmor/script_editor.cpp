@@ -8,6 +8,7 @@
 #include "common/record_db.h"
 #include "common/record_db_layouts.h"
 #include "common/texts.h"
+#include "pelmor/material_list.h"
 #include "platform/qt_canvas.h"
 
 namespace pelmor {
@@ -208,12 +209,8 @@ bool ScriptEditor::saveAccessoryScript(const std::string& path, const std::strin
         return false;
     }
     std::optional<std::string> stored = toGb2312(whole);  // every line converted above
+    if (!stored || !openForWrite(path)) return false;
     common::RecordDatabase& db = common::recordDatabase();
-    if (!stored || !db.openDatabase(path)) {
-        db.closeAllDatabases();
-        warn("配件脚本无法保存,文件不能打开:" + path);
-        return false;
-    }
     int32_t count = db.recordCount();
     for (int32_t n = 1; n <= count; ++n) {
         db.goToRecord(n);
@@ -224,11 +221,7 @@ bool ScriptEditor::saveAccessoryScript(const std::string& path, const std::strin
     if (!whole.empty())
         db.addRecord({common::FieldValue(category), common::FieldValue(*system),
                       common::FieldValue::byteString(*stored)});
-    if (!db.closeAllDatabases()) {
-        warn("配件脚本无法保存到文件:" + path);
-        return false;
-    }
-    return true;
+    return closeAfterWrite(path);
 }
 
 std::string ScriptEditor::caretLineText() const {

@@ -20,10 +20,6 @@ namespace {
 
 using common::FieldValue;
 
-struct Material {
-    std::vector<FieldValue> fields;
-};
-
 class Attachments : public testing::ScratchRunDir {
   protected:
     void SetUp() override {
@@ -100,8 +96,8 @@ TEST_F(Attachments, TheDialogOffersMainProfilesOnlyAndHandsTheChoiceToTheWindowT
     dialog.multiplierEdit()->setText("2");
     dialog.confirmAttachment();
     ASSERT_TRUE(chosen);
-    EXPECT_EQ(chosen->recordNumber, 3);
-    EXPECT_EQ(chosen->materialId, 3);
+    EXPECT_EQ(chosen->mainRecord, 3);
+    EXPECT_EQ(chosen->mainMaterialId, 3);
     EXPECT_FALSE(chosen->followsParentLength);
     EXPECT_DOUBLE_EQ(chosen->customLength, -260.9);
     EXPECT_EQ(chosen->quantityMultiplier, 2);
@@ -239,8 +235,19 @@ TEST_F(Attachments, TheTableListsEveryLinkOfTheSystem) {
     EXPECT_EQ(g.cellText(2, 2), gbk(u8"通用边位"));
     EXPECT_EQ(g.cellText(2, 3), gbk(u8"压线"));
     EXPECT_EQ(g.cellText(3, 4), "KT-1");
-    EXPECT_EQ(g.widget()->item(2, 6)->checkState(), Qt::Unchecked);
-    EXPECT_EQ(g.widget()->item(3, 6)->checkState(), Qt::Checked);
+    EXPECT_FALSE(g.cellChecked(2, 6));
+    EXPECT_TRUE(g.cellChecked(3, 6));
+    EXPECT_EQ(g.columnKind(6), platform::ColumnKind::CheckBox);
+    EXPECT_EQ(g.columnWidth(6), 120);
+    // The three merged headers, and the main profile's name and code over its two rows.
+    EXPECT_EQ(g.mergedRangeAt(0, 1), (platform::CellRange{0, 0, 0, 2}));
+    EXPECT_EQ(g.mergedRangeAt(0, 4), (platform::CellRange{0, 3, 0, 4}));
+    EXPECT_EQ(g.mergedRangeAt(0, 8), (platform::CellRange{0, 5, 0, 8}));
+    EXPECT_EQ(g.mergedRangeAt(3, 0), (platform::CellRange{2, 0, 3, 0}));
+    EXPECT_EQ(g.mergedRangeAt(3, 1), (platform::CellRange{2, 1, 3, 1}));
+    EXPECT_EQ(g.mergedRangeAt(3, 2), (platform::CellRange{3, 2, 3, 2}));
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 9; ++c) EXPECT_TRUE(g.cellCentred(r, c)) << r << "," << c;
     testing::grabWindow(*table, "attachment_table");
     delete table;
 }

@@ -55,6 +55,12 @@ TEST_F(GlassTypes, LoadShowsTheSystemsTypesInFileOrder) {
     EXPECT_EQ(grid.cellText(4, 2), gbk(u8"固定玻璃"));
     EXPECT_EQ(grid.cellText(4, 3), gbk(u8"是"));
     EXPECT_EQ(grid.cellText(5, 1), "");
+    EXPECT_EQ(grid.columnWidth(0), 40);
+    EXPECT_EQ(grid.columnWidth(1), 180);
+    EXPECT_EQ(grid.columnKind(2), platform::ColumnKind::DropDown);
+    EXPECT_EQ(grid.columnItems(2), (std::vector<std::string>{gbk(u8"扇玻璃"), gbk(u8"固定玻璃")}));
+    EXPECT_EQ(grid.columnItems(3), (std::vector<std::string>{gbk(u8"是"), gbk(u8"否")}));
+    EXPECT_TRUE(grid.cellCentred(0, 0) && grid.cellCentred(9, 3));
     // A second load starts from an empty grid.
     loadGlassTypes(grid, path, category, gbk(u8"没有玻璃的系统"));
     EXPECT_EQ(grid.rowCount(), 10);

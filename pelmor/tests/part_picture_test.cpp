@@ -11,8 +11,8 @@
 #include <QTest>
 
 #include "common/record_db.h"
-#include "pelmor/editor_help_window.h"
 #include "parts_fixture.h"
+#include "pelmor/editor_help_window.h"
 #include "platform/bmp.h"
 
 using pelmor::testing::gbk;

@@ -2,6 +2,7 @@
 // the scratch run directory of the editor tests.
 #pragma once
 
+#include <QComboBox>
 #include <QWidget>
 #include <cstdlib>
 #include <string>
@@ -12,7 +13,9 @@
 namespace pelmor::testing {
 
 // A UTF-8 literal as the system's GBK text.
-inline std::string gbk(const char8_t* utf8) { return common::utf8ToGbk(reinterpret_cast<const char*>(utf8)).value(); }
+inline std::string gbk(const char8_t* utf8) {
+    return common::utf8ToGbk(reinterpret_cast<const char*>(utf8)).value();
+}
 inline std::string utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
 
 // Saves a picture of a window into the folder named by PELMOR_GRAB_DIR, when it is set.
@@ -23,7 +26,7 @@ inline void grabWindow(QWidget& window, const char* name) {
 
 // Scratch copies of the shipped databases and Yybw.ini, with every box answered.
 class ScratchRunDir : public PelmorTest {
-protected:
+  protected:
     std::string mcdata(const std::string& name) const { return path(name); }
     common::DialogStub& dialogs = stub;
 };

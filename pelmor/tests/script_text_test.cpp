@@ -111,12 +111,18 @@ TEST(ScriptHighlight, EachRuleStylesItsBytes) {
     struct Case {
         std::string text, styles;
     } cases[] = {
-        {"ab 12 x", "KK.NN.."},         {"ab12 int x", ".....TTT.."},  // "ab12" is no keyword; int is a type
-                                                                       // word
-        {"NULL ab", "KKKK.KK"},         {"x \"a\\\"b\" y", "..SSSSSS.."}, {"'a' '\\n'", "QQQ.QQQQ"},
-        {"3.5 0x1F ", "NNN.NNNN."},     {"ab // note\r", "KK.CCCCCCCC"},  {"# ab", "HHHH"},
-        {"/* ab */ ab", "BBBBBBBB.KK"}, {utf8(u8"窗框 1"), "KKKKKK.."},  // UTF-8 bytes of the keyword, number
-                                                                         // at the end not followed by \W
+        {"ab 12 x", "KK.NN.."},
+        {"ab12 int x", ".....TTT.."},  // "ab12" is no keyword; int is a type
+                                       // word
+        {"NULL ab", "KKKK.KK"},
+        {"x \"a\\\"b\" y", "..SSSSSS.."},
+        {"'a' '\\n'", "QQQ.QQQQ"},
+        {"3.5 0x1F ", "NNN.NNNN."},
+        {"ab // note\r", "KK.CCCCCCCC"},
+        {"# ab", "HHHH"},
+        {"/* ab */ ab", "BBBBBBBB.KK"},
+        {utf8(u8"窗框 1"), "KKKKKK.."},  // UTF-8 bytes of the keyword, number
+                                         // at the end not followed by \W
     };
     for (const Case& c : cases) EXPECT_EQ(styleMap(c.text, rules), c.styles) << c.text;
 }
