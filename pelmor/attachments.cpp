@@ -265,6 +265,7 @@ AttachmentTable::AttachmentTable(std::string path, std::string category, std::st
     setWindowTitle(platform::toQString("型材依附关系窗口"));
     setFixedSize(905, 460);
     fillAttachmentTable();
+    grid_.widget()->setCurrentItem(nullptr);
 }
 
 void AttachmentTable::fillAttachmentTable() {

@@ -1,6 +1,8 @@
 // The glass types of a profile system: the glass grid of the editor window and BLMDB.edb.
 #include "pelmor/glass_types.h"
 
+#include <QHeaderView>
+
 #include "common/dialogs.h"
 #include "common/record_db.h"
 #include "common/record_db_layouts.h"
@@ -10,6 +12,10 @@
 namespace pelmor {
 
 namespace field = common::glass_type;
+
+GlassGrid::GlassGrid(QWidget* parent) : QTableWidget(parent), grid_(this) {
+    verticalHeader()->setDefaultSectionSize(22);  // the ten rows fit the group without scrolling
+}
 
 void setupGlassGrid(platform::Grid& grid) {
     grid.setCellText(0, 0, "序 号");

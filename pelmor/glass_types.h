@@ -12,7 +12,7 @@ namespace pelmor {
 // The glass grid of the editor window: a table shown through the platform grid.
 class GlassGrid : public QTableWidget {
   public:
-    explicit GlassGrid(QWidget* parent = nullptr) : QTableWidget(parent), grid_(this) {}
+    explicit GlassGrid(QWidget* parent = nullptr);
     platform::QtGrid& grid() { return grid_; }
 
   private:
