@@ -31,6 +31,23 @@ using platform::toQString;
 namespace mat = common::material;
 namespace sys = common::profile_system;
 
+namespace {
+
+// Deletes every material of (category, system) and purges the file.
+void deleteMaterialsOf(const std::string& path, const std::string& category, const std::string& system) {
+    common::RecordDatabase& db = common::recordDatabase();
+    if (!openForWrite(path)) return;
+    for (int32_t n = 1; n <= db.recordCount(); ++n) {
+        db.goToRecord(n);
+        if (db.readText(mat::kSystemName) == system && db.readText(mat::kCategory) == category)
+            db.deleteRecord();
+    }
+    db.purgeDeleted();
+    closeAfterWrite(path);
+}
+
+}  // namespace
+
 MaterialEditor::MaterialEditor(const std::string& runDirectory, QWidget* parent)
     : QDialog(parent), paths_(runDirectory) {
     setWindowTitle(toQString("材料数据编辑窗口"));
@@ -295,16 +312,7 @@ void MaterialEditor::deleteProfileSystem() {
     db.purgeDeleted();
     if (!closeAfterWrite(path)) return;
 
-    path = paths_.materialsFile();
-    if (!nameStays && openForWrite(path)) {
-        for (int32_t n = 1; n <= db.recordCount(); ++n) {
-            db.goToRecord(n);
-            if (db.readText(mat::kSystemName) == name && db.readText(mat::kCategory) == category)
-                db.deleteRecord();
-        }
-        db.purgeDeleted();
-        closeAfterWrite(path);
-    }
+    if (!nameStays) deleteMaterialsOf(paths_.materialsFile(), category, name);
     fillSystemList();
     fillMaterialList();
 }
@@ -403,18 +411,7 @@ void MaterialEditor::deleteAllMaterials() {
         common::messageBox("请选择要全部删除的型材系统!", common::kIconWarning, "提示消息：");
         return;
     }
-    std::string system = currentSystem();
-    std::string category = currentCategory();
-    common::RecordDatabase& db = common::recordDatabase();
-    std::string path = paths_.materialsFile();
-    if (!openForWrite(path)) return;
-    for (int32_t n = 1; n <= db.recordCount(); ++n) {
-        db.goToRecord(n);
-        if (db.readText(mat::kSystemName) == system && db.readText(mat::kCategory) == category)
-            db.deleteRecord();
-    }
-    db.purgeDeleted();
-    closeAfterWrite(path);
+    deleteMaterialsOf(paths_.materialsFile(), currentCategory(), currentSystem());
     fillMaterialList();
 }
 

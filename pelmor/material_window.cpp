@@ -3,6 +3,7 @@
 #include "pelmor/material_window.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -68,7 +69,6 @@ MaterialWindow::MaterialWindow(MaterialEditor* editor) : QDialog(editor), editor
     addRow("米    重:", weightEdit_);
     addRow("表面处理:", surfaceEdit_);
     pictureBox_ = new PartPictureBox(info);
-    pictureBox_->onDoubleClick = [this] { showPartPictureWindow(); };
     grid->addWidget(pictureBox_, 4, 2, 4, 1, Qt::AlignRight | Qt::AlignVCenter);
 
     confirmButton_ = new QPushButton(toQString("确  定"), this);
@@ -82,6 +82,7 @@ MaterialWindow::MaterialWindow(MaterialEditor* editor) : QDialog(editor), editor
     layout->addWidget(info, 1);
     layout->addLayout(buttons);
 
+    pictureBox_->installEventFilter(this);
     connect(partBox_, &QComboBox::activated, this, [this] { onPartSelected(); });
     connect(confirmButton_, &QPushButton::clicked, this, [this] { confirmMaterialWindow(); });
 
@@ -89,6 +90,14 @@ MaterialWindow::MaterialWindow(MaterialEditor* editor) : QDialog(editor), editor
 }
 
 MaterialWindow::~MaterialWindow() = default;
+
+bool MaterialWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == pictureBox_ && event->type() == QEvent::MouseButtonDblClick) {
+        showPartPictureWindow();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
 
 std::string MaterialWindow::category() const { return fromQString(categoryBox_->currentText()); }
 std::string MaterialWindow::system() const { return fromQString(systemBox_->currentText()); }

@@ -54,7 +54,7 @@ class MaterialWindow : public QDialog {
     // for the main profile of an attached profile (modal, owned by this window).
     void loadPartPicture();
     void openAttachmentDialog();
-    // A double click on the picture box: its picture at full size in a PartPictureWindow at the mouse.
+    // The picture box double-clicked: the part picture in its own window.
     void showPartPictureWindow();
 
     MaterialEditor* editor() const { return editor_.data(); }
@@ -74,6 +74,9 @@ class MaterialWindow : public QDialog {
     QLineEdit* surfaceEdit() const { return surfaceEdit_; }
     PartPictureBox* pictureBox() const { return pictureBox_; }
     QPushButton* confirmButton() const { return confirmButton_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     QPointer<MaterialEditor> editor_;

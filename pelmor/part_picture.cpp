@@ -81,10 +81,6 @@ void PartPictureBox::setPictureBytes(const std::string& bytes) {
         setPixmap(picture.scaled(contentsRect().size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
-void PartPictureBox::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && onDoubleClick) onDoubleClick();
-}
-
 PartPictureWindow::PartPictureWindow(std::string pictureBytes)
     : QWidget(nullptr, Qt::Popup), bytes_(std::move(pictureBytes)), picture_(new QLabel(this)) {
     setAttribute(Qt::WA_DeleteOnClose);

@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QPoint>
 #include <QWidget>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -21,16 +20,12 @@ std::optional<std::string> loadPartPicture(const std::string& path, const std::s
 std::optional<QSize> bitmapSize(const std::string& bytes);
 
 // The picture box of the material window: shows picture bytes scaled into its size and gives them
-// back; a double click runs the handler.
+// back.
 class PartPictureBox : public QLabel {
   public:
     explicit PartPictureBox(QWidget* parent = nullptr);
     void setPictureBytes(const std::string& bytes);
     const std::string& pictureBytes() const { return bytes_; }
-    std::function<void()> onDoubleClick;
-
-  protected:
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
   private:
     std::string bytes_;

@@ -54,6 +54,7 @@ TEST_F(PelmorLibraryTest, EditorOpensAndStoredValuesFillTheNextWindow) {
     ASSERT_NE(store, nullptr);
     ASSERT_NE(qdcx, nullptr);
     EXPECT_EQ(dlsym(handle, "_ZN6pelmor19storeMaterialToEditERKNS_14MaterialToEditE"), nullptr);
+    EXPECT_EQ(dlsym(handle, "_ZN6common14recordDatabaseEv"), nullptr);
 
     EXPECT_EQ(store("型材", "X-7", nullptr, 260.9, 21, 1.5, nullptr, 0, 12), 12);
 
