@@ -61,13 +61,7 @@ bool saveGlassTypes(const platform::Grid& grid, const std::string& path, const s
     }
     if (!openForWrite(path)) return false;
     common::RecordDatabase& db = common::recordDatabase();
-    int32_t count = db.recordCount();
-    for (int32_t n = 1; n <= count; ++n) {
-        db.goToRecord(n);
-        if (db.readText(field::kCategory) == category && db.readText(field::kSystemName) == *system)
-            db.deleteRecord();
-    }
-    db.purgeDeleted();
+    purgeSystemRecords(db, category, *system);
     for (int row = 1; row < kGlassGridRows; ++row) {
         std::string name = grid.cellText(row, 1);
         if (name.empty()) break;

@@ -211,13 +211,7 @@ bool ScriptEditor::saveAccessoryScript(const std::string& path, const std::strin
     std::optional<std::string> stored = toGb2312(whole);  // every line converted above
     if (!stored || !openForWrite(path)) return false;
     common::RecordDatabase& db = common::recordDatabase();
-    int32_t count = db.recordCount();
-    for (int32_t n = 1; n <= count; ++n) {
-        db.goToRecord(n);
-        if (db.readText(field::kCategory) == category && db.readText(field::kSystemName) == *system)
-            db.deleteRecord();
-    }
-    db.purgeDeleted();
+    purgeSystemRecords(db, category, *system);
     if (!whole.empty())
         db.addRecord({common::FieldValue(category), common::FieldValue(*system),
                       common::FieldValue::byteString(*stored)});
