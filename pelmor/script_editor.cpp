@@ -239,14 +239,21 @@ void ScriptEditor::showKeywordCompletion(int character) {
     highlightCaretLine();
 }
 
-void ScriptEditor::keyPressEvent(QKeyEvent* event) {
-    int key = event->key();
+void ScriptEditor::onScriptKeyDown(int key) {
     // Space or Enter first takes the entry chosen in the completion list, then goes on as usual.
     if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) && send(SCI_AUTOCACTIVE))
         send(SCI_AUTOCCOMPLETE);
-    if (key == Qt::Key_Space && send(SCI_AUTOCGETCURRENT) > 0) return;
+}
+
+bool ScriptEditor::onScriptCharInput(int key) {
+    if (key == Qt::Key_Space && send(SCI_AUTOCGETCURRENT) > 0) return false;
     if (key == Qt::Key_Backspace) highlightCaretLine();
-    QsciScintilla::keyPressEvent(event);
+    return true;
+}
+
+void ScriptEditor::keyPressEvent(QKeyEvent* event) {
+    onScriptKeyDown(event->key());
+    if (onScriptCharInput(event->key())) QsciScintilla::keyPressEvent(event);
 }
 
 }  // namespace pelmor

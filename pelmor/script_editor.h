@@ -43,6 +43,12 @@ class ScriptEditor : public QsciScintilla {
     long send(unsigned int message, unsigned long wParam = 0, long lParam = 0) const {
         return SendScintilla(message, wParam, lParam);
     }
+    // A key pressed, before the editor sees it: Space and Enter accept the chosen completion.
+    void onScriptKeyDown(int key);
+    // The key as a typed character: false drops it (a Space while the list's entry is past the
+    // first); a Backspace colours the caret line again first.
+    bool onScriptCharInput(int key);
+    // A character was added: offers the keywords that begin with the word being typed.
     void showKeywordCompletion(int character);
     std::string caretLineText() const;
     // The bytes of the text from `start` to `end`.
