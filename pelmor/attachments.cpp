@@ -5,7 +5,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -47,7 +46,7 @@ bool reattachProfile(const std::string& path, int64_t parentMaterialId, int64_t 
     std::optional<int32_t> parent = common::findMaterialById(db, parentMaterialId);
     if (!child || !parent) {
         db.closeAllDatabases();
-        common::messageBox("要再次依附的型材已不存在,依附关系没有保存!", common::kIconWarning, kInfoTitle);
+        common::messageBox("依附型材或主型材已不存在,依附关系没有保存!", common::kIconWarning, kInfoTitle);
         return false;
     }
     db.goToRecord(*child);
@@ -102,17 +101,9 @@ AttachmentDialog::AttachmentDialog(AttachmentRequest request, std::string path,
 
     auto* parents = new QGroupBox(platform::toQString("主材料数据"), this);
     parents->setGeometry(8, 6, 605, 236);
-    list_ = new QTreeWidget(parents);
+    list_ = createMaterialList(parents, {"型材名称", "型材代号", "应用部位", "边位关联", "截面数据A",
+                                         "截面数据B", "米    重", "表面处理"});
     list_->setGeometry(8, 20, 589, 208);
-    list_->setRootIsDecorated(false);
-    list_->setColumnCount(8);
-    QStringList headers;
-    for (const char* h :
-         {"型材名称", "型材代号", "应用部位", "边位关联", "截面数据A", "截面数据B", "米    重", "表面处理"})
-        headers << platform::toQString(h);
-    list_->setHeaderLabels(headers);
-    const int widths[] = {80, 140, 100, 100, 80, 80, 80, 150};
-    for (int i = 0; i < 8; ++i) list_->setColumnWidth(i, widths[i]);
 
     auto* link = new QGroupBox(platform::toQString("自定义长度"), this);
     link->setGeometry(8, 248, 605, 72);
