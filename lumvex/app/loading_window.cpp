@@ -1,6 +1,8 @@
 #include "lumvex/app/loading_window.h"
 
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QListWidget>
 #include <QProgressBar>
 
@@ -9,18 +11,34 @@
 #include "lumvex/app/main_window.h"
 #include "lumvex/editor/design_file.h"
 #include "platform/bmp.h"
+#include "platform/jpeg.h"
 #include "platform/qt_text.h"
 
+extern const unsigned char kSplashJpeg[];
+extern const std::size_t kSplashJpegSize;
+
 namespace lumvex {
+
+namespace {
+
+QImage toQImage(const platform::RgbImage& image) {
+    QImage out(image.width, image.height, QImage::Format_RGB32);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) out.setPixel(x, y, 0xFF000000u | image.at(x, y));
+    return out;
+}
+
+}  // namespace
+
+QImage splashPicture() {
+    const auto image = platform::decodeJpeg(std::string(reinterpret_cast<const char*>(kSplashJpeg), kSplashJpegSize));
+    return image ? toQImage(*image) : QImage();
+}
 
 QImage thumbnailFromBmp(const std::string& bmp) {
     const auto image = platform::decodeBmp(bmp);
     if (!image || image->width <= 0 || image->height <= 0) return {};
-    QImage out(image->width, image->height, QImage::Format_RGB32);
-    for (int y = 0; y < image->height; ++y)
-        for (int x = 0; x < image->width; ++x)
-            out.setPixel(x, y, 0xFF000000u | image->pixels[static_cast<size_t>(y) * image->width + x]);
-    return out.scaled(296, 296, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return toQImage(*image).scaled(296, 296, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
 std::string loadingText(int32_t number, int32_t count) {
@@ -31,8 +49,16 @@ std::string loadingText(int32_t number, int32_t count) {
 LoadingWindow::LoadingWindow(std::vector<CategoryFolder> categories, int32_t fileCount, QWidget* parent)
     : QDialog(parent, Qt::FramelessWindowHint), categories_(std::move(categories)), fileCount_(fileCount) {
     setModal(true);
-    setFixedSize(720, 492);
-    setStyleSheet("LoadingWindow { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #1f4e79, stop:1 #9cc3e6); }");
+    setFixedSize(755, 604);
+    const QImage splash = splashPicture();
+    if (!splash.isNull()) {
+        setFixedSize(splash.size());
+        auto* canvas = new QLabel(this);
+        canvas->setGeometry(0, 0, splash.width(), splash.height());
+        canvas->setPixmap(QPixmap::fromImage(splash));
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            move(screen->availableGeometry().center() - rect().center());
+    }
     progress_ = new QProgressBar(this);
     progress_->setGeometry(112, 288, 504, 72);
     progress_->setTextVisible(false);

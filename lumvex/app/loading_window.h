@@ -45,6 +45,8 @@ class LoadingWindow : public QDialog {
     std::thread loader_;
 };
 
+// The splash picture built into the program, decoded (a null image when it cannot be).
+QImage splashPicture();
 // The thumbnail of a design list row from the BMP bytes of a design file (a null image when the
 // bytes are no picture).
 QImage thumbnailFromBmp(const std::string& bmp);

@@ -2,6 +2,8 @@
 // main window, on a temporary run directory with its own data folder.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -35,6 +37,14 @@ std::string designBytes(const std::string& code, double width, double height, in
     h.height = height;
     h.quantity = quantity;
     return writeDesignFile(h, {}, {});
+}
+
+// Grabs a window as the user sees it; into $LUMVEX_SHOT_DIR when set.
+void shot(QWidget& window, const char* name) {
+    const char* dir = std::getenv("LUMVEX_SHOT_DIR");
+    const std::string path = dir ? std::string(dir) + "/" + name + ".png" : fs::temporaryFileName(".png");
+    EXPECT_TRUE(window.grab().save(QString::fromLocal8Bit(path.c_str())));
+    if (!dir) fs::deleteFile(path);
 }
 
 class ProjectBrowserTest : public ::testing::Test {
@@ -86,6 +96,9 @@ TEST_F(ProjectBrowserTest, TickRules) {
     QTreeWidget& tree = picker.tree();
     ASSERT_EQ(tree.topLevelItemCount(), 3);
     ASSERT_EQ(find(tree, "A")->childCount(), 2);  // the stray file is not listed
+    EXPECT_EQ(picker.size(), QSize(382, 420));
+    EXPECT_EQ(text(picker.windowTitle()), "确定需要载入的数据....");
+    shot(picker, "project_picker");
     EXPECT_TRUE(find(tree, "A")->isExpanded());
 
     struct Step {
@@ -154,7 +167,7 @@ TEST_F(ProjectBrowserTest, ClosingLoadsTheTickedCategoriesOfBothProjects) {
     EXPECT_EQ(text(lists[1].view->item(0)->data(Qt::UserRole + 1).toString()), "( 1260.9 × 1450 )  -  1 樘");
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(window.tree().topLevelItemCount(), 2);
-    window.grab().save(QString::fromStdString(fs::temporaryFileName(".png")));
+    shot(window, "main_window");
 
     // A reload with nothing ticked drops every list and empties the tree.
     window.loadProjects({}, nullptr);
@@ -172,7 +185,8 @@ TEST_F(ProjectBrowserTest, LoadingWindowTextsAndRows) {
     ASSERT_TRUE(fs::writeWholeFile(data + "/A/外窗/short", std::string("\x10\0\0\0BM", 6)));
     QListWidget view;
     LoadingWindow loading({{data + "/A/外窗/", &view}}, 2, nullptr);
-    EXPECT_EQ(loading.size(), QSize(720, 492));
+    EXPECT_EQ(loading.size(), QSize(720, 492));  // the splash picture's
+    shot(loading, "loading_window");
     EXPECT_EQ(loading.exec(), QDialog::Accepted);
     EXPECT_EQ(view.count(), 1);
     EXPECT_EQ(loading.progress().value(), 2);
@@ -359,8 +373,7 @@ TEST_F(ProjectBrowserTest, ShippedSampleProjectLoadsWithItsThumbnails) {
     EXPECT_GE(rows, 4);
     window.resize(1024, 740);
     window.tree().setCurrentItem(window.tree().topLevelItem(0)->child(0));
-    window.grab().save(QString::fromStdString(fs::temporaryFileName(".png")));
-    if (const char* shot = std::getenv("LUMVEX_SHOT")) window.grab().save(shot);
+    shot(window, "main_window_samples");
 }
 
 }  // namespace
