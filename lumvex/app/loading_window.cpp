@@ -79,6 +79,7 @@ void LoadingWindow::loadDesignHeaders() {
         const std::string& folder = categories_[c].folder;
         for (const std::string& name : common::fs::listFiles(folder)) {
             ++number;
+            slots_.acquire();
             std::string bytes;
             DesignFile file;
             if (!common::fs::readWholeFile(folder + name, bytes) ||
@@ -110,6 +111,7 @@ void LoadingWindow::addRow(int index, const QImage& thumbnail, const QString& co
 }
 
 void LoadingWindow::fileDone(int number) {
+    slots_.release();
     progress_->setValue(std::min(number, progress_->maximum()));
     label_->setText(platform::toQString(loadingText(number, fileCount_)));
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <semaphore>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,6 +43,10 @@ class LoadingWindow : public QDialog {
     int32_t fileCount_ = 0;
     QProgressBar* progress_ = nullptr;
     QLabel* label_ = nullptr;
+    // Rows on their way to the user-interface thread: the loader waits while this many are queued,
+    // so the decoded thumbnails never pile up beyond what the lists hold.
+    static constexpr std::ptrdiff_t kRowsInFlight = 32;
+    std::counting_semaphore<kRowsInFlight> slots_{kRowsInFlight};
     std::thread loader_;
 };
 

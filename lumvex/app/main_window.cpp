@@ -18,6 +18,7 @@
 #include "common/ini.h"
 #include "common/texts.h"
 #include "lumvex/app/loading_window.h"
+#include "lumvex/app/project_picker.h"
 #include "lumvex/editor/design_file.h"
 #include "lumvex/model/design_state.h"
 #include "platform/qt_text.h"
@@ -80,6 +81,7 @@ void MainWindow::buildMenus() {
     file->addAction(q("新建门窗类别(&M)"), this, [this] { createCategory(); });
     file->addAction(q("删除门窗工程(&S)"), this, &MainWindow::deleteProject);
     file->addAction(q("删除门窗类别(&L)"), this, &MainWindow::deleteCategory);
+    file->addAction(q("重新加载门窗工程(&J)"), this, &MainWindow::reloadProjects);
     file->addSeparator();
     file->addAction(q("退出(&X)"), this, &QWidget::close);
 }
@@ -152,6 +154,12 @@ void MainWindow::loadProjects(const std::vector<ProjectSelection>& selections, Q
     }
     show();
     lists_->setCurrentWidget(templateList_);
+}
+
+void MainWindow::reloadProjects() {
+    ProjectPicker picker(runDirectory_, nullptr,
+                         [this](const std::vector<ProjectSelection>& s) { loadProjects(s, this); }, this);
+    picker.exec();
 }
 
 void MainWindow::openTreeItem() {

@@ -42,6 +42,8 @@ class MainWindow : public QMainWindow {
     // Plain files of every loaded category folder, whatever they hold.
     int32_t countDesignFiles() const;
 
+    // Menu "重新加载门窗工程(&J)": the ProjectPicker, modal; returns once the choice is loaded.
+    void reloadProjects();
     // Selection of a tree item: caption, current folders, [gcmc] and the shown list.
     void openTreeItem();
     void createProject();

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include <QApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -336,6 +337,29 @@ TEST_F(ProjectBrowserTest, TreeSelectionAndFolderCommands) {
     ASSERT_EQ(window.categoryLists().size(), 1u);
     EXPECT_EQ(window.categoryLists()[0].tag(), "B|外窗");
     EXPECT_EQ(find(tree, "A"), nullptr);
+}
+
+TEST_F(ProjectBrowserTest, ReloadAsksAgainAndReplacesTheLists) {
+    design("A/外窗", "C1", 1500, 1200, 2);
+    design("B/内门", "M1", 900, 2100, 1);
+    MainWindow window(run);
+    window.loadProjects({{"A", {"外窗"}}}, nullptr);
+    bool modal = false;
+    // The user ticks B in the modal picker and presses "确 定".
+    QTimer::singleShot(0, [&] {
+        auto* picker = qobject_cast<ProjectPicker*>(QApplication::activeModalWidget());
+        ASSERT_NE(picker, nullptr);
+        modal = picker->isModal();
+        find(picker->tree(), "B")->setCheckState(0, Qt::Checked);
+        picker->findChild<QPushButton*>()->click();
+    });
+    window.reloadProjects();
+    EXPECT_TRUE(modal);
+    ASSERT_EQ(window.categoryLists().size(), 1u);
+    EXPECT_EQ(window.categoryLists()[0].tag(), "B|内门");
+    EXPECT_EQ(window.categoryLists()[0].view->count(), 1);
+    ASSERT_EQ(window.tree().topLevelItemCount(), 1);
+    EXPECT_EQ(itemText(window.tree().topLevelItem(0)), "B");
 }
 
 TEST_F(ProjectBrowserTest, UnusableDataFolderListsAndDeletesNothing) {
