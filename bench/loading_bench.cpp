@@ -1,7 +1,7 @@
 // One category of 1000 generated design files through the real LoadingWindow and its loader, until
 // the window closes (offscreen; the files are read once before, so the cache is warm). Prints the
 // wall time of each round and the peak memory of the process.
-//   build/bench/loading_bench [rounds, default 3]
+//   build/bench/loading_bench [rounds, default 1]
 #include <sys/resource.h>
 
 #include <chrono>
@@ -21,7 +21,7 @@
 using namespace lumvex;
 
 int main(int argc, char** argv) {
-    const int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
+    const int rounds = argc > 1 ? std::atoi(argv[1]) : 1;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     platform::ensureApplication("loading_bench");
     const std::string folder = common::fs::temporaryFileName();
