@@ -223,10 +223,36 @@ TEST(CuttingOptimiser, CallsOutsideThePreconditions) {
         EXPECT_EQ(s->stockBarList, "0,");
         EXPECT_NE(text.find("规格数超过250种"), std::string::npos);
     }
-    {
-        SCOPED_TRACE("fewer pairs than kinds: the missing ones have no demand");
-        runCuttingOptimisation(*s, makeCall(6000, 5, 3, "1195,10,"));
-        EXPECT_EQ(s->stockBarList, "2,");
+}
+
+TEST(CuttingOptimiser, PiecesTextsWithoutNPairsAreRefusedWhateverCameBefore) {
+    const struct {
+        int n;
+        std::string pieces;
+        std::string line;
+    } cases[] = {
+        {2, "", "没有下料规格，未优化。"},
+        {5, "", "没有下料规格，未优化。"},
+        {3, "1195,10,", "下料规格不全，未优化。"},
+        {2, "1195,10,800,", "下料规格不全，未优化。"},
+    };
+    for (const auto& c : cases) {
+        for (bool afterValidCall : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.n) + " kinds, \"" + c.pieces + "\"" +
+                         (afterValidCall ? " after a valid call" : " in a fresh state"));
+            auto s = testing::newState();
+            if (afterValidCall) {
+                runCuttingOptimisation(*s, makeCall(6000, 3, 5, "2135.7,3,860.8,3,1341,3,2119.2,1,1225.1,4,"));
+                ASSERT_GT(s->barTotal, 0);
+            }
+            const std::string text = runCuttingOptimisation(*s, makeCall(6000, 3, c.n, c.pieces));
+            EXPECT_EQ(s->stockBarList, "0,");
+            EXPECT_EQ(s->barTotal, 0);
+            EXPECT_EQ(text.find("#方式"), std::string::npos);
+            EXPECT_NE(text.find("原材料总支数: 0 支"), std::string::npos);
+            const std::vector<std::string> lines = planLines(text);
+            EXPECT_EQ(lines.back(), c.line);
+        }
     }
 }
 
