@@ -27,8 +27,7 @@ void runPass(OptimiserState& s, const CuttingCall& call, int32_t descending) {
         if (s.pieceLength[i] > s.stockLength) s.pieceQuantity[i] = 0;
     }
     buildInitialPatterns(s);
-    solveCuttingLp(s);
-    buildIntegerPlan(s);
+    solvePass(s);
 }
 
 // The pieces of the call that are longer than the stock bar, as "length×count，" items.

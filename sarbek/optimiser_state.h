@@ -170,6 +170,7 @@ struct OptimiserState {
     FixedArray<int32_t> residualCounts;
     FixedArray<int32_t> usedPositions;
     int32_t usedPatternCount = 0;
+    bool basisBeyondDemand = false;  // a basic value gave a pattern more bars than pieces in all
     int32_t barTotal = 0;
     float utilisation = 0;
     int32_t passOneBars = 0;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "common/texts.h"
 #include "sarbek/cutting_optimiser.h"
 #include "sarbek/cutting_plan.h"
 #include "sarbek/fixed_length.h"
@@ -59,6 +60,68 @@ TEST(IntegerPlan, WithoutABasisTheResidualCoverCutsEverything) {
     s->generatedColumns = 0;
     EXPECT_TRUE(buildIntegerPlan(*s));
     expectSoundPlan(*s);
+}
+
+TEST(CuttingOptimiser, CallsWhoseCutPhaseRunsAwayStillGetSoundPlans) {
+    // In single precision the fractional cuts of these calls drive basic values to 1e7 and beyond
+    // (plans of 2^31 bars); the unsound plan falls back to the relaxation without cuts. `bound` is
+    // the larger of the material bound and the rounded-up LP bound.
+    const struct {
+        float stock, kerf;
+        int n;
+        const char* pieces;
+        int minPct;
+        int bound;
+    } cases[] = {
+        {6300, 4, 2, "260.9,361,449.7,487,", 0, 51},
+        {6000, 5, 5, "2135.7,328,860.8,375,1341.0,324,2119.2,109,1225.1,440,", 0, 377},
+        {6000, 3, 1, "22.2,2398,", 0, 11},
+        {103.1f, 2.5f, 2, "15.4,554,1.0,1217,", 90, 137},
+        {733.4f, 0.4f, 1, "1.0,571,", 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pieces);
+        auto s = testing::newState();
+        runCuttingOptimisation(*s, makeCall(c.stock, c.kerf, c.n, c.pieces, c.minPct));
+        const std::vector<std::string> items = common::splitText(s->stockBarList, ',');
+        ASSERT_TRUE(items.size() == 1 || items.size() == 4) << s->stockBarList;
+        const int64_t bars = items.size() == 1 ? common::textToInt(items[0]) : common::textToInt(items[1]) + common::textToInt(items[3]);
+        EXPECT_GE(bars, c.bound);
+        EXPECT_LE(bars, c.bound + 2);
+        if (items.size() == 1) expectSoundPlan(*s);
+    }
+}
+
+TEST(IntegerPlan, AnAbsurdBasisIsTrimmedAndTheCheckRejectsUnsoundPlans) {
+    auto s = testing::newState();
+    testing::startPass(*s, 6000, 5, 2, "2000,4,1500,3,");
+    s->rowCount = 1;
+    s->generatedColumns = 0;
+    s->basicColumn[1] = 3;    // a starting pattern
+    s->basicValue[1] = 3e9f;  // more bars than pieces in all, more pieces than int32 holds
+    EXPECT_TRUE(buildIntegerPlan(*s));
+    expectSoundPlan(*s);
+
+    testing::startPass(*s, 6000, 5, 2, "2000,4,1500,3,");
+    EXPECT_TRUE(solvePass(*s));
+    EXPECT_TRUE(integerPlanIsSound(*s, true));
+    expectSoundPlan(*s);
+    const struct {
+        const char* name;
+        void (*spoil)(OptimiserState&);
+    } spoilt[] = {
+        {"a bar count of 0", [](OptimiserState& t) { t.barsPerPosition[1] = 0; }},
+        {"a negative piece count", [](OptimiserState& t) { t.patternMatrix(1, 1) = -1; }},
+        {"a pattern longer than the bar", [](OptimiserState& t) { t.patternMatrix(2, 1) += 3; }},
+        {"a total that is not the sum", [](OptimiserState& t) { t.barTotal += 1; }},
+        {"one bar more than needed", [](OptimiserState& t) { ++t.barsPerPosition[1]; ++t.barTotal; }},
+    };
+    for (const auto& c : spoilt) {
+        SCOPED_TRACE(c.name);
+        OptimiserState copy = *s;
+        c.spoil(copy);
+        EXPECT_FALSE(integerPlanIsSound(copy, true));
+    }
 }
 
 TEST(CuttingOptimiser, PassChoice) {
