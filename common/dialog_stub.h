@@ -36,13 +36,26 @@ public:
         return a;
     }
 
+    std::optional<std::string> browseFolder(const std::string& title, const std::string& startFolder) override {
+        folders.push_back({title, startFolder});
+        if (folderAnswers.empty()) return std::nullopt;
+        std::optional<std::string> a = folderAnswers.front();
+        folderAnswers.pop_front();
+        return a;
+    }
+
     struct Input {
         std::string title, prompt, initialText;
+    };
+    struct Folder {
+        std::string title, startFolder;
     };
     std::vector<Box> boxes;
     std::vector<Input> inputs;
     std::deque<MessageAnswer> answers;                    // default answer: Ok
     std::deque<std::optional<std::string>> inputAnswers;  // default answer: cancelled
+    std::vector<Folder> folders;
+    std::deque<std::optional<std::string>> folderAnswers;  // default answer: cancelled
 };
 
 }  // namespace common

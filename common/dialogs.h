@@ -27,6 +27,13 @@ public:
     // Shows an input box; the entered text when the user confirmed, nothing otherwise.
     virtual std::optional<std::string> inputBox(const std::string& title, const std::string& prompt,
                                                 const std::string& initialText) = 0;
+    // Shows the folder browser, opening at `startFolder` when it exists; the chosen folder (a GBK
+    // path) or nothing when the user cancelled. A service without a browser answers as cancelled.
+    virtual std::optional<std::string> browseFolder(const std::string& title, const std::string& startFolder) {
+        (void)title;
+        (void)startFolder;
+        return std::nullopt;
+    }
 };
 
 // The service in use. Until a window toolkit installs its own, boxes are written to standard

@@ -201,4 +201,12 @@ std::string checkFileName(const std::string& name) {
     return {};
 }
 
+std::string checkDataFolder(const std::string& path) {
+    if (path.empty()) return "没有指定文件夹。";
+    stdfs::path os = toOsPath(path);
+    if (!os.is_absolute()) return "文件夹必须是以“/”开头的完整路径。";
+    if (!os.lexically_normal().has_relative_path()) return "不能使用根文件夹“/”。";
+    return {};
+}
+
 }  // namespace common::fs

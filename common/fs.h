@@ -54,4 +54,9 @@ std::string joinPath(const std::string& folder, const std::string& name);
 // "." and "..", and control characters. Returns the user-facing reason, empty when acceptable.
 std::string checkFileName(const std::string& name);
 
+// A data or report folder is listed, and projects, categories and report folders inside it are
+// deleted with everything they hold: refuses an empty path, a relative one and the root ("/",
+// "//", "/a/.." and the like). Returns the user-facing reason, empty when acceptable.
+std::string checkDataFolder(const std::string& path);
+
 }  // namespace common::fs

@@ -98,25 +98,27 @@ std::string iniRead(const std::string& path, const std::string& section, const s
     return {};
 }
 
-bool iniWrite(const std::string& path, const std::string& section, const std::string& key,
-              const std::string& value) {
-    std::lock_guard<std::mutex> lock(iniMutex());
-    std::string content;
-    // A missing file is created; a file that exists but cannot be read is left alone rather than
-    // replaced by one holding only this key.
-    if (!fs::readWholeFile(path, content) && fs::exists(path)) return false;
-    std::vector<std::string> lines = splitLines(content);
+namespace {
 
-    const std::string newLine = key + "=" + value;
+// A CR or LF would end the line early and write further lines of its own.
+bool holdsLineBreak(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
+
+bool writable(const IniEntry& entry) {
+    return !holdsLineBreak(entry.section) && !holdsLineBreak(entry.key) && !holdsLineBreak(entry.value);
+}
+
+// Sets [section] key=value in the lines of a file: an existing key is replaced in place, a missing
+// one is added after the last non-blank line of its section, a missing section is appended.
+void setKey(std::vector<std::string>& lines, const IniEntry& entry) {
+    const std::string newLine = entry.key + "=" + entry.value;
     bool inSection = false;
     bool sectionFound = false;
     size_t lastOfSection = 0;  // index after the last non-blank line of the section
-    bool written = false;
     for (size_t i = 0; i < lines.size(); ++i) {
         std::string_view name;
         if (sectionName(lines[i], name)) {
             if (inSection) break;  // the section ended without the key
-            inSection = equalsNoCase(name, section);
+            inSection = equalsNoCase(name, entry.section);
             if (inSection) {
                 sectionFound = true;
                 lastOfSection = i + 1;
@@ -125,24 +127,47 @@ bool iniWrite(const std::string& path, const std::string& section, const std::st
         }
         if (!inSection) continue;
         std::string_view k, v;
-        if (keyValue(lines[i], k, v) && equalsNoCase(k, key)) {
+        if (keyValue(lines[i], k, v) && equalsNoCase(k, entry.key)) {
             lines[i] = newLine;
-            written = true;
-            break;
+            return;
         }
         if (!trim(lines[i]).empty()) lastOfSection = i + 1;
     }
-    if (!written) {
-        if (sectionFound) {
-            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(lastOfSection), newLine);
-        } else {
-            lines.push_back("[" + section + "]");
-            lines.push_back(newLine);
-        }
+    if (sectionFound) {
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(lastOfSection), newLine);
+    } else {
+        lines.push_back("[" + entry.section + "]");
+        lines.push_back(newLine);
     }
+}
+
+// Reads the file, applies the entries in order and replaces the file in one atomic write. The
+// caller holds the INI lock.
+bool writeEntries(const std::string& path, const std::vector<IniEntry>& entries) {
+    for (const IniEntry& entry : entries)
+        if (!writable(entry)) return false;
+    std::string content;
+    // A missing file is created; a file that exists but cannot be read is left alone rather than
+    // replaced by one holding only these keys.
+    if (!fs::readWholeFile(path, content) && fs::exists(path)) return false;
+    std::vector<std::string> lines = splitLines(content);
+    for (const IniEntry& entry : entries) setKey(lines, entry);
     std::string out;
     for (const std::string& line : lines) out += line + "\r\n";
     return fs::writeWholeFileAtomic(path, out);
+}
+
+}  // namespace
+
+bool iniWrite(const std::string& path, const std::string& section, const std::string& key,
+              const std::string& value) {
+    std::lock_guard<std::mutex> lock(iniMutex());
+    return writeEntries(path, {IniEntry{section, key, value}});
+}
+
+bool iniWriteAll(const std::string& path, const std::vector<IniEntry>& entries) {
+    std::lock_guard<std::mutex> lock(iniMutex());
+    return writeEntries(path, entries);
 }
 
 }  // namespace common

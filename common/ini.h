@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace common {
 
@@ -11,8 +12,18 @@ namespace common {
 std::string iniRead(const std::string& path, const std::string& section, const std::string& key);
 
 // Writes [section] key=value, keeping every other line of the file; creates a missing file,
-// section or key. Lines end in CR LF. Returns false when the file cannot be written.
+// section or key. Lines end in CR LF. Returns false, writing nothing, when the file cannot be
+// written or the section, key or value holds a CR or LF (it would add lines of its own).
 bool iniWrite(const std::string& path, const std::string& section, const std::string& key,
               const std::string& value);
+
+struct IniEntry {
+    std::string section, key, value;
+};
+
+// Writes the entries in order with iniWrite's rules, in one read and one atomic replacement of
+// the file: the result has the bytes that as many iniWrite calls would give, or, when any entry
+// is refused or the write fails, the file stays as it was and the result is false.
+bool iniWriteAll(const std::string& path, const std::vector<IniEntry>& entries);
 
 }  // namespace common

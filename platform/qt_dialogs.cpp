@@ -1,9 +1,11 @@
 // The dialogs service on Qt widgets: message boxes and the input box with the system's titles.
 #include "platform/qt_dialogs.h"
 
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 
+#include "common/fs.h"
 #include "platform/qt_text.h"
 
 namespace platform {
@@ -36,6 +38,24 @@ std::optional<std::string> QtDialogs::inputBox(const std::string& title, const s
     dialog.setTextValue(toQString(initialText));
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return fromQString(dialog.textValue());
+}
+
+std::optional<std::string> QtDialogs::browseFolder(const std::string& title, const std::string& startFolder) {
+    QFileDialog dialog;
+    dialog.setWindowTitle(toQString(title));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (common::fs::isFolder(startFolder))
+        dialog.setDirectory(QString::fromStdString(common::fs::toOsPath(startFolder).string()));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    const QString chosen = dialog.selectedFiles().constFirst();
+    std::optional<std::string> gbk = fromQStringExact(chosen);
+    if (!gbk) {
+        common::messageBox("所选文件夹的路径中有不能保存的字符，请另选一个文件夹：\r\n" + fromQString(chosen),
+                           common::kIconWarning, title);
+        return std::nullopt;
+    }
+    return gbk;
 }
 
 void installQtDialogs() {

@@ -10,6 +10,9 @@ public:
     common::MessageAnswer messageBox(const std::string& text, int style, const std::string& title) override;
     std::optional<std::string> inputBox(const std::string& title, const std::string& prompt,
                                         const std::string& initialText) override;
+    // QFileDialog for folders. A folder whose name has no GBK form cannot be handed on without
+    // naming another folder: the user is told and the answer is "cancelled".
+    std::optional<std::string> browseFolder(const std::string& title, const std::string& startFolder) override;
 };
 
 // Installs a QtDialogs instance as the program's dialogs service (once QApplication exists).

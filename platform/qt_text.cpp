@@ -26,10 +26,13 @@ QString toQString(const std::string& gbk) {
     return out;
 }
 
-std::string fromQString(const QString& text) {
+std::optional<std::string> fromQStringExact(const QString& text) {
     QByteArray utf8 = text.toUtf8();
-    if (auto gbk = common::utf8ToGbk(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size()))))
-        return *gbk;
+    return common::utf8ToGbk(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
+}
+
+std::string fromQString(const QString& text) {
+    if (auto gbk = fromQStringExact(text)) return *gbk;
     std::string out;
     const QList<uint> codePoints = text.toUcs4();
     for (uint cp : codePoints) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -10,5 +11,7 @@ namespace platform {
 QString toQString(const std::string& gbk);
 // A QString as GBK bytes; characters without a GBK form become "?".
 std::string fromQString(const QString& text);
+// A QString as GBK bytes, or nothing when some character has no GBK form.
+std::optional<std::string> fromQStringExact(const QString& text);
 
 }  // namespace platform

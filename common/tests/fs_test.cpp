@@ -77,6 +77,26 @@ TEST(Fs, FileNamesAreChecked) {
         EXPECT_NE(fs::checkFileName(bad), "") << bad;
 }
 
+TEST(Fs, DataFoldersMustBeAbsoluteAndNotTheRoot) {
+    struct Case {
+        std::string path;
+        bool accepted;
+    };
+    for (const Case& c : std::vector<Case>{{"/home/门窗数据", true},
+                                           {"/srv/lumvex/工程文件/", true},
+                                           {"/a/../b", true},
+                                           {"", false},
+                                           {"门窗数据", false},
+                                           {"./data", false},
+                                           {"C:\\门窗数据", false},
+                                           {"/", false},
+                                           {"//", false},
+                                           {"/a/..", false},
+                                           {"/./", false},
+                                           {"/a/b/../../..", false}})
+        EXPECT_EQ(fs::checkDataFolder(c.path).empty(), c.accepted) << c.path;
+}
+
 TEST(Fs, RunDirectoryAndTemporaryNames) {
     EXPECT_TRUE(fs::isFolder(fs::runDirectory()));
     std::string a = fs::temporaryFileName(".bmp"), b = fs::temporaryFileName(".bmp");

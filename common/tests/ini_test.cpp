@@ -87,3 +87,50 @@ TEST(Ini, TwoThreadsWritingLoseNothing) {
     }
     fs::deleteFile(path);
 }
+
+TEST(Ini, ALineBreakInSectionKeyOrValueIsRefusedAndWritesNothing) {
+    std::string path = scratchIni();
+    const std::string before = "[mlsz]\r\ndata=/home/门窗数据\r\n";
+    ASSERT_TRUE(fs::writeWholeFile(path, before));
+    struct Case {
+        std::string section, key, value;
+    };
+    for (const Case& c : std::vector<Case>{{"mlsz", "data", "/a\r\n[mlsz]\r\ndata=/"},
+                                           {"mlsz", "data", "/a\n"},
+                                           {"mlsz", "data", "/a\rb"},
+                                           {"mlsz", "da\nta", "x"},
+                                           {"ml\r\nsz", "data", "x"}}) {
+        EXPECT_FALSE(iniWrite(path, c.section, c.key, c.value)) << c.value;
+        EXPECT_FALSE(iniWriteAll(path, {{"yhsz", "ylc", "6000"}, {c.section, c.key, c.value}})) << c.value;
+        std::string content;
+        ASSERT_TRUE(fs::readWholeFile(path, content));
+        EXPECT_EQ(content, before);
+    }
+    fs::deleteFile(path);
+}
+
+TEST(Ini, WriteAllGivesTheBytesOfOneWriteAfterAnother) {
+    // Blank lines, a comment, a section twice, keys in other case and a last line without a line
+    // break: every rule of iniWrite comes into play.
+    const std::string fixture =
+        "; settings\n[Dyc]\ndata=yes\n\n[PKCS]\nLDJ = 8\r\n\r\n[tlcs]\nsgjl=4\n[pkcs]\ncs=5\n[gcmc]\ndata=x";
+    const std::vector<IniEntry> entries = {{"pkcs", "ldj", "8.5"},       {"pkcs", "cs", "260.9"},
+                                           {"tlcs", "blrcl", "5"},       {"pkcs", "jq", "yes"},
+                                           {"mlsz", "data", "/home/数据"}, {"yhsz", "ylc", "6000"},
+                                           {"mlsz", "bgml", "/home/报表"}, {"yhsz", "ylc", "5800"}};
+    std::string one = scratchIni(), all = scratchIni();
+    ASSERT_TRUE(fs::writeWholeFile(one, fixture));
+    ASSERT_TRUE(fs::writeWholeFile(all, fixture));
+    for (const IniEntry& e : entries) ASSERT_TRUE(iniWrite(one, e.section, e.key, e.value));
+    ASSERT_TRUE(iniWriteAll(all, entries));
+    std::string expected, written;
+    ASSERT_TRUE(fs::readWholeFile(one, expected));
+    ASSERT_TRUE(fs::readWholeFile(all, written));
+    EXPECT_EQ(written, expected);
+    EXPECT_EQ(iniRead(all, "yhsz", "ylc"), "5800");
+    fs::deleteFile(one);
+    fs::deleteFile(all);
+
+    // A file in a folder that does not exist cannot be written.
+    EXPECT_FALSE(iniWriteAll("/nonexistent-lumvex-folder/szwj.ini", entries));
+}

@@ -38,15 +38,6 @@ void setTextStyle(platform::Canvas& canvas, bool highlighted) {
     canvas.setTextColour(highlighted ? kDimensionHighlight : kDimensionColour);
 }
 
-// A drawn length in whole millimetres, rounded down, for the reinforcement test. A length within
-// 1e-7 of a whole number counts as that number, so the 1499.9999999 that canvas arithmetic leaves of
-// 1500 mm still reaches a threshold of 1500 (the 1e-12 covers the binary form of such a decimal).
-int32_t wholeMillimetres(double length) {
-    const double nearest = std::round(length);
-    if (std::fabs(length - nearest) <= common::kTolerance + 1e-12) return truncateToInt32(nearest);
-    return truncateToInt32(std::floor(length));
-}
-
 }  // namespace
 
 void DimensionChains::buildDimensionChains(DimensionChain& horizontal, DimensionChain& vertical) const {

@@ -41,6 +41,13 @@ int32_t truncateToInt32(double value) {
     return static_cast<int32_t>(t);
 }
 
+int32_t wholeMillimetres(double length) {
+    // The 1e-12 covers the binary form of such a decimal.
+    const double nearest = std::round(length);
+    if (std::fabs(length - nearest) <= common::kTolerance + 1e-12) return truncateToInt32(nearest);
+    return truncateToInt32(std::floor(length));
+}
+
 void GeometryHelper::frameOutline(const CanvasPoint& p, const CanvasPoint& q, int32_t width, float angle,
                                   std::array<CanvasQuad, 4>& outlines) const {
     const double w = toCanvas(width);

@@ -18,6 +18,11 @@ namespace lumvex {
 // its ends and a value that is not a number gives 0.
 int32_t truncateToInt32(double value);
 
+// A length in millimetres rounded down to whole millimetres, for the reinforcement test. A length
+// within 1e-7 of a whole number counts as that number, so the 1499.9999999 that canvas arithmetic
+// leaves of 1500 mm still reaches a threshold of 1500.
+int32_t wholeMillimetres(double length);
+
 // Geometry of the current design. The class has no data of its own: it reads the global design
 // state (designZoom, drawnProfileWidth, designElements) and the records it is given.
 class GeometryHelper {

@@ -9,6 +9,7 @@
 #include "lumvex/geometry/geometry_helper.h"
 #include "lumvex/geometry/sash_symbol.h"
 #include "lumvex/model/tolerance.h"
+#include "lumvex/model/undo_recorder.h"
 
 namespace lumvex {
 
@@ -54,37 +55,6 @@ bool endsOnFrame(const EndJoint& joint) { return !atLeast(joint.neighbourKind, 2
 const DesignElement* frameBarAt(int32_t n) {
     const DesignElement* e = elementAt(n);
     return e != nullptr && isFrameKind(e->kind) ? e : nullptr;
-}
-
-// Frees the redo side of the histories: a command that goes ahead starts a new future.
-void clearRedoHistory() {
-    designState.redoSteps.clear();
-    designState.undoneElements.clear();
-}
-
-// Completes the record of a command once it and the rebuild after it have run: copies, as they were
-// before, of the named elements (in their order, each once) and then of every other element that
-// existed before and has changed since, with their numbers. The command only replaced elements in
-// place and appended new ones, so an element's position before is its number now.
-void recordChangedElements(UndoStep& step, const std::vector<DesignElement>& before,
-                           const std::vector<int32_t>& named) {
-    const auto& elements = designState.designElements;
-    std::vector<bool> listed(before.size() + 1, false);
-    step.oldElements.clear();
-    step.oldNumbers.clear();
-    auto record = [&](size_t n) {
-        listed[n] = true;
-        step.oldElements.push_back(before[n - 1]);
-        step.oldNumbers.push_back(static_cast<int32_t>(n));
-    };
-    for (int32_t n : named) {
-        if (n >= 1 && static_cast<size_t>(n) <= before.size() && !listed[static_cast<size_t>(n)]) {
-            record(static_cast<size_t>(n));
-        }
-    }
-    for (size_t n = 1; n <= before.size() && n <= elements.size(); ++n) {
-        if (!listed[n] && !(elements[n - 1] == before[n - 1])) record(n);
-    }
 }
 
 // The five elements a joint or through-length command names in its record: the bar, the frame bars
@@ -162,13 +132,9 @@ void JointRules::setJoint(int32_t mode, int32_t selected, int32_t& keyCounter, d
         }
     }
 
-    // The command goes ahead: a new future for the histories, and the design as it is now for the record.
-    clearRedoHistory();
-    const std::vector<DesignElement> before = designState.designElements;
+    // The command goes ahead: the design as it is now for the record.
+    UndoRecorder recorder(1);
     const std::vector<int32_t> named = namedElements(selected);
-    UndoStep step;
-    step.changeKind = 1;
-    step.appendedCount = through ? 2 : 4;
 
     auto& elements = designState.designElements;
     const bool vertical = bar->orientation == kVertical;
@@ -302,13 +268,12 @@ void JointRules::setJoint(int32_t mode, int32_t selected, int32_t& keyCounter, d
         elements.insert(elements.begin() + static_cast<std::ptrdiff_t>(position), joint);
     }
 
-    designState.undoSteps.push_back(step);
     renumberElements();
     geometry.linkEndJoints();
     rebuildGeometry();
     relinkFrameNeighbours();
     refreshBarGeometry();
-    recordChangedElements(designState.undoSteps.back(), before, named);
+    recorder.commit(through ? 2 : 4, named);
 }
 
 int32_t JointRules::splitBar(int32_t frameBar, int32_t atBar, int32_t o, double jointWidth, int32_t end,
@@ -532,12 +497,8 @@ void JointRules::makeThroughLength(int32_t n) const {
         return;
     }
 
-    clearRedoHistory();
-    const std::vector<DesignElement> before = designState.designElements;
+    UndoRecorder recorder(1);
     const std::vector<int32_t> named = namedElements(n);
-    UndoStep step;
-    step.appendedCount = 2;
-    step.changeKind = 1;
 
     // The bar runs out to the frame's outer lines.
     bar->links.throughLength = 1;
@@ -556,12 +517,11 @@ void JointRules::makeThroughLength(int32_t n) const {
     cutCrossingBar(f1, n, mode);
     cutCrossingBar(f2, n, mode);
 
-    designState.undoSteps.push_back(step);
     renumberElements();
     geometry.linkEndJoints();
     rebuildGeometry();
     relinkFrameNeighbours();
-    recordChangedElements(designState.undoSteps.back(), before, named);
+    recorder.commit(2, named);
 }
 
 void JointRules::cutCrossingBar(int32_t frameBar, int32_t throughBar, int32_t mode) const {

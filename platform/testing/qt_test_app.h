@@ -1,17 +1,10 @@
 // Test helper: the one QApplication of a widget test program, made on first use.
 #pragma once
 
-#include <QApplication>
+#include "platform/qt_app.h"
 
 namespace platform::testing {
 
-inline QApplication& testApplication() {
-    static int argc = 1;
-    static char name[] = "lumvex_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = QApplication::instance() ? nullptr : new QApplication(argc, argv);
-    (void)instance;
-    return *qApp;
-}
+inline QApplication& testApplication() { return ensureApplication("lumvex_tests"); }
 
 }  // namespace platform::testing

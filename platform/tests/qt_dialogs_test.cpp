@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
+#include "common/dialog_stub.h"
+#include "common/fs.h"
 #include "platform/qt_text.h"
 #include "platform/testing/qt_test_app.h"
 
@@ -49,4 +53,52 @@ TEST(QtDialogs, MessageBoxHasTheGivenTitleIconAndButtons) {
     EXPECT_EQ(title, toQString("绘图消息："));
     EXPECT_EQ(icon, QMessageBox::Warning);
     EXPECT_EQ(buttons, 2);
+}
+
+namespace {
+// Answers the next folder browser with `folder` (a UTF-8 path), or cancels it when empty.
+void answerFolderBrowser(const QString& folder, QString* title) {
+    QTimer::singleShot(0, [=] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* browser = qobject_cast<QFileDialog*>(w);
+            if (!browser || !browser->isVisible()) continue;
+            *title = browser->windowTitle();
+            if (folder.isEmpty()) {
+                browser->reject();
+            } else {
+                browser->selectFile(folder);
+                QMetaObject::invokeMethod(browser, "accept");
+            }
+        }
+    });
+}
+}  // namespace
+
+TEST(QtDialogs, FolderBrowserGivesTheChosenFolderAsGbk) {
+    app();
+    common::DialogStub stub;  // answers the box about a name without GBK form
+    QtDialogs dialogs;
+    std::string root = common::fs::temporaryFileName();
+    common::fs::deleteFile(root);
+    ASSERT_TRUE(common::fs::createFolder(root));
+    ASSERT_TRUE(common::fs::createFolder(root + "/门窗数据"));
+    const QString rootQ = toQString(root);
+    QString title;
+
+    answerFolderBrowser(rootQ + toQString("/门窗数据"), &title);
+    EXPECT_EQ(dialogs.browseFolder("门窗数据保存路径", root), root + "/门窗数据");
+    EXPECT_EQ(title, toQString("门窗数据保存路径"));
+
+    answerFolderBrowser(QString(), &title);
+    EXPECT_EQ(dialogs.browseFolder("门窗数据保存路径", root), std::nullopt);
+    EXPECT_TRUE(stub.boxes.empty());
+
+    // A folder named with a character that GBK lacks would come back with "?" in its place.
+    const QString emoji = rootQ + "/" + QString::fromUtf8(reinterpret_cast<const char*>(u8"数据😀"));
+    ASSERT_TRUE(QDir().mkpath(emoji));
+    answerFolderBrowser(emoji, &title);
+    EXPECT_EQ(dialogs.browseFolder("门窗数据保存路径", root), std::nullopt);
+    ASSERT_EQ(stub.boxes.size(), 1u);
+    EXPECT_EQ(stub.boxes[0].style, common::kIconWarning);
+    common::fs::deleteFolder(root);
 }

@@ -8,6 +8,7 @@
 #include "lumvex/geometry/geometry_helper.h"
 #include "lumvex/geometry/sash_symbol.h"
 #include "lumvex/model/tolerance.h"
+#include "lumvex/model/undo_recorder.h"
 
 namespace lumvex {
 
@@ -99,9 +100,7 @@ int32_t DesignBuilder::addRectangle(ElementKind kind, const CanvasQuad& rect,
         geometry.toScreenPolygon(outline, e.screenPolygon);
         elements.push_back(e);
     }
-    UndoStep step;
-    step.appendedCount = 4;
-    designState.undoSteps.push_back(step);
+    UndoRecorder().commit(4);
     geometry.numberWindowUnits();
     geometry.linkEndJoints();
     // A casement door frame whose bottom profile differs from its sides gets square bottom corners.
@@ -137,9 +136,13 @@ int32_t DesignBuilder::addBar(ElementKind kind, int32_t orientation, CanvasPoint
     geometry.toScreenPolygon(e.outline, e.screenPolygon);
     e.profile.endAngles = geometry.endAnglesOf(e.outline, width);
 
-    // A bar with a fixed upper or lower rail turns that side of its outer frame into a fixed side frame bar.
+    // A bar with a fixed upper or lower rail turns that side of its outer frame into a fixed side frame
+    // bar; the step records that side as it was, so taking it back restores it.
     const bool upper = kindIs(kind, kBarWithFixedUpperRail);
-    if (upper || kindIs(kind, kBarWithFixedLowerRail)) {
+    const bool rail = upper || kindIs(kind, kBarWithFixedLowerRail);
+    UndoRecorder recorder(rail ? 1 : 0);
+    int32_t changed = 0;
+    if (rail) {
         const int32_t side = upper ? 3 : 4;
         for (DesignElement& f : designState.designElements) {
             const CanvasQuad& r = f.rect;
@@ -154,16 +157,15 @@ int32_t DesignBuilder::addBar(ElementKind kind, int32_t orientation, CanvasPoint
                 f.profile.side = side;
                 f.kind = kFixedSideFrameBar;
                 f.attachedIds = fixed.attachedIds;
+                changed = f.number;
                 break;
             }
         }
     }
 
-    UndoStep step;
-    step.appendedCount = 1;
-    designState.undoSteps.push_back(step);
     designState.designElements.push_back(e);
     geometry.numberWindowUnits();
+    recorder.commit(1, {changed});
     return e.number;
 }
 

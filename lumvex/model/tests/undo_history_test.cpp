@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lumvex/model/design_state.h"
+#include "lumvex/model/undo_recorder.h"
 
 namespace lumvex {
 namespace {
@@ -95,6 +96,59 @@ TEST_F(UndoHistoryTest, AChangingStepPutsBackItsCopiesAndKeepsTheLaterVersions) 
     EXPECT_EQ(designState.redoSteps.back().laterElements[0], DesignElement());
     EXPECT_EQ(designState.designElements[2], after[2]);
     EXPECT_EQ(designState.designElements[0], before[0]);
+}
+
+TEST_F(UndoHistoryTest, RecorderRecordsOneStepOnlyWhenCommitted) {
+    appendStep(4, kCasementWindowFrame);
+    appendStep(1, kBar);
+    EXPECT_TRUE(undoLastStep());
+    const auto undoBefore = designState.undoSteps;
+    const auto redoBefore = designState.redoSteps;
+    const auto undoneBefore = designState.undoneElements;
+    {
+        UndoRecorder dropped(1);  // a refused command: nothing is recorded, the redo side stays
+        designState.designElements[0].kind = kFixedSideFrameBar;
+    }
+    EXPECT_EQ(designState.undoSteps, undoBefore);
+    EXPECT_EQ(designState.redoSteps, redoBefore);
+    EXPECT_EQ(designState.undoneElements, undoneBefore);
+    designState.designElements[0].kind = kCasementWindowFrame;
+
+    UndoRecorder appending;
+    DesignElement bar;
+    bar.number = 5;
+    designState.designElements.push_back(bar);
+    appending.commit(1);
+    appending.commit(1);  // a second commit records nothing
+    EXPECT_TRUE(designState.redoSteps.empty());
+    EXPECT_TRUE(designState.undoneElements.empty());
+    ASSERT_EQ(designState.undoSteps.size(), 2u);
+    EXPECT_EQ(designState.undoSteps.back().appendedCount, 1);
+    EXPECT_EQ(designState.undoSteps.back().changeKind, 0);
+    EXPECT_TRUE(designState.undoSteps.back().oldElements.empty());
+}
+
+TEST_F(UndoHistoryTest, RecorderKeepsNamedElementsFirstAndEveryChangedElementOnce) {
+    appendStep(4, kCasementWindowFrame);
+    const std::vector<DesignElement> before = designState.designElements;
+    UndoRecorder recorder(1);
+    auto& elements = designState.designElements;
+    elements[1].kind = kFixedSideFrameBar;
+    elements[3].profile.drawnLength = 260.9;
+    DesignElement bar;
+    bar.number = 5;
+    elements.push_back(bar);
+    recorder.commit(1, {3, 2, 3, 0, 9});  // unchanged 3 named, 2 named; 0 and 9 name nothing before
+    const UndoStep& step = designState.undoSteps.back();
+    EXPECT_EQ(step.changeKind, 1);
+    EXPECT_EQ(step.oldNumbers, (std::vector<int32_t>{3, 2, 4}));
+    EXPECT_EQ(step.oldElements, (std::vector<DesignElement>{before[2], before[1], before[3]}));
+
+    EXPECT_TRUE(undoLastStep());
+    EXPECT_EQ(designState.designElements, before);
+    EXPECT_FALSE(redoLastStep());  // repeated; nothing left to repeat
+    EXPECT_EQ(elements[1].kind, kFixedSideFrameBar);
+    EXPECT_EQ(elements[3].profile.drawnLength, 260.9);
 }
 
 }  // namespace

@@ -1,0 +1,70 @@
+// The MaterialDataFile: the material lists of one design's whole ordered quantity, as the
+// production reports read them, and its writer and reader.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace common {
+
+// One MaterialDataFile held in memory: exactly the fields the file stores, in file order. Every
+// count is already multiplied by the design quantity.
+struct LoadedDesign {
+    struct ProfileLine {
+        std::string name;
+        std::string code;
+        double cutLength = 0.0;  // mm
+        int32_t quantity = 0;
+        float endAngle1 = 0.0f;  // degrees
+        float endAngle2 = 0.0f;
+        std::string surface;
+        bool operator==(const ProfileLine&) const = default;
+    };
+    struct GlassLine {
+        std::string name;
+        double width = 0.0;   // mm
+        double height = 0.0;  // mm
+        int32_t count = 0;
+        std::string kind;  // "扇玻璃" or "固定玻璃"
+        bool operator==(const GlassLine&) const = default;
+    };
+    struct AccessoryLine {
+        std::string name;
+        std::string spec;
+        std::string requirement;
+        double quantity = 0.0;
+        std::string unit;
+        std::string note;
+        bool operator==(const AccessoryLine&) const = default;
+    };
+
+    std::vector<ProfileLine> profileLines;
+    std::vector<GlassLine> glassLines;
+    std::vector<AccessoryLine> accessoryLines;
+    std::string code;
+    double width = 0.0;   // mm
+    double height = 0.0;  // mm
+    int32_t quantity = 0;
+    std::string note;
+    std::string project;
+    std::string system;   // profile system of the first profile line; empty when there is none
+    std::string picture;  // the design picture, a BMP file image
+    bool operator==(const LoadedDesign&) const = default;
+};
+
+// An accessory line is stored only when the absolute value of its quantity is above this.
+inline constexpr double kStoredAccessoryMinimum = 1e-7;
+
+// The bytes of the file. Accessory lines whose |quantity| is not above kStoredAccessoryMinimum
+// (a quantity that is not a number included) are left out, and the accessory count counts only
+// the lines written.
+std::string writeMaterialDataFile(const LoadedDesign& design);
+
+// Reads a whole file. A damaged file (a negative count, counts whose lines cannot fit in the
+// bytes left, a value cut off by the end of the file) is refused: returns false, `design` is left
+// as it was and `reason` (when given) says what is wrong.
+bool readMaterialDataFile(std::string_view bytes, LoadedDesign& design, std::string* reason = nullptr);
+
+}  // namespace common

@@ -1,0 +1,294 @@
+// Tests of saving a design: both files from one state, the golden bytes of the DesignFile, the
+// material lists of the whole quantity, and the refusals that write nothing.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "common/dialog_stub.h"
+#include "common/fs.h"
+#include "common/material_data_file.h"
+#include "common/record_db.h"
+#include "common/record_db_layouts.h"
+#include "lumvex/editor/design_file.h"
+#include "lumvex/editor/design_writer.h"
+#include "lumvex/geometry/dimension_chains.h"
+#include "lumvex/geometry/testing/design_builder.h"
+#include "lumvex/materials/accessory_scripts.h"
+#include "lumvex/materials/material_lines.h"
+#include "lumvex/materials/testing/material_fixture.h"
+#include "platform/bmp.h"
+
+using namespace lumvex;
+
+namespace {
+
+std::string env(const char* name, const char* fallback) {
+    const char* v = std::getenv(name);
+    return v ? v : fallback;
+}
+
+// A picture canvas that hands back a fixed small BMP, so the design files do not depend on fonts.
+class FixedPictureCanvas : public platform::RecordingCanvas {
+  public:
+    FixedPictureCanvas() {
+        platform::RgbImage image{2, 2, {0x112233, 0x445566, 0x778899, 0xAABBCC}};
+        bytes_ = platform::encodeBmp(image);
+    }
+    std::string pictureBytes() const override { return bytes_; }
+
+  private:
+    std::string bytes_;
+};
+
+ProfilePiece shipped(const char* name, const char* code, double a, double b) {
+    ProfilePiece p;
+    p.name = name;
+    p.code = code;
+    p.sectionA = a;
+    p.sectionB = b;
+    p.weightPerMetre = 1.05;
+    p.surface = "白色粉末喷涂";
+    return p;
+}
+
+std::string toHex(const std::string& bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        out += digits[c >> 4];
+        out += digits[c & 15];
+        if (i % 32 == 31) out += '\n';
+    }
+    return out + "\n";
+}
+
+class DesignSaveTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        resetDesignState();
+        profileLines.clear();
+        glassLines.clear();
+        accessoryLines.clear();
+        root = common::fs::temporaryFileName();
+        common::fs::deleteFile(root);
+        designState.designFolder = root + "/示例工程/平开窗/";
+        designState.dataFolder = designState.designFolder + "DATA/";
+        ASSERT_TRUE(common::fs::createFolderPath(designState.dataFolder));
+    }
+    void TearDown() override {
+        common::fs::deleteFolder(root);
+        resetDesignState();
+    }
+
+    // A casement window of the shipped system: frame, mullion, tilt-and-turn sash on the left.
+    void tiltTurnWindow() {
+        designState.casementWindowSystem = "恒达50平开窗";
+        designState.casementDoorSystem = "恒达50平开门";
+        designState.slidingWindowSystem = "恒达88推拉窗";
+        DesignBuilder b;
+        b.setProfile(kCasementWindowFrame, shipped("窗框", "HD50-01", 50, 21), "2,")
+            .setProfile(kBar, shipped("中挺", "HD50-03", 60, 21), "4,")
+            .setProfile(kInwardCasementSash, shipped("内开扇", "HD50-07", 58, 8), "8,");
+        b.addFrame(kCasementWindowFrame, {100, 100}, {1300, 1600});
+        b.addBar(kBar, kVertical, {700, 800});
+        b.addSash(kInwardCasementSash, {400, 800}, 1, 1, 1);
+        frameKeyCounter = b.frameKeyCounter();
+        // A field the builder leaves 0 gets a value of its own.
+        designState.designElements[4].endJoints.end1.spare = 9;
+        DesignHeader& h = designState.header;
+        h.code = "C1";
+        h.quantity = 1;
+        h.sillHeight = 900;
+        h.floor = 3;
+        h.note = "一层东";
+        DimensionChains().buildDimensionChains(designState.horizontalChain, designState.verticalChain);
+        designState.designWidth = 1200 * 7.0;
+        designState.designHeight = 1500 * 7.0;
+    }
+
+    int32_t save(const std::string& project = "示例工程") {
+        DesignWriter writer(canvas, runDirectory);
+        return writer.saveDesign(frameKeyCounter, evaluator, project);
+    }
+
+    std::string read(const std::string& path) {
+        std::string bytes;
+        EXPECT_TRUE(common::fs::readWholeFile(path, bytes)) << path;
+        return bytes;
+    }
+
+    std::string designPath() const { return designState.designFolder + designState.header.code; }
+    std::string dataPath() const { return designState.dataFolder + designState.header.code; }
+
+    std::string root;
+    std::string runDirectory = env("LUMVEX_RUN_DIR", ".");
+    int32_t frameKeyCounter = 0;
+    FixedPictureCanvas canvas;
+    ExpressionEvaluator evaluator;
+    common::DialogStub dialogs;
+};
+
+TEST_F(DesignSaveTest, DesignFileMatchesItsGoldenBytesAndReadsBack) {
+    tiltTurnWindow();
+    const auto elements = designState.designElements;
+    ASSERT_EQ(elements.size(), 9u);
+    ASSERT_EQ(save(), 1);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    const std::string bytes = read(designPath());
+
+    const std::string golden = env("LUMVEX_SOURCE_DIR", ".") + "/lumvex/editor/tests/data/tilt_turn_window.hex";
+    if (std::getenv("LUMVEX_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << toHex(bytes);
+    std::ifstream in(golden, std::ios::binary);
+    std::stringstream expected;
+    expected << in.rdbuf();
+    EXPECT_EQ(toHex(bytes), expected.str()) << "set LUMVEX_UPDATE_GOLDEN=1 to rewrite " << golden;
+
+    // Every element takes 596 bytes plus its four texts.
+    size_t size = 4 + canvas.pictureBytes().size() + 3 + 8 + 8 + 4 + 4 + 4 + (6 + 1) + 8 + 4;
+    for (const DesignElement& e : elements)
+        size += kElementMinimumBytes + e.profile.name.size() + e.profile.code.size() + e.profile.surface.size() +
+                e.attachedIds.size();
+    size += (12 + 1) + (12 + 1) + (12 + 1) + 1 + 4;
+    EXPECT_EQ(bytes.size(), size);
+
+    DesignFile file;
+    ASSERT_TRUE(readDesignFile(bytes, file));
+    EXPECT_EQ(file.header.picture, canvas.pictureBytes());
+    EXPECT_EQ(file.header.code, "C1");
+    EXPECT_EQ(file.header.width, 8400);
+    EXPECT_EQ(file.header.height, 10500);
+    EXPECT_EQ(file.header.quantity, 1);
+    EXPECT_EQ(file.header.sillHeight, 900);
+    EXPECT_EQ(file.header.floor, 3);
+    EXPECT_EQ(file.header.note, "一层东");
+    EXPECT_EQ(file.header.zoom, 1.0);
+    EXPECT_EQ(file.elements, elements);
+    EXPECT_EQ(file.tail.casementWindowSystem, "恒达50平开窗");
+    EXPECT_EQ(file.tail.casementDoorSystem, "恒达50平开门");
+    EXPECT_EQ(file.tail.slidingWindowSystem, "恒达88推拉窗");
+    EXPECT_EQ(file.tail.slidingDoorSystem, "");
+    EXPECT_EQ(file.tail.frameKeyCounter, frameKeyCounter);
+    EXPECT_EQ(file.elements[5].tiltTurn, 1);
+    EXPECT_EQ(file.elements[4].endJoints.end1.spare, 9);
+
+    // The material calculation of a save rewrites the cut lengths in memory, as the editor's
+    // calculation after every change does; from then on saving without a change gives the same bytes.
+    ASSERT_EQ(save(), 1);
+    const std::string calculated = read(designPath());
+    ASSERT_EQ(save(), 1);
+    EXPECT_TRUE(read(designPath()) == calculated);
+}
+
+TEST_F(DesignSaveTest, MaterialDataFileHoldsTheListsOfTheWholeQuantity) {
+    // The shipped data with accessory scripts of its own: one line of quantity 0 and one of a few
+    // billionths between two real ones.
+    MaterialFixture fixture;
+    for (const char* name : {"szwj.ini", "MCData/MDB.edb", "MCData/BLMDB.edb", "MCData/MLData.edb", "MCData/TPMDB.edb"})
+        ASSERT_TRUE(fixture.copyFrom(runDirectory, name)) << name;
+    const std::string scripts = fixture.path("MCData/PJMDB.edb");
+    ASSERT_TRUE(common::createDatabaseFile(scripts, common::accessoryScriptFields()));
+    common::RecordDatabase& db = common::recordDatabase();
+    ASSERT_TRUE(db.openDatabase(scripts));
+    ASSERT_TRUE(db.addRecord({"平开窗系列", "恒达50平开窗",
+                              common::FieldValue::byteString("名称 执手 窗框 数量\r\n名称 密封胶 窗框 数量*0\r\n"
+                                                             "名称 垫片 窗框 数量/1000000000\r\n名称 胶条 窗框 长度")}));
+    ASSERT_TRUE(db.closeAllDatabases());
+    runDirectory = fixture.runDirectory();
+
+    tiltTurnWindow();
+    ASSERT_EQ(save(), 1);
+    common::LoadedDesign one;
+    ASSERT_TRUE(common::readMaterialDataFile(read(dataPath()), one));
+
+    designState.header.quantity = 3;
+    ASSERT_EQ(save("二期工程"), 1);
+    common::LoadedDesign three;
+    ASSERT_TRUE(common::readMaterialDataFile(read(dataPath()), three));
+    EXPECT_EQ(three.code, "C1");
+    EXPECT_EQ(three.width, 8400);
+    EXPECT_EQ(three.height, 10500);
+    EXPECT_EQ(three.quantity, 3);
+    EXPECT_EQ(three.note, "一层东");
+    EXPECT_EQ(three.project, "二期工程");
+    EXPECT_EQ(three.picture, canvas.pictureBytes());
+
+    // The lines in memory after the save are the ones written.
+    ASSERT_FALSE(profileLines.empty());
+    EXPECT_EQ(three.system, profileLines.front().system);
+    EXPECT_EQ(three.system, "恒达50平开窗");
+    ASSERT_EQ(three.profileLines.size(), profileLines.size());
+    ASSERT_EQ(three.profileLines.size(), one.profileLines.size());
+    for (size_t i = 0; i < profileLines.size(); ++i) {
+        EXPECT_EQ(three.profileLines[i].name, profileLines[i].name);
+        EXPECT_EQ(three.profileLines[i].cutLength, profileLines[i].cutLength);
+        EXPECT_EQ(three.profileLines[i].quantity, 3 * one.profileLines[i].quantity);
+    }
+    ASSERT_FALSE(three.glassLines.empty());
+    ASSERT_EQ(three.glassLines.size(), one.glassLines.size());
+    for (size_t i = 0; i < three.glassLines.size(); ++i)
+        EXPECT_EQ(three.glassLines[i].count, 3 * one.glassLines[i].count);
+
+    // Only the accessory lines of a quantity above 1e-7 are stored, in their order.
+    ASSERT_EQ(accessoryLines.size(), 4u);
+    EXPECT_EQ(accessoryLines[1].quantity, 0.0);
+    EXPECT_GT(accessoryLines[2].quantity, 0.0);
+    EXPECT_LT(accessoryLines[2].quantity, 1e-7);
+    ASSERT_EQ(three.accessoryLines.size(), 2u);
+    EXPECT_EQ(three.accessoryLines[0].name, "执手");
+    EXPECT_EQ(three.accessoryLines[0].quantity, accessoryLines[0].quantity);
+    EXPECT_EQ(three.accessoryLines[1].name, "胶条");
+    EXPECT_EQ(three.accessoryLines[1].quantity, accessoryLines[3].quantity);
+}
+
+TEST_F(DesignSaveTest, RefusedCodesWriteNothing) {
+    tiltTurnWindow();
+    for (const char* code : {"", "a/b", "..", "a|b", "DATA", "a\x01" "b"}) {
+        SCOPED_TRACE(code);
+        dialogs.boxes.clear();
+        designState.header.code = code;
+        EXPECT_EQ(save(), 0);
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].title, "绘图消息：");
+        EXPECT_EQ(dialogs.boxes[0].style, common::kIconWarning);
+        EXPECT_FALSE(dialogs.boxes[0].text.empty());
+        EXPECT_TRUE(common::fs::listFiles(designState.designFolder).empty());
+        EXPECT_TRUE(common::fs::listFiles(designState.dataFolder).empty());
+    }
+    EXPECT_TRUE(canvas.entries.empty());  // refused before anything was rendered
+}
+
+TEST_F(DesignSaveTest, FilesThatCannotBeWrittenAreReportedAndNothingIsLost) {
+    tiltTurnWindow();
+    ASSERT_TRUE(common::fs::writeWholeFile(designPath(), "earlier design"));
+
+    // No DATA folder: neither file is replaced.
+    ASSERT_TRUE(common::fs::deleteFolder(designState.dataFolder));
+    EXPECT_EQ(save(), 0);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "保存失败,无法写入文件:" + dataPath());
+    EXPECT_EQ(dialogs.boxes[0].title, "绘图消息：");
+    EXPECT_EQ(read(designPath()), "earlier design");
+
+    // The DesignFile's name taken by a folder: its write fails, the material file is not written.
+    ASSERT_TRUE(common::fs::createFolder(designState.dataFolder));
+    ASSERT_TRUE(common::fs::deleteFile(designPath()));
+    ASSERT_TRUE(common::fs::createFolder(designPath()));
+    dialogs.boxes.clear();
+    EXPECT_EQ(save(), 0);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "保存失败,无法写入文件:" + designPath());
+    EXPECT_FALSE(common::fs::exists(dataPath()));
+
+    // No category open.
+    designState.designFolder.clear();
+    dialogs.boxes.clear();
+    EXPECT_EQ(save(), 0);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "当前没有选择保存到那个类别");
+}
+
+}  // namespace

@@ -1,0 +1,449 @@
+// The MaterialEditor: the window in which the fabricator picks a series, manages its profile systems
+// and the materials of the selected system, its glass types and its accessory script.
+#include "pelmor/material_editor.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QSignalBlocker>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "common/dialogs.h"
+#include "common/record_db.h"
+#include "common/record_db_layouts.h"
+#include "common/texts.h"
+#include "pelmor/material_picker.h"
+#include "pelmor/material_store.h"
+#include "pelmor/material_window.h"
+#include "pelmor/modal.h"
+#include "platform/qt_text.h"
+
+namespace pelmor {
+
+using platform::fromQString;
+using platform::toQString;
+namespace mat = common::material;
+namespace sys = common::profile_system;
+
+namespace {
+
+// Deletes every material of (category, system) and purges the file.
+void deleteMaterialsOf(const std::string& path, const std::string& category, const std::string& system) {
+    common::RecordDatabase& db = common::recordDatabase();
+    if (!openForWrite(path)) return;
+    for (int32_t n = 1; n <= db.recordCount(); ++n) {
+        db.goToRecord(n);
+        if (db.readText(mat::kSystemName) == system && db.readText(mat::kCategory) == category)
+            db.deleteRecord();
+    }
+    db.purgeDeleted();
+    closeAfterWrite(path);
+}
+
+}  // namespace
+
+MaterialEditor::MaterialEditor(const std::string& runDirectory, QWidget* parent)
+    : QDialog(parent), paths_(runDirectory) {
+    setWindowTitle(toQString("材料数据编辑窗口"));
+    resize(997, 557);
+
+    auto* categoryGroup = new QGroupBox(toQString("系统类别:"), this);
+    categoryBox_ = new QComboBox(categoryGroup);
+    (new QVBoxLayout(categoryGroup))->addWidget(categoryBox_);
+
+    auto* systemGroup = new QGroupBox(toQString("型材系统:"), this);
+    systemList_ = new QListWidget(systemGroup);
+    systemList_->setSelectionMode(QAbstractItemView::SingleSelection);
+    (new QVBoxLayout(systemGroup))->addWidget(systemList_);
+
+    auto* materialGroup = new QGroupBox(toQString("主型材数据:"), this);
+    materialList_ = createMaterialList(materialGroup);
+    materialList_->setContextMenuPolicy(Qt::CustomContextMenu);
+    (new QVBoxLayout(materialGroup))->addWidget(materialList_);
+
+    glassGroup_ = new QGroupBox(toQString("玻璃数据编辑:"), this);
+    new QVBoxLayout(glassGroup_);
+    scriptGroup_ = new QGroupBox(toQString("配件脚本编辑器:"), this);
+    scriptGroup_->setFixedSize(432, 208);
+    new QVBoxLayout(scriptGroup_);
+
+    auto* left = new QVBoxLayout;
+    categoryGroup->setFixedWidth(200);
+    systemGroup->setFixedWidth(200);
+    left->addWidget(categoryGroup);
+    left->addWidget(systemGroup, 1);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(glassGroup_, 1);
+    bottom->addWidget(scriptGroup_);
+    auto* right = new QVBoxLayout;
+    right->addWidget(materialGroup, 1);
+    right->addLayout(bottom);
+    auto* main = new QHBoxLayout;
+    main->addLayout(left);
+    main->addLayout(right, 1);
+    auto* outer = new QVBoxLayout(this);
+    buildMenus();
+    outer->setMenuBar(menuBar_);
+    outer->addLayout(main);
+
+    connect(categoryBox_, &QComboBox::activated, this, [this] { onCategorySelected(); });
+    connect(systemList_, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0) onSystemSelected();
+    });
+    connect(systemList_, &QListWidget::itemDoubleClicked, this, [this] { renameProfileSystem(); });
+    connect(materialList_, &QTreeWidget::itemDoubleClicked, this, [this] { openMaterialForEdit(true); });
+    connect(materialList_, &QTreeWidget::itemSelectionChanged, this, [this] { updateAttachMenus(); });
+    connect(materialList_, &QTreeWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { showEditMenu(materialList_->viewport()->mapToGlobal(pos)); });
+
+    openMaterialEditor();
+    connectExtraMenus();
+}
+
+MaterialEditor::~MaterialEditor() = default;
+
+void MaterialEditor::buildMenus() {
+    menuBar_ = new QMenuBar(this);
+    auto add = [this](QMenu* menu, const char* text) { return menu->addAction(toQString(text)); };
+
+    QMenu* create = menuBar_->addMenu(toQString("新建(&X)"));
+    newSystemAction_ = add(create, "新建系列(&J)");
+    deleteSystemAction_ = add(create, "删除系列(&S)");
+    create->addSeparator();
+    newMaterialAction_ = add(create, "新建材料(&L)");
+
+    editMenu_ = menuBar_->addMenu(toQString("编辑(&B)"));
+    modifyMaterialAction_ = add(editMenu_, "修改材料(&X)");
+    editMenu_->addSeparator();
+    deleteMaterialAction_ = add(editMenu_, "删除材料(&S)");
+    deleteAllMaterialsAction_ = add(editMenu_, "删除全部材料(&U)");
+    editMenu_->addSeparator();
+    referenceAndModifyAction_ = add(editMenu_, "引用数据并修改(&Y)");
+    copyToSystemAction_ = add(editMenu_, "引用数据到当前系统(&X)");
+    editMenu_->addSeparator();
+    saveGlassAction_ = add(editMenu_, "保存玻璃数据(&I)");
+    saveScriptAction_ = add(editMenu_, "保存配件脚本(&B)");
+
+    QMenu* attach = menuBar_->addMenu(toQString("依附设置(&F)"));
+    reattachAction_ = add(attach, "再次依附(&Z)");
+    detachAction_ = add(attach, "解除依附(&N)");
+    QMenu* view = menuBar_->addMenu(toQString("查看(&K)"));
+    relationTableAction_ = add(view, "查看依附关系表(&C)");
+    QMenu* help = menuBar_->addMenu(toQString("依附说明(&H)"));
+    helpAction_ = add(help, "说明帮助(&S)");
+
+    connect(newSystemAction_, &QAction::triggered, this, [this] { addProfileSystem(); });
+    connect(deleteSystemAction_, &QAction::triggered, this, [this] { deleteProfileSystem(); });
+    connect(newMaterialAction_, &QAction::triggered, this, [this] { newMaterial(); });
+    connect(modifyMaterialAction_, &QAction::triggered, this, [this] { openMaterialForEdit(false); });
+    connect(deleteMaterialAction_, &QAction::triggered, this, [this] { deleteMaterial(); });
+    connect(deleteAllMaterialsAction_, &QAction::triggered, this, [this] { deleteAllMaterials(); });
+    connect(referenceAndModifyAction_, &QAction::triggered, this, [this] { openMaterialPicker(1); });
+    connect(copyToSystemAction_, &QAction::triggered, this, [this] { openMaterialPicker(0); });
+}
+
+std::string MaterialEditor::currentCategory() const { return fromQString(categoryBox_->currentText()); }
+
+bool MaterialEditor::hasSystem() const {
+    QListWidgetItem* item = systemList_->currentItem();
+    return item && item->isSelected();
+}
+
+std::string MaterialEditor::currentSystem() const {
+    return hasSystem() ? fromQString(systemList_->currentItem()->text()) : std::string();
+}
+
+int32_t MaterialEditor::currentSystemRecord() const {
+    return hasSystem() ? systemList_->currentItem()->data(Qt::UserRole).toInt() : 0;
+}
+
+void MaterialEditor::selectSystemRow(int row) {
+    QSignalBlocker block(systemList_);
+    systemList_->setCurrentRow(row);
+    if (QListWidgetItem* item = systemList_->item(row)) item->setSelected(true);
+}
+
+void MaterialEditor::openMaterialEditor() {
+    {
+        QSignalBlocker block(categoryBox_);
+        categoryBox_->clear();
+        for (const char* category : kSeriesCategories) categoryBox_->addItem(toQString(category));
+        categoryBox_->setCurrentIndex(0);
+    }
+    fillSystemList();
+    setupGlassGrid();
+    setupScriptEditor();
+    selectSystemRow(systemList_->count() > 0 ? 0 : -1);
+    onSystemSelected();
+    reattachAction_->setEnabled(false);
+    detachAction_->setEnabled(false);
+}
+
+bool MaterialEditor::closeMaterialEditor() {
+    // With no system selected there is nothing the glass types or the script could be saved to.
+    if (!hasSystem()) return true;
+    if (!saveGlassTypes()) return false;
+    return saveAccessoryScript();
+}
+
+void MaterialEditor::closeEvent(QCloseEvent* event) {
+    if (!closing_ && !closeMaterialEditor()) {
+        event->ignore();
+        return;
+    }
+    closing_ = true;
+    QDialog::closeEvent(event);
+}
+
+void MaterialEditor::reject() {
+    // Escape closes the window the same way as its close button.
+    if (!closing_ && !closeMaterialEditor()) return;
+    closing_ = true;
+    QDialog::reject();
+}
+
+void MaterialEditor::onCategorySelected() {
+    fillSystemList();
+    selectSystemRow(systemList_->count() > 0 ? 0 : -1);
+    onSystemSelected();
+    saveAccessoryScript();
+    saveGlassTypes();
+}
+
+void MaterialEditor::onSystemSelected() {
+    materialList_->clear();
+    fillMaterialList();
+    loadGlassTypes();
+    loadAccessoryScript();
+    highlightWholeScript();
+}
+
+void MaterialEditor::fillSystemList() {
+    QSignalBlocker block(systemList_);
+    systemList_->clear();
+    std::string category = currentCategory();
+    common::RecordDatabase& db = common::recordDatabase();
+    if (db.openDatabase(paths_.systemsFile())) {
+        for (int32_t n = 1; n <= db.recordCount(); ++n) {
+            db.goToRecord(n);
+            if (db.readText(sys::kCategory) != category) continue;
+            auto* item = new QListWidgetItem(toQString(db.readText(sys::kSystemName)), systemList_);
+            item->setData(Qt::UserRole, n);
+        }
+    }
+    db.closeAllDatabases();
+}
+
+void MaterialEditor::fillMaterialList() {
+    if (!hasSystem()) {
+        materialList_->clear();
+        return;
+    }
+    fillMaterialRows(materialList_, paths_.materialsFile(), currentCategory(), currentSystem());
+}
+
+void MaterialEditor::addProfileSystem() {
+    std::optional<std::string> name =
+        common::dialogs().inputBox("新建型材系统名称:", "新建型材系统名称:", "");
+    if (!name) return;
+    std::string path = paths_.systemsFile();
+    if (!openForWrite(path)) return;
+    common::recordDatabase().addRecord({currentCategory(), *name});
+    if (!closeAfterWrite(path)) return;
+    fillSystemList();
+    selectSystemRow(systemList_->count() - 1);
+    onSystemSelected();
+}
+
+void MaterialEditor::renameProfileSystem() {
+    if (!hasSystem()) return;
+    int row = systemList_->currentRow();
+    int32_t record = currentSystemRecord();
+    std::string oldName = currentSystem();
+    std::string category = currentCategory();
+    std::optional<std::string> name = common::dialogs().inputBox("修改系列名称", "修改系列名称", oldName);
+    if (!name) return;
+
+    common::RecordDatabase& db = common::recordDatabase();
+    std::string path = paths_.systemsFile();
+    if (!openForWrite(path)) return;
+    db.goToRecord(record);
+    db.writeField(sys::kSystemName, *name);
+    if (!closeAfterWrite(path)) return;
+
+    path = paths_.materialsFile();
+    if (openForWrite(path)) {
+        for (int32_t n = 1; n <= db.recordCount(); ++n) {
+            db.goToRecord(n);
+            if (db.readText(mat::kSystemName) == oldName && db.readText(mat::kCategory) == category)
+                db.writeField(mat::kSystemName, *name);
+        }
+        closeAfterWrite(path);
+    }
+    fillSystemList();
+    selectSystemRow(row);
+    onSystemSelected();
+}
+
+void MaterialEditor::deleteProfileSystem() {
+    if (!hasSystem()) return;
+    int32_t record = currentSystemRecord();
+    std::string name = currentSystem();
+    std::string category = currentCategory();
+
+    common::RecordDatabase& db = common::recordDatabase();
+    std::string path = paths_.systemsFile();
+    if (!openForWrite(path)) return;
+    db.goToRecord(record);
+    db.deleteRecord();
+    // Names may repeat: while another system of the series keeps this name, the materials are its own.
+    bool nameStays = false;
+    for (int32_t n = 1; n <= db.recordCount() && !nameStays; ++n) {
+        db.goToRecord(n);
+        nameStays = !db.isDeleted() && db.readText(sys::kCategory) == category &&
+                    db.readText(sys::kSystemName) == name;
+    }
+    db.purgeDeleted();
+    if (!closeAfterWrite(path)) return;
+
+    if (!nameStays) deleteMaterialsOf(paths_.materialsFile(), category, name);
+    fillSystemList();
+    fillMaterialList();
+}
+
+void MaterialEditor::newMaterial() {
+    if (!hasSystem()) {
+        common::messageBox("当前没有选择型材系统!", common::kIconWarning, "提示消息：");
+        return;
+    }
+    openMaterialWindow(true);
+}
+
+void MaterialEditor::openMaterialForEdit(bool modal) {
+    QTreeWidgetItem* row = materialList_->currentItem();
+    if (!row || !row->isSelected()) return;
+    MaterialToEdit values;
+    values.name = fromQString(row->text(0));
+    values.code = fromQString(row->text(1));
+    values.part = fromQString(row->text(2));
+    values.sectionA = common::textToDouble(fromQString(row->text(4)));
+    values.sectionB = common::textToDouble(fromQString(row->text(5)));
+    values.weightPerMetre = common::textToDouble(fromQString(row->text(6)));
+    values.surface = fromQString(row->text(7));
+    values.recordNumber = rowRecordNumber(row);
+    values.listRow = materialList_->indexOfTopLevelItem(row);
+    storeMaterialToEdit(values);
+    openMaterialWindow(modal);
+}
+
+MaterialWindow* MaterialEditor::openMaterialWindow(bool modal) {
+    auto* window = new MaterialWindow(this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<MaterialWindow> guard(window);
+    if (modal) {
+        runModal(window);
+    } else {
+        window->show();
+    }
+    return guard.data();
+}
+
+QList<MaterialWindow*> MaterialEditor::materialWindows() const {
+    // The classes carry no meta-object of their own, so the type is told by the C++ type.
+    QList<MaterialWindow*> windows;
+    for (QObject* child : children())
+        if (auto* window = dynamic_cast<MaterialWindow*>(child)) windows << window;
+    return windows;
+}
+
+void MaterialEditor::deleteMaterial() {
+    QTreeWidgetItem* row = materialList_->currentItem();
+    if (!row || !row->isSelected()) return;
+    int32_t record = rowRecordNumber(row);
+
+    common::RecordDatabase& db = common::recordDatabase();
+    std::string path = paths_.materialsFile();
+    if (!openForWrite(path)) return;
+    db.goToRecord(record);
+    std::string part = db.readText(mat::kApplicationPart);
+    std::string list = db.readText(mat::kAttachmentIds);
+    int64_t id = materialIdOf(db);
+    db.deleteRecord();
+
+    // The IDs of attached profiles that go: no main profile that stays may list them any more, or a
+    // material created later with a freed ID would become its attached profile.
+    std::vector<int64_t> gone;
+    if (part == kAttachedPart) {
+        gone.push_back(id);
+    } else if (!list.empty()) {
+        for (int64_t attached : idListItems(list)) {
+            if (std::optional<int32_t> n = common::findMaterialById(db, attached)) {
+                db.goToRecord(*n);
+                db.deleteRecord();
+                gone.push_back(attached);
+            }
+        }
+    }
+    if (!gone.empty()) {
+        for (int32_t n = 1; n <= db.recordCount(); ++n) {
+            db.goToRecord(n);
+            if (db.isDeleted() || db.readText(mat::kApplicationPart) == kAttachedPart) continue;
+            std::string ids = db.readText(mat::kAttachmentIds);
+            if (ids.empty()) continue;
+            std::string kept = ids;
+            for (int64_t g : gone) kept = common::idListRemove(kept, g);
+            if (kept != ids) db.writeField(mat::kAttachmentIds, kept);
+        }
+    }
+    db.purgeDeleted();
+    closeAfterWrite(path);
+    fillMaterialList();
+}
+
+void MaterialEditor::deleteAllMaterials() {
+    if (!hasSystem()) {
+        common::messageBox("请选择要全部删除的型材系统!", common::kIconWarning, "提示消息：");
+        return;
+    }
+    deleteMaterialsOf(paths_.materialsFile(), currentCategory(), currentSystem());
+    fillMaterialList();
+}
+
+void MaterialEditor::showEditMenu(const QPoint& position) {
+    QTreeWidgetItem* row = materialList_->currentItem();
+    if (!row || !row->isSelected()) return;
+    editMenu_->popup(position);
+}
+
+void MaterialEditor::openMaterialPicker(int mode) {
+    if (mode == 0 && !hasSystem()) {
+        common::messageBox("请选择要引用到的型材系统!", common::kIconWarning, "提示信息:");
+        return;
+    }
+    auto* picker = new MaterialPicker(this, mode);
+    picker->setAttribute(Qt::WA_DeleteOnClose);
+    picker->show();
+}
+
+void MaterialEditor::materialWritten(int32_t recordNumber, const std::string& category,
+                                     const std::string& system, const MaterialColumns& columns) {
+    QTreeWidgetItem* row = findRowByRecord(materialList_, recordNumber);
+    bool shown = hasSystem() && category == currentCategory() && system == currentSystem();
+    if (!shown) {
+        delete row;
+        return;
+    }
+    if (row) {
+        setMaterialRow(row, columns, recordNumber);
+    } else {
+        addMaterialRow(materialList_, columns, recordNumber);
+    }
+}
+
+}  // namespace pelmor

@@ -1,0 +1,136 @@
+// What the editor's windows share: the series texts, side texts, application parts of Yybw.ini and the
+// material lists with their eight columns, each row carrying its record number in MDB.edb.
+#include "pelmor/material_list.h"
+
+#include <QHeaderView>
+#include <QTreeWidget>
+#include <charconv>
+
+#include "common/dialogs.h"
+#include "common/ini.h"
+#include "common/record_db.h"
+#include "common/record_db_layouts.h"
+#include "common/texts.h"
+#include "platform/qt_text.h"
+
+namespace pelmor {
+
+using platform::toQString;
+namespace mat = common::material;
+
+std::string sideText(int64_t sideIndex) {
+    if (sideIndex < 0 || sideIndex >= static_cast<int64_t>(kSideTexts.size())) return {};
+    return kSideTexts[static_cast<size_t>(sideIndex)];
+}
+
+std::string partsSection(const std::string& category) {
+    static constexpr std::array<const char*, 4> sections = {"PKC", "PKm", "tlc", "tlm"};
+    for (size_t i = 0; i < kSeriesCategories.size(); ++i)
+        if (category == kSeriesCategories[i]) return sections[i];
+    return {};
+}
+
+std::vector<std::string> applicationParts(const std::string& iniPath, const std::string& category) {
+    std::string section = partsSection(category);
+    if (section.empty()) return {};
+    return common::splitText(common::iniRead(iniPath, section, "Data"), ',');
+}
+
+MaterialColumns materialColumns(const common::RecordDatabase& db) {
+    return {db.readText(mat::kMaterialName),
+            db.readText(mat::kMaterialCode),
+            db.readText(mat::kApplicationPart),
+            sideText(static_cast<int64_t>(db.readNumber(mat::kSideIndex))),
+            common::doubleToText(db.readNumber(mat::kSectionA)),
+            common::doubleToText(db.readNumber(mat::kSectionB)),
+            common::doubleToText(db.readNumber(mat::kWeightPerMetre)),
+            db.readText(mat::kSurfaceTreatment)};
+}
+
+QTreeWidget* createMaterialList(QWidget* parent, const std::array<const char*, 8>& headers) {
+    auto* list = new QTreeWidget(parent);
+    list->setColumnCount(8);
+    QStringList labels;
+    for (const char* h : headers) labels << toQString(h);
+    list->setHeaderLabels(labels);
+    for (int c = 0; c < 8; ++c) list->setColumnWidth(c, kMaterialListWidths[static_cast<size_t>(c)]);
+    list->setRootIsDecorated(false);
+    list->setItemsExpandable(false);
+    list->setUniformRowHeights(true);
+    list->setAllColumnsShowFocus(true);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->header()->setStretchLastSection(false);
+    return list;
+}
+
+void setMaterialRow(QTreeWidgetItem* item, const MaterialColumns& columns, int32_t recordNumber) {
+    for (int c = 0; c < 8; ++c) item->setText(c, toQString(columns[static_cast<size_t>(c)]));
+    item->setData(0, Qt::UserRole, recordNumber);
+}
+
+QTreeWidgetItem* addMaterialRow(QTreeWidget* list, const MaterialColumns& columns, int32_t recordNumber,
+                                bool checkable) {
+    auto* item = new QTreeWidgetItem(list);
+    setMaterialRow(item, columns, recordNumber);
+    if (checkable) item->setCheckState(0, Qt::Unchecked);
+    return item;
+}
+
+int32_t rowRecordNumber(const QTreeWidgetItem* item) {
+    return item ? item->data(0, Qt::UserRole).toInt() : 0;
+}
+
+QTreeWidgetItem* findRowByRecord(QTreeWidget* list, int32_t recordNumber) {
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (rowRecordNumber(list->topLevelItem(i)) == recordNumber) return list->topLevelItem(i);
+    return nullptr;
+}
+
+void fillMaterialRows(QTreeWidget* list, const std::string& materialsFile, const std::string& category,
+                      const std::string& system, bool checkable,
+                      const std::function<bool(const std::string& part)>& accept) {
+    list->clear();
+    common::RecordDatabase& db = common::recordDatabase();
+    if (db.openDatabase(materialsFile)) {
+        for (int32_t n = 1; n <= db.recordCount(); ++n) {
+            db.goToRecord(n);
+            if (db.readText(mat::kSystemName) != system || db.readText(mat::kCategory) != category) continue;
+            if (accept && !accept(db.readText(mat::kApplicationPart))) continue;
+            addMaterialRow(list, materialColumns(db), n, checkable);
+        }
+    }
+    db.closeAllDatabases();
+}
+
+int64_t materialIdOf(const common::RecordDatabase& db) {
+    common::FieldValue v = db.readField(mat::kMaterialId);
+    if (v.type == common::FieldType::Int64 || v.type == common::FieldType::Int32) return v.integer;
+    return static_cast<int64_t>(db.readNumber(mat::kMaterialId));
+}
+
+std::vector<int64_t> idListItems(const std::string& list) {
+    std::vector<int64_t> ids;
+    for (const std::string& item : common::splitText(list, ',')) {
+        int64_t id = 0;
+        auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), id);
+        if (ec == std::errc() && end == item.data() + item.size()) ids.push_back(id);
+    }
+    return ids;
+}
+
+bool openForWrite(const std::string& path) {
+    if (common::recordDatabase().openDatabase(path)) return true;
+    common::recordDatabase().closeAllDatabases();
+    common::messageBox("无法打开材料数据文件:\r\n" + path + "\r\n数据没有保存!", common::kIconError,
+                       "提示消息：");
+    return false;
+}
+
+bool closeAfterWrite(const std::string& path) {
+    if (common::recordDatabase().closeAllDatabases()) return true;
+    common::messageBox("无法写入材料数据文件:\r\n" + path + "\r\n修改没有保存!", common::kIconError,
+                       "提示消息：");
+    return false;
+}
+
+}  // namespace pelmor

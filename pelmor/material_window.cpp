@@ -1,0 +1,270 @@
+// The MaterialWindow: creates one material in the editor's current system, or modifies one, and
+// writes it to MDB.edb with the link of an attached profile to its main profile.
+#include "pelmor/material_window.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "common/dialogs.h"
+#include "common/record_db.h"
+#include "common/record_db_layouts.h"
+#include "common/texts.h"
+#include "pelmor/material_editor.h"
+#include "pelmor/material_list.h"
+#include "platform/qt_text.h"
+
+namespace pelmor {
+
+using platform::fromQString;
+using platform::toQString;
+namespace mat = common::material;
+
+MaterialWindow::MaterialWindow(MaterialEditor* editor) : QDialog(editor), editor_(editor) {
+    materialsFile_ = editor->paths().materialsFile();
+    partsIni_ = editor->paths().partsIni();
+    editorCategory_ = editor->currentCategory();
+    editorSystem_ = editor->currentSystem();
+
+    setWindowTitle(toQString("新建材料"));
+    setFixedSize(327, 449);
+
+    auto* categoryGroup = new QGroupBox(toQString("系统类别:"), this);
+    categoryBox_ = new QComboBox(categoryGroup);
+    (new QVBoxLayout(categoryGroup))->addWidget(categoryBox_);
+    auto* systemGroup = new QGroupBox(toQString("型材系统:"), this);
+    systemBox_ = new QComboBox(systemGroup);
+    (new QVBoxLayout(systemGroup))->addWidget(systemBox_);
+
+    auto* info = new QGroupBox(toQString("型材基本信息:"), this);
+    auto* grid = new QGridLayout(info);
+    int row = 0;
+    // The first four fields take the whole width; the picture box stands beside the last four.
+    auto addRow = [&](const char* label, QWidget* field) {
+        grid->addWidget(new QLabel(toQString(label), info), row, 0);
+        grid->addWidget(field, row, 1, 1, row < 4 ? 2 : 1);
+        ++row;
+    };
+    nameEdit_ = new QLineEdit(info);
+    codeEdit_ = new QLineEdit(info);
+    partBox_ = new QComboBox(info);
+    sideBox_ = new QComboBox(info);
+    for (const char* side : kSideTexts) sideBox_->addItem(toQString(side));
+    sectionAEdit_ = new QLineEdit(info);
+    sectionBEdit_ = new QLineEdit(info);
+    weightEdit_ = new QLineEdit(info);
+    surfaceEdit_ = new QLineEdit(info);
+    addRow("材料名称:", nameEdit_);
+    addRow("材料代号:", codeEdit_);
+    addRow("应用部位:", partBox_);
+    addRow("边位关联:", sideBox_);
+    addRow("截面数据A:", sectionAEdit_);
+    addRow("截面数据B:", sectionBEdit_);
+    addRow("米    重:", weightEdit_);
+    addRow("表面处理:", surfaceEdit_);
+    pictureBox_ = new QLabel(info);
+    pictureBox_->setFixedSize(112, 88);
+    pictureBox_->setFrameShape(QFrame::Box);
+    pictureBox_->setAlignment(Qt::AlignCenter);
+    grid->addWidget(pictureBox_, 4, 2, 4, 1, Qt::AlignRight | Qt::AlignVCenter);
+
+    confirmButton_ = new QPushButton(toQString("确  定"), this);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(confirmButton_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(categoryGroup);
+    layout->addWidget(systemGroup);
+    layout->addWidget(info, 1);
+    layout->addLayout(buttons);
+
+    pictureBox_->installEventFilter(this);
+    connect(partBox_, &QComboBox::activated, this, [this] { onPartSelected(); });
+    connect(confirmButton_, &QPushButton::clicked, this, [this] { confirmMaterialWindow(); });
+
+    onMaterialWindowCreated();
+}
+
+MaterialWindow::~MaterialWindow() = default;
+
+bool MaterialWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == pictureBox_ && event->type() == QEvent::MouseButtonDblClick) {
+        showPartPictureWindow();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+std::string MaterialWindow::category() const { return fromQString(categoryBox_->currentText()); }
+std::string MaterialWindow::system() const { return fromQString(systemBox_->currentText()); }
+std::string MaterialWindow::part() const { return fromQString(partBox_->currentText()); }
+
+void MaterialWindow::onMaterialWindowCreated() {
+    systemBox_->addItem(toQString(editorSystem_));
+    systemBox_->setCurrentIndex(0);
+    categoryBox_->addItem(toQString(editorCategory_));
+    categoryBox_->setCurrentIndex(0);
+    sideBox_->setCurrentIndex(0);
+    fillApplicationParts();
+
+    // The window takes the stored values over; the store is empty again for the next window.
+    MaterialToEdit values = takeMaterialToEdit();
+    modification_ = values.recordNumber != 0;
+    if (modification_ || !values.name.empty()) {
+        nameEdit_->setText(toQString(values.name));
+        codeEdit_->setText(toQString(values.code));
+        sectionAEdit_->setText(toQString(common::doubleToText(values.sectionA)));
+        sectionBEdit_->setText(toQString(common::doubleToText(values.sectionB)));
+        weightEdit_->setText(toQString(common::doubleToText(values.weightPerMetre)));
+        surfaceEdit_->setText(toQString(values.surface));
+        selectPart(values.part);
+    }
+    if (modification_) {
+        setWindowTitle(toQString("修改材料"));
+        common::RecordDatabase& db = common::recordDatabase();
+        if (db.openDatabase(materialsFile_) && values.recordNumber >= 1 &&
+            values.recordNumber <= db.recordCount()) {
+            db.goToRecord(values.recordNumber);
+            int64_t side = static_cast<int64_t>(db.readNumber(mat::kSideIndex));
+            if (side >= 0 && side < sideBox_->count()) sideBox_->setCurrentIndex(static_cast<int>(side));
+            targetId_ = materialIdOf(db);
+            std::vector<int64_t> main = idListItems(db.readText(mat::kAttachmentIds));
+            if (values.part == kAttachedPart && !main.empty() && main.front() != 0) {
+                PendingAttachment pending;
+                pending.mainMaterialId = main.front();
+                pending.followsParentLength = db.readFlag(mat::kFollowsParentLength);
+                pending.customLength = db.readNumber(mat::kCustomLength);
+                pending.quantityMultiplier = static_cast<int32_t>(db.readNumber(mat::kQuantityMultiplier));
+                pending.mainRecord = common::findMaterialById(db, pending.mainMaterialId).value_or(0);
+                pending_ = pending;
+            }
+        }
+        db.closeAllDatabases();
+    }
+    loadPartPicture();
+    pictureBox_->setToolTip(toQString("双击显示大图片"));
+}
+
+void MaterialWindow::fillApplicationParts() {
+    partBox_->clear();
+    for (const std::string& part : applicationParts(partsIni_, category()))
+        partBox_->addItem(toQString(part));
+    partBox_->setCurrentIndex(partBox_->count() > 0 ? 0 : -1);
+}
+
+void MaterialWindow::selectPart(const std::string& part) {
+    int index = partBox_->findText(toQString(part), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index < 0) {
+        partBox_->addItem(toQString(part));
+        index = partBox_->count() - 1;
+    }
+    partBox_->setCurrentIndex(index);
+}
+
+void MaterialWindow::selectSide(const std::string& side) {
+    int index = sideBox_->findText(toQString(side), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    sideBox_->setCurrentIndex(index < 0 ? 0 : index);
+}
+
+void MaterialWindow::onPartSelected() {
+    loadPartPicture();
+    if (part() == kAttachedPart) openAttachmentDialog();
+}
+
+void MaterialWindow::confirmMaterialWindow() {
+    std::string chosenPart = part();
+    if (chosenPart != kAuxiliaryLinePart) {
+        if (nameEdit_->text().isEmpty() || codeEdit_->text().isEmpty() || sectionAEdit_->text().isEmpty() ||
+            categoryBox_->currentText().isEmpty() || sideBox_->currentText().isEmpty()) {
+            common::messageBox("数据填写不完整,请填写完整后再确定!", common::kIconWarning, "提示消息：");
+            return;
+        }
+        if (systemBox_->currentText().isEmpty()) {
+            common::messageBox("当前没有选择型材系统!", common::kIconWarning, "提示消息：");
+            return;
+        }
+    }
+    if (chosenPart == kAttachedPart && !pending_) {
+        if (common::messageBox("您没有选择依附的型材,是否请重新选择!",
+                               common::kOkCancel | common::kIconWarning,
+                               "提示消息：") == common::MessageAnswer::Ok)
+            openAttachmentDialog();
+        return;
+    }
+    auto number = [](QLineEdit* edit) { return common::textToDouble(fromQString(edit->text())); };
+    writeMaterialRecord(fromQString(nameEdit_->text()), fromQString(codeEdit_->text()), chosenPart,
+                        number(sectionAEdit_), number(sectionBEdit_), number(weightEdit_),
+                        fromQString(surfaceEdit_->text()));
+}
+
+bool MaterialWindow::writeMaterialRecord(const std::string& name, const std::string& code,
+                                         const std::string& part, double sectionA, double sectionB,
+                                         double weightPerMetre, const std::string& surface) {
+    common::RecordDatabase& db = common::recordDatabase();
+    if (!openForWrite(materialsFile_)) return false;
+    int32_t record = 0;
+    int64_t id = 0;
+    if (modification_) {
+        std::optional<int32_t> found = targetId_ ? common::findMaterialById(db, *targetId_) : std::nullopt;
+        if (!found) {
+            db.closeAllDatabases();
+            common::messageBox("要修改的材料已不在材料数据中,无法保存!", common::kIconWarning, "提示消息：");
+            return false;
+        }
+        record = *found;
+        id = *targetId_;
+        db.goToRecord(record);
+    } else {
+        db.addBlankRecord();
+        record = db.currentRecordNumber();
+        id = common::newMaterialId(db, record);
+    }
+    bool wasAttached = db.readText(mat::kApplicationPart) == kAttachedPart;
+    db.writeField(mat::kMaterialId, id);
+    db.writeField(mat::kSystemName, system());
+    db.writeField(mat::kCategory, category());
+    db.writeField(mat::kMaterialName, name);
+    db.writeField(mat::kMaterialCode, code);
+    db.writeField(mat::kApplicationPart, part);
+    db.writeField(mat::kSectionA, sectionA);
+    db.writeField(mat::kSectionB, sectionB);
+    db.writeField(mat::kWeightPerMetre, weightPerMetre);
+    db.writeField(mat::kSurfaceTreatment, surface);
+    db.writeField(mat::kSideIndex, static_cast<int32_t>(std::max(0, sideBox_->currentIndex())));
+
+    // Only an attached profile takes the link; for any other part a pending main profile is dropped.
+    bool link = pending_ && part == kAttachedPart;
+    if (link) {
+        db.writeField(mat::kAttachmentIds, common::intToText(pending_->mainMaterialId));
+        db.writeField(mat::kFollowsParentLength, pending_->followsParentLength);
+        db.writeField(mat::kCustomLength, pending_->customLength);
+        db.writeField(mat::kQuantityMultiplier, pending_->quantityMultiplier);
+    } else if (wasAttached && part != kAttachedPart) {
+        // Field 11 held the ID of its main profile; as a list of its own it would attach that profile.
+        db.writeField(mat::kAttachmentIds, std::string());
+    }
+    MaterialColumns columns = materialColumns(db);
+    if (link) {
+        if (std::optional<int32_t> main = common::findMaterialById(db, pending_->mainMaterialId)) {
+            db.goToRecord(*main);
+            std::string list = db.readText(mat::kAttachmentIds);
+            if (!common::idListContains(list, id))
+                db.writeField(mat::kAttachmentIds, common::idListAppend(list, id));
+        }
+    }
+    if (!closeAfterWrite(materialsFile_)) return false;
+
+    pending_.reset();
+    if (editor_) editor_->materialWritten(record, category(), system(), columns);
+    if (modification_) close();
+    return true;
+}
+
+}  // namespace pelmor
