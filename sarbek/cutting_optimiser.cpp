@@ -79,6 +79,8 @@ std::string runCuttingOptimisation(OptimiserState& s, const CuttingCall& call) {
     s.stockLength = call.stockLength;
     s.kerf = call.kerf;
     s.pieceKinds = call.pieceKinds;
+    s.callKnapsackNodes = 0;
+    s.stoppedKnapsacks = 0;
 
     // Refused calls get a plan of no bars and a line saying why: too many piece lengths, none, or a
     // pieces text with fewer than n (length, quantity) pairs.

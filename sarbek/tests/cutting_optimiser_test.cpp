@@ -2,6 +2,7 @@
 // the sound answers to calls that used to hang or print NaN.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "common/texts.h"
@@ -89,6 +90,46 @@ TEST(CuttingOptimiser, CallsWhoseCutPhaseRunsAwayStillGetSoundPlans) {
         EXPECT_GE(bars, c.bound);
         EXPECT_LE(bars, c.bound + 2);
         if (items.size() == 1) expectSoundPlan(*s);
+    }
+}
+
+TEST(CuttingOptimiser, KnapsacksWithNothingToPruneStopAtTheCallBudget) {
+    // Values proportional to length (the second pass's starting patterns) leave the knapsack's bound
+    // nothing to prune: these calls once searched for seconds to minutes. A small budget keeps the
+    // test fast; the plan stays sound and near the material bound.
+    std::string equal500, shortAndLong;
+    for (int i = 0; i < 30; ++i) equal500 += "500,1,";
+    for (int i = 0; i < 6; ++i) shortAndLong += std::to_string(6 + i) + ".5,1,";
+    shortAndLong += testing::randomPieces(34, 7, 200, 2500, 1);
+    std::string short25;
+    for (int i = 0; i < 25; ++i) short25 += std::to_string(100 + i) + ",1,";
+    const struct {
+        int n;
+        std::string pieces;
+        int materialBound;
+    } cases[] = {{25, short25, 1}, {30, equal500, 3}, {40, shortAndLong, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pieces);
+        auto s = testing::newState();
+        s->limits.callKnapsackNodes = 200'000;
+        s->limits.spentKnapsackNodes = 2'000;
+        runCuttingOptimisation(*s, makeCall(6000, 3, c.n, c.pieces));
+        EXPECT_GT(s->stoppedKnapsacks, 0);
+        expectSoundPlan(*s);
+        double material = 0;
+        for (int i = 1; i <= s->pieceKinds; ++i) material += static_cast<double>(s->pieceLength[i]) * s->pieceQuantity[i];
+        const int bound = static_cast<int>(std::ceil(material / s->stockLength - 1e-9));
+        if (c.materialBound) EXPECT_EQ(bound, c.materialBound);
+        EXPECT_LE(s->barTotal, bound + 1);
+    }
+}
+
+TEST(CuttingOptimiser, OrdinaryCallsSearchEveryKnapsackToTheEnd) {
+    auto s = testing::newState();
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        const int n = 5 + static_cast<int>(seed * 11 % 50);
+        runCuttingOptimisation(*s, makeCall(6000, 3, n, testing::randomPieces(n, seed, 300, 3000, 40)));
+        EXPECT_EQ(s->stoppedKnapsacks, 0) << seed;
     }
 }
 
