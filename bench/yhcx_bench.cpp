@@ -1,5 +1,6 @@
 // Optimiser benchmark: calls yhcx through dlopen on seeded instances, checks every plan and reports
-// per class the time per call, the bars used and the gap to lower bounds computed here in double.
+// per class the time per call, the bars used and the gap to lower bounds computed here in double,
+// then the same for single calls that once took seconds to minutes.
 #include <dlfcn.h>
 
 #include <ClpSimplex.hpp>
@@ -20,6 +21,7 @@ using Yhcx = const char* (*)(const char*, const char*, float, float, int32_t, co
                              char**);
 
 struct Instance {
+    std::string name;
     int stock = 6000;
     int kerf = 0;
     std::vector<int> lengths;
@@ -183,8 +185,11 @@ PlanCheck checkPlan(const Instance& in, const std::string& text, const std::stri
         r.bars += total;
         plan = next;
     }
+    // Equal lengths of several kinds (a valid call, though the caller usually merges them) add up.
+    std::map<int, long> demanded;
+    for (size_t i = 0; i < in.lengths.size(); ++i) demanded[in.lengths[i]] += in.demands[i];
     for (size_t i = 0; i < in.lengths.size(); ++i) {
-        if (produced[in.lengths[i]] != in.demands[i]) {
+        if (produced[in.lengths[i]] != demanded[in.lengths[i]]) {
             r.ok = false;
             r.why = "production differs from demand";
         }
@@ -203,6 +208,101 @@ PlanCheck checkPlan(const Instance& in, const std::string& text, const std::stri
         r.why = "block bar count differs from the plan";
     }
     return r;
+}
+
+// Calls whose knapsacks leave the bound nothing to prune: values proportional to length in the
+// starting patterns of the second pass, many short or equal kinds.
+std::vector<Instance> slowCalls() {
+    std::vector<Instance> calls;
+    std::mt19937 rng(20261214);
+    auto distinct = [&rng](Instance& in, int n, int minLength, int maxLength, int maxDemand) {
+        std::uniform_int_distribution<int> len(minLength, maxLength), dem(1, maxDemand);
+        for (int i = 0; i < n; ++i) {
+            int l = len(rng);
+            while (std::find(in.lengths.begin(), in.lengths.end(), l) != in.lengths.end()) l = len(rng);
+            in.lengths.push_back(l);
+            in.demands.push_back(dem(rng));
+        }
+    };
+    Instance in;
+    in.stock = 6000;
+    in.kerf = 3;
+    in.name = "25 kinds 100-124, 1 each";
+    for (int l = 100; l <= 124; ++l) {
+        in.lengths.push_back(l);
+        in.demands.push_back(1);
+    }
+    calls.push_back(in);
+    in.lengths.clear();
+    in.demands.clear();
+    in.name = "30 x 500, 1 each";
+    in.lengths.assign(30, 500);
+    in.demands.assign(30, 1);
+    calls.push_back(in);
+    in.lengths.clear();
+    in.demands.clear();
+    in.name = "40 kinds, six of 6-11";
+    for (int l = 6; l <= 11; ++l) {
+        in.lengths.push_back(l);
+        in.demands.push_back(1);
+    }
+    distinct(in, 34, 200, 2500, 1);
+    calls.push_back(in);
+    in.lengths.clear();
+    in.demands.clear();
+    in.name = "250 kinds 6-255, 1 each";
+    for (int l = 6; l <= 255; ++l) {
+        in.lengths.push_back(l);
+        in.demands.push_back(1);
+    }
+    calls.push_back(in);
+    // Up to 150 kinds: a plan of 250 one-off kinds of this range needs more patterns than the
+    // optimiser keeps, and leaves pieces uncut with a message.
+    for (int n : {100, 150}) {
+        in.lengths.clear();
+        in.demands.clear();
+        in.name = std::to_string(n) + " kinds 200-2500";
+        distinct(in, n, 200, 2500, 1);
+        calls.push_back(in);
+    }
+    return calls;
+}
+
+struct Measured {
+    double ms = 0;
+    PlanCheck check;
+    long materialBound = 0;
+    long lp = 0;
+};
+
+// One timed call, a second call that must give the same plan, the plan's check and the bounds.
+Measured measure(Yhcx yhcx, const Instance& in) {
+    Measured m;
+    const std::string pieces = in.pieces();
+    const int n = static_cast<int>(in.lengths.size());
+    char* block = nullptr;
+    auto t0 = std::chrono::steady_clock::now();
+    std::string text = yhcx("AL", "C1", static_cast<float>(in.stock), static_cast<float>(in.kerf), n, pieces.c_str(), 0,
+                            "90", &block);
+    auto t1 = std::chrono::steady_clock::now();
+    m.ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
+    std::string list = block ? block : "";
+    std::free(block);
+    block = nullptr;
+    std::string again = yhcx("AL", "C1", static_cast<float>(in.stock), static_cast<float>(in.kerf), n, pieces.c_str(),
+                             0, "90", &block);
+    std::string list2 = block ? block : "";
+    std::free(block);
+    m.check = checkPlan(in, text, list);
+    if (again != text || list2 != list) {
+        m.check.ok = false;
+        m.check.why = "two runs differ";
+    }
+    double material = 0;
+    for (int i = 0; i < n; ++i) material += static_cast<double>(in.lengths[i] + in.kerf) * in.demands[i];
+    m.materialBound = static_cast<long>(std::ceil(material / (in.stock + in.kerf) - 1e-9));
+    m.lp = std::max(m.materialBound, static_cast<long>(std::ceil(lpBound(in) - 1e-6)));
+    return m;
 }
 
 double median(std::vector<double> v) {
@@ -248,34 +348,14 @@ int main(int argc, char** argv) {
         int atBound = 0, failed = 0;
         for (int k = 0; k < perClass; ++k) {
             Instance in = generate(c, rng);
-            const std::string pieces = in.pieces();
-            const int n = static_cast<int>(in.lengths.size());
-            char* block = nullptr;
-            auto t0 = std::chrono::steady_clock::now();
-            std::string text = yhcx("AL", "C1", static_cast<float>(in.stock), static_cast<float>(in.kerf), n,
-                                    pieces.c_str(), 0, "90", &block);
-            auto t1 = std::chrono::steady_clock::now();
-            times.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-            std::string list = block ? block : "";
-            std::free(block);
-            block = nullptr;
-            std::string again = yhcx("AL", "C1", static_cast<float>(in.stock), static_cast<float>(in.kerf), n,
-                                     pieces.c_str(), 0, "90", &block);
-            std::string list2 = block ? block : "";
-            std::free(block);
-            PlanCheck check = checkPlan(in, text, list);
-            if (again != text || list2 != list) {
-                check.ok = false;
-                check.why = "two runs differ";
-            }
+            Measured m = measure(yhcx, in);
+            times.push_back(m.ms);
+            const PlanCheck& check = m.check;
             if (!check.ok) {
                 ++failed;
-                std::fprintf(stderr, "%s #%d (%s): %s\n", c.name.c_str(), k, pieces.c_str(), check.why.c_str());
+                std::fprintf(stderr, "%s #%d (%s): %s\n", c.name.c_str(), k, in.pieces().c_str(), check.why.c_str());
             }
-            double material = 0;
-            for (int i = 0; i < n; ++i) material += static_cast<double>(in.lengths[i] + in.kerf) * in.demands[i];
-            long materialBound = static_cast<long>(std::ceil(material / (in.stock + in.kerf) - 1e-9));
-            long lp = std::max(materialBound, static_cast<long>(std::ceil(lpBound(in) - 1e-6)));
+            const long materialBound = m.materialBound, lp = m.lp;
             bars += check.bars;
             materialTotal += materialBound;
             lpTotal += lp;
@@ -292,5 +372,17 @@ int main(int argc, char** argv) {
     }
     std::printf("bars/matLB/lpLB: totals over the class; gap%%: mean of (bars - lpLB) / lpLB; atLB: plans at the "
                 "LP bound\n");
+
+    std::printf("\n%-34s %9s %8s %8s %8s %5s\n", "slow call", "ms", "bars", "matLB", "lpLB", "fail");
+    for (const Instance& in : slowCalls()) {
+        Measured m = measure(yhcx, in);
+        if (!m.check.ok) {
+            ++failures;
+            std::fprintf(stderr, "%s (%s): %s\n", in.name.c_str(), in.pieces().c_str(), m.check.why.c_str());
+        }
+        std::printf("%-34s %9.1f %8d %8ld %8ld %5d\n", in.name.c_str(), m.ms, m.check.bars, m.materialBound, m.lp,
+                    m.check.ok ? 0 : 1);
+        std::fflush(stdout);
+    }
     return failures == 0 ? 0 : 1;
 }

@@ -52,12 +52,16 @@ std::vector<std::string> splitLines(const std::string& content) {
     return lines;
 }
 
-// Section name of a "[name]" line, or nothing.
+// Section name of a "[name]" line, or nothing. The name ends at the first "]" that is not the trail
+// byte of a double-byte character (many GBK characters end in 0x5D).
 bool sectionName(std::string_view line, std::string_view& name) {
     std::string_view t = trim(line);
     if (t.size() < 2 || t.front() != '[') return false;
-    size_t close = t.find(']');
-    if (close == std::string_view::npos) return false;
+    size_t close = 1;
+    while (close < t.size() && t[close] != ']') {
+        close += isGbkLeadByte(static_cast<unsigned char>(t[close])) && close + 1 < t.size() ? 2 : 1;
+    }
+    if (close >= t.size()) return false;
     name = trim(t.substr(1, close - 1));
     return true;
 }

@@ -3,6 +3,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -142,21 +143,54 @@ std::string_view leadingNumber(std::string_view s, bool whole) {
 
 }  // namespace
 
+namespace {
+
+// The power of ten of the first significant digit of a decimal text that holds one ("0.004e2" gives
+// -1), the exponent held within a range no double comes near.
+int64_t decimalMagnitude(std::string_view s) {
+    size_t integerDigits = 0;
+    while (integerDigits < s.size() && isDigit(s[integerDigits])) ++integerDigits;
+    int64_t position = static_cast<int64_t>(integerDigits) - 1;  // power of ten of the digit at hand
+    size_t i = 0;
+    std::optional<int64_t> first;
+    for (; i < s.size() && (isDigit(s[i]) || s[i] == '.'); ++i) {
+        if (s[i] == '.') continue;
+        if (s[i] != '0' && !first) first = position;
+        --position;
+    }
+    int64_t exponent = 0;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        const bool negative = i < s.size() && s[i] == '-';
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        for (; i < s.size() && isDigit(s[i]); ++i) exponent = std::min<int64_t>(exponent * 10 + (s[i] - '0'), 1'000'000'000);
+        if (negative) exponent = -exponent;
+    }
+    return first.value_or(0) + exponent;
+}
+
+}  // namespace
+
+std::optional<double> decimalValue(std::string_view text) {
+    if (text.empty() || !(isDigit(text.front()) || text.front() == '.')) return std::nullopt;
+    double value = 0.0;
+    auto res = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+    if (res.ptr != text.data() + text.size()) return std::nullopt;
+    if (res.ec == std::errc::result_out_of_range) {
+        // Out of range either way: the power of ten of the value says which way.
+        return decimalMagnitude(text) < 0 ? 0.0 : HUGE_VAL;
+    }
+    if (res.ec != std::errc()) return std::nullopt;
+    return value;
+}
+
 double textToDouble(std::string_view text) {
     std::string folded = foldFullWidth(text);
     std::string_view num = leadingNumber(folded, false);
     if (num.empty()) return 0.0;
     bool negative = num.front() == '-';
     if (num.front() == '+' || num.front() == '-') num.remove_prefix(1);
-    double value = 0.0;
-    auto res = std::from_chars(num.data(), num.data() + num.size(), value, std::chars_format::general);
-    if (res.ec == std::errc::result_out_of_range) {
-        // A negative exponent underflows to 0; anything else overflows.
-        bool underflow = num.find("e-") != std::string_view::npos || num.find("E-") != std::string_view::npos;
-        value = underflow ? 0.0 : HUGE_VAL;
-    } else if (res.ec != std::errc()) {
-        return 0.0;
-    }
+    const double value = decimalValue(num).value_or(0.0);
     return negative ? -value : value;
 }
 

@@ -35,6 +35,10 @@ std::string foldFullWidth(std::string_view text);
 // Text to number: full-width folding, leading white space, optional sign, digits with optional
 // fraction and exponent; the first other character ends the number; no number gives 0.
 double textToDouble(std::string_view text);
+// The value of an unsigned decimal text read whole in the C locale: digits with optional fraction and
+// exponent ("12.5e-3", ".5", "5."). A value beyond the double range is infinite, one too small for it
+// is 0, whatever the number of digits. Nothing when the text is not entirely such a number.
+std::optional<double> decimalValue(std::string_view text);
 // Whole number: the digits alone (a fraction or exponent ends it). Saturates at the int32 range.
 int32_t textToInt(std::string_view text);
 

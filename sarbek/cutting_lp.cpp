@@ -73,7 +73,7 @@ double tableauColumnSum(const OptimiserState& s, int row, int column) {
     return sum;
 }
 
-void solveCuttingLp(OptimiserState& s) {
+void solveCuttingLp(OptimiserState& s, bool withCuts) {
     const int n = s.pieceKinds;
     s.generatedColumns = 0;
     s.rowCount = 0;
@@ -211,7 +211,7 @@ void solveCuttingLp(OptimiserState& s) {
     }
     s.rowCount = n;
     s.lpOutcome = LpOutcome::Solved;
-    runCutPhase(s);
+    if (withCuts) runCutPhase(s);
 }
 
 }  // namespace sarbek

@@ -27,8 +27,7 @@ void runPass(OptimiserState& s, const CuttingCall& call, int32_t descending) {
         if (s.pieceLength[i] > s.stockLength) s.pieceQuantity[i] = 0;
     }
     buildInitialPatterns(s);
-    solveCuttingLp(s);
-    buildIntegerPlan(s);
+    solvePass(s);
 }
 
 // The pieces of the call that are longer than the stock bar, as "length×count，" items.
@@ -80,14 +79,25 @@ std::string runCuttingOptimisation(OptimiserState& s, const CuttingCall& call) {
     s.stockLength = call.stockLength;
     s.kerf = call.kerf;
     s.pieceKinds = call.pieceKinds;
+    s.callKnapsackNodes = 0;
+    s.stoppedKnapsacks = 0;
 
-    if (call.pieceKinds > kMaxPieceKinds || call.pieceKinds < 1) {
-        // Refused (too many piece lengths) or nothing to cut: a plan of no bars.
+    // Refused calls get a plan of no bars and a line saying why: too many piece lengths, none, or a
+    // pieces text with fewer than n (length, quantity) pairs.
+    const size_t items = common::splitText(call.pieces, ',').size();
+    const char* refusal = nullptr;
+    if (call.pieceKinds > kMaxPieceKinds) {
+        refusal = "规格数超过250种，未优化。";
+    } else if (call.pieceKinds < 1 || items == 0) {
+        refusal = "没有下料规格，未优化。";
+    } else if (items < 2 * static_cast<size_t>(call.pieceKinds)) {
+        refusal = "下料规格不全，未优化。";
+    }
+    if (refusal) {
         clearPlan(s);
         resizePieceArrays(s, 0);
         std::string text = applyFixedLengthAndFormat(s, 0, call.stockLength);
-        if (call.pieceKinds > kMaxPieceKinds) text += std::string("规格数超过250种，未优化。") + '\r';
-        return text;
+        return text + refusal + '\r';
     }
 
     resizePieceArrays(s, call.pieceKinds);

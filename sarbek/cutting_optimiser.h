@@ -23,7 +23,8 @@ struct CuttingCall {
 
 // Optimises one call: returns the plan text and leaves the stock/bar list in `stockBarList`.
 // Pieces longer than the stock bar are not cut and are named in a note at the end of the text; a
-// call with more than 250 piece lengths is refused with a note and no bars.
+// call with more than 250 piece lengths, none, or a pieces text with fewer than n (length, quantity)
+// pairs is refused with a note and no bars.
 std::string runCuttingOptimisation(OptimiserState& state, const CuttingCall& call);
 
 }  // namespace sarbek

@@ -34,8 +34,7 @@ float addFloat(float a, double b) { return static_cast<float>(static_cast<double
 // Runs a pass on the piece list in place (no parsing: lengths keep their kerf).
 void rerun(OptimiserState& s) {
     buildInitialPatterns(s);
-    solveCuttingLp(s);
-    buildIntegerPlan(s);
+    solvePass(s);
 }
 
 float longestOf(const std::vector<PieceRecord>& records) {

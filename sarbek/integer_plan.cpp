@@ -3,10 +3,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "sarbek/arithmetic.h"
+#include "sarbek/cutting_lp.h"
+#include "sarbek/demand_list.h"
 #include "sarbek/knapsack.h"
 
 namespace sarbek {
@@ -79,27 +83,37 @@ bool buildIntegerPlan(OptimiserState& s) {
         s.utilisation = 0;
         return true;
     }
-    for (int i = 1; i <= n; ++i) s.savedDemand[i] = s.pieceQuantity[i];
+    int64_t totalDemand = 0;
+    for (int i = 1; i <= n; ++i) {
+        s.savedDemand[i] = s.pieceQuantity[i];
+        totalDemand += std::max(0, s.pieceQuantity[i]);
+    }
 
+    // Every bar cuts at least one piece, so no pattern keeps more bars than there are pieces in all
+    // (the trimming below would take them back anyway): counts and products stay within int32.
+    const int32_t mostBars = static_cast<int32_t>(std::min<int64_t>(totalDemand, std::numeric_limits<int32_t>::max()));
+    s.basisBeyondDemand = false;
     int P = 0;
     for (int j = 1; j <= s.rowCount; ++j) {
         const int column = s.basicColumn[j];
         if (column > n && column <= 2 * n + k && static_cast<double>(s.basicValue[j]) > kEpsilon) {
             ++P;
-            s.usedCount[P] = integerPart(std::floor(static_cast<double>(s.basicValue[j]) + 0.001));
+            const int32_t bars = integerPart(std::floor(static_cast<double>(s.basicValue[j]) + 0.001));
+            s.basisBeyondDemand = s.basisBeyondDemand || bars > mostBars;
+            s.usedCount[P] = std::min(bars, mostBars);
             s.usedColumn[P] = column;
         }
     }
+    bool exact = true;
     for (int i = 1; i <= n; ++i) {
         int64_t produced = 0;
         for (int l = 1; l <= P; ++l) produced += static_cast<int64_t>(s.usedCount[l]) * s.count(i, s.usedColumn[l]);
-        s.producedCount[i] = static_cast<int32_t>(produced);
+        exact = exact && produced == s.pieceQuantity[i];
+        s.producedCount[i] = static_cast<int32_t>(std::clamp<int64_t>(produced, 0, std::numeric_limits<int32_t>::max()));
     }
     for (int p = 1; p <= n + k; ++p) s.barsPerPosition[p] = 0;
     for (int l = 1; l <= P; ++l) s.barsPerPosition[s.usedColumn[l] - n] = s.usedCount[l];
 
-    bool exact = true;
-    for (int i = 1; i <= n; ++i) exact = exact && s.producedCount[i] == s.pieceQuantity[i];
     if (exact) {
         computeBarTotals(s, 0);
         return true;
@@ -123,22 +137,22 @@ bool buildIntegerPlan(OptimiserState& s) {
         }
     }
 
-    // Trimming: the patterns that use the bar best keep their bars, later ones give some up.
+    // Trimming: the patterns that use the bar best keep their bars, later ones give some up. Each
+    // keeps the most bars (at most its own) with which no kind is cut more often than demanded.
     for (int i = 1; i <= n; ++i) s.producedCount[i] = 0;
     for (int l = 1; l <= P; ++l) {
-        bool passed = false;
-        while (!passed) {
-            passed = true;
-            for (int m = 1; m <= n; ++m) {
-                s.producedCount[m] += s.usedCount[l] * s.count(m, s.usedColumn[l]);
-                if (static_cast<double>(s.producedCount[m]) - s.pieceQuantity[m] > kEpsilon && s.usedCount[l] > 0) {
-                    for (int t = 1; t <= m; ++t) s.producedCount[t] -= s.usedCount[l] * s.count(t, s.usedColumn[l]);
-                    --s.usedCount[l];
-                    passed = false;
-                    break;
-                }
+        int64_t keep = s.usedCount[l];
+        for (int m = 1; m <= n; ++m) {
+            const int64_t room = static_cast<int64_t>(s.pieceQuantity[m]) - s.producedCount[m];
+            const int32_t count = s.count(m, s.usedColumn[l]);
+            if (room < 0) {
+                keep = 0;
+            } else if (count > 0) {
+                keep = std::min<int64_t>(keep, room / count);
             }
         }
+        s.usedCount[l] = static_cast<int32_t>(std::max<int64_t>(keep, 0));
+        for (int m = 1; m <= n; ++m) s.producedCount[m] += s.usedCount[l] * s.count(m, s.usedColumn[l]);
     }
     for (int l = 1; l <= P; ++l) s.barsPerPosition[s.usedColumn[l] - n] = s.usedCount[l];
     for (int i = 1; i <= n; ++i) s.pieceQuantity[i] = std::max(0, s.pieceQuantity[i] - s.producedCount[i]);
@@ -200,6 +214,58 @@ bool buildIntegerPlan(OptimiserState& s) {
         }
         m = g;
     }
+}
+
+bool integerPlanIsSound(const OptimiserState& s, bool complete) {
+    const int n = s.pieceKinds;
+    int64_t totalDemand = 0;
+    for (int i = 1; i <= n; ++i) totalDemand += std::max(0, s.pieceQuantity[i]);
+    int64_t bars = 0;
+    for (int j = 1; j <= s.usedPatternCount; ++j) {
+        const int64_t b = s.barsPerPosition[j];
+        if (b < 1 || b > totalDemand) return false;
+        bars += b;
+        double used = 0;
+        for (int i = 1; i <= n; ++i) {
+            const int32_t count = s.patternMatrix(i, j);
+            if (count < 0 || count > s.pieceQuantity[i]) return false;
+            used += static_cast<double>(s.pieceLength[i]) * count;
+        }
+        if (used > static_cast<double>(s.stockLength) + 1e-3) return false;
+    }
+    if (bars != s.barTotal || bars > totalDemand) return false;
+    for (int i = 1; i <= n; ++i) {
+        const int64_t cut = piecesCut(s, i);
+        const int64_t demand = std::max(0, s.pieceQuantity[i]);
+        if (complete ? cut != demand : cut > demand) return false;
+    }
+    return true;
+}
+
+bool solvePass(OptimiserState& s) {
+    solveCuttingLp(s);
+    bool complete = buildIntegerPlan(s);
+    const bool sound = integerPlanIsSound(s, complete);
+    if (sound && !s.basisBeyondDemand) return complete;
+    // A basis beyond the demand comes from cuts that ran away: its trimmed plan is sound but may
+    // waste bars, so the plan without cuts replaces it when it needs fewer.
+    std::unique_ptr<OptimiserState> kept;
+    if (sound) kept = std::make_unique<OptimiserState>(s);
+    // The integer plan rebuilt the pattern matrix: start again from the starting patterns.
+    buildInitialPatterns(s);
+    solveCuttingLp(s, false);
+    const bool completeWithoutCuts = buildIntegerPlan(s);
+    if (integerPlanIsSound(s, completeWithoutCuts)) {
+        if (!kept || s.barTotal < kept->barTotal) return completeWithoutCuts;
+    }
+    if (kept) {
+        s = std::move(*kept);
+        return complete;
+    }
+    buildInitialPatterns(s);
+    s.rowCount = 0;
+    s.generatedColumns = 0;
+    return buildIntegerPlan(s);
 }
 
 int64_t piecesCut(const OptimiserState& s, int kind) {

@@ -13,6 +13,10 @@ bool solveBoundedKnapsack(OptimiserState& s, float capacity, const FixedArray<fl
     const int n = s.pieceKinds;
     s.knapsackNodes = 0;
     s.knapsackStopped = false;
+    // Each knapsack may try up to its own limit while the call's budget lasts; once the budget is
+    // spent, the rest of the call gets short searches that still find a greedy pattern and improve it.
+    const int64_t budgetLeft = s.limits.callKnapsackNodes - s.callKnapsackNodes;
+    s.knapsackNodeLimit = std::min(s.limits.knapsackNodes, std::max(budgetLeft, s.limits.spentKnapsackNodes));
     if (n < 1 || n > kMaxPieceKinds || s.sortedValue.size() < n || values.size() < n || bounds.size() < n ||
         counts.size() < n || s.pieceLength.size() < n) {
         return true;
@@ -47,6 +51,8 @@ bool solveBoundedKnapsack(OptimiserState& s, float capacity, const FixedArray<fl
     s.bestValue = 0;
     s.currentValue = 0;
     searchKnapsack(s, 1, capacity);
+    s.callKnapsackNodes += std::min(s.knapsackNodes, s.knapsackNodeLimit);
+    if (s.knapsackStopped) ++s.stoppedKnapsacks;
     for (int i = 1; i <= n; ++i) counts[s.sortedKind[i]] = s.bestCounts[i];
     return !s.knapsackStopped;
 }
@@ -66,7 +72,7 @@ void searchKnapsack(OptimiserState& s, int32_t k, float cap) {
     // float rounding of an add and a subtract cannot pile up over a long search.
     const float valueBefore = s.currentValue;
     for (int32_t c = maxCount; c >= 0; --c) {
-        if (++s.knapsackNodes > s.limits.knapsackNodes) {
+        if (++s.knapsackNodes > s.knapsackNodeLimit) {
             s.knapsackStopped = true;
         }
         if (s.knapsackStopped) return;

@@ -9,8 +9,8 @@ namespace sarbek {
 
 // Chooses how many pieces of each kind (lengths: `pieceLength`) to cut from `capacity` for the
 // greatest total value, each kind within its bound. `counts` receives n counts in piece-list order.
-// Returns false when the search reached its node limit; `counts` then holds the best combination
-// found so far.
+// Returns false when the search reached its node limit (its own, or what is left of the call's
+// budget); `counts` then holds the best complete combination found so far.
 bool solveBoundedKnapsack(OptimiserState& state, float capacity, const FixedArray<float>& values,
                           const FixedArray<int32_t>& bounds, FixedArray<int32_t>& counts);
 

@@ -86,9 +86,12 @@ enum class CutPhaseEnd {
 };
 
 // Limits on loops that have no bound of their own. No ordinary instance comes near them; they only
-// stop cycling on degenerate data.
+// stop cycling on degenerate data, or a knapsack whose values leave its bound nothing to prune
+// (values proportional to length, many short kinds).
 struct OptimiserLimits {
-    int64_t knapsackNodes = 1'000'000'000;  // counts tried per knapsack (about 10 s)
+    int64_t knapsackNodes = 1'000'000;      // counts tried per knapsack (about 10 ms)
+    int64_t callKnapsackNodes = 10'000'000; // counts tried by all knapsacks of one call (about 0.1 s)
+    int64_t spentKnapsackNodes = 5'000;     // counts per knapsack once the call's budget is spent
     int32_t phaseOneSteps = 20'000;      // dual simplex pivots of phase 1
     int32_t primalSteps = 20'000;        // primal pivots of column generation, per pass
     int32_t cutCycles = 2'000;           // cut cycles per pass
@@ -133,6 +136,9 @@ struct OptimiserState {
     float currentValue = 0;
     int64_t knapsackNodes = 0;      // counts tried by the current knapsack
     bool knapsackStopped = false;   // the current knapsack reached its node limit
+    int64_t knapsackNodeLimit = 0;  // the current knapsack's node limit
+    int64_t callKnapsackNodes = 0;  // counts tried by the knapsacks of the current call
+    int32_t stoppedKnapsacks = 0;   // knapsacks of the current call that reached their limit
 
     // Starting pattern scalars.
     int32_t repeatCount = 0;
@@ -170,6 +176,7 @@ struct OptimiserState {
     FixedArray<int32_t> residualCounts;
     FixedArray<int32_t> usedPositions;
     int32_t usedPatternCount = 0;
+    bool basisBeyondDemand = false;  // a basic value gave a pattern more bars than pieces in all
     int32_t barTotal = 0;
     float utilisation = 0;
     int32_t passOneBars = 0;

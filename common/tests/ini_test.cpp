@@ -58,6 +58,21 @@ TEST(Ini, KeyMatchingIsExactForDoubleByteNames) {
     fs::deleteFile(path);
 }
 
+TEST(Ini, SectionNamesEndingInTheTrailByteOfBracket) {
+    // "慮" and "揮" are 0x91 0x5D and 0x93 0x5D in GBK: their trail byte is "]".
+    std::string path = scratchIni();
+    for (const std::string section : {"慮", "揮沒", "塢a"}) {
+        SCOPED_TRACE(section);
+        ASSERT_TRUE(iniWrite(path, section, "k", "v"));
+        ASSERT_TRUE(iniWrite(path, section, "k", "w"));  // replaces, does not append a second section
+        EXPECT_EQ(iniRead(path, section, "k"), "w");
+    }
+    std::string content;
+    ASSERT_TRUE(fs::readWholeFile(path, content));
+    EXPECT_EQ(content, "[慮]\r\nk=w\r\n[揮沒]\r\nk=w\r\n[塢a]\r\nk=w\r\n");
+    fs::deleteFile(path);
+}
+
 TEST(Ini, TwoThreadsWritingLoseNothing) {
     std::string path = scratchIni();
     auto worker = [&](const std::string& section) {

@@ -1,5 +1,6 @@
 // Tests of GBK texts, splitting, number <-> text, rounding and column letters.
 #include <clocale>
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include "common/texts.h"
@@ -88,6 +89,32 @@ TEST(Texts, TextToNumber) {
         EXPECT_DOUBLE_EQ(textToDouble(c.text), c.value) << c.text;
         EXPECT_EQ(textToInt(c.text), c.whole) << c.text;
     }
+}
+
+TEST(Texts, OutOfRangeNumbersGoByTheirValueNotTheirSpelling) {
+    const std::string zeros(400, '0');
+    const struct {
+        std::string text;
+        double value;
+    } cases[] = {
+        {"0." + zeros + "1", 0.0},
+        {"-0." + zeros + "1mm", -0.0},
+        {"1" + zeros + "e-5", HUGE_VAL},
+        {"-1" + zeros + "e-5", -HUGE_VAL},
+        {"1e400", HUGE_VAL},
+        {"1e-400", 0.0},
+        {"0.00" + zeros + "5e+20", 0.0},
+        {"1" + zeros + "e-395", 1e5},  // many digits, value within range
+        {"1e99999999999999999999", HUGE_VAL},
+        {"1e-99999999999999999999", 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 12));
+        EXPECT_EQ(textToDouble(c.text), c.value);
+        EXPECT_EQ(std::signbit(textToDouble(c.text)), std::signbit(c.value));
+    }
+    EXPECT_EQ(decimalValue("12.5e-3x"), std::nullopt);  // must be a number to its end
+    EXPECT_EQ(decimalValue("-1"), std::nullopt);
 }
 
 TEST(Texts, RoundingHalvesAwayFromZero) {

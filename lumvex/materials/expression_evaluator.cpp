@@ -1,10 +1,11 @@
 // ExpressionEvaluator: a recursive-descent reader of arithmetic texts.
 #include "lumvex/materials/expression_evaluator.h"
 
-#include <charconv>
 #include <cmath>
 #include <optional>
 #include <string>
+
+#include "common/texts.h"
 
 namespace lumvex {
 
@@ -112,19 +113,9 @@ class Reader {
             if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
             if (digits() == 0) return std::nullopt;
         }
-        // from_chars reads exactly this form, independent of the locale.
-        double value = 0.0;
-        std::string_view lexeme = text_.substr(start, pos_ - start);
-        std::from_chars_result r = std::from_chars(lexeme.data(), lexeme.data() + lexeme.size(), value);
-        if (r.ec == std::errc::result_out_of_range) {
-            // Beyond the double range: a negative exponent underflows to 0, anything else is infinite
-            // and makes the whole expression count as 0.
-            bool negativeExponent = lexeme.find("e-") != std::string_view::npos ||
-                                    lexeme.find("E-") != std::string_view::npos;
-            return negativeExponent ? 0.0 : HUGE_VAL;
-        }
-        if (r.ec != std::errc() || r.ptr != lexeme.data() + lexeme.size()) return std::nullopt;
-        return value;
+        // Read in the C locale; beyond the double range the value is infinite (and the whole
+        // expression counts as 0), below it 0.
+        return common::decimalValue(text_.substr(start, pos_ - start));
     }
 
     std::string_view text_;

@@ -2,8 +2,10 @@
 // the sound answers to calls that used to hang or print NaN.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
+#include "common/texts.h"
 #include "sarbek/cutting_optimiser.h"
 #include "sarbek/cutting_plan.h"
 #include "sarbek/fixed_length.h"
@@ -59,6 +61,108 @@ TEST(IntegerPlan, WithoutABasisTheResidualCoverCutsEverything) {
     s->generatedColumns = 0;
     EXPECT_TRUE(buildIntegerPlan(*s));
     expectSoundPlan(*s);
+}
+
+TEST(CuttingOptimiser, CallsWhoseCutPhaseRunsAwayStillGetSoundPlans) {
+    // In single precision the fractional cuts of these calls drive basic values to 1e7 and beyond
+    // (plans of 2^31 bars); the unsound plan falls back to the relaxation without cuts. `bound` is
+    // the larger of the material bound and the rounded-up LP bound.
+    const struct {
+        float stock, kerf;
+        int n;
+        const char* pieces;
+        int minPct;
+        int bound;
+    } cases[] = {
+        {6300, 4, 2, "260.9,361,449.7,487,", 0, 51},
+        {6000, 5, 5, "2135.7,328,860.8,375,1341.0,324,2119.2,109,1225.1,440,", 0, 377},
+        {6000, 3, 1, "22.2,2398,", 0, 11},
+        {103.1f, 2.5f, 2, "15.4,554,1.0,1217,", 90, 137},
+        {733.4f, 0.4f, 1, "1.0,571,", 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pieces);
+        auto s = testing::newState();
+        runCuttingOptimisation(*s, makeCall(c.stock, c.kerf, c.n, c.pieces, c.minPct));
+        const std::vector<std::string> items = common::splitText(s->stockBarList, ',');
+        ASSERT_TRUE(items.size() == 1 || items.size() == 4) << s->stockBarList;
+        const int64_t bars = items.size() == 1 ? common::textToInt(items[0]) : common::textToInt(items[1]) + common::textToInt(items[3]);
+        EXPECT_GE(bars, c.bound);
+        EXPECT_LE(bars, c.bound + 2);
+        if (items.size() == 1) expectSoundPlan(*s);
+    }
+}
+
+TEST(CuttingOptimiser, KnapsacksWithNothingToPruneStopAtTheCallBudget) {
+    // Values proportional to length (the second pass's starting patterns) leave the knapsack's bound
+    // nothing to prune: these calls once searched for seconds to minutes. A small budget keeps the
+    // test fast; the plan stays sound and near the material bound.
+    std::string equal500, shortAndLong;
+    for (int i = 0; i < 30; ++i) equal500 += "500,1,";
+    for (int i = 0; i < 6; ++i) shortAndLong += std::to_string(6 + i) + ".5,1,";
+    shortAndLong += testing::randomPieces(34, 7, 200, 2500, 1);
+    std::string short25;
+    for (int i = 0; i < 25; ++i) short25 += std::to_string(100 + i) + ",1,";
+    const struct {
+        int n;
+        std::string pieces;
+        int materialBound;
+    } cases[] = {{25, short25, 1}, {30, equal500, 3}, {40, shortAndLong, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pieces);
+        auto s = testing::newState();
+        s->limits.callKnapsackNodes = 200'000;
+        s->limits.spentKnapsackNodes = 2'000;
+        runCuttingOptimisation(*s, makeCall(6000, 3, c.n, c.pieces));
+        EXPECT_GT(s->stoppedKnapsacks, 0);
+        expectSoundPlan(*s);
+        double material = 0;
+        for (int i = 1; i <= s->pieceKinds; ++i) material += static_cast<double>(s->pieceLength[i]) * s->pieceQuantity[i];
+        const int bound = static_cast<int>(std::ceil(material / s->stockLength - 1e-9));
+        if (c.materialBound) EXPECT_EQ(bound, c.materialBound);
+        EXPECT_LE(s->barTotal, bound + 1);
+    }
+}
+
+TEST(CuttingOptimiser, OrdinaryCallsSearchEveryKnapsackToTheEnd) {
+    auto s = testing::newState();
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        const int n = 5 + static_cast<int>(seed * 11 % 50);
+        runCuttingOptimisation(*s, makeCall(6000, 3, n, testing::randomPieces(n, seed, 300, 3000, 40)));
+        EXPECT_EQ(s->stoppedKnapsacks, 0) << seed;
+    }
+}
+
+TEST(IntegerPlan, AnAbsurdBasisIsTrimmedAndTheCheckRejectsUnsoundPlans) {
+    auto s = testing::newState();
+    testing::startPass(*s, 6000, 5, 2, "2000,4,1500,3,");
+    s->rowCount = 1;
+    s->generatedColumns = 0;
+    s->basicColumn[1] = 3;    // a starting pattern
+    s->basicValue[1] = 3e9f;  // more bars than pieces in all, more pieces than int32 holds
+    EXPECT_TRUE(buildIntegerPlan(*s));
+    expectSoundPlan(*s);
+
+    testing::startPass(*s, 6000, 5, 2, "2000,4,1500,3,");
+    EXPECT_TRUE(solvePass(*s));
+    EXPECT_TRUE(integerPlanIsSound(*s, true));
+    expectSoundPlan(*s);
+    const struct {
+        const char* name;
+        void (*spoil)(OptimiserState&);
+    } spoilt[] = {
+        {"a bar count of 0", [](OptimiserState& t) { t.barsPerPosition[1] = 0; }},
+        {"a negative piece count", [](OptimiserState& t) { t.patternMatrix(1, 1) = -1; }},
+        {"a pattern longer than the bar", [](OptimiserState& t) { t.patternMatrix(2, 1) += 3; }},
+        {"a total that is not the sum", [](OptimiserState& t) { t.barTotal += 1; }},
+        {"one bar more than needed", [](OptimiserState& t) { ++t.barsPerPosition[1]; ++t.barTotal; }},
+    };
+    for (const auto& c : spoilt) {
+        SCOPED_TRACE(c.name);
+        OptimiserState copy = *s;
+        c.spoil(copy);
+        EXPECT_FALSE(integerPlanIsSound(copy, true));
+    }
 }
 
 TEST(CuttingOptimiser, PassChoice) {
@@ -223,10 +327,36 @@ TEST(CuttingOptimiser, CallsOutsideThePreconditions) {
         EXPECT_EQ(s->stockBarList, "0,");
         EXPECT_NE(text.find("规格数超过250种"), std::string::npos);
     }
-    {
-        SCOPED_TRACE("fewer pairs than kinds: the missing ones have no demand");
-        runCuttingOptimisation(*s, makeCall(6000, 5, 3, "1195,10,"));
-        EXPECT_EQ(s->stockBarList, "2,");
+}
+
+TEST(CuttingOptimiser, PiecesTextsWithoutNPairsAreRefusedWhateverCameBefore) {
+    const struct {
+        int n;
+        std::string pieces;
+        std::string line;
+    } cases[] = {
+        {2, "", "没有下料规格，未优化。"},
+        {5, "", "没有下料规格，未优化。"},
+        {3, "1195,10,", "下料规格不全，未优化。"},
+        {2, "1195,10,800,", "下料规格不全，未优化。"},
+    };
+    for (const auto& c : cases) {
+        for (bool afterValidCall : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.n) + " kinds, \"" + c.pieces + "\"" +
+                         (afterValidCall ? " after a valid call" : " in a fresh state"));
+            auto s = testing::newState();
+            if (afterValidCall) {
+                runCuttingOptimisation(*s, makeCall(6000, 3, 5, "2135.7,3,860.8,3,1341,3,2119.2,1,1225.1,4,"));
+                ASSERT_GT(s->barTotal, 0);
+            }
+            const std::string text = runCuttingOptimisation(*s, makeCall(6000, 3, c.n, c.pieces));
+            EXPECT_EQ(s->stockBarList, "0,");
+            EXPECT_EQ(s->barTotal, 0);
+            EXPECT_EQ(text.find("#方式"), std::string::npos);
+            EXPECT_NE(text.find("原材料总支数: 0 支"), std::string::npos);
+            const std::vector<std::string> lines = planLines(text);
+            EXPECT_EQ(lines.back(), c.line);
+        }
     }
 }
 

@@ -104,6 +104,31 @@ TEST(Knapsack, NodeLimitEndsWithTheBestFoundSoFar) {
     EXPECT_TRUE(complete);
 }
 
+// The nodes of a call's knapsacks add up; once the call's budget is spent, each later knapsack
+// gets the short limit and still returns the best complete combination it reached.
+TEST(Knapsack, CallBudgetShortensTheLaterSearches) {
+    auto s = testing::newState();
+    std::vector<int> counts = solve(*s, 4000, {1500, 1000}, {15, 10}, {2, 4});
+    const int64_t first = s->knapsackNodes;
+    solve(*s, 4000, {1500, 1000}, {15, 10}, {2, 4});
+    EXPECT_EQ(s->callKnapsackNodes, 2 * first);
+    EXPECT_EQ(s->stoppedKnapsacks, 0);
+
+    s->limits.callKnapsackNodes = 2 * first;  // spent
+    s->limits.spentKnapsackNodes = 3;
+    bool complete = true;
+    EXPECT_EQ(solve(*s, 4000, {1500, 1000}, {15, 10}, {2, 4}, &complete), (std::vector<int>{2, 1}));
+    EXPECT_FALSE(complete);
+    EXPECT_EQ(s->stoppedKnapsacks, 1);
+    EXPECT_EQ(s->callKnapsackNodes, 2 * first + 3);
+
+    // Part of the budget left: the search may use it, or the short limit if that is more.
+    s->limits.callKnapsackNodes = s->callKnapsackNodes + 1;
+    EXPECT_EQ(solve(*s, 4000, {1500, 1000}, {15, 10}, {2, 4}, &complete), (std::vector<int>{2, 1}));
+    EXPECT_FALSE(complete);
+    EXPECT_EQ(s->knapsackNodeLimit, 3);
+}
+
 // A long search (about 200 000 nodes) over lengths with fractions: the running value must come back
 // to exactly 0, and the best value must be the value of the best counts computed in double precision
 // and within the bound of the whole capacity at the best ratio. Subtracting each choice back from a

@@ -55,6 +55,23 @@ TEST_F(YhcxTest, CanonicalCallThroughTheExport) {
     EXPECT_EQ(again, first);
 }
 
+TEST_F(YhcxTest, NullOrEmptyPiecesAreRefusedNotTheLastPlan) {
+    for (const char* pieces : {static_cast<const char*>(nullptr), ""}) {
+        for (int32_t kinds : {2, 5}) {
+            char* block = nullptr;
+            yhcx_("窗框", "KC01", 6000.0f, 3.0f, 1, "1195,10,", 0, "45度", &block);
+            std::free(block);
+            block = nullptr;
+            const std::string text = yhcx_("窗框", "KC01", 6000.0f, 3.0f, kinds, pieces, 0, "45度", &block);
+            ASSERT_NE(block, nullptr);
+            EXPECT_STREQ(block, "0,");
+            std::free(block);
+            EXPECT_NE(text.find("没有下料规格，未优化。\r"), std::string::npos);
+            EXPECT_EQ(text.find("1195"), std::string::npos);
+        }
+    }
+}
+
 TEST_F(YhcxTest, ExportsOnlyYhcx) {
     EXPECT_EQ(dlsym(handle_, "_ZN6sarbek22runCuttingOptimisationERNS_14OptimiserStateERKNS_11CuttingCallE"), nullptr);
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using namespace lumvex;
 
 namespace {
@@ -30,6 +32,19 @@ TEST(ExpressionEvaluatorTest, ArithmeticWithThePrecedenceOfTheScripts) {
     };
     ExpressionEvaluator evaluator;
     for (const auto& [text, value] : cases) EXPECT_DOUBLE_EQ(evaluator.evaluate(text), value) << text;
+}
+
+TEST(ExpressionEvaluatorTest, OutOfRangeNumbersGoByTheirValueNotTheirSpelling) {
+    const std::string zeros(400, '0');
+    ExpressionEvaluator evaluator;
+    // Far below the smallest double without an "e-": an underflow, so the sum is 1.
+    EXPECT_EQ(evaluator.evaluate("0." + zeros + "1+1"), 1.0);
+    EXPECT_EQ(evaluator.evaluate("0." + zeros + "1e300+1"), 1.0);
+    // Far above the largest double although the exponent is negative: infinite, so the whole is 0.
+    EXPECT_EQ(evaluator.evaluate("1" + zeros + "e-5+1"), 0.0);
+    EXPECT_EQ(evaluator.evaluate("0.0001e-400*0+1"), 1.0);
+    // Many digits that stay within range read normally.
+    EXPECT_DOUBLE_EQ(evaluator.evaluate("1" + zeros + "e-395"), 1e5);
 }
 
 TEST(ExpressionEvaluatorTest, AnythingElseCountsAsZero) {
