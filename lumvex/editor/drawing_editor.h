@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "lumvex/editor/editor_view.h"
 #include "lumvex/geometry/dimension_chains.h"
 #include "lumvex/geometry/geometry_helper.h"
 #include "lumvex/model/design_state.h"
+#include "platform/canvas.h"
+#include "platform/grid.h"
 
 namespace lumvex {
 
@@ -83,6 +86,67 @@ class DrawingEditor {
     std::vector<DimensionBox> dimensionBoxes;
     int32_t hoverDimension = 0;  // 1-based entry of dimensionBoxes under the mouse, 0 none
     int32_t tiltTurn = 0;        // 1 while V is held
+
+    // ---- The view: drawing, undo and redo, pan and zoom. ----------------------------------------
+
+    // Keeps the drawing buffer, the canvas of the design picture, the property grid and the window
+    // side of the editor (all owned by the main window, which outlives their use here). The buffer's
+    // pen is set to solid black, the state the drawing relies on. Until this is called the drawing
+    // operations do nothing and the messages go nowhere.
+    void attachView(platform::Canvas& buffer, platform::Canvas& picture, platform::Grid& grid, EditorView& view);
+    platform::Canvas* canvas = nullptr;         // the drawing buffer, copied onto the visible canvas
+    platform::Canvas* pictureCanvas = nullptr;  // where the design picture saved with a design is drawn
+    platform::Grid* propertyGrid = nullptr;     // the component-property grid
+    EditorView* view = nullptr;                 // visible canvas, status bar, message timer
+
+    // Takes back the last recorded edit. Returns whether the design still has elements (false also
+    // when nothing could be taken back: then only the status message "当前已撤销到最原始!").
+    bool undo();
+    // Repeats the edit taken back last. Returns whether more can be repeated (false also when
+    // nothing could be repeated: then only the status message "当前已恢复到最大值!").
+    bool redo();
+
+    // Draws the whole design and its dimension chains on the buffer, finds the dimension under the
+    // mouse and sets the pointer (hand over a dimension, four-way arrow while panning, else cross).
+    void drawDesign();
+    // Shows the buffer on the visible canvas.
+    void presentCanvas();
+    // drawDesign, then (when not panning) finds the element under the mouse and previews the current
+    // tool there unless the mouse is over an element; then presentCanvas.
+    void redrawWithPreview();
+
+    // Moves every view point of the elements by (to - from); redraw = 1 also draws and presents.
+    void translateElements(std::vector<DesignElement>& elements, const CanvasPoint& from, const CanvasPoint& to,
+                           int32_t redraw);
+    // Moves the editor's frame corners and dimension chains by (to - from) and refreshes the
+    // design state's copies of the chains.
+    void translateView(const CanvasPoint& from, const CanvasPoint& to);
+    // Scales every view point of the elements about the centre; redraw = 1 also redraws with the
+    // tool preview.
+    void scaleElements(std::vector<DesignElement>& elements, const CanvasPoint& centre, double factor,
+                       int32_t redraw);
+    // Scales the editor's frame corners and dimension chains about the centre and refreshes the
+    // design state's copies of the chains.
+    void scaleView(const CanvasPoint& centre, double factor);
+    // One wheel step about the mouse: in (delta > 0) by 1.2 or out by 1/1.2, the view, both histories
+    // and the design alike; refused with a status message beyond the zoom limits. Nothing on an
+    // empty design.
+    void zoomByWheel(int32_t delta);
+    // One step of panning: the view, both histories and the design move from panAnchor to
+    // mousePoint, the design is drawn and presented, and panAnchor becomes mousePoint.
+    void panStep();
+
+  private:
+    // The preview of the current tool under the mouse (the part of redrawWithPreview after drawDesign).
+    void drawToolPreview(platform::Canvas& buffer);
+    // Writes a message into status part 0 and starts the timer that clears it.
+    void showStatusMessage(const std::string& text);
+    // The view, undoneElements, the old and later elements of every redo step, then of every undo
+    // step, and last designElements (with redraw), each through the given operations.
+    template <class ViewOp, class ElementsOp>
+    void transformAll(ViewOp&& viewOp, ElementsOp&& elementsOp);
+
+  public:
 
   private:
     std::string runDirectory_;
