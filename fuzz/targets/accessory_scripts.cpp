@@ -4,6 +4,7 @@
 #include "fuzz/fuzz_support.h"
 #include "lumvex/materials/accessory_scripts.h"
 #include "lumvex/materials/material_lines.h"
+#include "lumvex/materials/testing/material_fixture.h"
 
 namespace {
 
@@ -11,28 +12,11 @@ const char* kCategory = "平开窗系列";
 const char* kSystem = "恒达50平开窗";
 
 lumvex::MaterialLine profile(const char* part, double length, int32_t quantity) {
-    lumvex::MaterialLine l;
-    l.name = std::string(part) + "料";
-    l.code = part;
-    l.part = part;
-    l.cutLength = length;
-    l.endAngles = {45, 45};
-    l.quantity = quantity;
-    l.category = kCategory;
-    l.system = kSystem;
-    return l;
+    return lumvex::testProfileLine(part, length, quantity, kCategory, kSystem);
 }
 
 lumvex::GlassLine glass(const char* kind, double width, double height, int32_t count) {
-    lumvex::GlassLine g;
-    g.name = "5mm白玻";
-    g.kind = kind;
-    g.width = width;
-    g.height = height;
-    g.count = count;
-    g.category = kCategory;
-    g.system = kSystem;
-    return g;
+    return lumvex::testGlassLine(kind, width, height, count, kCategory, kSystem);
 }
 
 }  // namespace

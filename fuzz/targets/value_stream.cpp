@@ -8,8 +8,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view bytes = in.rest();
     common::ValueReader reader(bytes);
     reader.begin();
+    size_t commandStart = reader.position();
     for (char op : script) {
-        const size_t before = reader.position();
         int32_t i = 0;
         bool b = false;
         float f = 0;
@@ -33,17 +33,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             }
             case 8: {
-                const size_t start = reader.position();
                 const bool ok = reader.end();
-                fuzz::check(ok || reader.position() <= start, "a failed command moved forward");
+                fuzz::check(ok || reader.position() == commandStart, "a failed command did not go back to its start");
                 reader.begin();
+                commandStart = reader.position();
                 break;
             }
             default: reader.seek(static_cast<unsigned char>(op)); break;
         }
         fuzz::check(reader.position() <= bytes.size(), "position past the end");
         fuzz::check(text.size() <= bytes.size(), "a value longer than the data");
-        (void)before;
     }
     reader.end();
     return 0;
