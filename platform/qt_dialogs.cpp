@@ -3,7 +3,9 @@
 
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QRegularExpressionValidator>
 
 #include "common/fs.h"
 #include "platform/qt_text.h"
@@ -36,6 +38,21 @@ std::optional<std::string> QtDialogs::inputBox(const std::string& title, const s
     dialog.setWindowTitle(toQString(title));
     dialog.setLabelText(toQString(prompt));
     dialog.setTextValue(toQString(initialText));
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return fromQString(dialog.textValue());
+}
+
+std::optional<std::string> QtDialogs::decimalInputBox(const std::string& title, const std::string& prompt,
+                                                      const std::string& initialText) {
+    QInputDialog dialog;
+    dialog.setWindowTitle(toQString(title));
+    dialog.setLabelText(toQString(prompt));
+    dialog.setTextValue(toQString(initialText));
+    // The line edit exists once the dialog is in text mode; a number is digits with one point.
+    if (auto* edit = dialog.findChild<QLineEdit*>()) {
+        edit->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]*\\.?[0-9]*")), edit));
+    }
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return fromQString(dialog.textValue());
 }
