@@ -125,16 +125,19 @@ TEST_F(CanvasClickTest, DimensionEditIsOneStepAndIsFollowedByThePlacement) {
     // The bar tool's placement step still ran (refused outside every cell): the redo side is gone.
     EXPECT_TRUE(designState.redoSteps.empty());
 
-    // Confirmed: the design takes the new size as one step; undo gives the design before.
+    // Confirmed: the design takes the new size as one step; undo gives the design before, redo after.
     dialogs.inputAnswers.push_back(std::string("１２６０.9"));  // full-width digits fold
     moveAndClick(over);
     ASSERT_EQ(designState.undoSteps.size(), steps + 1);
-    EXPECT_NE(designState.designElements, before);
+    const std::vector<DesignElement> after = designState.designElements;
+    EXPECT_NE(after, before);
     editor.dimensions.buildDimensionChains(editor.horizontalChain, editor.verticalChain);
     EXPECT_NEAR(editor.horizontalChain.back().x - editor.horizontalChain.front().x, 1260.9, 1e-6);
     editor.undo();
     EXPECT_EQ(designState.designElements, before);
     EXPECT_EQ(designState.undoSteps.size(), steps);
+    editor.redo();
+    EXPECT_EQ(designState.designElements, after);
 }
 
 TEST_F(CanvasClickTest, PlacementClicksEmptyTheRedoSideEvenWhenRefused) {

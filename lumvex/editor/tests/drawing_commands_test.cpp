@@ -106,9 +106,13 @@ TEST_F(DrawingCommandsTest, EndAngleIsOneStepThatUndoAndRedoTakeExactly) {
     EXPECT_TRUE(designState.redoSteps.empty());
     EXPECT_TRUE(designState.undoneElements.empty());
 
-    // Undo takes exactly the new corner back; then the bar goes with the step before.
+    // Undo takes exactly the new corner back and redo repeats it; then the bar goes with the step before.
     editor.undo();
     EXPECT_EQ(designState.designElements, placed);
+    EXPECT_TRUE(designState.undoneElements.empty());
+    editor.redo();
+    EXPECT_EQ(designState.designElements, edited);
+    editor.undo();
     editor.undo();
     ASSERT_EQ(designState.designElements.size(), 4u);
     EXPECT_TRUE(kindIs(designState.designElements[3].kind, kCasementWindowFrame));
