@@ -13,6 +13,8 @@
 #include <com/sun/star/bridge/UnoUrlResolver.hpp>
 #include <com/sun/star/bridge/XUnoUrlResolver.hpp>
 #include <com/sun/star/connection/NoConnectException.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
@@ -33,6 +35,7 @@
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/sheet/CellInsertMode.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
+#include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/sheet/XCellRangeMovement.hpp>
 #include <com/sun/star/sheet/XSheetCellCursor.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
@@ -193,6 +196,8 @@ struct Office::Impl {
     Reference<uno::XComponentContext> context;
     Reference<frame::XDesktop2> desktop;
     double startSeconds = 0;
+    bool quitAtExit = false;  // the shared office: ended by an exit handler
+    bool exitHandlerSet = false;
 
     void requireRunning() const {
         if (!desktop.is()) throw OfficeError("办公软件没有运行");
@@ -261,9 +266,53 @@ void Office::start() {
         throw OfficeError("无法连接办公软件：" + messageOf(e));
     }
     impl_->startSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    if (impl_->quitAtExit && !impl_->exitHandlerSet) {
+        // Set once the UNO runtime has made what a connection needs, so at exit this handler
+        // runs before that is torn down.
+        std::atexit([] { sharedOffice().quit(); });
+        impl_->exitHandlerSet = true;
+    }
 }
 
 void Office::quit() { impl_->quit(); }
+
+void Office::ensureRunning() {
+    if (impl_->desktop.is()) {
+        bool answers = false;
+        if (impl_->process.alive()) {
+            try {
+                impl_->desktop->getCurrentFrame();  // one round trip: is the bridge still up?
+                answers = true;
+            } catch (const uno::Exception&) {
+            }
+        }
+        if (answers) return;
+        impl_->quit();  // lost: clear what is left, then start anew
+    }
+    start();
+}
+
+int Office::openDocumentCount() {
+    if (!impl_->desktop.is()) return 0;
+    return guarded("读取打开的文档失败", [&] {
+        Reference<container::XEnumeration> all = impl_->desktop->getComponents()->createEnumeration();
+        int count = 0;
+        while (all->hasMoreElements()) {
+            all->nextElement();
+            ++count;
+        }
+        return count;
+    });
+}
+
+Office& sharedOffice() {
+    static Office* office = [] {
+        auto* made = new Office;
+        made->impl_->quitAtExit = true;
+        return made;
+    }();
+    return *office;
+}
 
 void Office::convertFile(const std::string& from, const std::string& to, const std::string& filter,
                          const std::string& filterOptions) {
@@ -432,7 +481,6 @@ void Workbook::close() {
 void Workbook::showToUser() {
     save();
     close();
-    if (auto office = impl_->office.lock()) office->quit();
     std::string osPath = common::fs::toOsPath(impl_->path).string();
     const DesktopOpener& opener = desktopOpener();
     if (!opener || !opener(osPath)) throw OfficeError("无法打开工作簿：" + impl_->path);
@@ -498,6 +546,12 @@ void Worksheet::setRowHeight(const std::string& address, float points) {
     guarded("设置行高" + address + "失败", [&] {
         if (!(points >= 0 && points <= 409.5f)) throw OfficeError("行高超出范围");
         Reference<table::XColumnRowRange> rows(impl_->range(address), UNO_QUERY_THROW);
+        // All rows of the block in one call where the rows collection takes it.
+        Reference<beans::XPropertySet> together(rows->getRows(), UNO_QUERY);
+        if (together.is()) {
+            together->setPropertyValue("Height", Any(hmm(points)));
+            return;
+        }
         Reference<container::XIndexAccess> all(rows->getRows(), UNO_QUERY_THROW);
         for (sal_Int32 i = 0; i < all->getCount(); ++i) {
             Reference<beans::XPropertySet> row(all->getByIndex(i), UNO_QUERY_THROW);
@@ -516,6 +570,34 @@ void Worksheet::insertCells(const std::string& address) {
         // whether the used area moved down.
         if (before >= a.StartRow && impl_->usedEndRow() != before + (a.EndRow - a.StartRow + 1))
             throw OfficeError("插入单元格" + address + "失败");
+    });
+}
+
+void Worksheet::setValues(const std::string& topLeft, const std::vector<std::vector<std::string>>& rows) {
+    if (rows.empty() || rows.front().empty()) return;
+    size_t width = rows.front().size();
+    for (const auto& row : rows)
+        if (row.size() != width) throw OfficeError("写入单元格" + topLeft + "失败：各行的单元格数目不同");
+    guarded("写入单元格" + topLeft + "失败", [&] {
+        table::CellRangeAddress a = impl_->rangeAddress(topLeft);
+        Sequence<Sequence<Any>> data(static_cast<sal_Int32>(rows.size()));
+        Sequence<Any>* out = data.getArray();
+        for (size_t i = 0; i < rows.size(); ++i) {
+            Sequence<Any> line(static_cast<sal_Int32>(width));
+            Any* cells = line.getArray();
+            for (size_t j = 0; j < width; ++j) {
+                double number = 0;
+                if (isPlainNumber(rows[i][j], &number))
+                    cells[j] <<= number;
+                else
+                    cells[j] <<= fromGbk(rows[i][j]);
+            }
+            out[i] = line;
+        }
+        Reference<table::XCellRange> block = impl_->sheet->getCellRangeByPosition(
+            a.StartColumn, a.StartRow, a.StartColumn + static_cast<sal_Int32>(width) - 1,
+            a.StartRow + static_cast<sal_Int32>(rows.size()) - 1);
+        Reference<sheet::XCellRangeData>(block, UNO_QUERY_THROW)->setDataArray(data);
     });
 }
 

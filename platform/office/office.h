@@ -1,9 +1,11 @@
 // The spreadsheet and word-processor layer: a private headless office instance and its documents.
 //
-// One Office per command: it starts its own soffice (own process group, pipe and profile), and
-// quit() or the destructor ends it and removes the profile. Every failure throws OfficeError whose
-// message is a GBK text the caller can show; no operation returns as if it had succeeded when it
-// did not. All texts and paths are GBK. Workbooks, worksheets and documents must not outlive the
+// An Office starts its own soffice (own process group, pipe and profile), and quit() or the
+// destructor ends it and removes the profile; the soffice never outlives this process, even when
+// the process is killed. The commands of a program share one Office for the whole run
+// (sharedOffice()): a start costs seconds, a command that finds it running costs nothing.
+// Every failure throws OfficeError whose message is a GBK text the caller can show; no operation
+// returns as if it had succeeded when it did not. All texts and paths are GBK. Workbooks, worksheets and documents must not outlive the
 // Office they came from.
 #pragma once
 
@@ -33,10 +35,16 @@ class Office {
 
     // Starts the private instance and connects to it. Throws OfficeError.
     void start();
+    // Starts the instance when it is not running, or starts it anew when it was lost (the
+    // process gone or no longer answering). Throws OfficeError.
+    void ensureRunning();
     bool running() const;
     // Ends the instance (documents still open are closed unsaved), its process group and its
     // profile. Never throws; a second call does nothing.
     void quit();
+    // How many documents (workbooks, text documents) the instance holds open; 0 when it is not
+    // running.
+    int openDocumentCount();
     // Seconds the last start() took until the instance answered.
     double startSeconds() const;
 
@@ -52,6 +60,7 @@ class Office {
     struct Impl;
 
   private:
+    friend Office& sharedOffice();
     std::shared_ptr<Impl> impl_;
 };
 
@@ -73,6 +82,9 @@ class Worksheet {
     void setRowHeight(const std::string& address, float points);
     // Inserts a blank block at the address; the cells below move down by its height.
     void insertCells(const std::string& address);
+    // Writes a block of cells in one call: rows[i][j] goes to the cell i rows below and j columns
+    // right of topLeft, each by the rule of setValue. Every row must have the same length.
+    void setValues(const std::string& topLeft, const std::vector<std::vector<std::string>>& rows);
     // Joins the block into one cell.
     void mergeCells(const std::string& address);
     // Embeds a picture file, placed and sized in points.
@@ -101,8 +113,9 @@ class Workbook {
     void save();
     // Closes without saving; a second call does nothing.
     void close();
-    // Saves, closes, ends the private instance and opens the file in the desktop's office
-    // application. Throws OfficeError when the save fails or no application opens the file.
+    // Saves, closes and opens the file in the desktop's office application; the private instance
+    // stays for the next command. Throws OfficeError when the save fails or no application opens
+    // the file.
     void showToUser();
 
     struct Impl;
@@ -140,6 +153,10 @@ class Document {
   private:
     std::shared_ptr<Impl> impl_;
 };
+
+// The one Office of this process: made at the first call (not started: callers call
+// ensureRunning()), kept for the whole run and ended when the process exits.
+Office& sharedOffice();
 
 // Opens a file (OS path, UTF-8) in the desktop's application for it; true when that worked.
 // The default uses the desktop services; tests replace it.

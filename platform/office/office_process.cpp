@@ -5,17 +5,20 @@
 #include <rtl/digest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <thread>
+#include <ctime>
 #include <vector>
 
 extern char** environ;
@@ -107,7 +110,59 @@ std::string OfficeProcess::launch() {
         return "无法启动办公软件（" + std::string(kSoffice) + "）";
     }
     pid_ = pid;
+    startWatcher();
     return "";
+}
+
+void OfficeProcess::startWatcher() {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return;  // no watcher: the office still ends with quit()
+    pid_t office = pid_;
+    // Made before the fork: the watcher may not allocate.
+    std::string rm = "/bin/rm";
+    std::string rmArgs[] = {"rm", "-rf", "--", profileDir_};
+    char* rmArgv[] = {rmArgs[0].data(), rmArgs[1].data(), rmArgs[2].data(), rmArgs[3].data(), nullptr};
+    char* noEnv[] = {nullptr};
+    pid_t watcher = fork();
+    if (watcher == 0) {
+        // Only async-signal-safe calls from here: this is a copy of a process with threads.
+        setpgid(0, 0);  // out of the terminal's group, so Ctrl+C ends the program, not us
+        int readEnd = fds[0];
+        if (readEnd > 3) syscall(SYS_close_range, 3u, static_cast<unsigned>(readEnd - 1), 0u);
+        syscall(SYS_close_range, static_cast<unsigned>(readEnd + 1), ~0u, 0u);
+        char byte;
+        while (read(readEnd, &byte, 1) != 0) {
+            if (errno != EINTR && errno != EAGAIN) break;
+        }
+        killpg(office, SIGKILL);
+        // Then the profile folder goes, once the killed processes have let go of it.
+        struct timespec pause = {0, 300 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+        execve(rm.c_str(), rmArgv, noEnv);
+        _exit(0);
+    }
+    close(fds[0]);
+    if (watcher < 0) {
+        close(fds[1]);
+        return;
+    }
+    watcher_ = watcher;
+    watcherPipe_ = fds[1];
+}
+
+void OfficeProcess::endWatcher() {
+    // The watcher goes first, so it never signals a group whose id was reused.
+    if (watcher_ > 0) {
+        kill(watcher_, SIGKILL);
+        int status = 0;
+        while (waitpid(watcher_, &status, 0) < 0 && errno == EINTR) {
+        }
+        watcher_ = -1;
+    }
+    if (watcherPipe_ >= 0) {
+        close(watcherPipe_);
+        watcherPipe_ = -1;
+    }
 }
 
 std::string OfficeProcess::connectionUrl() const {
@@ -127,6 +182,7 @@ bool OfficeProcess::waitForExit(double seconds) const {
 }
 
 void OfficeProcess::end() {
+    endWatcher();
     if (pid_ > 0) {
         // The group id stays ours while the leader is not reaped, so no stranger is hit.
         if (!waitForExit(0)) {

@@ -23,12 +23,23 @@ class OfficeProcess {
     bool alive() const;
     // Waits up to `seconds` for the process to exit by itself; true when it has.
     bool waitForExit(double seconds) const;
+    // The process id (and process group id) of the instance; -1 when none.
+    pid_t pid() const { return pid_; }
+    // The instance's own profile folder; empty when none.
+    const std::string& profileFolder() const { return profileDir_; }
     // Ends the whole process group (whatever is left of it), reaps the process and deletes the
     // profile folder. Never throws; a second call does nothing.
     void end();
 
   private:
+    // Starts the watcher: a small process that ends the office's group as soon as this process
+    // is gone, however it ended (it sees its end of a pipe close).
+    void startWatcher();
+    void endWatcher();
+
     pid_t pid_ = -1;
+    pid_t watcher_ = -1;
+    int watcherPipe_ = -1;  // our end; closed by the kernel when this process dies
     std::string pipeName_;
     std::string profileDir_;
 };

@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -156,6 +157,27 @@ TEST_F(OfficeTest, ValuesFormulasAndLiteralTexts) {
               "total,0012,0\n"
               ",=SUM(B1:B2),0\n" +
                   std::string(U8(u8",推拉窗系列,\n")) + std::string(U8(u8",1500×1200,\n")));
+}
+
+TEST_F(OfficeTest, BlockWriteKeepsTheNumberAndLiteralTextRule) {
+    std::string xls = scratchWorkbook();
+    EXPECT_EQ(office->openDocumentCount(), 0);
+    Workbook book = office->openWorkbook(xls);
+    EXPECT_EQ(office->openDocumentCount(), 1);
+    Worksheet sheet = book.sheet(1);
+    sheet.setValues("B1", {{"12", "0012", "=SUM(B1:B2)"}, {"260.9", "2024-05-07", "推拉窗系列"}, {"", "-3.5", "50%"}});
+    sheet.setFormula("E1", "=SUM(B1:C3)");  // only the plain numbers count
+    sheet.setValues("B5", {});              // nothing to write
+    float h = sheet.rowHeight("A4");
+    sheet.setRowHeight("A1:A3", 21.5f);     // the rows of a block together
+    for (const char* row : {"A1", "A2", "A3"}) EXPECT_NEAR(sheet.rowHeight(row), 21.5f, 0.1f) << row;
+    EXPECT_NEAR(sheet.rowHeight("A4"), h, 0.1f);
+    EXPECT_THROW(sheet.setValues("B5", {{"1", "2"}, {"3"}}), OfficeError);  // rows of unequal length
+    book.save();
+    book.close();
+    EXPECT_EQ(office->openDocumentCount(), 0);
+    EXPECT_EQ(csv(xls, 1), "title,12,0012,=SUM(B1:B2),269.4\n" + std::string(U8(u8"model,260.9,2024-05-07,推拉窗系列,\n")) +
+                               "total,,-3.5,50%,\n");
 }
 
 TEST_F(OfficeTest, InsertRowsKeepsModelRowHeightAndShiftsCellsDown) {
@@ -339,7 +361,7 @@ bool ownOfficeRunning() {
     return false;
 }
 
-TEST_F(OfficeTest, ShowToUserSavesEndsTheInstanceAndOpensTheFile) {
+TEST_F(OfficeTest, ShowToUserSavesClosesAndOpensTheFileKeepingTheInstance) {
     std::string xls = scratchWorkbook("门窗表.xls");
 
     std::vector<std::string> opened;
@@ -347,16 +369,11 @@ TEST_F(OfficeTest, ShowToUserSavesEndsTheInstanceAndOpensTheFile) {
         opened.push_back(path);
         return true;
     });
-    {
-        Office own;
-        own.start();
-        Workbook book = own.openWorkbook(xls);
-        book.sheet(1).setValue("A1", "shown");
-        book.showToUser();
-        EXPECT_FALSE(own.running());
-        EXPECT_THROW(book.save(), OfficeError);  // the instance is gone
-        EXPECT_THROW(own.openWorkbook(xls), OfficeError);
-    }
+    Workbook book = office->openWorkbook(xls);
+    book.sheet(1).setValue("A1", "shown");
+    book.showToUser();
+    EXPECT_TRUE(office->running());           // kept for the next command
+    EXPECT_THROW(book.save(), OfficeError);  // closed in our instance
     setDesktopOpener(nullptr);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], common::fs::toOsPath(xls).string());
@@ -364,12 +381,10 @@ TEST_F(OfficeTest, ShowToUserSavesEndsTheInstanceAndOpensTheFile) {
     EXPECT_EQ(csv(xls, 1).substr(0, 6), "shown\n");
 
     // No desktop application: the caller hears of it.
-    {
-        Office own;
-        own.start();
-        Workbook book = own.openWorkbook(xls);
-        EXPECT_THROW(book.showToUser(), OfficeError);
-    }
+    setDesktopOpener([](const std::string&) { return false; });
+    Workbook again = office->openWorkbook(xls);
+    EXPECT_THROW(again.showToUser(), OfficeError);
+    setDesktopOpener(nullptr);
 }
 
 // The ids of this program's soffice processes started by `own` (marked by its pipe name).
@@ -398,6 +413,77 @@ TEST_F(OfficeTest, ALostOfficeIsAnErrorNotACrash) {
         EXPECT_FALSE(own.running());
     }
     office->start();
+}
+
+TEST_F(OfficeTest, EnsureRunningKeepsALiveInstanceAndReplacesALostOne) {
+    std::string xls = scratchWorkbook();
+    office->quit();  // only the instance below runs now
+    {
+        Office own;
+        own.ensureRunning();
+        std::vector<pid_t> first = ownOfficeProcesses();
+        ASSERT_FALSE(first.empty());
+        own.ensureRunning();  // running: nothing new
+        EXPECT_EQ(ownOfficeProcesses(), first);
+        for (pid_t pid : first) kill(pid, SIGKILL);
+        for (int i = 0; i < 100 && !ownOfficeProcesses().empty(); ++i) usleep(20000);
+        own.ensureRunning();  // lost: started anew
+        EXPECT_TRUE(own.running());
+        Workbook book = own.openWorkbook(xls);
+        book.sheet(1).setValue("A1", "again");
+        book.save();
+        book.close();
+    }
+    office->start();
+    EXPECT_EQ(csv(xls, 1).substr(0, 6), "again\n");
+}
+
+// The processes (not yet reaped zombies excluded) of a process group.
+std::vector<pid_t> liveMembersOf(pid_t group) {
+    std::vector<pid_t> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::string stat = readText(entry.path().string() + "/stat");
+        size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(stat.substr(close + 2));
+        char state = 0;
+        long parent = 0, pgrp = 0;
+        fields >> state >> parent >> pgrp;
+        if (pgrp == group && state != 'Z') found.push_back(std::stoi(entry.path().filename()));
+    }
+    return found;
+}
+
+TEST(OfficeLifetime, TheOfficeDiesWithAKilledProgram) {
+    // A program that starts an office and is then killed outright (no exit handlers run).
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    pid_t probe = fork();
+    ASSERT_GE(probe, 0);
+    if (probe == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        execl(OFFICE_PROBE_PATH, OFFICE_PROBE_PATH, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    std::string line;
+    char c;
+    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    close(out[0]);
+    ASSERT_FALSE(line.empty());
+    size_t space = line.find(' ');
+    ASSERT_NE(space, std::string::npos);
+    pid_t group = std::stoi(line.substr(0, space));
+    std::string profile = line.substr(space + 1);
+    EXPECT_TRUE(std::filesystem::is_directory(profile));
+    EXPECT_FALSE(liveMembersOf(group).empty());
+    kill(probe, SIGKILL);
+    waitpid(probe, nullptr, 0);
+    for (int i = 0; i < 500 && !liveMembersOf(group).empty(); ++i) usleep(20000);
+    EXPECT_TRUE(liveMembersOf(group).empty());
+    for (int i = 0; i < 250 && std::filesystem::exists(profile); ++i) usleep(20000);
+    EXPECT_FALSE(std::filesystem::exists(profile));  // its profile folder removed too
 }
 
 TEST(OfficeLifetime, QuitLeavesNoOfficeProcessBehind) {

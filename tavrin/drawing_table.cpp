@@ -1,0 +1,148 @@
+// The drawing-table workbook: one worksheet per design, copied from the template's first sheet,
+// with the design's lists, sizes, code, name on the tab and picture.
+#include "tavrin/drawing_table.h"
+
+#include <QCoreApplication>
+#include <set>
+
+#include "common/texts.h"
+#include "platform/bmp.h"
+#include "tavrin/design_data.h"
+#include "tavrin/drawing_sheet.h"
+#include "tavrin/progress_window.h"
+#include "tavrin/report_support.h"
+
+namespace tavrin {
+
+using platform::office::OfficeError;
+using platform::office::Worksheet;
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+void writeDesign(Worksheet& sheet, const LoadedDesign& d) {
+    if (!d.profileLines.empty()) {
+        Rows rows;
+        for (const ProfileLine& p : d.profileLines)
+            rows.push_back({p.name, p.code, common::doubleToText(common::roundTo(p.cutLength, 1)),
+                            common::intToText(p.quantity), angleText(p)});
+        sheet.setValues("N3", rows);
+    }
+    if (!d.glassLines.empty()) {
+        Rows rows;
+        for (const GlassLine& g : d.glassLines)
+            rows.push_back({common::doubleToText(g.width), common::doubleToText(g.height), common::intToText(g.count),
+                            g.name});
+        sheet.setValues("H5", rows);
+    }
+    Rows left, right;
+    for (size_t j = 0; j < d.accessoryLines.size(); ++j) {
+        const AccessoryLine& a = d.accessoryLines[j];
+        (j < 8 ? left : right)
+            .push_back({a.name, a.spec, a.unit, common::doubleToText(common::roundTo(a.quantity, 1)), a.requirement});
+    }
+    if (!left.empty()) sheet.setValues("B24", left);
+    if (!right.empty()) sheet.setValues("H24", right);
+    sheet.setValue("I2", common::intToText(d.quantity));
+    sheet.setValue("G2", d.code);
+    sheet.setValue("C32", d.project);
+    sheet.setValue("G19", common::doubleToText(d.width));
+    sheet.setValue("I19", common::doubleToText(d.height));
+    if (!d.profileLines.empty()) sheet.setValue("J2", d.profileLines.front().surface);
+    sheet.setValue("F1", d.system);
+}
+
+}  // namespace
+
+std::vector<std::string> sheetNameCandidates(const std::string& code, int sheetCount) {
+    std::vector<std::string> names;
+    auto addForms = [&](const std::string& base) {
+        names.push_back(base);
+        for (int k = 1; k <= sheetCount; ++k) names.push_back(base + "-" + common::intToText(k));
+    };
+    addForms(code);
+    // The code with the characters a sheet name may not hold replaced, cut at a character
+    // boundary to leave room for "-k".
+    int room = 31 - 1 - static_cast<int>(common::intToText(std::max(sheetCount, 1)).size());
+    std::string safe;
+    int chars = 0;
+    for (size_t i = 0; i < code.size() && chars < room; ++i, ++chars) {
+        unsigned char c = static_cast<unsigned char>(code[i]);
+        if (common::isGbkLeadByte(c) && i + 1 < code.size()) {
+            safe += code.substr(i, 2);
+            ++i;
+        } else if (c < 0x20 || c == 0x7F || c == ':' || c == '\\' || c == '/' || c == '?' || c == '*' || c == '[' ||
+                   c == ']' || c == '\'' || common::isGbkLeadByte(c)) {
+            safe += '_';
+        } else {
+            safe += static_cast<char>(c);
+        }
+    }
+    if (safe.empty()) safe = "_";
+    if (safe != code) addForms(safe);
+    return names;
+}
+
+void exportDrawingTable(const std::string& dataFileList, const std::string& templatePath,
+                        const std::string& outputFolder, const std::string& baseName, int32_t keepOpen) {
+    std::string file = baseName + ".xls";
+    std::unique_ptr<ProgressWindow> progress;
+    try {
+        std::string path = outputPath(outputFolder, baseName, ".xls");
+        std::vector<std::string> refused = loadDesignList(dataFileList);
+        warnRefusedFiles(refused);
+        platform::office::Office& office = runningOffice(path);
+        TemplateWorkbook workbook(office, templatePath, path);
+        platform::office::Workbook& book = workbook.book();
+        TemporaryFiles pictures;
+        const int n = static_cast<int>(loadedDesigns.size());
+
+        // The loop lets window events run: the window blocks the others meanwhile.
+        progress = std::make_unique<ProgressWindow>(true);
+        progress->setRange(0, n);
+        progress->show();
+        std::set<std::string> taken;
+        try {
+            for (int i = 1; i <= n; ++i) {
+                const LoadedDesign& design = loadedDesigns[static_cast<size_t>(i - 1)];
+                QCoreApplication::processEvents();
+                progress->setStep("正在导出数据-", i);
+                book.copyFirstSheetToEnd();
+                Worksheet sheet = book.sheet(i + 1);
+                sheet.activate();
+                writeDesign(sheet, design);
+                for (const std::string& name : sheetNameCandidates(design.code, book.sheetCount())) {
+                    if (taken.count(name)) continue;
+                    if (sheet.rename(name)) {
+                        taken.insert(name);
+                        break;
+                    }
+                }
+                if (platform::decodeBmp(design.picture)) {
+                    std::string picture = pictures.write(design.picture, ".bmp");
+                    if (picture.empty()) throw OfficeError("无法写入临时图片文件");
+                    sheet.insertPicture(picture, 0, 15.5, 272, 224);
+                }
+            }
+            // A workbook cannot lose its only sheet: with no design the model stays.
+            if (n > 0) book.deleteSheet(1);
+        } catch (const OfficeError& e) {
+            throw ExportFailed{path, e.what()};
+        }
+        if (keepOpen == 1) {
+            try {
+                book.showToUser();
+            } catch (const OfficeError& e) {
+                throw ExportFailed{path, e.what()};
+            }
+        } else {
+            workbook.saveAndClose();
+        }
+    } catch (const ExportFailed& failure) {
+        progress.reset();
+        showExportFailure(failure);
+    }
+}
+
+}  // namespace tavrin

@@ -1,0 +1,28 @@
+// What every export needs of its host: a QApplication with the Qt dialogs, and one command at a time.
+#pragma once
+
+namespace tavrin {
+
+// Makes sure a QApplication exists (the host's; one of our own when the caller has none) and that
+// message boxes go through the Qt dialogs service.
+void prepareHost();
+
+// One Tavrin command at a time: while a command's loop lets window events run, an export entered
+// meanwhile must return without effect. Hold one for the whole of a command's work.
+class CommandScope {
+  public:
+    CommandScope();
+    ~CommandScope();
+    CommandScope(const CommandScope&) = delete;
+    CommandScope& operator=(const CommandScope&) = delete;
+    // False when another command was already running: return at once, touching nothing.
+    bool entered() const { return entered_; }
+
+  private:
+    bool entered_;
+};
+
+// Whether a command is running now.
+bool commandRunning();
+
+}  // namespace tavrin

@@ -1,0 +1,77 @@
+// The output file, the template copy, the office and the failure message of the workbook exports.
+#include "tavrin/report_support.h"
+
+#include "common/dialogs.h"
+#include "common/fs.h"
+
+namespace tavrin {
+
+void showExportFailure(const ExportFailed& failure) {
+    std::string text = "报表没有完成:" + failure.file;
+    if (!failure.reason.empty()) text += "\r\n" + failure.reason;
+    common::messageBox(text, common::kOk | common::kIconWarning, "提示信息:");
+}
+
+std::string outputPath(const std::string& folder, const std::string& baseName, const std::string& suffix) {
+    std::string name = baseName + suffix;
+    std::string reason = common::fs::checkFileName(name);
+    if (!reason.empty()) throw ExportFailed{name, reason};
+    return common::fs::joinPath(folder, name);
+}
+
+platform::office::Office& runningOffice(const std::string& file) {
+    platform::office::Office& office = platform::office::sharedOffice();
+    try {
+        office.ensureRunning();
+    } catch (const platform::office::OfficeError& e) {
+        throw ExportFailed{file, e.what()};
+    }
+    return office;
+}
+
+TemplateWorkbook::TemplateWorkbook(platform::office::Office& office, const std::string& templatePath,
+                                   const std::string& path)
+    : path_(path) {
+    if (!common::fs::isFile(templatePath)) throw ExportFailed{path, "报表模板不存在:" + templatePath};
+    if (!common::fs::copyFile(templatePath, path))
+        throw ExportFailed{path, "无法复制报表模板:" + templatePath};
+    try {
+        book_.emplace(office.openWorkbook(path));
+        book_->setDisplayAlerts(false);
+        book_->activate();
+    } catch (const platform::office::OfficeError& e) {
+        throw ExportFailed{path, e.what()};
+    }
+}
+
+TemplateWorkbook::~TemplateWorkbook() {
+    if (!book_) return;
+    try {
+        book_->close();
+    } catch (const platform::office::OfficeError&) {
+        // The office is gone with it; nothing is left open.
+    }
+}
+
+void TemplateWorkbook::saveAndClose() {
+    try {
+        book_->save();
+        book_->close();
+    } catch (const platform::office::OfficeError& e) {
+        throw ExportFailed{path_, e.what()};
+    }
+}
+
+TemporaryFiles::~TemporaryFiles() {
+    for (const std::string& path : paths_) common::fs::deleteFile(path);
+}
+
+std::string TemporaryFiles::write(const std::string& bytes, const std::string& suffix) {
+    std::string path = common::fs::temporaryFileName(suffix);
+    if (path.empty()) return "";
+    paths_.push_back(path);
+    if (!common::fs::writeWholeFile(path, bytes)) return "";
+    return path;
+}
+
+}  // namespace tavrin

@@ -1,0 +1,59 @@
+// What the workbook exports share: the output file from a template, the workbook closed on every
+// path, the temporary picture files and the one failure message of an export.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/office/office.h"
+
+namespace tavrin {
+
+// Ends an export: the message names the workbook and the reason.
+struct ExportFailed {
+    std::string file;
+    std::string reason;
+};
+
+// Shows the one failure message of an export ("提示信息:", warning).
+void showExportFailure(const ExportFailed& failure);
+
+// The output path folder + "/" + file name; a base name that is not a plain file name ends the
+// export with the reason (nothing may land outside the output folder).
+std::string outputPath(const std::string& folder, const std::string& baseName, const std::string& suffix);
+
+// The process's office, started when it is not running.
+platform::office::Office& runningOffice(const std::string& file);
+
+// A workbook made from a template: the template copied to the path and the copy opened by exactly
+// that path. The workbook is closed (unsaved) when the object goes, unless it was closed before.
+class TemplateWorkbook {
+  public:
+    TemplateWorkbook(platform::office::Office& office, const std::string& templatePath, const std::string& path);
+    ~TemplateWorkbook();
+    TemplateWorkbook(const TemplateWorkbook&) = delete;
+    TemplateWorkbook& operator=(const TemplateWorkbook&) = delete;
+
+    platform::office::Workbook& book() { return *book_; }
+    const std::string& path() const { return path_; }
+    // Saves and closes; a failure ends the export.
+    void saveAndClose();
+
+  private:
+    std::string path_;
+    std::optional<platform::office::Workbook> book_;
+};
+
+// Temporary files removed when the object goes.
+class TemporaryFiles {
+  public:
+    ~TemporaryFiles();
+    // A new temporary file holding the bytes; empty when it cannot be written.
+    std::string write(const std::string& bytes, const std::string& suffix);
+
+  private:
+    std::vector<std::string> paths_;
+};
+
+}  // namespace tavrin

@@ -1,0 +1,294 @@
+// The production workbooks and the drawing table written by the office and read back from the
+// saved files (label office). The program starts the process's office once.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "common/dialog_stub.h"
+#include "common/fs.h"
+#include "platform/office/office.h"
+#include "platform/testing/ods_reader.h"
+#include "platform/testing/qt_test_app.h"
+#include "tavrin/design_data.h"
+#include "tavrin/drawing_table.h"
+#include "tavrin/production_workbooks.h"
+#include "tavrin/tests/fixtures.h"
+
+using namespace tavrin;
+using platform::office::sharedOffice;
+using platform::testing::OdsSheet;
+using tavrin::testing::makeDesign;
+using tavrin::testing::ScratchFolder;
+
+namespace {
+
+std::string U8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+
+std::string runDir() { return std::getenv("LUMVEX_RUN_DIR"); }
+std::string mcData(const std::string& name) { return runDir() + "/MCData/" + name; }
+
+const common::DateTime kMay7{2024, 5, 7, 14, 5, 9};
+
+// The soffice processes of this program (their command lines carry our process id).
+std::set<std::string> ownOffices() {
+    std::set<std::string> found;
+    std::string mark = "lumvex_office_" + std::to_string(getpid()) + "_";
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream in(entry.path() / "cmdline");
+        std::string cmd((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (cmd.find(mark) != std::string::npos) found.insert(entry.path().filename().string());
+    }
+    return found;
+}
+
+class WorkbooksTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        platform::testing::testApplication();
+        sharedOffice().ensureRunning();
+    }
+    void SetUp() override {
+        out = scratch.path + "/out";
+        common::fs::createFolder(out);
+    }
+    void TearDown() override { EXPECT_EQ(sharedOffice().openDocumentCount(), 0) << "a workbook was left open"; }
+
+    std::vector<OdsSheet> read(const std::string& file) {
+        EXPECT_TRUE(common::fs::isFile(file)) << file;
+        return platform::testing::readWorkbook(sharedOffice(), file, scratch.path);
+    }
+    std::string list(const std::vector<LoadedDesign>& designs) {
+        std::string text;
+        for (size_t i = 0; i < designs.size(); ++i)
+            text += scratch.write(designs[i], designs[i].code + "_" + std::to_string(i)) + "|";
+        return text;
+    }
+
+    ScratchFolder scratch;
+    std::string out;
+    common::DialogStub dialogs;
+};
+
+TEST_F(WorkbooksTest, ProductionWorkbooksOfThreeDesigns) {
+    LoadedDesign c1 = makeDesign("C1", 3, 2, 0, 1500, 1200, 2);
+    c1.accessoryLines = {{"执手", "L", "", 2, "个", "左"}, {"滑轮", "", "", 1.25, "个", ""}};
+    LoadedDesign c2 = makeDesign("C2", 1, 1, 0, 260.9, 1450.55, 1);
+    c2.accessoryLines = {{"执手", "R", "", 1, "个", ""}, {"执手", "L", "", 3.5, "个", ""}};
+    LoadedDesign m3 = makeDesign("M3", 0, 0, 0, 900, 2100, 3);
+    buildProductionWorkbooks(list({c1, c2, m3}), mcData("MCB.xls"), out, "P-C", runDir(), kMay7);
+    EXPECT_TRUE(dialogs.boxes.empty());
+
+    std::vector<OdsSheet> doors = read(out + "/P-C(门窗表).xls");
+    ASSERT_FALSE(doors.empty());
+    const OdsSheet& d = doors[0];
+    EXPECT_EQ(d.text("A1"), U8(u8"P-C门窗表(NO.24.5.7)"));
+    std::vector<std::string> row3 = {d.text("A3"), d.text("B3"), d.text("C3"), d.text("D3"),
+                                     d.text("E3"), d.text("F3"), d.text("G3")};
+    EXPECT_EQ(row3, (std::vector<std::string>{"1", "C1", "1500", "1200", "2", "3.6", U8(u8"60系列")}));
+    EXPECT_EQ(d.text("B4"), "C2");
+    EXPECT_EQ(d.text("C4"), "260.9");
+    EXPECT_EQ(d.text("D4"), "1450.55");
+    EXPECT_EQ(d.text("F4"), "0.38");  // 260.9 x 1450.55 mm = 0.378... m2
+    EXPECT_EQ(d.text("A5"), "3");
+    EXPECT_EQ(d.text("F5"), "5.67");
+    EXPECT_EQ(d.text("G5"), "");       // no profile lines: no system
+    EXPECT_EQ(d.text("A6"), "");       // the model row, moved down
+    EXPECT_EQ(d.text("A7"), U8(u8"合计"));
+    EXPECT_EQ(d.cells.at("E7").formula, "of:=SUM([.E3:.E6])");
+    EXPECT_EQ(d.cells.at("F7").formula, "of:=SUM([.F3:.F6])");
+    EXPECT_EQ(d.text("E7"), "6");
+    EXPECT_EQ(d.text("F11"), U8(u8"2024年5月7日14时5分9秒"));  // F8 before the rows went in
+    {
+        platform::office::Workbook book = sharedOffice().openWorkbook(out + "/P-C(门窗表).xls");
+        platform::office::Workbook model = sharedOffice().openWorkbook(mcData("MCB.xls"));
+        float h = model.sheet(1).rowHeight("A3");
+        model.close();
+        for (const char* row : {"A3", "A5", "A6", "A7"}) EXPECT_NEAR(book.sheet(1).rowHeight(row), h, 0.1f) << row;
+        book.close();
+    }
+
+    std::vector<OdsSheet> accessories = read(out + "/P-C(配件领料单).xls");
+    const OdsSheet& a = accessories[0];
+    EXPECT_EQ(a.text("A1"), U8(u8"P-C配件领料单(NO.24.5.7)"));
+    // Equal name and spec summed in the first's place; another spec stays a line of its own.
+    std::vector<std::vector<std::string>> rows;
+    for (int r = 3; r <= 5; ++r) {
+        std::string n = std::to_string(r);
+        rows.push_back({a.text("A" + n), a.text("B" + n), a.text("C" + n), a.text("D" + n), a.text("E" + n),
+                        a.text("G" + n)});
+    }
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"1", U8(u8"执手"), "L", "5.5", U8(u8"个"), U8(u8"左")}));
+    EXPECT_EQ(rows[1], (std::vector<std::string>{"2", U8(u8"滑轮"), "", "1.3", U8(u8"个"), ""}));
+    EXPECT_EQ(rows[2], (std::vector<std::string>{"3", U8(u8"执手"), "R", "1", U8(u8"个"), ""}));
+    EXPECT_EQ(a.text("A8"), U8(u8"制表："));  // the template's row 5 moved down by 3
+
+    std::vector<OdsSheet> glass = read(out + "/P-C(玻璃采购单).xls");
+    const OdsSheet& g = glass[0];
+    EXPECT_EQ(g.text("A1"), U8(u8"P-C玻璃订单(NO.24.5.7)"));
+    EXPECT_EQ(g.text("B3"), "C1");
+    EXPECT_EQ(g.text("C3"), U8(u8"5mm白玻"));
+    EXPECT_EQ(g.text("D3"), "601.3");  // 601.25 to 1 decimal
+    EXPECT_EQ(g.text("E3"), "801.8");
+    EXPECT_EQ(g.text("F3"), "1");  // counts as stored: already multiplied
+    EXPECT_EQ(g.text("G3"), "0.48");
+    EXPECT_EQ(g.text("F4"), "2");
+    EXPECT_EQ(g.text("H3"), U8(u8"扇玻璃"));
+    EXPECT_EQ(g.text("B5"), "C2");
+    EXPECT_EQ(g.merged(), (std::vector<std::string>{"A1:H1", "B3:B4"}));  // C1, C1 joined; C2 alone
+    EXPECT_EQ(g.cells.at("F7").formula, "of:=SUM([.F3:.F6])");
+    EXPECT_EQ(g.cells.at("G7").formula, "of:=SUM([.G3:.G6])");
+}
+
+TEST_F(WorkbooksTest, NoDesignsLeaveTheFormulasOverTheModelRow) {
+    buildProductionWorkbooks("", mcData("MCB.xls"), out, "P-C", runDir(), kMay7);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    std::vector<OdsSheet> doors = read(out + "/P-C(门窗表).xls");
+    EXPECT_EQ(doors[0].cells.at("E4").formula, "of:=SUM([.E3:.E3])");
+    EXPECT_EQ(doors[0].text("F8"), U8(u8"2024年5月7日14时5分9秒"));
+    EXPECT_EQ(read(out + "/P-C(玻璃采购单).xls")[0].cells.at("G4").formula, "of:=SUM([.G3:.G3])");
+}
+
+TEST_F(WorkbooksTest, AMissingTemplateEndsWithOneMessageAndKeepsWhatWasSaved) {
+    // A run directory whose MCData lacks PJLL.xls.
+    std::string run = scratch.path + "/run";
+    common::fs::createFolderPath(run + "/MCData/");
+    common::fs::copyFile(mcData("BLLL.xls"), run + "/MCData/BLLL.xls");
+    std::set<std::string> before = ownOffices();
+    ASSERT_FALSE(before.empty());
+    buildProductionWorkbooks(list({makeDesign("C1", 1, 1, 1)}), mcData("MCB.xls"), out, "P-C", run, kMay7);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].title, "提示信息:");
+    EXPECT_NE(dialogs.boxes[0].text.find("P-C(配件领料单).xls"), std::string::npos);
+    EXPECT_NE(dialogs.boxes[0].text.find(run + "/MCData/PJLL.xls"), std::string::npos);
+    EXPECT_EQ(read(out + "/P-C(门窗表).xls")[0].text("B3"), "C1");
+    EXPECT_FALSE(common::fs::exists(out + "/P-C(玻璃采购单).xls"));
+    EXPECT_EQ(ownOffices(), before);  // the same office served every export
+
+    // A base name that is no plain file name writes nothing.
+    buildProductionWorkbooks("", mcData("MCB.xls"), out, "../P-C", runDir(), kMay7);
+    exportDrawingTable("", mcData("BZTK.xls"), out, "a/b", 0);
+    ASSERT_EQ(dialogs.boxes.size(), 3u);
+    EXPECT_FALSE(common::fs::exists(scratch.path + "/P-C(门窗表).xls"));
+    EXPECT_EQ(common::fs::listFiles(out).size(), 1u);
+
+    // A missing drawing-table template.
+    exportDrawingTable(list({makeDesign("C1", 1, 1, 1)}), scratch.path + "/none.xls", out, "T", 0);
+    ASSERT_EQ(dialogs.boxes.size(), 4u);
+    EXPECT_NE(dialogs.boxes[3].text.find("none.xls"), std::string::npos);
+    EXPECT_EQ(ownOffices(), before);
+}
+
+TEST_F(WorkbooksTest, DrawingTableOfOneSheetPerDesign) {
+    LoadedDesign a = makeDesign("C1", 3, 2, 10, 1500.5, 1200.25, 2);
+    LoadedDesign b = makeDesign("C1", 0, 1, 1);
+    LoadedDesign c = makeDesign("C1", 1, 0, 0);
+    c.picture = "not a picture";
+    // The temporary pictures go to a folder of this test, to be seen gone afterwards.
+    std::string tmp = scratch.path + "/tmp";
+    common::fs::createFolder(tmp);
+    std::string oldTmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+    setenv("TMPDIR", tmp.c_str(), 1);
+    exportDrawingTable(list({a, b, c}), mcData("BZTK.xls"), out, "P-C(加工工艺单)", 0);
+    if (oldTmp.empty())
+        unsetenv("TMPDIR");
+    else
+        setenv("TMPDIR", oldTmp.c_str(), 1);
+    EXPECT_TRUE(common::fs::listFiles(tmp).empty());
+    EXPECT_TRUE(dialogs.boxes.empty());
+    std::vector<OdsSheet> sheets = read(out + "/P-C(加工工艺单).xls");
+    ASSERT_EQ(sheets.size(), 3u);  // the model sheet is gone
+    EXPECT_EQ(sheets[0].name, "C1");
+    EXPECT_EQ(sheets[1].name, "C1-1");
+    EXPECT_EQ(sheets[2].name, "C1-2");
+
+    const OdsSheet& s = sheets[0];
+    EXPECT_EQ(s.text("N3"), U8(u8"型材1"));
+    EXPECT_EQ(s.text("O3"), "LX1");
+    EXPECT_EQ(s.text("P3"), "1001.1");  // 1001.0625 to 1 decimal
+    EXPECT_EQ(s.text("Q3"), "2");
+    EXPECT_EQ(s.text("R3"), U8(u8"45°/90°"));
+    EXPECT_EQ(s.text("O5"), "LX3");
+    EXPECT_EQ(s.text("H5"), "601.25");  // glass sizes in full
+    EXPECT_EQ(s.text("I6"), "802.75");
+    EXPECT_EQ(s.text("J6"), "2");
+    EXPECT_EQ(s.text("K5"), U8(u8"5mm白玻"));
+    // Ten accessories: lines 1-8 in B24:F31, lines 9 and 10 in H24:L25.
+    EXPECT_EQ(s.text("B24"), U8(u8"配件1"));
+    EXPECT_EQ(s.text("C24"), U8(u8"规格1"));
+    EXPECT_EQ(s.text("D24"), U8(u8"个"));
+    EXPECT_EQ(s.text("E24"), "1.3");
+    EXPECT_EQ(s.text("F24"), U8(u8"要求"));
+    EXPECT_EQ(s.text("B31"), U8(u8"配件8"));
+    EXPECT_EQ(s.text("B32"), U8(u8"工程名称："));
+    EXPECT_EQ(s.text("H24"), U8(u8"配件9"));
+    EXPECT_EQ(s.text("K25"), "10.3");
+    EXPECT_EQ(s.text("H26"), "");
+    EXPECT_EQ(s.text("I2"), "2");
+    EXPECT_EQ(s.text("G2"), "C1");
+    EXPECT_EQ(s.text("C32"), U8(u8"测试工程"));
+    EXPECT_EQ(s.text("G19"), "1500.5");
+    EXPECT_EQ(s.text("I19"), "1200.25");
+    EXPECT_EQ(s.text("J2"), U8(u8"银白"));
+    EXPECT_EQ(s.text("F1"), U8(u8"60系列"));
+    ASSERT_EQ(s.pictures.size(), 1u);
+    EXPECT_NEAR(s.pictures[0].x, 0, 0.5);
+    EXPECT_NEAR(s.pictures[0].y, 15.5, 0.5);
+    EXPECT_NEAR(s.pictures[0].width, 272, 0.5);
+    EXPECT_NEAR(s.pictures[0].height, 224, 0.5);
+
+    EXPECT_EQ(sheets[1].text("J2"), "");  // no profile lines: as the template has it
+    EXPECT_EQ(sheets[1].text("N3"), "");
+    EXPECT_EQ(sheets[1].pictures.size(), 1u);
+    EXPECT_EQ(sheets[2].pictures.size(), 0u);  // bytes that are no picture: none, the rest written
+    EXPECT_EQ(sheets[2].text("O3"), "LX1");
+}
+
+TEST_F(WorkbooksTest, SheetNamesTheSpreadsheetRefusesAreBounded) {
+    std::string forty;
+    for (int i = 0; i < 20; ++i) forty += "窗A";
+    exportDrawingTable(list({makeDesign("C:1", 1, 0, 0), makeDesign("C:1", 1, 0, 0), makeDesign(forty, 1, 0, 0),
+                             makeDesign("C_1", 1, 0, 0)}),
+                       mcData("BZTK.xls"), out, "T", 0);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    std::vector<OdsSheet> sheets = read(out + "/T.xls");
+    ASSERT_EQ(sheets.size(), 4u);
+    EXPECT_EQ(sheets[0].name, "C_1");
+    EXPECT_EQ(sheets[1].name, "C_1-1");
+    EXPECT_EQ(sheets[2].name, U8(u8"窗A窗A窗A窗A窗A窗A窗A窗A窗A窗A窗A窗A窗A窗A窗"));  // 29 characters and room for "-4"
+    EXPECT_EQ(sheets[3].name, "C_1-2");
+}
+
+TEST_F(WorkbooksTest, KeepOpenHandsTheSavedFileToTheDesktop) {
+    std::vector<std::string> opened;
+    platform::office::setDesktopOpener([&](const std::string& path) {
+        opened.push_back(path);
+        return true;
+    });
+    exportDrawingTable(list({makeDesign("C1", 1, 1, 1)}), mcData("BZTK.xls"), out, "P-C", 1);
+    platform::office::setDesktopOpener(nullptr);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], common::fs::toOsPath(out + "/P-C.xls").string());
+    EXPECT_EQ(read(out + "/P-C.xls")[0].name, "C1");
+    EXPECT_TRUE(sharedOffice().running());  // kept for the next command
+}
+
+TEST_F(WorkbooksTest, NoDesignsKeepTheModelSheet) {
+    exportDrawingTable("", mcData("BZTK.xls"), out, "T", 0);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    std::vector<OdsSheet> sheets = read(out + "/T.xls");
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_EQ(sheets[0].text("A1"), U8(u8"门窗加工图"));
+}
+
+TEST_F(WorkbooksTest, DamagedFilesAreNamedInOneWarningAndTheRestIsWritten) {
+    std::string bad = scratch.writeBytes("C9", tavrin::testing::negativeCountFile());
+    exportDrawingTable(bad + "|" + list({makeDesign("C1", 1, 1, 1)}), mcData("BZTK.xls"), out, "T", 0);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_NE(dialogs.boxes[0].text.find(bad), std::string::npos);
+    EXPECT_EQ(read(out + "/T.xls").size(), 1u);
+}
+
+}  // namespace
