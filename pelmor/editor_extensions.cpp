@@ -1,22 +1,125 @@
-// The steps of the editor's glass grid, script editor, attachment menus and part pictures: called at
-// their places by the editor and the material window, filled in by those parts of the editor.
+// The editor's glass grid, script editor, attachment menus, relation table and help, and the material
+// window's part picture and AttachmentDialog: each step at the place the editor calls it.
+#include <QAction>
+#include <QCursor>
+#include <QGroupBox>
+#include <QLayout>
+#include <QTreeWidget>
+#include <optional>
+
+#include "pelmor/attachments.h"
+#include "pelmor/editor_help_window.h"
+#include "pelmor/glass_types.h"
 #include "pelmor/material_editor.h"
+#include "pelmor/material_list.h"
 #include "pelmor/material_window.h"
+#include "pelmor/modal.h"
+#include "pelmor/part_picture.h"
+#include "pelmor/script_editor.h"
+#include "platform/qt_text.h"
 
 namespace pelmor {
 
-void MaterialEditor::setupGlassGrid() {}
-void MaterialEditor::setupScriptEditor() {}
-void MaterialEditor::loadGlassTypes() {}
-void MaterialEditor::loadAccessoryScript() {}
-void MaterialEditor::highlightWholeScript() {}
-bool MaterialEditor::saveGlassTypes() { return true; }
-bool MaterialEditor::saveAccessoryScript() { return true; }
-void MaterialEditor::updateAttachMenus() {}
-void MaterialEditor::connectExtraMenus() {}
+namespace {
 
-void MaterialWindow::loadPartPicture() {}
-void MaterialWindow::openAttachmentDialog() {}
-void MaterialWindow::showPartPictureWindow() {}
+std::optional<std::string> selectedSystem(const MaterialEditor& editor) {
+    if (!editor.hasSystem()) return std::nullopt;
+    return editor.currentSystem();
+}
+
+}  // namespace
+
+void MaterialEditor::setupGlassGrid() {
+    if (!glassGrid_) {
+        glassGrid_ = new GlassGrid(glassGroup_);
+        glassGroup_->layout()->addWidget(glassGrid_);
+    }
+    platform::QtGrid& grid = glassGrid_->grid();
+    grid.setColumnCount(kGlassGridColumns);
+    while (grid.rowCount() < kGlassGridRows) grid.appendRow();
+    pelmor::setupGlassGrid(grid);
+}
+
+void MaterialEditor::setupScriptEditor() {
+    if (!scriptEditor_) {
+        scriptEditor_ = new ScriptEditor(scriptGroup_);
+        scriptGroup_->layout()->addWidget(scriptEditor_);
+    }
+    scriptEditor_->setupScriptEditor(paths_.partsIni());
+    scriptEditor_->highlightCaretLine();
+}
+
+void MaterialEditor::loadGlassTypes() {
+    pelmor::loadGlassTypes(glassGrid_->grid(), paths_.glassTypesFile(), currentCategory(), currentSystem());
+}
+
+void MaterialEditor::loadAccessoryScript() {
+    scriptEditor_->loadAccessoryScript(paths_.scriptsFile(), currentCategory(), currentSystem());
+}
+
+void MaterialEditor::highlightWholeScript() { scriptEditor_->highlightWholeScript(); }
+
+bool MaterialEditor::saveGlassTypes() {
+    return pelmor::saveGlassTypes(glassGrid_->grid(), paths_.glassTypesFile(), currentCategory(),
+                                  selectedSystem(*this));
+}
+
+bool MaterialEditor::saveAccessoryScript() {
+    return scriptEditor_->saveAccessoryScript(paths_.scriptsFile(), currentCategory(), selectedSystem(*this));
+}
+
+void MaterialEditor::updateAttachMenus() {
+    QTreeWidgetItem* row = materialList_->currentItem();
+    bool selected = row && row->isSelected() && hasSystem();
+    pelmor::updateAttachMenus(reattachAction_, detachAction_, selected,
+                              selected ? platform::fromQString(row->text(2)) : std::string());
+}
+
+void MaterialEditor::connectExtraMenus() {
+    connect(saveGlassAction_, &QAction::triggered, this, [this] { saveGlassTypes(); });
+    connect(saveScriptAction_, &QAction::triggered, this, [this] { saveAccessoryScript(); });
+    connect(reattachAction_, &QAction::triggered, this, [this] {
+        QTreeWidgetItem* row = materialList_->currentItem();
+        if (row && row->isSelected())
+            openReattach(this, paths_.materialsFile(), currentCategory(), currentSystem(),
+                         rowRecordNumber(row));
+    });
+    connect(detachAction_, &QAction::triggered, this, [this] {
+        for (MaterialWindow* window : materialWindows()) window->clearPendingAttachment();
+        QTreeWidgetItem* row = materialList_->currentItem();
+        if (row && row->isSelected()) detachProfile(paths_.materialsFile(), rowRecordNumber(row));
+    });
+    connect(relationTableAction_, &QAction::triggered, this, [this] {
+        showAttachmentTable(this, paths_.materialsFile(), currentCategory(), selectedSystem(*this));
+    });
+    connect(helpAction_, &QAction::triggered, this, [this] {
+        auto* help = new EditorHelpWindow(this);
+        help->setAttribute(Qt::WA_DeleteOnClose);
+        help->setModal(false);
+        help->show();
+    });
+}
+
+void MaterialWindow::loadPartPicture() {
+    if (MaterialEditor* owner = editor()) {
+        if (std::optional<std::string> picture =
+                pelmor::loadPartPicture(owner->paths().picturesFile(), category(), part()))
+            pictureBox_->setPictureBytes(*picture);
+    }
+}
+
+void MaterialWindow::showPartPictureWindow() {
+    openPartPictureWindow(pictureBox_->pictureBytes(), QCursor::pos());
+}
+
+void MaterialWindow::openAttachmentDialog() {
+    MaterialEditor* owner = editor();
+    if (!owner) return;
+    auto* dialog = new AttachmentDialog(
+        {category(), system(), 0, std::nullopt}, owner->paths().materialsFile(),
+        [this](const PendingAttachment& p) { setPendingAttachment(p); }, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    runModal(dialog);
+}
 
 }  // namespace pelmor

@@ -118,6 +118,17 @@ std::vector<int64_t> idListItems(const std::string& list) {
     return ids;
 }
 
+void purgeSystemRecords(common::RecordDatabase& db, const std::string& category, const std::string& system) {
+    static_assert(common::glass_type::kCategory == 1 && common::glass_type::kSystemName == 2 &&
+                  common::accessory_script::kCategory == 1 && common::accessory_script::kSystemName == 2);
+    int32_t count = db.recordCount();
+    for (int32_t n = 1; n <= count; ++n) {
+        db.goToRecord(n);
+        if (db.readText(1) == category && db.readText(2) == system) db.deleteRecord();
+    }
+    db.purgeDeleted();
+}
+
 bool openForWrite(const std::string& path) {
     if (common::recordDatabase().openDatabase(path)) return true;
     common::recordDatabase().closeAllDatabases();

@@ -64,6 +64,10 @@ int64_t materialIdOf(const common::RecordDatabase& db);
 // The IDs of an attachment list, in order; items that are no whole number are skipped.
 std::vector<int64_t> idListItems(const std::string& list);
 
+// Flags every record of the current database whose fields 1 and 2 hold (category, system) and
+// purges them: the first step of replacing a system's glass types or accessory script.
+void purgeSystemRecords(common::RecordDatabase& db, const std::string& category, const std::string& system);
+
 // Opens a file for a write; when it cannot be opened the user is told, naming the file.
 bool openForWrite(const std::string& path);
 // Closes every database; when the changes could not be stored the user is told, naming the file.

@@ -68,10 +68,7 @@ MaterialWindow::MaterialWindow(MaterialEditor* editor) : QDialog(editor), editor
     addRow("截面数据B:", sectionBEdit_);
     addRow("米    重:", weightEdit_);
     addRow("表面处理:", surfaceEdit_);
-    pictureBox_ = new QLabel(info);
-    pictureBox_->setFixedSize(112, 88);
-    pictureBox_->setFrameShape(QFrame::Box);
-    pictureBox_->setAlignment(Qt::AlignCenter);
+    pictureBox_ = new PartPictureBox(info);
     grid->addWidget(pictureBox_, 4, 2, 4, 1, Qt::AlignRight | Qt::AlignVCenter);
 
     confirmButton_ = new QPushButton(toQString("确  定"), this);

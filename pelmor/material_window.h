@@ -8,6 +8,7 @@
 #include <string>
 
 #include "pelmor/material_store.h"
+#include "pelmor/part_picture.h"
 
 class QComboBox;
 class QLabel;
@@ -71,7 +72,7 @@ class MaterialWindow : public QDialog {
     QLineEdit* sectionBEdit() const { return sectionBEdit_; }
     QLineEdit* weightEdit() const { return weightEdit_; }
     QLineEdit* surfaceEdit() const { return surfaceEdit_; }
-    QLabel* pictureBox() const { return pictureBox_; }
+    PartPictureBox* pictureBox() const { return pictureBox_; }
     QPushButton* confirmButton() const { return confirmButton_; }
 
   protected:
@@ -98,7 +99,7 @@ class MaterialWindow : public QDialog {
     QLineEdit* sectionBEdit_ = nullptr;
     QLineEdit* weightEdit_ = nullptr;
     QLineEdit* surfaceEdit_ = nullptr;
-    QLabel* pictureBox_ = nullptr;
+    PartPictureBox* pictureBox_ = nullptr;
     QPushButton* confirmButton_ = nullptr;
 };
 

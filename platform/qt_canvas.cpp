@@ -7,23 +7,10 @@
 #include <QPolygon>
 
 #include "platform/bmp.h"
+#include "platform/qt_fonts.h"
 #include "platform/qt_text.h"
 
 namespace platform {
-
-namespace {
-
-// The Chinese face names the system asks for are served by the one CJK font we install.
-void registerFontAliases() {
-    static bool done = [] {
-        for (const char* name : {"宋体", "黑体", "新宋体", "仿宋", "楷体"})
-            QFont::insertSubstitution(toQString(name), QStringLiteral("WenQuanYi Micro Hei"));
-        return true;
-    }();
-    (void)done;
-}
-
-}  // namespace
 
 QColor toQColor(Colour colour) {
     return QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
@@ -76,7 +63,8 @@ void QImageCanvas::line(int x1, int y1, int x2, int y2) {
 void QImageCanvas::rectangle(int x1, int y1, int x2, int y2) {
     QPainter painter(&image_);
     preparePen(painter);
-    painter.drawRect(QRect(QPoint(std::min(x1, x2), std::min(y1, y2)), QPoint(std::max(x1, x2), std::max(y1, y2))));
+    painter.drawRect(
+        QRect(QPoint(std::min(x1, x2), std::min(y1, y2)), QPoint(std::max(x1, x2), std::max(y1, y2))));
 }
 
 void QImageCanvas::polygon(const std::vector<int>& xy) {
@@ -111,7 +99,8 @@ std::string QImageCanvas::pictureBytes() const {
     rgb.pixels.resize(static_cast<size_t>(rgb.width) * rgb.height);
     for (int y = 0; y < rgb.height; ++y) {
         const QRgb* line = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
-        for (int x = 0; x < rgb.width; ++x) rgb.pixels[static_cast<size_t>(y) * rgb.width + x] = line[x] & 0xFFFFFF;
+        for (int x = 0; x < rgb.width; ++x)
+            rgb.pixels[static_cast<size_t>(y) * rgb.width + x] = line[x] & 0xFFFFFF;
     }
     return encodeBmp(rgb);
 }

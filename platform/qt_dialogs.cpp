@@ -75,6 +75,52 @@ std::optional<std::string> QtDialogs::browseFolder(const std::string& title, con
     return gbk;
 }
 
+namespace {
+
+SaveFileAnswer& saveFileAnswer() {
+    static SaveFileAnswer answer;
+    return answer;
+}
+
+}  // namespace
+
+void setSaveFileAnswer(SaveFileAnswer answer) { saveFileAnswer() = std::move(answer); }
+
+std::optional<std::string> askSaveFileName(const std::string& title, const std::string& filter,
+                                           const std::string& defaultExtension) {
+    std::optional<std::string> chosen;
+    if (saveFileAnswer()) {
+        chosen = saveFileAnswer()(title, filter);
+    } else {
+        // "描述|模式|描述|模式" becomes Qt's "描述 (模式);;描述 (模式)".
+        QStringList parts = toQString(filter).split(u'|');
+        QStringList filters;
+        for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+            filters << (parts[i].contains(parts[i + 1])
+                            ? parts[i]
+                            : parts[i] + QStringLiteral(" (") + parts[i + 1] + QStringLiteral(")"));
+        QFileDialog dialog(nullptr, toQString(title));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setNameFilters(filters);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+        const QString path = dialog.selectedFiles().constFirst();
+        chosen = fromQStringExact(path);
+        if (!chosen) {
+            common::messageBox("所选文件的路径中有不能保存的字符，请另选一个文件：\r\n" + fromQString(path),
+                               common::kIconWarning, title);
+            return std::nullopt;
+        }
+    }
+    if (!chosen || chosen->empty()) return std::nullopt;
+    std::string extension = defaultExtension;
+    if (extension.rfind("*", 0) == 0) extension.erase(0, 1);
+    if (!extension.empty() && extension[0] != '.') extension.insert(0, ".");
+    const size_t slash = chosen->rfind('/');
+    const std::string name = slash == std::string::npos ? *chosen : chosen->substr(slash + 1);
+    if (!extension.empty() && name.find('.') == std::string::npos) *chosen += extension;
+    return chosen;
+}
+
 void installQtDialogs() {
     static QtDialogs service;
     common::setDialogService(&service);

@@ -1,12 +1,16 @@
 // The dialogs service on Qt widgets: message boxes and the input box with the system's titles.
 #pragma once
 
+#include <functional>
+#include <optional>
+#include <string>
+
 #include "common/dialogs.h"
 
 namespace platform {
 
 class QtDialogs : public common::DialogService {
-public:
+  public:
     common::MessageAnswer messageBox(const std::string& text, int style, const std::string& title) override;
     std::optional<std::string> inputBox(const std::string& title, const std::string& prompt,
                                         const std::string& initialText) override;
@@ -18,6 +22,16 @@ public:
     // naming another folder: the user is told and the answer is "cancelled".
     std::optional<std::string> browseFolder(const std::string& title, const std::string& startFolder) override;
 };
+
+// The save-file dialog: a title, a filter in the system's form ("doc文件(*.doc)|*.doc") and a
+// default extension ("*.doc" or "doc") added to a chosen name that has none. The chosen GBK path,
+// or nothing when the user cancelled.
+std::optional<std::string> askSaveFileName(const std::string& title, const std::string& filter,
+                                           const std::string& defaultExtension);
+// Tests answer the save-file dialog with a path or nothing; nullptr restores the real dialog.
+using SaveFileAnswer =
+    std::function<std::optional<std::string>(const std::string& title, const std::string& filter)>;
+void setSaveFileAnswer(SaveFileAnswer answer);
 
 // Installs a QtDialogs instance as the program's dialogs service (once QApplication exists).
 void installQtDialogs();

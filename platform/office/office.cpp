@@ -638,6 +638,7 @@ struct Document::Impl {
     Reference<lang::XComponent> component;
     Reference<text::XTextDocument> document;
     bool pendingBreak = false;
+    std::string savedPath;  // the file of the last successful saveAsWord97
 
     Reference<text::XTextDocument> doc() const {
         if (!document.is()) throw OfficeError("文档已经关闭");
@@ -771,6 +772,16 @@ void Document::saveAsWord97(const std::string& path) {
             {property("FilterName", Any(OUString("MS Word 97"))), property("Overwrite", Any(true))});
         storable->storeAsURL(fileUrl(path), args);
     });
+    impl_->savedPath = path;
+}
+
+void Document::showToUser() {
+    std::string path = impl_->savedPath;
+    close();
+    if (path.empty()) throw OfficeError("文档还没有保存");
+    std::string osPath = common::fs::toOsPath(path).string();
+    const DesktopOpener& opener = desktopOpener();
+    if (!opener || !opener(osPath)) throw OfficeError("无法打开文档：" + path);
 }
 
 void Document::close() {

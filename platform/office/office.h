@@ -146,6 +146,9 @@ class Document {
     // Saves as a Word 97 document (GBK path).
     void saveAsWord97(const std::string& path);
     void close();
+    // Closes the document and opens the file it was last saved as in the desktop's word processor;
+    // the office keeps running. Throws OfficeError when it was never saved or nothing opens the file.
+    void showToUser();
 
     struct Impl;
     explicit Document(std::shared_ptr<Impl> impl);

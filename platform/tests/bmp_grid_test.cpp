@@ -1,6 +1,9 @@
 // Tests of the BMP files, the memory grid and the recording canvas.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "platform/bmp.h"
 #include "platform/canvas.h"
 #include "platform/grid.h"
@@ -48,6 +51,34 @@ TEST(MemoryGrid, RowsCellsAndColours) {
     grid.deleteRow(7);
     grid.deleteRow(1);
     EXPECT_EQ(grid.rowCount(), 1);
+}
+
+TEST(MemoryGrid, KindsRangesAndUserEvents) {
+    MemoryGrid g(7, 3);
+    g.setColumnKind(5, ColumnKind::CheckBox);
+    g.setColumnKind(2, ColumnKind::DropDown, {"是", "否"});
+    EXPECT_EQ(g.columnItems(2), (std::vector<std::string>{"是", "否"}));
+    g.setRangeReadOnly(0, 0, 100, 2, true);
+    g.setRangeCentred(0, 0, 100, 6);
+    EXPECT_TRUE(g.cellReadOnly(2, 2));
+    EXPECT_FALSE(g.cellReadOnly(2, 3));
+    EXPECT_TRUE(g.cellCentred(2, 6));
+    g.setCellChecked(0, 5, true);  // header row: no box
+    EXPECT_FALSE(g.cellChecked(0, 5));
+
+    std::vector<std::pair<int, int>> events;
+    g.setCellEventHandler([&](int r, int c) { events.emplace_back(r, c); });
+    g.userSetChecked(1, 5, true);
+    g.userSetText(1, 1, "改");  // read-only: nothing happens
+    g.userSetText(1, 6, "95%");
+    g.setCellText(2, 6, "90%");  // not a user's change
+    EXPECT_TRUE(g.cellChecked(1, 5));
+    EXPECT_EQ(g.cellText(1, 1), "");
+    EXPECT_EQ(events, (std::vector<std::pair<int, int>>{{1, 5}, {1, 6}}));
+
+    g.mergeRange(0, 0, 0, 2);
+    EXPECT_EQ(g.mergedRangeAt(0, 2), (CellRange{0, 0, 0, 2}));
+    EXPECT_EQ(g.mergedRangeAt(1, 2), (CellRange{1, 2, 1, 2}));
 }
 
 TEST(RecordingCanvas, RecordsOperationsWithTheirState) {

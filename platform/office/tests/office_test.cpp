@@ -387,6 +387,33 @@ TEST_F(OfficeTest, ShowToUserSavesClosesAndOpensTheFileKeepingTheInstance) {
     setDesktopOpener(nullptr);
 }
 
+TEST_F(OfficeTest, DocumentShowToUserClosesItAndOpensTheSavedFile) {
+    std::vector<std::string> opened;
+    setDesktopOpener([&](const std::string& path) {
+        opened.push_back(path);
+        return true;
+    });
+    Document unsaved = office->newDocument();
+    EXPECT_THROW(unsaved.showToUser(), OfficeError);  // nothing to open
+    EXPECT_THROW(unsaved.appendText("x"), OfficeError) << "closed all the same";
+
+    Document doc = office->newDocument();
+    doc.appendText("第一页");
+    std::string path = folder + "/优化下料单.doc";
+    doc.saveAsWord97(path);
+    doc.showToUser();
+    EXPECT_TRUE(office->running()) << "the process's office stays for the next command";
+    EXPECT_THROW(doc.appendText("x"), OfficeError);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], common::fs::toOsPath(path).string());
+
+    setDesktopOpener([](const std::string&) { return false; });
+    Document again = office->newDocument();
+    again.saveAsWord97(path);
+    EXPECT_THROW(again.showToUser(), OfficeError);
+    setDesktopOpener(nullptr);
+}
+
 // The ids of this program's soffice processes started by `own` (marked by its pipe name).
 std::vector<pid_t> ownOfficeProcesses() {
     std::vector<pid_t> found;

@@ -1,0 +1,46 @@
+// The cutting-plan document: plans one after another, each on its own page, with the plan page
+// header and footer, saved as a Word 97 file by the process's office.
+#include "tavrin/plan_document.h"
+
+#include <optional>
+
+#include "tavrin/report_support.h"
+#include "tavrin/requisition_document.h"
+
+namespace tavrin {
+
+void writePlansDocument(platform::office::Office& office, const std::vector<std::string>& plans,
+                        const std::string& path, const std::string& settingsFile,
+                        const std::function<void(int)>& step,
+                        const std::function<void(platform::office::Document&)>& keepOpen) {
+    std::optional<platform::office::Document> document;
+    try {
+        document.emplace(office.newDocument());
+        for (size_t i = 0; i < plans.size(); ++i) {
+            if (!plans[i].empty()) {
+                document->appendText(plans[i]);
+                document->pageBreak();
+            }
+            if (step) step(static_cast<int>(i + 1));
+        }
+        document->removeTrailingPageBreak();
+        setPlanPageHeaderFooter(*document, settingsFile);
+        document->saveAsWord97(path);
+        if (keepOpen) {
+            keepOpen(*document);
+            return;
+        }
+        document->close();
+    } catch (const platform::office::OfficeError& e) {
+        if (document) {
+            try {
+                document->close();
+            } catch (const platform::office::OfficeError&) {
+                // The office went down with the document; nothing is left open.
+            }
+        }
+        throw ExportFailed{path, e.what()};
+    }
+}
+
+}  // namespace tavrin

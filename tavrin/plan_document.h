@@ -1,0 +1,21 @@
+// The cutting-plan document: plans one after another, each on its own page, with the plan page
+// header and footer, saved as a Word 97 file by the process's office.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/office/office.h"
+
+namespace tavrin {
+
+// Empty plans are left out; no page follows the last plan. `step` is called with the 1-based
+// number of each plan handled. A failure throws ExportFailed naming the file; the document is
+// closed on every path but the one where `keepOpen` receives it (saved, still open).
+void writePlansDocument(platform::office::Office& office, const std::vector<std::string>& plans,
+                        const std::string& path, const std::string& settingsFile,
+                        const std::function<void(int)>& step,
+                        const std::function<void(platform::office::Document&)>& keepOpen = nullptr);
+
+}  // namespace tavrin
