@@ -87,7 +87,7 @@ void showMaterialPreview() {
         addRow(window->glassList(), {g.name, common::doubleToText(g.width), common::doubleToText(g.height),
                                      common::intToText(g.count), g.kind});
     for (const AccessoryLine& a : design.accessoryLines)
-        addRow(window->accessoryList(), {a.name, a.spec, a.requirement,
+        addRow(window->accessoryList(), {a.name, a.standard, a.requirement,
                                          common::doubleToText(common::roundTo(a.quantity, 1)), a.unit, a.note});
     std::vector<std::string> parts = common::splitText(previewedPath, '/');
     std::string code = parts.empty() ? std::string() : parts.back();
