@@ -101,4 +101,24 @@ void BM_WheelStepWith200Steps(benchmark::State& state) {
 }
 BENCHMARK(BM_WheelStepWith200Steps)->Unit(benchmark::kMillisecond);
 
+// One placing click: a bar in the empty lower-left cell of the casement window with the click's
+// after-edit sequence (materials, chains, drawing), target under 50 ms. The design is put back
+// outside the timing.
+void BM_PlacingClick(benchmark::State& state) {
+    EditorFixture f;
+    const DesignState start = designState;
+    for (auto _ : state) {
+        f.editor.setDrawingTool(kBar, kVertical);
+        f.editor.mousePoint = {170, 310};
+        f.editor.propertyElement = 0;
+        f.editor.onCanvasLeftClick(170, 310, 0);
+        state.PauseTiming();
+        if (designState.designElements.size() != start.designElements.size() + 1)
+            state.SkipWithError("the click placed no bar");
+        designState = start;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PlacingClick)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -29,10 +29,17 @@ public:
     }
     std::optional<std::string> inputBox(const std::string& title, const std::string& prompt,
                                         const std::string& initialText) override {
-        inputs.push_back({title, prompt, initialText});
+        inputs.push_back({title, prompt, initialText, false});
         if (inputAnswers.empty()) return std::nullopt;
         std::optional<std::string> a = inputAnswers.front();
         inputAnswers.pop_front();
+        return a;
+    }
+
+    std::optional<std::string> decimalInputBox(const std::string& title, const std::string& prompt,
+                                               const std::string& initialText) override {
+        std::optional<std::string> a = inputBox(title, prompt, initialText);
+        inputs.back().decimal = true;
         return a;
     }
 
@@ -46,6 +53,7 @@ public:
 
     struct Input {
         std::string title, prompt, initialText;
+        bool decimal = false;  // asked through the decimal-number box
     };
     struct Folder {
         std::string title, startFolder;

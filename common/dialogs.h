@@ -34,6 +34,13 @@ public:
         (void)startFolder;
         return std::nullopt;
     }
+    // An input box that takes a decimal number only (digits, one decimal point, a leading sign); the
+    // entered text when the user confirmed, nothing otherwise. A service without its own form shows
+    // the plain input box.
+    virtual std::optional<std::string> decimalInputBox(const std::string& title, const std::string& prompt,
+                                                       const std::string& initialText) {
+        return inputBox(title, prompt, initialText);
+    }
 };
 
 // The service in use. Until a window toolkit installs its own, boxes are written to standard

@@ -54,7 +54,7 @@ std::string writeMaterialDataFile(const LoadedDesign& design) {
     for (const auto& line : design.accessoryLines) {
         if (!isStored(line)) continue;
         w.writeText(line.name);
-        w.writeText(line.spec);
+        w.writeText(line.standard);
         w.writeText(line.requirement);
         w.writeDouble(line.quantity);
         w.writeText(line.unit);
@@ -110,7 +110,7 @@ bool readMaterialDataFile(std::string_view bytes, LoadedDesign& design, std::str
     }
     for (auto& line : d.accessoryLines) {
         r.readText(line.name);
-        r.readText(line.spec);
+        r.readText(line.standard);
         r.readText(line.requirement);
         r.readDouble(line.quantity);
         r.readText(line.unit);

@@ -32,7 +32,7 @@ struct LoadedDesign {
     };
     struct AccessoryLine {
         std::string name;
-        std::string spec;
+        std::string standard;
         std::string requirement;
         double quantity = 0.0;
         std::string unit;

@@ -3,7 +3,9 @@
 
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QRegularExpressionValidator>
 
 #include "common/fs.h"
 #include "platform/qt_text.h"
@@ -30,14 +32,35 @@ common::MessageAnswer QtDialogs::messageBox(const std::string& text, int style, 
     return box.exec() == QMessageBox::Ok ? common::MessageAnswer::Ok : common::MessageAnswer::Cancel;
 }
 
-std::optional<std::string> QtDialogs::inputBox(const std::string& title, const std::string& prompt,
-                                               const std::string& initialText) {
+namespace {
+
+// The input box; with `decimal` its line edit takes only a decimal number: a leading minus, digits
+// and one point.
+std::optional<std::string> runInputBox(const std::string& title, const std::string& prompt,
+                                       const std::string& initialText, bool decimal) {
     QInputDialog dialog;
     dialog.setWindowTitle(toQString(title));
     dialog.setLabelText(toQString(prompt));
     dialog.setTextValue(toQString(initialText));
+    auto* edit = decimal ? dialog.findChild<QLineEdit*>() : nullptr;  // exists in text mode
+    if (edit != nullptr) {
+        edit->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]*\\.?[0-9]*")), edit));
+    }
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return fromQString(dialog.textValue());
+}
+
+}  // namespace
+
+std::optional<std::string> QtDialogs::inputBox(const std::string& title, const std::string& prompt,
+                                               const std::string& initialText) {
+    return runInputBox(title, prompt, initialText, false);
+}
+
+std::optional<std::string> QtDialogs::decimalInputBox(const std::string& title, const std::string& prompt,
+                                                      const std::string& initialText) {
+    return runInputBox(title, prompt, initialText, true);
 }
 
 std::optional<std::string> QtDialogs::browseFolder(const std::string& title, const std::string& startFolder) {

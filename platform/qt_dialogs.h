@@ -14,6 +14,10 @@ class QtDialogs : public common::DialogService {
     common::MessageAnswer messageBox(const std::string& text, int style, const std::string& title) override;
     std::optional<std::string> inputBox(const std::string& title, const std::string& prompt,
                                         const std::string& initialText) override;
+    // The input box whose line edit accepts only a decimal number: a leading minus, digits and one
+    // point (no exponent, no locale's separators).
+    std::optional<std::string> decimalInputBox(const std::string& title, const std::string& prompt,
+                                               const std::string& initialText) override;
     // QFileDialog for folders. A folder whose name has no GBK form cannot be handed on without
     // naming another folder: the user is told and the answer is "cancelled".
     std::optional<std::string> browseFolder(const std::string& title, const std::string& startFolder) override;

@@ -40,7 +40,7 @@ void writeDesign(Worksheet& sheet, const LoadedDesign& d) {
     for (size_t j = 0; j < d.accessoryLines.size(); ++j) {
         const AccessoryLine& a = d.accessoryLines[j];
         (j < 8 ? left : right)
-            .push_back({a.name, a.spec, a.unit, common::doubleToText(common::roundTo(a.quantity, 1)), a.requirement});
+            .push_back({a.name, a.standard, a.unit, common::doubleToText(common::roundTo(a.quantity, 1)), a.requirement});
     }
     if (!left.empty()) sheet.setValues("B24", left);
     if (!right.empty()) sheet.setValues("H24", right);

@@ -54,7 +54,7 @@ void showMaterialPreview() {
                                   common::intToText(g.count), g.kind});
     for (const AccessoryLine& a : design.accessoryLines)
         platform::addNumberedRow(window->accessoryList(),
-                                 {a.name, a.spec, a.requirement,
+                                 {a.name, a.standard, a.requirement,
                                   common::doubleToText(common::roundTo(a.quantity, 1)), a.unit, a.note});
     std::vector<std::string> parts = common::splitText(previewedPath, '/');
     std::string code = parts.empty() ? std::string() : parts.back();

@@ -40,7 +40,7 @@ MergedLines mergeAccessoriesAndGlass(const std::vector<LoadedDesign>& designs) {
     auto& acc = merged.accessories;
     for (size_t p = 0; p < acc.size(); ++p) {
         for (size_t q = acc.size() - 1; q > p; --q) {
-            if (acc[q].name == acc[p].name && acc[q].spec == acc[p].spec) {
+            if (acc[q].name == acc[p].name && acc[q].standard == acc[p].standard) {
                 acc[p].quantity += acc[q].quantity;
                 acc.erase(acc.begin() + static_cast<std::ptrdiff_t>(q));
             }
@@ -149,7 +149,7 @@ void buildProductionWorkbooks(const std::string& dataFileList, const std::string
         Rows accessories;
         for (size_t i = 0; i < merged.accessories.size(); ++i) {
             const AccessoryLine& a = merged.accessories[i];
-            accessories.push_back({common::intToText(static_cast<int64_t>(i + 1)), a.name, a.spec,
+            accessories.push_back({common::intToText(static_cast<int64_t>(i + 1)), a.name, a.standard,
                                    common::doubleToText(common::roundTo(a.quantity, 1)), a.unit, a.requirement, a.note});
         }
         std::string mcData = common::fs::joinPath(runDirectory, "MCData");

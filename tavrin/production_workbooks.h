@@ -25,7 +25,7 @@ struct MergedLines {
     std::vector<GlassOrderLine> glass;
 };
 
-// All accessory and glass lines of the designs in order; accessories of equal name and spec and
+// All accessory and glass lines of the designs in order; accessories of equal name and 规格 and
 // glass of equal name, kind, design code and size (within 1e-7) merged into the first of them.
 MergedLines mergeAccessoriesAndGlass(const std::vector<LoadedDesign>& designs);
 

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,10 @@
 #include "platform/grid.h"
 
 namespace lumvex {
+
+class DesignList;
+class ExpressionEvaluator;
+class SystemComboBox;
 
 // The one long-lived editor of the program. It works on the global design state; every placement
 // reads the material database and the settings of its run directory afresh, so nothing of them is
@@ -61,6 +66,79 @@ class DrawingEditor {
     void appendSideBars(const std::array<ProfilePiece, 4>& sideProfiles, const std::array<CanvasQuad, 4>& outlines,
                         const CellCrossings& crossings, int32_t width, DesignElement& templateElement,
                         const std::array<std::string, 4>& sideIds);
+
+    // ---- The window's events, the design lists and the bar and drawing commands. -------------------
+
+    // Attaches the window: the drawing buffer, the canvas of the design picture, the window side, the
+    // component-property grid and the evaluator of the accessory scripts (all owned by the window);
+    // then sets the start values of the tool options.
+    void attachControls(platform::Canvas& buffer, platform::Canvas& picture, EditorView& editorView,
+                        platform::Grid& grid, ExpressionEvaluator& evaluator);
+    ExpressionEvaluator* scriptComponent = nullptr;
+    // Sizes the drawing buffer.
+    void resizeCanvas(int32_t width, int32_t height);
+
+    // A left click at (x, y): selects the element under the mouse (or clears the selection outside
+    // every cell), edits the dimension under the mouse, and with a tool active and no element under
+    // the mouse places the tool's element. Every placement attempt is followed by the after-edit
+    // sequence: materials, the redo side emptied, dimension chains, drawing. Key state 1 on a frame's
+    // second click takes only its x, key state 2 only its y.
+    void onCanvasLeftClick(int32_t x, int32_t y, int32_t keyState);
+    // The materials calculated anew, the redo side emptied, the chains rebuilt, drawn and shown.
+    void afterEdit();
+    void onCanvasMouseMove(int32_t x, int32_t y, int32_t keyState);
+    // Keys by their code: letters and digits as capital ASCII, Esc 27.
+    void onCanvasKeyDown(int32_t key);
+    void onCanvasKeyUp(int32_t key);
+    // The pair (258, 3) starts a pan, any other pair ends it.
+    void onInputDeviceEvent(int32_t a, int32_t b);
+    // The pop-up menu a right click asks for: 1 the bar menu (a selected plain bar), 2 the left and
+    // right end angles (a selected horizontal frame bar), 3 the top and bottom end angles (a selected
+    // vertical frame bar), 0 none. The window pops it up at the mouse.
+    int32_t onCanvasRightClick(int32_t x, int32_t y, int32_t keyState) const;
+    void onCanvasFocus() {}
+    void onCanvasBlur() {}
+
+    // Opens the DesignFile of the list's selected row into the editor; the combo boxes show the saved
+    // systems where they hold them. The histories are emptied. False, with the design unchanged, when
+    // no row is selected, the row has no name or the file cannot be read (a damaged file is told).
+    bool loadDesign(const DesignList& list, SystemComboBox& casementWindow, SystemComboBox& casementDoor,
+                    SystemComboBox& slidingWindow, SystemComboBox& slidingDoor);
+    // True when a file named like the design code already exists in the open category. A missing
+    // category (categoryOk 0) or an empty drawing (hasDrawing 0) is refused with a message.
+    bool checkBeforeSave(int32_t& categoryOk, int32_t& hasDrawing);
+    // Saves both design files into the open category (projectName: the project of the project tree's
+    // current item); 1 when saved, 0 when refused.
+    int32_t saveCurrentDesign(const std::string& projectName);
+    // Adds the row of a DesignFile of the open category at the end, or with replace 1 refreshes the
+    // row that carries the name (a name no row carries is added at the end).
+    void showDesignRow(DesignList& list, const std::string& name, int32_t replace);
+    // The first row whose column 1 is the name, kNoRow when none.
+    static constexpr int32_t kNoRow = -1;
+    int32_t findDesignRow(const DesignList& list, const std::string& name) const;
+    // The category list tagged project + "|" + category, the first made.
+    bool findCategoryList(DesignList*& list, const std::string& project, const std::string& category) const;
+    // Deletes both files of every selected design and its row. A DesignFile that cannot be deleted
+    // keeps its row (and its MaterialDataFile) and is told.
+    void deleteSelectedDesigns(DesignList& list);
+    // Shows the header of the selected row's DesignFile in column 1 of rows 1 to 5 of the grid and
+    // takes it into the design header.
+    void showDesignHeader(platform::Grid& grid, const DesignList& list);
+    // The category list views in the order they were made (the main window makes and fills them).
+    std::vector<DesignList*> categoryLists;
+
+    // One end (1 or 2) of the selected frame bar to a mitre (45) or butt (90) corner, as one undo step.
+    void setSelectedEndAngle(int32_t end, float angle);
+    // The selected bar becomes a corner post (mode 20) or a splice strip (any other mode).
+    void setSelectedBarJoint(int32_t mode);
+    // The selected bar runs through its crossing bars.
+    void setSelectedBarThrough();
+    // Empties the design and the histories; no tool, zoom 1, frame keys from 1 again.
+    void clearDrawing();
+    // Copies the drawing into the CAD application; an empty drawing is refused with a message.
+    void exportDrawingToCad();
+    // The copy of a drawn design into the CAD application, set by the window that offers it.
+    std::function<void()> cadExport;
 
     // ---- Editing state.
     int32_t cornerPending = 0;  // 1 after the first corner of a new outer frame

@@ -38,7 +38,7 @@ bool DrawingEditor::undo() {
 
 bool DrawingEditor::redo() {
     MaterialCalculator calculator(runDirectory_);
-    if (designState.undoneElements.empty() || designState.redoSteps.empty()) {
+    if (!canRedo()) {
         showStatusMessage("当前已恢复到最大值!");
         return false;
     }

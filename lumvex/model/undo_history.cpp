@@ -1,6 +1,7 @@
 // Taking back and repeating recorded steps on the global design state.
 #include "lumvex/model/undo_history.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "lumvex/model/design_state.h"
@@ -39,9 +40,15 @@ bool undoLastStep() {
     return !elements.empty();
 }
 
+bool canRedo() {
+    return !designState.redoSteps.empty() &&
+           designState.undoneElements.size() >= static_cast<size_t>(std::max(0, designState.redoSteps.back().appendedCount));
+}
+
 bool redoLastStep() {
     auto& elements = designState.designElements;
-    if (designState.undoneElements.empty() || designState.redoSteps.empty()) return false;
+    // A step that only changed elements in place (a dimension or corner edit) brings none back.
+    if (!canRedo()) return false;
     UndoStep step = std::move(designState.redoSteps.back());
     designState.redoSteps.pop_back();
     moveFromEnd(designState.undoneElements, elements, step.appendedCount);

@@ -10,9 +10,13 @@ namespace lumvex {
 // Returns whether the design still has elements afterwards (false also when nothing was taken back).
 bool undoLastStep();
 
+// Whether the last step of redoSteps can be repeated: there is one, and undoneElements holds the
+// elements it appended (none for a step that only changed elements in place).
+bool canRedo();
+
 // Repeats the last step of redoSteps, the mirror of undoLastStep: its elements come back from
-// undoneElements and its laterElements are put back in place. Nothing happens when undoneElements
-// or redoSteps is empty. Returns whether undoneElements still has elements afterwards.
+// undoneElements and its laterElements are put back in place. Nothing happens when canRedo() is
+// false. Returns whether undoneElements still has elements afterwards.
 bool redoLastStep();
 
 }  // namespace lumvex

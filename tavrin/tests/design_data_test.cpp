@@ -68,11 +68,11 @@ TEST(MergeAccessoriesAndGlass, EqualNameAndSpecSumInTheFirstsPlace) {
     b.accessoryLines = {{"执手", "R", "", 1, "个", ""}, {"执手", "L", "", 4.25, "个", "x"}};
     MergedLines m = mergeAccessoriesAndGlass({a, b});
     ASSERT_EQ(m.accessories.size(), 3u);
-    EXPECT_EQ(m.accessories[0].spec, "L");
+    EXPECT_EQ(m.accessories[0].standard, "L");
     EXPECT_DOUBLE_EQ(m.accessories[0].quantity, 6.25);
     EXPECT_EQ(m.accessories[0].note, "");
     EXPECT_EQ(m.accessories[1].name, "滑轮");
-    EXPECT_EQ(m.accessories[2].spec, "R");
+    EXPECT_EQ(m.accessories[2].standard, "R");
 }
 
 TEST(MergeAccessoriesAndGlass, GlassMergesOnlyWithinOneDesignAndSize) {

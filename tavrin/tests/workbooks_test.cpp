@@ -112,7 +112,7 @@ TEST_F(WorkbooksTest, ProductionWorkbooksOfThreeDesigns) {
     std::vector<OdsSheet> accessories = read(out + "/P-C(配件领料单).xls");
     const OdsSheet& a = accessories[0];
     EXPECT_EQ(a.text("A1"), U8(u8"P-C配件领料单(NO.24.5.7)"));
-    // Equal name and spec summed in the first's place; another spec stays a line of its own.
+    // Equal name and 规格 summed in the first's place; another 规格 stays a line of its own.
     std::vector<std::vector<std::string>> rows;
     for (int r = 3; r <= 5; ++r) {
         std::string n = std::to_string(r);

@@ -69,4 +69,31 @@ bool MaterialFixture::copyFrom(const std::string& otherRunDirectory, const std::
     return common::fs::copyFile(common::fs::joinPath(otherRunDirectory, name), path(name));
 }
 
+MaterialLine testProfileLine(const std::string& part, double length, int32_t quantity, const std::string& category,
+                             const std::string& system) {
+    MaterialLine l;
+    l.name = part + "料";
+    l.code = part;
+    l.part = part;
+    l.cutLength = length;
+    l.endAngles = {45, 45};
+    l.quantity = quantity;
+    l.category = category;
+    l.system = system;
+    return l;
+}
+
+GlassLine testGlassLine(const std::string& kind, double width, double height, int32_t count,
+                        const std::string& category, const std::string& system) {
+    GlassLine g;
+    g.name = "5mm白玻";
+    g.kind = kind;
+    g.width = width;
+    g.height = height;
+    g.count = count;
+    g.category = category;
+    g.system = system;
+    return g;
+}
+
 }  // namespace lumvex

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "lumvex/materials/material_lines.h"
+
 namespace lumvex {
 
 // One MDB.edb record; the ID (field 15) is the record number unless materialId is set.
@@ -64,5 +66,12 @@ class MaterialFixture {
   private:
     std::string folder_;
 };
+
+// A profile line cut for a part: named "<part>料", coded as the part, both ends at 45 degrees.
+MaterialLine testProfileLine(const std::string& part, double length, int32_t quantity, const std::string& category,
+                             const std::string& system);
+// A pane of "5mm白玻".
+GlassLine testGlassLine(const std::string& kind, double width, double height, int32_t count,
+                        const std::string& category, const std::string& system);
 
 }  // namespace lumvex

@@ -21,28 +21,11 @@ const char* kSystem = "恒达50平开窗";
 
 MaterialLine profile(const std::string& part, double length, int32_t quantity, const std::string& category = kCategory,
                      const std::string& system = kSystem) {
-    MaterialLine l;
-    l.name = part + "料";
-    l.code = part;
-    l.part = part;
-    l.cutLength = length;
-    l.endAngles = {45, 45};
-    l.quantity = quantity;
-    l.category = category;
-    l.system = system;
-    return l;
+    return testProfileLine(part, length, quantity, category, system);
 }
 
 GlassLine glass(const std::string& kind, double width, double height, int32_t count) {
-    GlassLine g;
-    g.name = "5mm白玻";
-    g.kind = kind;
-    g.width = width;
-    g.height = height;
-    g.count = count;
-    g.category = kCategory;
-    g.system = kSystem;
-    return g;
+    return testGlassLine(kind, width, height, count, kCategory, kSystem);
 }
 
 class AccessoryScriptsTest : public ::testing::Test {

@@ -1,0 +1,50 @@
+// Helpers of the fuzz entry points: a fault found by a check stops the run the way a sanitizer does.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+namespace fuzz {
+
+[[noreturn]] inline void fail(const char* what) {
+    std::fprintf(stderr, "fuzz check failed: %s\n", what);
+    std::abort();
+}
+
+inline void check(bool condition, const char* what) {
+    if (!condition) fail(what);
+}
+
+// Takes the input apart: small numbers from the front, the rest as bytes.
+class Input {
+  public:
+    Input(const uint8_t* data, size_t size) : data_(reinterpret_cast<const char*>(data), size) {}
+    uint8_t byte() {
+        if (data_.empty()) return 0;
+        uint8_t b = static_cast<uint8_t>(data_.front());
+        data_.remove_prefix(1);
+        return b;
+    }
+    uint16_t word() { return static_cast<uint16_t>(byte() | (byte() << 8)); }
+    // The bytes up to the next `separator` (dropped), or all that is left.
+    std::string_view until(char separator) {
+        size_t end = data_.find(separator);
+        std::string_view part = data_.substr(0, end);
+        data_.remove_prefix(end == std::string_view::npos ? data_.size() : end + 1);
+        return part;
+    }
+    std::string_view rest() {
+        std::string_view r = data_;
+        data_ = {};
+        return r;
+    }
+
+  private:
+    std::string_view data_;
+};
+
+}  // namespace fuzz

@@ -1,0 +1,29 @@
+// Record database files: a damaged file opens false or opens and reads field by field without a fault.
+#include "common/dialog_stub.h"
+#include "common/fs.h"
+#include "common/record_db.h"
+#include "fuzz/fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::string path = common::fs::temporaryFileName(".edb");
+    fuzz::check(common::fs::writeWholeFile(path, std::string(reinterpret_cast<const char*>(data), size)),
+                "cannot write the scratch file");
+    common::DialogStub stub;
+    common::RecordDatabase db;
+    if (!db.openDatabase(path)) return 0;
+    const int32_t count = db.recordCount();
+    fuzz::check(count >= 0, "a negative record count");
+    const int32_t fields = db.fieldCount();
+    fuzz::check(fields == static_cast<int32_t>(db.fields().size()), "field count differs from the declarations");
+    for (int32_t r = 1; r <= count && r <= 200; ++r) {
+        db.goToRecord(r);
+        (void)db.isDeleted();
+        for (int32_t f = 0; f <= fields + 1; ++f) {
+            (void)db.readField(f);
+            (void)db.readText(f);
+            (void)db.readNumber(f);
+        }
+    }
+    db.closeAllDatabases();
+    return 0;
+}

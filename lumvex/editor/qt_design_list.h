@@ -1,0 +1,30 @@
+// The list of the saved designs of a category on Qt: a report list with a thumbnail column.
+#pragma once
+
+#include <QTreeWidget>
+
+#include <string>
+
+#include "lumvex/editor/design_list.h"
+
+namespace lumvex {
+
+// Columns "大样图信息" (the 296 x 296 thumbnail), "代    号" (column 1, the design code) and "详细信息"
+// (column 2, the size line). Rows count from 0; any number of rows may be selected.
+class QtDesignList : public QTreeWidget, public DesignList {
+  public:
+    explicit QtDesignList(std::string tag, QWidget* parent = nullptr);
+
+    int rowCount() const override { return topLevelItemCount(); }
+    std::string text(int row, int column) const override;
+    void insertRow(int row, const std::string& code, const std::string& sizeLine,
+                   const std::string& picture) override;
+    void removeRow(int row) override;
+    std::vector<int> selectedRows() const override;
+    std::string tag() const override { return tag_; }
+
+  private:
+    std::string tag_;
+};
+
+}  // namespace lumvex
