@@ -107,21 +107,8 @@ bool writeDxf(const std::string& osPath, const CadDrawing& drawing) {
     return true;
 }
 
-DxfApplicationCheck& applicationCheck() {
-    static DxfApplicationCheck check;
-    return check;
-}
-
-DxfOpener& opener() {
-    static DxfOpener open;
-    return open;
-}
-
 }  // namespace
 
-// The desktop's own check and opener (Qt side).
-bool desktopHasDxfApplication();
-bool openWithDesktop(const std::string& osPath);
 
 std::string readDrawing(const std::string& path, CadDrawing& drawing) {
     drawing = {};
@@ -158,16 +145,6 @@ std::string saveDrawing(const std::string& path, const CadDrawing& drawing) {
     if (bytes.empty()) return "不能建立临时文件";
     if (!common::fs::writeWholeFileAtomic(path, bytes)) return "文件不能写入";
     return {};
-}
-
-void setDxfApplicationCheck(DxfApplicationCheck check) { applicationCheck() = std::move(check); }
-void setDxfOpener(DxfOpener open) { opener() = std::move(open); }
-
-bool hasDxfApplication() { return applicationCheck() ? applicationCheck()() : desktopHasDxfApplication(); }
-
-bool showDrawing(const std::string& path) {
-    std::string osPath = common::fs::toOsPath(path).string();
-    return opener() ? opener()(osPath) : openWithDesktop(osPath);
 }
 
 }  // namespace platform::cad
