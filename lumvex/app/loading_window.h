@@ -1,0 +1,61 @@
+// LoadingWindow: the splash picture with a progress bar while the loader thread reads the head of
+// every design file of the loaded categories and hands each row to the user-interface thread.
+#pragma once
+
+#include <atomic>
+#include <semaphore>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QDialog>
+#include <QImage>
+
+class QLabel;
+class QProgressBar;
+class QListWidget;
+
+namespace lumvex {
+
+// What the loader reads of one category.
+struct CategoryFolder {
+    std::string folder;  // ends with "/"
+    QListWidget* view = nullptr;
+};
+
+class LoadingWindow : public QDialog {
+    Q_OBJECT
+  public:
+    // Starts the loader at once; the window closes itself when every file was read.
+    LoadingWindow(std::vector<CategoryFolder> categories, int32_t fileCount, QWidget* parent = nullptr);
+    ~LoadingWindow() override;
+
+    QProgressBar& progress() { return *progress_; }
+    QLabel& label() { return *label_; }
+
+  private:
+    void loadDesignHeaders();
+    // On the user-interface thread: one row, and the progress after file `number`.
+    void addRow(int index, const QImage& thumbnail, const QString& code, const QString& details, int number);
+    void fileDone(int number);
+
+    std::vector<CategoryFolder> categories_;
+    int32_t fileCount_ = 0;
+    QProgressBar* progress_ = nullptr;
+    QLabel* label_ = nullptr;
+    // Rows on their way to the user-interface thread: the loader waits while this many are queued,
+    // so the decoded thumbnails never pile up beyond what the lists hold.
+    static constexpr std::ptrdiff_t kRowsInFlight = 32;
+    std::counting_semaphore<kRowsInFlight> slots_{kRowsInFlight};
+    std::thread loader_;
+};
+
+// The splash picture built into the program, decoded (a null image when it cannot be).
+QImage splashPicture();
+// The thumbnail of a design list row from the BMP bytes of a design file (a null image when the
+// bytes are no picture).
+QImage thumbnailFromBmp(const std::string& bmp);
+// "正在载入工程数据....." + whole percent of number of count; a count of 0 gives 100.
+std::string loadingText(int32_t number, int32_t count);
+
+}  // namespace lumvex

@@ -1,0 +1,403 @@
+// The ProjectPicker, the first-run copy, the loader and the project and category commands of the
+// main window, on a temporary run directory with its own data folder.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "common/dialog_stub.h"
+#include "common/fs.h"
+#include "common/ini.h"
+#include "lumvex/app/loading_window.h"
+#include "lumvex/app/main_window.h"
+#include "lumvex/app/project_picker.h"
+#include "lumvex/editor/design_file.h"
+#include "lumvex/model/design_state.h"
+#include "platform/bmp.h"
+#include "platform/qt_text.h"
+#include "platform/testing/qt_test_app.h"
+
+using namespace lumvex;
+namespace fs = common::fs;
+
+namespace {
+
+std::string designBytes(const std::string& code, double width, double height, int32_t quantity) {
+    DesignFileHeader h;
+    h.picture = platform::encodeBmp(platform::RgbImage{2, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF}});
+    h.code = code;
+    h.width = width;
+    h.height = height;
+    h.quantity = quantity;
+    return writeDesignFile(h, {}, {});
+}
+
+// Grabs a window as the user sees it; into $LUMVEX_SHOT_DIR when set.
+void shot(QWidget& window, const char* name) {
+    const char* dir = std::getenv("LUMVEX_SHOT_DIR");
+    const std::string path = dir ? std::string(dir) + "/" + name + ".png" : fs::temporaryFileName(".png");
+    EXPECT_TRUE(window.grab().save(QString::fromLocal8Bit(path.c_str())));
+    if (!dir) fs::deleteFile(path);
+}
+
+class ProjectBrowserTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        platform::testing::testApplication();
+        resetDesignState();
+        run = fs::temporaryFileName();
+        fs::deleteFile(run);
+        data = run + "/门窗数据";
+        ASSERT_TRUE(fs::createFolderPath(run + "/Lumvex/Zdyh/示例工程/门窗数据/示例工程/外窗/DATA/"));
+        ASSERT_TRUE(fs::createFolderPath(run + "/Lumvex/Zdyh/示例工程/工程文件/"));
+        ASSERT_TRUE(common::iniWriteAll(ini(), {{"Dyc", "data", "NO"}, {"mlsz", "data", data},
+                                                {"mlsz", "bgml", run + "/工程文件"}}));
+    }
+    void TearDown() override {
+        fs::deleteFolder(run);
+        resetDesignState();
+    }
+    std::string ini() const { return run + "/szwj.ini"; }
+    void design(const std::string& category, const std::string& code, double w, double h, int32_t n) {
+        ASSERT_TRUE(fs::createFolderPath(data + "/" + category + "/DATA/"));
+        ASSERT_TRUE(fs::writeWholeFile(data + "/" + category + "/" + code, designBytes(code, w, h, n)));
+        ASSERT_TRUE(fs::writeWholeFile(data + "/" + category + "/DATA/" + code, "material data"));
+    }
+    static QTreeWidgetItem* find(QTreeWidget& tree, const char* project, const char* category = nullptr) {
+        for (int i = 0; i < tree.topLevelItemCount(); ++i) {
+            QTreeWidgetItem* p = tree.topLevelItem(i);
+            if (itemText(p) != project) continue;
+            if (category == nullptr) return p;
+            for (int j = 0; j < p->childCount(); ++j)
+                if (itemText(p->child(j)) == category) return p->child(j);
+        }
+        return nullptr;
+    }
+    static std::string text(const QString& s) { return platform::fromQString(s); }
+
+    std::string run, data;
+    common::DialogStub dialogs;
+};
+
+TEST_F(ProjectBrowserTest, TickRules) {
+    design("A/外窗", "C1", 1500, 1200, 2);
+    design("A/内门", "M1", 900, 2100, 1);
+    design("B/外窗", "C2", 1260.9, 1450, 1);
+    ASSERT_TRUE(fs::createFolderPath(data + "/空工程/"));
+    ASSERT_TRUE(fs::writeWholeFile(data + "/A/stray.txt", "not a category"));
+    ProjectPicker picker(run, nullptr, nullptr);
+    QTreeWidget& tree = picker.tree();
+    ASSERT_EQ(tree.topLevelItemCount(), 3);
+    ASSERT_EQ(find(tree, "A")->childCount(), 2);  // the stray file is not listed
+    EXPECT_EQ(picker.size(), QSize(382, 420));
+    EXPECT_EQ(text(picker.windowTitle()), "确定需要载入的数据....");
+    shot(picker, "project_picker");
+    EXPECT_TRUE(find(tree, "A")->isExpanded());
+
+    struct Step {
+        const char* project;
+        const char* category;  // null: the project's own box
+        Qt::CheckState state;
+        std::vector<std::pair<const char*, const char*>> ticked;  // every ticked item afterwards
+    } steps[] = {
+        {"A", nullptr, Qt::Checked, {{"A", nullptr}, {"A", "内门"}, {"A", "外窗"}}},
+        {"A", "外窗", Qt::Unchecked, {{"A", nullptr}, {"A", "内门"}}},
+        {"A", "内门", Qt::Unchecked, {}},  // the last category unticks its project
+        {"B", "外窗", Qt::Checked, {{"B", nullptr}, {"B", "外窗"}}},
+        {"B", nullptr, Qt::Unchecked, {}},
+        {"空工程", nullptr, Qt::Checked, {{"空工程", nullptr}}},  // no categories: only its own tick
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::string(s.project) + "/" + (s.category ? s.category : "-"));
+        // The user's click: the box changes, then the tree's change signal runs the rule.
+        find(tree, s.project, s.category)->setCheckState(0, s.state);
+        std::vector<std::pair<std::string, std::string>> ticked, expected;
+        for (int i = 0; i < tree.topLevelItemCount(); ++i) {
+            QTreeWidgetItem* p = tree.topLevelItem(i);
+            if (p->checkState(0) == Qt::Checked) ticked.push_back({itemText(p), ""});
+            for (int j = 0; j < p->childCount(); ++j)
+                if (p->child(j)->checkState(0) == Qt::Checked) ticked.push_back({itemText(p), itemText(p->child(j))});
+        }
+        for (auto& [p, c] : s.ticked) expected.push_back({p, c ? c : ""});
+        std::sort(ticked.begin(), ticked.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(ticked, expected);
+    }
+    // A ticked project without categories is never loaded.
+    EXPECT_TRUE(collectSelections(tree).empty());
+}
+
+TEST_F(ProjectBrowserTest, ClosingLoadsTheTickedCategoriesOfBothProjects) {
+    design("A/外窗", "C1", 1500, 1200, 2);
+    design("A/外窗", "C3", 800, 600, 5);
+    design("B/外窗", "C2", 1260.9, 1450, 1);
+    ASSERT_TRUE(fs::writeWholeFile(data + "/B/外窗/readme.txt", "a stray file"));
+    MainWindow window(run);
+    std::vector<ProjectSelection> chosen;
+    bool closed = false;
+    {
+        ProjectPicker picker(run, nullptr, [&](const std::vector<ProjectSelection>& s) {
+            chosen = s;
+            closed = true;
+            window.loadProjects(s, nullptr);
+        });
+        picker.show();
+        find(picker.tree(), "A")->setCheckState(0, Qt::Checked);
+        find(picker.tree(), "B", "外窗")->setCheckState(0, Qt::Checked);
+        picker.findChild<QPushButton*>()->click();
+        EXPECT_EQ(text(picker.findChild<QPushButton*>()->text()), "确 定");
+    }
+    ASSERT_TRUE(closed);
+    ASSERT_EQ(chosen.size(), 2u);
+    auto& lists = window.categoryLists();
+    ASSERT_EQ(lists.size(), 2u);
+    EXPECT_EQ(lists[0].tag(), "A|外窗");
+    EXPECT_EQ(lists[1].tag(), "B|外窗");
+    EXPECT_EQ(window.loadFileCount(), 4);  // the stray file counts
+    ASSERT_EQ(lists[0].view->count(), 2);
+    ASSERT_EQ(lists[1].view->count(), 1);  // but adds no row
+    EXPECT_EQ(text(lists[0].view->item(0)->data(Qt::UserRole + 1).toString()), "( 1500 × 1200 )  -  2 樘");
+    EXPECT_EQ(text(lists[1].view->item(0)->data(Qt::UserRole + 1).toString()), "( 1260.9 × 1450 )  -  1 樘");
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.tree().topLevelItemCount(), 2);
+    shot(window, "main_window");
+
+    // A reload with nothing ticked drops every list and empties the tree.
+    window.loadProjects({}, nullptr);
+    EXPECT_TRUE(window.categoryLists().empty());
+    EXPECT_EQ(window.tree().topLevelItemCount(), 0);
+}
+
+TEST_F(ProjectBrowserTest, LoadingWindowTextsAndRows) {
+    EXPECT_EQ(loadingText(1, 3), "正在载入工程数据.....33%");
+    EXPECT_EQ(loadingText(3, 3), "正在载入工程数据.....100%");
+    EXPECT_EQ(loadingText(4, 0), "正在载入工程数据.....100%");  // files added after the count
+    EXPECT_EQ(designRowText(1500, 1200, 2), "( 1500 × 1200 )  -  2 樘");
+
+    design("A/外窗", "C1", 1500, 1200, 2);
+    ASSERT_TRUE(fs::writeWholeFile(data + "/A/外窗/short", std::string("\x10\0\0\0BM", 6)));
+    QListWidget view;
+    LoadingWindow loading({{data + "/A/外窗/", &view}}, 2, nullptr);
+    EXPECT_EQ(loading.size(), QSize(720, 492));  // the splash picture's
+    shot(loading, "loading_window");
+    EXPECT_EQ(loading.exec(), QDialog::Accepted);
+    EXPECT_EQ(view.count(), 1);
+    EXPECT_EQ(loading.progress().value(), 2);
+    EXPECT_EQ(text(loading.label().text()), "正在载入工程数据.....100%");
+    EXPECT_FALSE(view.item(0)->icon().isNull());
+
+    // No category, or one that does not exist: the window still closes.
+    LoadingWindow empty({{data + "/none/", &view}}, 0, nullptr);
+    EXPECT_EQ(empty.exec(), QDialog::Accepted);
+}
+
+TEST_F(ProjectBrowserTest, FirstRun) {
+    const std::string sample = run + "/Lumvex/Zdyh/示例工程/门窗数据/示例工程/外窗/C1";
+    ASSERT_TRUE(fs::writeWholeFile(sample, designBytes("C1", 1500, 1200, 2)));
+    struct Case {
+        const char* flag;
+        bool dataExists;
+        std::string dataFolder;  // empty: the run's own
+        bool copied;
+        const char* flagAfter;
+    } cases[] = {
+        {"yes", false, "", true, "NO"},
+        {"NO", false, "", false, "NO"},
+        {"Yes", false, "", false, "Yes"},
+        {"yes", true, "", false, "NO"},      // an existing folder is left untouched
+        {"yes", false, "relative/门窗数据", false, "NO"},
+        {"yes", false, "/", false, "NO"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.flag) + " " + c.dataFolder);
+        fs::deleteFolder(data);
+        fs::deleteFolder(run + "/工程文件");
+        const std::string folder = c.dataFolder.empty() ? data : c.dataFolder;
+        ASSERT_TRUE(common::iniWriteAll(ini(), {{"Dyc", "data", c.flag}, {"mlsz", "data", folder}}));
+        if (c.dataExists) {
+            ASSERT_TRUE(fs::createFolderPath(data + "/"));
+        }
+        ProjectPicker picker(run, nullptr, nullptr);
+        EXPECT_EQ(fs::isFile(data + "/示例工程/外窗/C1"), c.copied);
+        // The report folder is missing in every case, so a "yes" always fills it.
+        EXPECT_EQ(fs::isFolder(run + "/工程文件"), std::string(c.flag) == "yes");
+        EXPECT_EQ(common::iniRead(ini(), "Dyc", "data"), c.flagAfter);
+        EXPECT_EQ(picker.tree().topLevelItemCount(), c.copied ? 1 : 0);
+    }
+    EXPECT_FALSE(fs::exists("relative"));
+}
+
+TEST_F(ProjectBrowserTest, TreeSelectionAndFolderCommands) {
+    design("A/外窗", "C1", 1500, 1200, 2);
+    design("B/外窗", "C2", 1260.9, 1450, 1);
+    MainWindow window(run);
+    window.loadProjects({{"A", {"外窗"}}, {"B", {"外窗"}}}, nullptr);
+    QTreeWidget& tree = window.tree();
+
+    tree.setCurrentItem(find(tree, "B", "外窗"));
+    EXPECT_EQ(text(window.windowTitle()), "Tarsel铝合金门窗设计软件 V1.5.0 版 - B - 外窗");
+    EXPECT_EQ(common::iniRead(ini(), "gcmc", "data"), "B→外窗");
+    EXPECT_EQ(designState.designFolder, data + "/B/外窗/");
+    EXPECT_EQ(designState.dataFolder, data + "/B/外窗/DATA/");
+    EXPECT_EQ(window.findCategoryList(), window.categoryLists()[1].view);
+    EXPECT_EQ(window.categoryLists()[1].view->count(), 1);
+
+    // The count line after a selection.
+    window.categoryLists()[1].view->item(0)->setSelected(true);
+    EXPECT_EQ(text(window.statusBar()->currentMessage()), "当前分类门窗总数量:1 个, 当前选中的有:1 个");
+
+    // Copying gives both files and a row; the copy of a design whose data file is gone adds nothing.
+    window.categoryLists()[1].view->setCurrentRow(0);
+    window.copyDesign();
+    EXPECT_TRUE(fs::isFile(data + "/B/外窗/C2(副本)"));
+    EXPECT_TRUE(fs::isFile(data + "/B/外窗/DATA/C2(副本)"));
+    EXPECT_EQ(window.categoryLists()[1].view->count(), 2);
+    fs::deleteFile(data + "/B/外窗/DATA/C2");
+    window.categoryLists()[1].view->setCurrentRow(0);
+    window.categoryLists()[1].view->item(0)->setSelected(true);
+    window.copyDesign();
+    EXPECT_EQ(window.categoryLists()[1].view->count(), 2);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].title, "绘图消息：");
+    dialogs.boxes.clear();
+
+    tree.setCurrentItem(find(tree, "A"));
+    EXPECT_EQ(text(window.windowTitle()), "Tarsel铝合金门窗设计软件 V1.5.0 版 - A");
+    EXPECT_EQ(common::iniRead(ini(), "gcmc", "data"), "A");
+    EXPECT_TRUE(designState.designFolder.empty());
+
+    // Category names: taken, refused, accepted (X exists in B: allowed in A).
+    ASSERT_TRUE(fs::createFolderPath(data + "/B/X/"));
+    struct Name {
+        const char* name;
+        const char* message;  // null: created
+    } names[] = {
+        {"外窗", "门窗类别名称不能重复!"}, {"", "门窗类别名称不能重复!"}, {"a|b", nullptr}, {"..", nullptr},
+        {"X", nullptr},
+    };
+    for (const Name& n : names) {
+        SCOPED_TRACE(n.name);
+        dialogs.boxes.clear();
+        dialogs.inputAnswers.push_back(n.name);
+        const size_t before = window.categoryLists().size();
+        window.createCategory();
+        const bool refused = std::string(n.name) != "X";
+        EXPECT_EQ(window.categoryLists().size(), before + (refused ? 0 : 1));
+        ASSERT_EQ(dialogs.boxes.size(), refused ? 1u : 0u);
+        if (refused) {
+            if (n.message) {
+                EXPECT_EQ(dialogs.boxes[0].text, n.message);
+            }
+            EXPECT_EQ(dialogs.boxes[0].title, "绘图消息：");
+            EXPECT_EQ(dialogs.boxes[0].style, common::kIconWarning);
+        }
+    }
+    EXPECT_TRUE(fs::isFolder(data + "/A/X/DATA"));
+    EXPECT_FALSE(fs::exists(data + "/A/a|b"));
+    EXPECT_EQ(window.categoryLists().back().tag(), "A|X");
+    EXPECT_EQ(dialogs.inputs.back().title, "新建门窗类别");
+    EXPECT_EQ(dialogs.inputs.back().initialText, "请输入门窗类别");
+
+    // Projects: taken, refused, created.
+    dialogs.boxes.clear();
+    dialogs.inputAnswers = {std::string("A"), std::string("C|D"), std::string("新工程")};
+    window.createProject();
+    window.createProject();
+    window.createProject();
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_EQ(dialogs.boxes[0].text, "工程名称不能重复!");
+    EXPECT_TRUE(fs::isFolder(data + "/新工程"));
+    EXPECT_NE(find(tree, "新工程"), nullptr);
+
+    // Deleting A's category 外窗 leaves B's list and files alone.
+    dialogs.boxes.clear();
+    tree.setCurrentItem(find(tree, "A", "外窗"));
+    dialogs.answers = {common::MessageAnswer::Cancel};
+    window.deleteCategory();
+    EXPECT_TRUE(fs::isFolder(data + "/A/外窗"));
+    window.deleteCategory();
+    EXPECT_FALSE(fs::exists(data + "/A/外窗"));
+    EXPECT_TRUE(fs::isFile(data + "/B/外窗/C2"));
+    ASSERT_EQ(window.categoryLists().size(), 2u);
+    EXPECT_EQ(window.categoryLists()[0].tag(), "B|外窗");
+    EXPECT_EQ(dialogs.boxes.back().title, "提示信息:");
+
+    // Deleting project A drops its lists wherever they stand.
+    tree.setCurrentItem(find(tree, "A"));
+    window.deleteProject();
+    EXPECT_FALSE(fs::exists(data + "/A"));
+    ASSERT_EQ(window.categoryLists().size(), 1u);
+    EXPECT_EQ(window.categoryLists()[0].tag(), "B|外窗");
+    EXPECT_EQ(find(tree, "A"), nullptr);
+}
+
+TEST_F(ProjectBrowserTest, ReloadAsksAgainAndReplacesTheLists) {
+    design("A/外窗", "C1", 1500, 1200, 2);
+    design("B/内门", "M1", 900, 2100, 1);
+    MainWindow window(run);
+    window.loadProjects({{"A", {"外窗"}}}, nullptr);
+    bool modal = false;
+    // The user ticks B in the modal picker and presses "确 定".
+    QTimer::singleShot(0, [&] {
+        auto* picker = qobject_cast<ProjectPicker*>(QApplication::activeModalWidget());
+        ASSERT_NE(picker, nullptr);
+        modal = picker->isModal();
+        find(picker->tree(), "B")->setCheckState(0, Qt::Checked);
+        picker->findChild<QPushButton*>()->click();
+    });
+    window.reloadProjects();
+    EXPECT_TRUE(modal);
+    ASSERT_EQ(window.categoryLists().size(), 1u);
+    EXPECT_EQ(window.categoryLists()[0].tag(), "B|内门");
+    EXPECT_EQ(window.categoryLists()[0].view->count(), 1);
+    ASSERT_EQ(window.tree().topLevelItemCount(), 1);
+    EXPECT_EQ(itemText(window.tree().topLevelItem(0)), "B");
+}
+
+TEST_F(ProjectBrowserTest, UnusableDataFolderListsAndDeletesNothing) {
+    ASSERT_TRUE(common::iniWrite(ini(), "mlsz", "data", ""));
+    ProjectPicker picker(run, nullptr, nullptr);
+    EXPECT_EQ(picker.tree().topLevelItemCount(), 0);
+    MainWindow window(run);
+    window.fillProjectTree({{"tmp", {"x"}}});
+    window.tree().setCurrentItem(window.tree().topLevelItem(0));
+    window.deleteProject();
+    EXPECT_TRUE(fs::isFolder("/tmp"));
+}
+
+TEST_F(ProjectBrowserTest, ShippedSampleProjectLoadsWithItsThumbnails) {
+    const char* shipped = std::getenv("LUMVEX_RUN_DIR");
+    ASSERT_NE(shipped, nullptr);
+    ASSERT_TRUE(fs::copyFolder(std::string(shipped) + "/Lumvex/Zdyh/示例工程/门窗数据", data));
+    MainWindow window(run);
+    ProjectPicker picker(run, nullptr, [&](const std::vector<ProjectSelection>& s) { window.loadProjects(s, nullptr); });
+    ASSERT_EQ(picker.tree().topLevelItemCount(), 1);
+    EXPECT_EQ(itemText(picker.tree().topLevelItem(0)), "示例工程");
+    picker.tree().topLevelItem(0)->setCheckState(0, Qt::Checked);
+    picker.accept();
+    int rows = 0;
+    for (const CategoryList& c : window.categoryLists()) {
+        rows += c.view->count();
+        for (int i = 0; i < c.view->count(); ++i) {
+            const std::string code = platform::fromQString(c.view->item(i)->data(Qt::UserRole).toString());
+            SCOPED_TRACE(code);
+            EXPECT_FALSE(c.view->item(i)->icon().isNull());
+            EXPECT_TRUE(fs::isFile(data + "/示例工程/" + c.category + "/DATA/" + code));
+        }
+    }
+    EXPECT_GE(window.categoryLists().size(), 2u);
+    EXPECT_GE(rows, 4);
+    window.resize(1024, 740);
+    window.tree().setCurrentItem(window.tree().topLevelItem(0)->child(0));
+    shot(window, "main_window_samples");
+}
+
+}  // namespace
