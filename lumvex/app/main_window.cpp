@@ -84,6 +84,7 @@ void MainWindow::buildMenus() {
     file->addAction(q("重新加载门窗工程(&J)"), this, &MainWindow::reloadProjects);
     file->addSeparator();
     file->addAction(q("退出(&X)"), this, &QWidget::close);
+    buildOutputMenus();
 }
 
 QListWidget* MainWindow::makeCategoryList(const std::string& project, const std::string& category) {
@@ -356,9 +357,9 @@ void MainWindow::showListMenu(QListWidget* list, const QPoint& at) {
     QMenu menu(this);
     menu.addAction(q("复制门窗"), this, &MainWindow::copyDesign);
     menu.addAction(q("删除门窗"));
-    menu.addAction(q("预览材料信息"));
-    menu.addAction(q("当前选择到报表"));
-    menu.addAction(q("当前选择优化"));
+    menu.addAction(q("预览材料信息"), this, &MainWindow::previewMaterials);
+    menu.addAction(q("当前选择到报表"), this, [this] { exportSelectedToReport(outputContext()); });
+    menu.addAction(q("当前选择优化"), this, [this] { optimiseSelectedInList(outputContext()); });
     menu.exec(list->viewport()->mapToGlobal(at));
 }
 

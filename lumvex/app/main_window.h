@@ -2,12 +2,17 @@
 // of design lists and drawing, and the project and category commands.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
 #include <QMainWindow>
 
+#include "lumvex/app/material_preview.h"
 #include "lumvex/app/project_tree.h"
+#include "lumvex/app/report_commands.h"
+#include "lumvex/editor/drawing_editor.h"
+#include "lumvex/materials/profile_database.h"
 
 class QListWidget;
 class QListWidgetItem;
@@ -22,6 +27,21 @@ inline const char* const kMainTitle = "Tarsel铝合金门窗设计软件 V1.5.0 
 
 // One loaded category: its list view of designs. Project and category are kept beside the tag
 // text, so a name holding "|" made outside the program still finds its own folder.
+// The profile systems offered for one series, as the material database last filled them.
+class SystemChoices : public SystemComboBox {
+  public:
+    void clearItems() override { items_.clear(); current_ = -1; }
+    void addItem(const std::string& text) override { items_.push_back(text); }
+    int itemCount() const override { return static_cast<int>(items_.size()); }
+    std::string itemText(int index) const override { return items_.at(static_cast<size_t>(index)); }
+    void setCurrentItem(int index) override { current_ = index; }
+    int currentItem() const { return current_; }
+
+  private:
+    std::vector<std::string> items_;
+    int current_ = -1;
+};
+
 struct CategoryList {
     std::string project;
     std::string category;
@@ -67,7 +87,16 @@ class MainWindow : public QMainWindow {
     // Category list views are made here only: tagged, and their events routed to the same handlers.
     QListWidget* makeCategoryList(const std::string& project, const std::string& category);
 
+    // The report, optimisation, preview and CAD commands read the window through these.
+    OutputContext outputContext();
+    PreviewRequest previewRequest() const;
+    void previewMaterials();
+    DrawingEditor& editor() { return editor_; }
+    // Casement window, casement door, sliding window, sliding door.
+    std::array<SystemChoices, 4>& systemChoices() { return systemChoices_; }
+
   private:
+    void buildOutputMenus();
     void dropCategoryList(size_t index);
     void showTreeMenu(const QPoint& at);
     void showListMenu(QListWidget* list, const QPoint& at);
@@ -83,6 +112,8 @@ class MainWindow : public QMainWindow {
     std::vector<CategoryList> categoryLists_;
     QListWidget* activeCategoryList_ = nullptr;
     int32_t loadFileCount_ = 0;
+    DrawingEditor editor_{runDirectory_};
+    std::array<SystemChoices, 4> systemChoices_;
 };
 
 // The text of a design row: "( width × height )  -  quantity 樘" (GBK).

@@ -1,0 +1,94 @@
+// The main window's report, optimisation, material preview and CAD commands: the menus that offer
+// them and what they read of the window.
+#include <QApplication>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+#include "common/fs.h"
+#include "lumvex/app/cad_export.h"
+#include "lumvex/app/main_window.h"
+#include "lumvex/model/design_state.h"
+#include "platform/qt_text.h"
+
+namespace lumvex {
+
+namespace {
+
+QString q(const char* gbk) { return platform::toQString(gbk); }
+
+}  // namespace
+
+void MainWindow::buildOutputMenus() {
+    editor_.cadExport = [this] { CadExport(common::fs::joinPath(runDirectory_, "szwj.ini")).exportToCad(); };
+
+    QMenu* database = menuBar()->addMenu(q("门窗材料数据库(&V)"));
+    database->addAction(q("材料数据编辑"), this, [this] {
+        editMaterialData(outputContext(), systemChoices_[0], systemChoices_[1], systemChoices_[2], systemChoices_[3]);
+    });
+
+    QMenu* reports = menuBar()->addMenu(q("材料报表(&Y)"));
+    reports->addAction(q("预览当前图形型材信息"), this, &MainWindow::previewMaterials);
+    reports->addAction(q("工程列表选择到报表"), this, [this] { exportSelectedToReport(outputContext()); });
+    reports->addAction(q("工程目录选择到报表"), this, [this] { exportTickedToReport(outputContext()); });
+    QMenu* production = reports->addMenu(q("一键建立生产报表"));
+    production->addAction(q("工程列表选择建立"), this, [this] { buildSelectedProductionReports(outputContext()); });
+    production->addAction(q("工程目录选择建立"), this, [this] { buildTickedProductionReports(outputContext()); });
+
+    QMenu* optimise = menuBar()->addMenu(q("型材优化(&H)"));
+    optimise->addAction(q("列表选择优化"), this, [this] { optimiseSelectedInList(outputContext()); });
+    optimise->addAction(q("目录选择优化"), this, [this] { optimiseTickedDesigns(outputContext()); });
+
+    QMenu* settings = menuBar()->addMenu(q("系统设置(&S)"));
+    settings->addAction(q("门窗参数设置"), this, [] { editSettings(); });
+    settings->addAction(q("修改报表技术说明"), this, [] { editReportNotes(); });
+
+    QMenu* other = menuBar()->addMenu(q("其它功能(&G)"));
+    other->addAction(q("图形->CAD"), this, [this] { editor_.exportDrawingToCad(); });
+}
+
+OutputContext MainWindow::outputContext() {
+    OutputContext context;
+    context.runDirectory = runDirectory_;
+    for (int p = 0; p < tree_->topLevelItemCount(); ++p) {
+        const QTreeWidgetItem* project = tree_->topLevelItem(p);
+        TreeProject node{itemText(project), project->checkState(0) == Qt::Checked, {}};
+        for (int c = 0; c < project->childCount(); ++c)
+            node.categories.push_back({itemText(project->child(c)), project->child(c)->checkState(0) == Qt::Checked});
+        context.tree.push_back(std::move(node));
+    }
+    if (const QListWidget* list = findCategoryList()) {
+        std::vector<ListRow> rows;
+        for (int i = 0; i < list->count(); ++i)
+            rows.push_back({platform::fromQString(list->item(i)->data(Qt::UserRole).toString()),
+                            list->item(i)->isSelected()});
+        context.categoryList = std::move(rows);
+    }
+    context.listDataFolder = designState.dataFolder;
+    if (const QTreeWidgetItem* item = tree_->currentItem()) {
+        context.currentItem = itemText(item);
+        if (item->parent() != nullptr) context.currentParent = itemText(item->parent());
+    }
+    context.minimiseMainWindow = [this] { showMinimized(); };
+    context.processEvents = [] { QApplication::processEvents(); };
+    return context;
+}
+
+PreviewRequest MainWindow::previewRequest() const {
+    PreviewRequest request;
+    const QListWidget* list = findCategoryList();
+    request.hasCategoryList = list != nullptr;
+    request.listTabShown = tabs_->currentIndex() == 0;
+    request.dataFolder = designState.dataFolder;
+    if (list != nullptr && !list->selectedItems().isEmpty()) {
+        request.rowSelected = true;
+        request.gridCode = platform::fromQString(list->selectedItems().front()->data(Qt::UserRole).toString());
+    }
+    return request;
+}
+
+void MainWindow::previewMaterials() { onPreviewMaterialsSelected(previewRequest(), runDirectory_, this); }
+
+}  // namespace lumvex

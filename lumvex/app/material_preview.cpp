@@ -1,0 +1,68 @@
+// MaterialPreview: the drawing's materials in three lists.
+#include "lumvex/app/material_preview.h"
+
+#include <QTreeWidget>
+#include <cmath>
+
+#include "common/texts.h"
+#include "lumvex/app/report_commands.h"
+#include "lumvex/materials/accessory_scripts.h"
+#include "lumvex/materials/material_calculator.h"
+#include "lumvex/materials/material_lines.h"
+#include "lumvex/materials/merge_rows.h"
+#include "lumvex/model/design_state.h"
+#include "platform/qt_text.h"
+
+namespace lumvex {
+
+namespace {
+const char* const kTitle = "当前图形材料预览  -  ";
+}
+
+MaterialPreview::MaterialPreview(std::string runDirectory, QWidget* parent)
+    : QDialog(parent), runDirectory_(std::move(runDirectory)) {
+    setWindowTitle(platform::toQString(kTitle));
+    setModal(true);
+    lists_ = platform::makeMaterialLists(this);
+    fillMaterialPreview();
+}
+
+void MaterialPreview::fillMaterialPreview() {
+    {
+        MaterialCalculator calculator(runDirectory_);
+        calculator.calculateMaterials();
+    }
+    mergeMaterialRows();
+    for (const MaterialLine& line : profileLines)
+        platform::addNumberedRow(
+            lists_.profiles,
+            {line.name, line.code, common::doubleToText(common::roundTo(line.cutLength, 1)),
+             common::intToText(line.quantity),
+             common::floatToText(line.endAngles.end1) + "°/" + common::floatToText(line.endAngles.end2) + "°",
+             line.surface});
+    for (const GlassLine& line : glassLines)
+        platform::addNumberedRow(
+            lists_.glass, {line.name, common::doubleToText(line.width), common::doubleToText(line.height),
+                           common::intToText(line.count), line.kind});
+    calculateAccessories(evaluator_, runDirectory_);
+    for (const AccessoryLine& line : accessoryLines) {
+        if (std::fabs(line.quantity) <= 1e-7) continue;
+        platform::addNumberedRow(lists_.accessories, {line.name, line.standard, line.requirement,
+                                                      common::doubleToText(common::roundTo(line.quantity, 1)),
+                                                      line.unit, line.note});
+    }
+    setWindowTitle(platform::toQString(kTitle + designState.header.code));
+}
+
+void onPreviewMaterialsSelected(const PreviewRequest& request, const std::string& runDirectory,
+                                QWidget* parent) {
+    if (!request.hasCategoryList) return;
+    if (request.listTabShown && request.rowSelected) {
+        previewMaterialDataFile(request.dataFolder + request.gridCode);
+        return;
+    }
+    MaterialPreview preview(runDirectory, parent);
+    preview.exec();
+}
+
+}  // namespace lumvex

@@ -1,0 +1,174 @@
+// The report, optimisation and editor commands of the main window.
+#include "lumvex/app/report_commands.h"
+
+#include "common/binding.h"
+#include "common/dialogs.h"
+#include "common/exports.h"
+#include "common/fs.h"
+#include "common/ini.h"
+#include "lumvex/materials/profile_database.h"
+
+namespace lumvex {
+
+const char* const kTickedTableQuestion =
+    "你选择了两个以上的工程项目,选择<是>会将不同工程并列到一个报表内,确定吗?";
+const char* const kTickedOptimiseQuestion =
+    "你选择了两个以上的工程项目,选择<是>会将不同工程并列到一个报表内.确定吗?";
+
+namespace {
+
+const char* const kMessageTitle = "绘图消息：";
+
+std::string settingsPath(const OutputContext& context) {
+    return common::fs::joinPath(context.runDirectory, "szwj.ini");
+}
+
+std::string setting(const OutputContext& context, const char* section, const char* key) {
+    return common::iniRead(settingsPath(context), section, key);
+}
+
+std::string templatePath(const OutputContext& context, const char* file) {
+    return common::fs::joinPath(common::fs::joinPath(context.runDirectory, "MCData"), file);
+}
+
+std::string selectedList(const std::string& dataFolder, const std::vector<ListRow>& rows) {
+    std::string list;
+    for (const ListRow& row : rows)
+        if (row.selected) list += dataFolder + row.code + "|";
+    return list;
+}
+
+void callXcclbg(const OutputContext& context, const std::string& list, int keepOpen,
+                const std::string& outputFolder, const std::string& reportName) {
+    if (list.empty()) return;
+    auto xcclbg = common::bindFunction<common::exports::xcclbgFn>("tavrin", "xcclbg");
+    xcclbg(list.c_str(), templatePath(context, "BZTK.xls").c_str(), outputFolder.c_str(), reportName.c_str(),
+           keepOpen);
+    if (keepOpen == 1 && context.minimiseMainWindow) context.minimiseMainWindow();
+}
+
+void callXcyh(const OutputContext& context, const std::string& list) {
+    if (list.empty()) return;
+    std::string stock = setting(context, "yhsz", "ylc");
+    std::string kerf = setting(context, "yhsz", "jf");
+    auto xcyh = common::bindFunction<common::exports::XCYHFn>("tavrin", "XCYH");
+    xcyh(list.c_str(), stock.c_str(), kerf.c_str(), 0);
+}
+
+// Empties and re-creates the one-click folder, then writes the three kinds of workbooks.
+bool buildProductionReports(const OutputContext& context, bool ticked) {
+    std::string reportFolder = setting(context, "mlsz", "bgml");
+    std::string reason = common::fs::checkDataFolder(reportFolder);
+    if (!reason.empty()) {
+        common::messageBox(reason, common::kOk | common::kIconWarning, kMessageTitle);
+        return false;
+    }
+    std::string baseName = context.currentParent + "-" + context.currentItem;
+    std::string folder = common::fs::joinPath(reportFolder, baseName + "(工艺单)");
+    if (common::fs::exists(folder)) common::fs::deleteFolder(folder);
+    common::fs::createFolderPath(folder + "/");
+
+    if (ticked)
+        exportTickedDrawingTable(context, 0, folder, baseName + "(加工工艺单)");
+    else
+        exportSelectedDrawingTable(context, 0, folder, baseName + "(加工工艺单)");
+
+    std::string list = ticked ? collectTickedDataFiles(context) : collectSelectedDataFiles(context);
+    if (list.empty()) return true;
+    if (context.processEvents) context.processEvents();
+    auto jlmcb = common::bindFunction<common::exports::JLMCBFn>("tavrin", "JLMCB");
+    jlmcb(list.c_str(), templatePath(context, "MCB.xls").c_str(), folder.c_str(), baseName.c_str());
+    std::string stock = setting(context, "yhsz", "ylc");
+    std::string kerf = setting(context, "yhsz", "jf");
+    auto jlxcd = common::bindFunction<common::exports::JLXCDFn>("tavrin", "JLXCD");
+    jlxcd(list.c_str(), stock.c_str(), kerf.c_str(), templatePath(context, "XCLL.xls").c_str(),
+          folder.c_str(), baseName.c_str());
+    return true;
+}
+
+}  // namespace
+
+std::string collectTickedDataFiles(const OutputContext& context, const char* question) {
+    std::string dataFolder = setting(context, "mlsz", "data");
+    std::vector<std::string> folders;
+    int tickedProjects = 0;
+    for (const TreeProject& project : context.tree) {
+        if (project.ticked && !project.categories.empty()) ++tickedProjects;
+        for (const TreeCategory& category : project.categories)
+            if (category.ticked)
+                folders.push_back(dataFolder + "/" + project.name + "/" + category.name + "/DATA/");
+    }
+    if (tickedProjects > 1 && common::messageBox(question, common::kOkCancel | common::kIconWarning,
+                                                 kMessageTitle) == common::MessageAnswer::Cancel)
+        return {};
+    std::string list;
+    for (const std::string& folder : folders)
+        for (const std::string& file : common::fs::listFiles(folder)) list += folder + file + "|";
+    return list;
+}
+
+std::string collectSelectedDataFiles(const OutputContext& context) {
+    if (!context.categoryList) return {};
+    return selectedList(context.listDataFolder, *context.categoryList);
+}
+
+void exportTickedDrawingTable(const OutputContext& context, int keepOpen, const std::string& outputFolder,
+                              const std::string& reportName) {
+    callXcclbg(context, collectTickedDataFiles(context), keepOpen, outputFolder, reportName);
+}
+
+void exportSelectedDrawingTable(const OutputContext& context, int keepOpen, const std::string& outputFolder,
+                                const std::string& reportName) {
+    callXcclbg(context, collectSelectedDataFiles(context), keepOpen, outputFolder, reportName);
+}
+
+bool buildTickedProductionReports(const OutputContext& context) {
+    return buildProductionReports(context, true);
+}
+bool buildSelectedProductionReports(const OutputContext& context) {
+    return buildProductionReports(context, false);
+}
+
+void optimiseTickedDesigns(const OutputContext& context) {
+    callXcyh(context, collectTickedDataFiles(context, kTickedOptimiseQuestion));
+}
+
+void SelectionOptimizer::optimiseSelectedDesigns(const OutputContext& context,
+                                                 const std::vector<ListRow>& listView) {
+    callXcyh(context, selectedList(context.listDataFolder, listView));
+}
+
+// The output folder is the report folder as szwj.ini holds it when the export runs.
+void exportTickedToReport(const OutputContext& context) {
+    std::string list = collectTickedDataFiles(context);
+    callXcclbg(context, list, 1, setting(context, "mlsz", "bgml"), "工程总报表");
+}
+
+void exportSelectedToReport(const OutputContext& context) {
+    std::string list = collectSelectedDataFiles(context);
+    callXcclbg(context, list, 1, setting(context, "mlsz", "bgml"), context.currentItem);
+}
+
+void optimiseSelectedInList(const OutputContext& context) {
+    if (!context.categoryList) return;
+    SelectionOptimizer optimizer;
+    optimizer.optimiseSelectedDesigns(context, *context.categoryList);
+}
+
+void editMaterialData(const OutputContext& context, SystemComboBox& casementWindow,
+                      SystemComboBox& casementDoor, SystemComboBox& slidingWindow,
+                      SystemComboBox& slidingDoor) {
+    ProfileDatabase database(context.runDirectory);
+    common::bindFunction<common::exports::QDCXFn>("pelmor", "QDCX")();
+    database.fillSystemCombos(casementWindow, casementDoor, slidingWindow, slidingDoor);
+}
+
+void editSettings() { common::bindFunction<common::exports::QDSZFn>("venlow", "QDSZ")(); }
+
+void editReportNotes() { common::bindFunction<common::exports::BBSMFn>("nolvek", "BBSM")(); }
+
+void previewMaterialDataFile(const std::string& materialDataFile) {
+    common::bindFunction<common::exports::YLSJFn>("tavrin", "YLSJ")(materialDataFile.c_str());
+}
+
+}  // namespace lumvex

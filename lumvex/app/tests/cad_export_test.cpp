@@ -1,0 +1,224 @@
+// CadExport: geometry in millimetres with y upwards, blocks added to CAD.dxf, read back with dxflib.
+#include "lumvex/app/cad_export.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "common/dialog_stub.h"
+#include "common/fs.h"
+#include "common/ini.h"
+#include "lumvex/model/design_state.h"
+#include "platform/cad/cad_drawing.h"
+
+namespace lumvex {
+namespace {
+
+DesignElement element(ElementKind kind, CanvasSegment centre, CanvasQuad outline,
+                      SymbolSegments symbol = {}) {
+    DesignElement e;
+    e.kind = kind;
+    e.centreLine = centre;
+    e.outline = outline;
+    e.symbol = symbol;
+    return e;
+}
+
+CanvasQuad box(double left, double top, double right, double bottom) {
+    return {{left, top}, {left, bottom}, {right, top}, {right, bottom}};
+}
+
+TEST(CadGeometry, FootAndMirrorImage) {
+    struct Case {
+        CanvasPoint a, b, p, foot, mirror;
+    } cases[] = {
+        {{1, 1}, {500, 1}, {5, 5}, {5, 1}, {5, -3}},          // horizontal line
+        {{3, 0}, {3, 10}, {260.9, 2}, {3, 2}, {-254.9, 2}},   // vertical line
+        {{0, 0}, {10, 10}, {4, 0}, {2, 2}, {0, 4}},           // oblique line
+        {{1, 1}, {500, 1.00000005}, {7, 1}, {7, 1}, {7, 1}},  // within the tolerance: horizontal
+    };
+    for (const Case& c : cases) {
+        CanvasPoint f = CadExport::perpendicularFoot(c.a, c.b, c.p);
+        CanvasPoint m = CadExport::reflectPoint(c.a, c.b, c.p);
+        EXPECT_NEAR(f.x, c.foot.x, 1e-9);
+        EXPECT_NEAR(f.y, c.foot.y, 1e-9);
+        EXPECT_NEAR(m.x, c.mirror.x, 1e-9);
+        EXPECT_NEAR(m.y, c.mirror.y, 1e-9);
+    }
+}
+
+TEST(CadGeometry, BlockNumbers) {
+    std::mt19937 random(1);
+    std::set<std::string> taken;
+    for (int n = 1000; n <= 10000; ++n) taken.insert(std::to_string(n));
+    EXPECT_FALSE(CadExport::chooseBlockNumber(taken, random));
+    taken.erase("7321");
+    EXPECT_EQ(CadExport::chooseBlockNumber(taken, random), 7321);
+    std::optional<int> n = CadExport::chooseBlockNumber({"abc"}, random);
+    ASSERT_TRUE(n);
+    EXPECT_GE(*n, 1000);
+    EXPECT_LE(*n, 10000);
+}
+
+class CadExportTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        resetDesignState();
+        root = std::filesystem::temp_directory_path() / ("cad_export_" + std::to_string(::getpid()));
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root);
+        ini = root.string() + "/szwj.ini";
+        reports = root.string() + "/报表";
+        common::fs::createFolder(reports);
+        common::iniWrite(ini, "mlsz", "bgml", reports);
+        platform::cad::setDxfApplicationCheck([this] { return hasApplication; });
+        platform::cad::setDxfOpener([this](const std::string& p) {
+            opened.push_back(p);
+            return opens;
+        });
+    }
+    void TearDown() override {
+        platform::cad::setDxfApplicationCheck(nullptr);
+        platform::cad::setDxfOpener(nullptr);
+        std::filesystem::remove_all(root);
+        resetDesignState();
+    }
+
+    // A frame of canvas width 100 at zoom 1 with one sash carrying a two-line opening symbol.
+    void frameWithSash() {
+        designState.designElements = {
+            element(1.0f, {{5, 5}, {105, 5}}, box(5, 5, 105, 5.1)),
+            element(3.0f, {{10, 10}, {50, 10}}, box(10, 10, 50, 60),
+                    {{{10, 10}, {50, 35}}, {{50, 35}, {10, 60}}, {}, {}, {}}),
+        };
+    }
+
+    platform::cad::CadDrawing readBack() {
+        platform::cad::CadDrawing d;
+        EXPECT_EQ(platform::cad::readDrawing(reports + "/CAD.dxf", d), "");
+        return d;
+    }
+
+    std::filesystem::path root;
+    std::string ini, reports;
+    bool hasApplication = true, opens = true;
+    std::vector<std::string> opened;
+    common::DialogStub dialogs;
+};
+
+TEST_F(CadExportTest, MillimetresWithYUpwardsAndTruncatedCorners) {
+    frameWithSash();
+    std::vector<DesignElement> before = designState.designElements;
+    CadExport cad(ini);
+    CanvasPoint base = cad.prepareCadGeometry();
+    // (5, 5) lands at (5, -3) and (105, 5) at (705, -3); 5.1 at -3.7, truncated to -3.
+    EXPECT_DOUBLE_EQ(base.x, 5);
+    EXPECT_DOUBLE_EQ(base.y, -3);
+    ASSERT_EQ(cad.closedPolylines.size(), 2u);
+    EXPECT_EQ(cad.closedPolylines[0], (std::array<double, 8>{5, -3, 5, -3, 705, -3, 705, -3}));
+    EXPECT_EQ(cad.closedPolylines[1], (std::array<double, 8>{40, -38, 40, -388, 320, -388, 320, -38}));
+    ASSERT_EQ(cad.openPolylines.size(), 2u);
+    EXPECT_EQ(cad.openPolylines[0], (std::array<double, 4>{40, -38, 320, -213}));
+    EXPECT_EQ(designState.designElements, before);
+
+    // At zoom 7 a canvas unit is a millimetre: mirrored y 12.9 is exported as 12.
+    designState.designZoom = 7;
+    designState.designElements = {element(1.0f, {{0, -10.9}, {260.9, -10.9}}, box(0, -10.9, 260.9, 20))};
+    cad.prepareCadGeometry();
+    ASSERT_EQ(cad.closedPolylines.size(), 1u);
+    EXPECT_EQ(cad.closedPolylines[0], (std::array<double, 8>{0, 12, 0, -18, 260, -18, 260, 12}));
+    EXPECT_TRUE(cad.openPolylines.empty());  // a frame without sashes
+}
+
+TEST_F(CadExportTest, PanesPostsAndStripsAreLeftOut) {
+    frameWithSash();
+    for (ElementKind kind : {4.0f, 5.0f, 6.0f})
+        designState.designElements.push_back(element(kind, {}, box(1, 1, 9, 9)));
+    CadExport cad(ini);
+    cad.prepareCadGeometry();
+    EXPECT_EQ(cad.closedPolylines.size(), 2u);
+    EXPECT_EQ(cad.openPolylines.size(), 2u);
+}
+
+TEST_F(CadExportTest, RepeatedSymbolLinesOnceReversedOnesTwice) {
+    CadExport cad(ini);
+    cad.openPolylines = {{1, 2, 3, 4}, {3, 4, 1, 2}, {1, 2, 3, 4.00000001}, {5, 6, 7, 8}, {1, 2, 3, 4}};
+    cad.removeDuplicateLines();
+    EXPECT_EQ(cad.openPolylines,
+              (std::vector<std::array<double, 4>>{{1, 2, 3, 4}, {3, 4, 1, 2}, {5, 6, 7, 8}}));
+}
+
+TEST_F(CadExportTest, SecondExportKeepsTheFirstBlock) {
+    frameWithSash();
+    CadExport(ini).exportToCad();
+    CadExport(ini).exportToCad();
+    EXPECT_TRUE(dialogs.boxes.empty());
+    platform::cad::CadDrawing d = readBack();
+    ASSERT_EQ(d.blocks.size(), 2u);
+    EXPECT_NE(d.blocks[0].name, d.blocks[1].name);
+    for (const platform::cad::CadBlock& b : d.blocks) {
+        int n = std::stoi(b.name);
+        EXPECT_TRUE(n >= 1000 && n <= 10000);
+        EXPECT_EQ(b.base, (platform::cad::CadPoint{5, -3}));
+        ASSERT_EQ(b.polylines.size(), 4u);
+        EXPECT_TRUE(b.polylines[0].closed);
+        EXPECT_TRUE(b.polylines[1].closed);
+        EXPECT_FALSE(b.polylines[2].closed);
+        EXPECT_EQ(b.polylines[2].vertices, (std::vector<platform::cad::CadPoint>{{40, -38}, {320, -213}}));
+    }
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0], common::fs::toOsPath(reports + "/CAD.dxf").string());
+}
+
+TEST_F(CadExportTest, FailuresLeaveTheFileAndSaySo) {
+    frameWithSash();
+    std::string path = reports + "/CAD.dxf";
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        const char* expected;  // part of the message
+    } cases[] = {
+        {"no DXF application", [&] { hasApplication = false; }, "你没有安装AutoCAD,请安装后再使用该功能!"},
+        {"foreign drawing", [&] { common::fs::writeWholeFile(path, "  0\nSECTION\n  2\nENTITIES\n"); },
+         "CAD.dxf"},
+        {"missing folder", [&] { common::iniWrite(ini, "mlsz", "bgml", reports + "/无"); }, "CAD.dxf"},
+        {"every number taken",
+         [&] {
+             platform::cad::CadDrawing full;
+             for (int n = 1000; n <= 10000; ++n) full.blocks.push_back({std::to_string(n), {}, {}});
+             platform::cad::saveDrawing(path, full);
+         },
+         "10000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        hasApplication = true;
+        common::iniWrite(ini, "mlsz", "bgml", reports);
+        common::fs::deleteFile(path);
+        c.arrange();
+        std::string before;
+        bool existed = common::fs::readWholeFile(path, before);
+        dialogs.boxes.clear();
+        CadExport(ini).exportToCad();
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_NE(dialogs.boxes[0].text.find(c.expected), std::string::npos) << dialogs.boxes[0].text;
+        EXPECT_EQ(dialogs.boxes[0].title, "系统消息：");
+        EXPECT_EQ(dialogs.boxes[0].style, common::kOk | common::kIconWarning);
+        std::string after;
+        EXPECT_EQ(common::fs::readWholeFile(path, after), existed);
+        EXPECT_EQ(after, before);
+    }
+    EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(CadExportTest, ApplicationThatDoesNotStartIsNamedWithTheSavedFile) {
+    frameWithSash();
+    opens = false;
+    CadExport(ini).exportToCad();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_NE(dialogs.boxes[0].text.find(reports + "/CAD.dxf"), std::string::npos);
+    EXPECT_EQ(readBack().blocks.size(), 1u);
+}
+
+}  // namespace
+}  // namespace lumvex

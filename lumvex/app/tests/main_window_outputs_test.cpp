@@ -1,0 +1,185 @@
+// The report, optimisation, preview and CAD commands reached from the real main window's menus and
+// the design list's pop-up, against stand-in libraries that record every call.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include <QApplication>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "common/dialog_stub.h"
+#include "common/fs.h"
+#include "common/ini.h"
+#include "lumvex/app/main_window.h"
+#include "lumvex/editor/design_file.h"
+#include "lumvex/model/design_state.h"
+#include "platform/qt_text.h"
+#include "platform/testing/qt_test_app.h"
+
+using namespace lumvex;
+namespace fs = common::fs;
+
+namespace {
+
+QString q(const char* gbk) { return platform::toQString(gbk); }
+
+QAction* findAction(const QList<QAction*>& actions, const char* gbkText) {
+    for (QAction* a : actions) {
+        if (a->text() == q(gbkText)) return a;
+        if (a->menu() != nullptr)
+            if (QAction* inner = findAction(a->menu()->actions(), gbkText)) return inner;
+    }
+    return nullptr;
+}
+
+class MainWindowOutputsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        platform::testing::testApplication();
+        resetDesignState();
+        run = fs::temporaryFileName();
+        fs::deleteFile(run);
+        data = run + "/门窗数据";
+        reports = run + "/工程文件";
+        log = run + "/calls.log";
+        ASSERT_TRUE(fs::createFolderPath(reports + "/"));
+        ASSERT_TRUE(common::iniWriteAll(run + "/szwj.ini", {{"Dyc", "data", "NO"}, {"mlsz", "data", data},
+                                                            {"mlsz", "bgml", reports},
+                                                            {"yhsz", "ylc", "6000"}, {"yhsz", "jf", "4.5"}}));
+        setenv("STANDIN_LOG", log.c_str(), 1);
+        for (const char* code : {"C1", "C2"}) {
+            DesignFileHeader h;
+            h.code = code;
+            h.width = 1260.9;
+            h.height = 1450;
+            h.quantity = 2;
+            ASSERT_TRUE(fs::createFolderPath(data + "/A/外窗/DATA/"));
+            ASSERT_TRUE(fs::writeWholeFile(data + "/A/外窗/" + code, writeDesignFile(h, {}, {})));
+            ASSERT_TRUE(fs::writeWholeFile(data + "/A/外窗/DATA/" + code, "material data"));
+        }
+    }
+    void TearDown() override {
+        unsetenv("STANDIN_LOG");
+        fs::deleteFolder(run);
+        resetDesignState();
+    }
+    void trigger(MainWindow& window, const char* item) {
+        QAction* action = findAction(window.menuBar()->actions(), item);
+        ASSERT_NE(action, nullptr) << item;
+        action->trigger();
+    }
+    // The recorded calls, each a list of tab-separated fields; the log is emptied.
+    std::vector<std::vector<std::string>> calls() {
+        std::string text;
+        fs::readWholeFile(log, text);
+        fs::deleteFile(log);
+        std::vector<std::vector<std::string>> result;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            std::vector<std::string> fields;
+            std::istringstream parts(line);
+            for (std::string field; std::getline(parts, field, '\t');) fields.push_back(field);
+            result.push_back(fields);
+        }
+        return result;
+    }
+
+    std::string run, data, reports, log;
+    common::DialogStub dialogs;
+};
+
+TEST_F(MainWindowOutputsTest, MenusAndPopupCallTheLibraries) {
+    MainWindow window(run);
+    window.loadProjects({{"A", {"外窗"}}}, nullptr);
+    QTreeWidget& tree = window.tree();
+    QTreeWidgetItem* category = tree.topLevelItem(0)->child(0);
+    tree.setCurrentItem(category);
+    category->setCheckState(0, Qt::Checked);
+    QListWidget* list = window.findCategoryList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 2);
+    list->item(1)->setSelected(true);
+    const std::string selected = data + "/A/外窗/DATA/" + platform::fromQString(list->item(1)->data(Qt::UserRole).toString());
+
+    trigger(window, "工程列表选择到报表");
+    auto c = calls();
+    ASSERT_EQ(c.size(), 1u);
+    ASSERT_EQ(c[0].size(), 6u);
+    EXPECT_EQ(c[0][0], "xcclbg");
+    EXPECT_EQ(c[0][1], selected + "|");
+    EXPECT_EQ(c[0][3], reports);
+    EXPECT_EQ(c[0][4], "外窗");
+    EXPECT_EQ(c[0][5], "1");
+
+    trigger(window, "工程目录选择到报表");
+    c = calls();
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ(c[0][4], "工程总报表");
+    EXPECT_NE(c[0][1].find(data + "/A/外窗/DATA/C1|"), std::string::npos);
+    EXPECT_NE(c[0][1].find(data + "/A/外窗/DATA/C2|"), std::string::npos);
+
+    trigger(window, "列表选择优化");
+    trigger(window, "目录选择优化");
+    c = calls();
+    ASSERT_EQ(c.size(), 2u);
+    EXPECT_EQ(c[0][0], "XCYH");
+    EXPECT_EQ(c[0][1], selected + "|");
+    EXPECT_EQ(c[1][0], "XCYH");
+    EXPECT_EQ(c[1][1].size(), 2 * (data + "/A/外窗/DATA/C1|").size());
+
+    // The one-click reports go into their own folder beside the report folder's other files.
+    trigger(window, "工程列表选择建立");
+    c = calls();
+    ASSERT_FALSE(c.empty());
+    EXPECT_EQ(c[0][3], reports + "/A-外窗(工艺单)");
+
+    trigger(window, "材料数据编辑");
+    trigger(window, "门窗参数设置");
+    trigger(window, "修改报表技术说明");
+    c = calls();
+    ASSERT_EQ(c.size(), 3u);
+    EXPECT_EQ(c[0][0], "QDCX");
+    EXPECT_EQ(c[1][0], "QDSZ");
+    EXPECT_EQ(c[2][0], "BBSM");
+
+    // The design list's pop-up: the saved material data of the selected design goes to the preview.
+    QTimer::singleShot(0, [] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        findAction(menu->actions(), "预览材料信息")->trigger();
+        menu->close();
+    });
+    emit list->customContextMenuRequested(list->visualItemRect(list->item(1)).center());
+    c = calls();
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ(c[0], (std::vector<std::string>{"YLSJ", selected}));
+
+    // On the drawing tab the preview is the program's own modal window of the drawing.
+    window.tabs().setCurrentIndex(1);
+    bool previewShown = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        previewShown = modal != nullptr;
+        if (modal) modal->close();
+    });
+    trigger(window, "预览当前图形型材信息");
+    EXPECT_TRUE(previewShown);
+    EXPECT_TRUE(calls().empty());
+}
+
+TEST_F(MainWindowOutputsTest, CadExportOfAnEmptyDrawingIsRefused) {
+    MainWindow window(run);
+    EXPECT_TRUE(static_cast<bool>(window.editor().cadExport));
+    trigger(window, "图形->CAD");
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "当前没有绘制任何图形,请绘制后再转到CAD!");
+    EXPECT_FALSE(fs::isFile(reports + "/CAD.dxf"));
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+// The CAD drawing the program adds its blocks to: the DXF file CAD.dxf in the report folder, read
+// and written with dxflib, and shown in the desktop's DXF application.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace platform::cad {
+
+struct CadPoint {
+    double x = 0.0;
+    double y = 0.0;
+    bool operator==(const CadPoint&) const = default;
+};
+
+// A lightweight polyline in millimetres.
+struct CadPolyline {
+    std::vector<CadPoint> vertices;
+    bool closed = false;
+    bool operator==(const CadPolyline&) const = default;
+};
+
+// A block definition: its name, base point and polylines.
+struct CadBlock {
+    std::string name;  // GBK
+    CadPoint base;
+    std::vector<CadPolyline> polylines;
+    bool operator==(const CadBlock&) const = default;
+};
+
+struct CadDrawing {
+    std::vector<CadBlock> blocks;
+};
+
+// Reads the drawing at `path` (GBK). A missing file is a new, empty drawing. A file this layer
+// cannot write back byte for byte (not DXF, or holding anything but the blocks of polylines it
+// writes, e.g. after editing in a CAD program) is refused. Returns the user-facing reason, empty
+// when the drawing was read.
+std::string readDrawing(const std::string& path, CadDrawing& drawing);
+
+// The DXF bytes of a drawing (AutoCAD 2000 format, which has lightweight polylines).
+std::string drawingBytes(const CadDrawing& drawing);
+
+// Replaces the file at `path` atomically with the drawing. Returns the reason of a failure, empty
+// when saved.
+std::string saveDrawing(const std::string& path, const CadDrawing& drawing);
+
+// Whether the desktop has an application for DXF files, and opening a file (OS path) in it; both
+// go through the desktop services without a shell. Tests replace them.
+using DxfApplicationCheck = std::function<bool()>;
+using DxfOpener = std::function<bool(const std::string& osPath)>;
+void setDxfApplicationCheck(DxfApplicationCheck check);  // empty restores the desktop's
+void setDxfOpener(DxfOpener opener);                     // empty restores the desktop's
+bool hasDxfApplication();
+// Shows the drawing at `path` (GBK) in the DXF application; true when it was started.
+bool showDrawing(const std::string& path);
+
+}  // namespace platform::cad

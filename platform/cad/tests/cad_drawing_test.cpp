@@ -1,0 +1,94 @@
+// CAD drawings: written and read back with dxflib, foreign files refused untouched.
+#include "platform/cad/cad_drawing.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "common/fs.h"
+
+namespace platform::cad {
+namespace {
+
+class CadDrawingTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder = std::filesystem::temp_directory_path() / ("cad_drawing_" + std::to_string(::getpid()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        path = folder.string() + "/图形/CAD.dxf";
+        common::fs::createFolder(folder.string() + "/图形");
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+    std::filesystem::path folder;
+    std::string path;
+};
+
+CadDrawing sample() {
+    CadDrawing d;
+    d.blocks.push_back(
+        {"1234",
+         {5, -3},
+         {{{{5, -3}, {705, -3}, {705, -403.5}, {5, -403.5}}, true}, {{{10.25, -8}, {260.9, -200}}, false}}});
+    d.blocks.push_back({"9999", {0, 0}, {}});
+    return d;
+}
+
+TEST_F(CadDrawingTest, MissingFileIsAnEmptyDrawing) {
+    CadDrawing d = sample();
+    EXPECT_EQ(readDrawing(path, d), "");
+    EXPECT_TRUE(d.blocks.empty());
+}
+
+TEST_F(CadDrawingTest, SavedDrawingReadsBackWithEveryBlock) {
+    ASSERT_EQ(saveDrawing(path, sample()), "");
+    std::string bytes;
+    ASSERT_TRUE(common::fs::readWholeFile(path, bytes));
+    EXPECT_NE(bytes.find("AC1015"), std::string::npos);
+    EXPECT_NE(bytes.find("LWPOLYLINE"), std::string::npos);
+    CadDrawing read;
+    ASSERT_EQ(readDrawing(path, read), "");
+    EXPECT_EQ(read.blocks, sample().blocks);
+}
+
+TEST_F(CadDrawingTest, ForeignFilesAreRefusedAndKept) {
+    ASSERT_EQ(saveDrawing(path, sample()), "");
+    std::string written;
+    common::fs::readWholeFile(path, written);
+    // A line entity added in the model space, as a CAD program would; a text file; an empty file.
+    std::string withLine = written;
+    size_t entities = withLine.find("ENTITIES");
+    ASSERT_NE(entities, std::string::npos);
+    withLine.insert(withLine.find('\n', entities) + 1,
+                    "  0\nLINE\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n1.0\n 21\n1.0\n 31\n0.0\n");
+    for (const std::string& foreign : {withLine, std::string("not a drawing\n"), std::string()}) {
+        ASSERT_TRUE(common::fs::writeWholeFile(path, foreign));
+        CadDrawing d;
+        EXPECT_NE(readDrawing(path, d), "");
+        EXPECT_TRUE(d.blocks.empty());
+        std::string after;
+        common::fs::readWholeFile(path, after);
+        EXPECT_EQ(after, foreign);
+    }
+}
+
+TEST_F(CadDrawingTest, UnwritableFolderIsReported) {
+    EXPECT_NE(saveDrawing(folder.string() + "/missing/CAD.dxf", sample()), "");
+}
+
+TEST_F(CadDrawingTest, ReplaceableDesktop) {
+    std::string opened;
+    setDxfApplicationCheck([] { return false; });
+    setDxfOpener([&](const std::string& p) {
+        opened = p;
+        return true;
+    });
+    EXPECT_FALSE(hasDxfApplication());
+    EXPECT_TRUE(showDrawing(path));
+    EXPECT_EQ(opened, common::fs::toOsPath(path).string());
+    setDxfApplicationCheck(nullptr);
+    setDxfOpener(nullptr);
+}
+
+}  // namespace
+}  // namespace platform::cad
