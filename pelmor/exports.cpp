@@ -2,21 +2,16 @@
 // values the next material window opens with.
 #include "common/exports.h"
 
-#include <QApplication>
-
 #include "common/fs.h"
 #include "pelmor/material_editor.h"
 #include "pelmor/material_store.h"
+#include "platform/qt_app.h"
 #include "platform/qt_dialogs.h"
 
 extern "C" LUMVEX_EXPORT void QDCX() {
     // Called from the program's user-interface thread, whose QApplication exists; a caller
     // without one still gets a working window.
-    static int argc = 1;
-    static char name[] = "pelmor";
-    static char* argv[] = {name, nullptr};
-    static QApplication* own = QApplication::instance() ? nullptr : new QApplication(argc, argv);
-    (void)own;
+    platform::ensureApplication("pelmor");
     platform::installQtDialogs();
     pelmor::MaterialEditor editor(common::fs::runDirectory());
     editor.exec();

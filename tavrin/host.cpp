@@ -1,8 +1,7 @@
 // The QApplication and dialogs of the exports, and the one-command-at-a-time flag.
 #include "tavrin/host.h"
 
-#include <QApplication>
-
+#include "platform/qt_app.h"
 #include "platform/qt_dialogs.h"
 
 namespace tavrin {
@@ -12,11 +11,7 @@ bool running = false;
 }
 
 void prepareHost() {
-    static int argc = 1;
-    static char name[] = "tavrin";
-    static char* argv[] = {name, nullptr};
-    static QApplication* own = QApplication::instance() ? nullptr : new QApplication(argc, argv);
-    (void)own;
+    platform::ensureApplication("tavrin");
     platform::installQtDialogs();
 }
 
