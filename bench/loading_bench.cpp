@@ -10,7 +10,7 @@
 #include <string>
 
 #include <QApplication>
-#include <QListWidget>
+#include "lumvex/editor/qt_design_list.h"
 
 #include "common/fs.h"
 #include "lumvex/app/loading_window.h"
@@ -48,15 +48,15 @@ int main(int argc, char** argv) {
 
     int status = 0;
     for (int r = 0; r < rounds; ++r) {
-        QListWidget view;
+        QtDesignList view(std::string{});
         const auto start = std::chrono::steady_clock::now();
         {
             LoadingWindow window({{folder + "/", &view}}, kFiles, nullptr);
             window.exec();
         }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::printf("round %d: %d rows in %.3f s\n", r + 1, view.count(), seconds);
-        if (view.count() != kFiles) status = 1;
+        std::printf("round %d: %d rows in %.3f s\n", r + 1, view.rowCount(), seconds);
+        if (view.rowCount() != kFiles) status = 1;
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

@@ -3,14 +3,13 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
-#include <QListWidget>
 #include <QProgressBar>
 
 #include "common/fs.h"
 #include "common/texts.h"
 #include "lumvex/app/main_window.h"
 #include "lumvex/editor/design_file.h"
-#include "platform/bmp.h"
+#include "lumvex/editor/qt_design_list.h"
 #include "platform/jpeg.h"
 #include "platform/qt_text.h"
 
@@ -33,12 +32,6 @@ QImage toQImage(const platform::RgbImage& image) {
 QImage splashPicture() {
     const auto image = platform::decodeJpeg(std::string(reinterpret_cast<const char*>(kSplashJpeg), kSplashJpegSize));
     return image ? toQImage(*image) : QImage();
-}
-
-QImage thumbnailFromBmp(const std::string& bmp) {
-    const auto image = platform::decodeBmp(bmp);
-    if (!image || image->width <= 0 || image->height <= 0) return {};
-    return toQImage(*image).scaled(296, 296, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
 std::string loadingText(int32_t number, int32_t count) {
@@ -88,7 +81,7 @@ void LoadingWindow::loadDesignHeaders() {
                 QMetaObject::invokeMethod(this, [this, number] { fileDone(number); }, Qt::QueuedConnection);
                 continue;
             }
-            const QImage thumbnail = thumbnailFromBmp(file.header.picture);
+            const QImage thumbnail = designThumbnail(file.header.picture);
             const QString code = platform::toQString(name);
             const QString details = platform::toQString(designRowText(file.header.width, file.header.height, file.header.quantity));
             QMetaObject::invokeMethod(
@@ -101,12 +94,7 @@ void LoadingWindow::loadDesignHeaders() {
 }
 
 void LoadingWindow::addRow(int index, const QImage& thumbnail, const QString& code, const QString& details, int number) {
-    QListWidget* view = categories_[static_cast<size_t>(index)].view;
-    if (view != nullptr) {
-        auto* item = new QListWidgetItem(QIcon(QPixmap::fromImage(thumbnail)), code + "\n" + details, view);
-        item->setData(Qt::UserRole, code);
-        item->setData(Qt::UserRole + 1, details);
-    }
+    if (QtDesignList* view = categories_[static_cast<size_t>(index)].view) view->appendRow(code, details, thumbnail);
     fileDone(number);
 }
 

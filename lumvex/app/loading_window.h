@@ -13,14 +13,15 @@
 
 class QLabel;
 class QProgressBar;
-class QListWidget;
 
 namespace lumvex {
+
+class QtDesignList;
 
 // What the loader reads of one category.
 struct CategoryFolder {
     std::string folder;  // ends with "/"
-    QListWidget* view = nullptr;
+    QtDesignList* view = nullptr;
 };
 
 class LoadingWindow : public QDialog {
@@ -52,9 +53,6 @@ class LoadingWindow : public QDialog {
 
 // The splash picture built into the program, decoded (a null image when it cannot be).
 QImage splashPicture();
-// The thumbnail of a design list row from the BMP bytes of a design file (a null image when the
-// bytes are no picture).
-QImage thumbnailFromBmp(const std::string& bmp);
 // "正在载入工程数据....." + whole percent of number of count; a count of 0 gives 100.
 std::string loadingText(int32_t number, int32_t count);
 

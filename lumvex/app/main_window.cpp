@@ -1,17 +1,27 @@
 #include "lumvex/app/main_window.h"
 
-#include <QContextMenuEvent>
+#include <QApplication>
+#include <QFrame>
 #include <QGroupBox>
-#include <QHBoxLayout>
-#include <QListWidget>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 #include "common/dialogs.h"
 #include "common/fs.h"
@@ -20,7 +30,10 @@
 #include "lumvex/app/loading_window.h"
 #include "lumvex/app/project_picker.h"
 #include "lumvex/editor/design_file.h"
+#include "lumvex/editor/editor_window.h"
+#include "lumvex/materials/material_calculator.h"
 #include "lumvex/model/design_state.h"
+#include "platform/qt_grid.h"
 #include "platform/qt_text.h"
 
 namespace lumvex {
@@ -35,6 +48,22 @@ namespace fs = common::fs;
 
 QString q(const std::string& gbk) { return platform::toQString(gbk); }
 
+// The text without any blank.
+std::string withoutBlanks(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+    return text;
+}
+
+// A group box holding one widget at the given margins.
+QGroupBox* groupOf(const char* title, QWidget* content, int left, int top) {
+    auto* group = new QGroupBox(q(title));
+    auto* layout = new QVBoxLayout(group);
+    layout->setContentsMargins(left, top, 4, 4);
+    layout->addWidget(content);
+    content->setParent(group);
+    return group;
+}
+
 }  // namespace
 
 std::string designRowText(double width, double height, int32_t quantity) {
@@ -42,33 +71,234 @@ std::string designRowText(double width, double height, int32_t quantity) {
            common::intToText(quantity) + " 樘";
 }
 
+// ---- SystemCombo
+
+void SystemCombo::clearItems() {
+    items_.clear();
+    clear();
+}
+
+void SystemCombo::addItem(const std::string& text) {
+    items_.push_back(text);
+    QComboBox::addItem(platform::toQString(text));
+}
+
+std::string SystemCombo::itemText(int index) const {
+    return index >= 0 && index < itemCount() ? items_[static_cast<size_t>(index)] : std::string();
+}
+
+// ---- AboutBox
+
+AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(q("关于窗口"));
+    setFixedSize(452, 336);
+    auto* picture = new QLabel(this);
+    picture->setGeometry(16, 20, 48, 48);
+    // A window of two panes, the program's own picture.
+    QPixmap window(48, 48);
+    window.fill(Qt::transparent);
+    {
+        QPainter painter(&window);
+        painter.fillRect(4, 4, 40, 40, QColor(0x1E, 0x90, 0xFF));
+        painter.fillRect(9, 9, 13, 30, QColor(0xE8, 0xF4, 0xFF));
+        painter.fillRect(26, 9, 13, 30, QColor(0xE8, 0xF4, 0xFF));
+        painter.setPen(QPen(Qt::darkGray, 1, Qt::DashLine));
+        painter.drawLine(9, 9, 22, 24);
+        painter.drawLine(22, 24, 9, 39);
+    }
+    picture->setPixmap(window);
+    auto* title = new QLabel(q("Tarsel铝合金门窗设计软件"), this);
+    title->move(83, 14);
+    QFont big = title->font();
+    big.setPointSize(big.pointSize() + 4);
+    big.setBold(true);
+    title->setFont(big);
+    title->adjustSize();
+    auto* version = new QLabel(q("V1.5.0版"), this);
+    version->move(83, 48);
+    version->adjustSize();
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    line->setGeometry(16, 227, 426, 2);
+    auto* ok = new QPushButton(q("确定"), this);
+    ok->setGeometry(335, 260, 96, 26);
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+// ---- MainWindow: creation
+
 MainWindow::MainWindow(std::string runDirectory, QWidget* parent)
     : QMainWindow(parent), runDirectory_(std::move(runDirectory)) {
     setWindowTitle(q(kMainTitle));
-    resize(1024, 740);
+    const std::string ini = fs::joinPath(runDirectory_, "szwj.ini");
+    ProfileDatabase database(runDirectory_);
+    reportFolder_ = common::iniRead(ini, "mlsz", "bgml");
 
-    auto* splitter = new QSplitter(this);
-    auto* projects = new QGroupBox(q("工程目录"), splitter);
-    tree_ = new QTreeWidget(projects);
-    tree_->setHeaderHidden(true);
-    tree_->setContextMenuPolicy(Qt::CustomContextMenu);
-    auto* projectsLayout = new QVBoxLayout(projects);
-    projectsLayout->addWidget(tree_);
-
-    tabs_ = new QTabWidget(splitter);
-    lists_ = new QStackedWidget;
-    templateList_ = new QListWidget;
-    lists_->addWidget(templateList_);
-    tabs_->addTab(lists_, q("门窗列表"));
-    tabs_->addTab(new QWidget, q("门窗绘制"));
-    splitter->setStretchFactor(1, 1);
-    splitter->setSizes({240, 780});
-    setCentralWidget(splitter);
-    statusBar()->showMessage(QString());
+    buildToolBar2();
+    QMenu* file = menuBar()->addMenu(q("文件(&F)"));
+    controls_ = std::make_unique<EditorControls>(editor_, *this);
+    file->addAction(q("新建门窗工程(&N)"), this, &MainWindow::createProject);
+    file->addAction(q("新建门窗类别(&M)"), this, [this] { createCategory(); });
+    file->addAction(q("删除门窗工程(&S)"), this, &MainWindow::deleteProject);
+    file->addAction(q("删除门窗类别(&L)"), this, &MainWindow::deleteCategory);
+    file->addSeparator();
+    file->addAction(q("重新加载门窗工程(&J)"), this, &MainWindow::reloadProjects);
+    file->addSeparator();
+    file->addAction(q("关闭程序(&X)"), this, [this] {
+        close();
+        QApplication::exit(0);
+    });
+    buildSystemTabs();
+    buildHeaderGrid();
+    buildLayout();
     buildMenus();
 
+    database.fillSystemCombos(*systemCombos_[0], *systemCombos_[1], *systemCombos_[2], *systemCombos_[3]);
+    designState.casementWindowSystem = systemCombos_[0]->currentText();
+    designState.casementDoorSystem = systemCombos_[1]->currentText();
+    designState.slidingWindowSystem = systemCombos_[2]->currentText();
+    designState.slidingDoorSystem = systemCombos_[3]->currentText();
+    readDesignHeader();
+    lockHeaderGrid(true);
+
+    controls_->drawingToolButtonUsed = [this] {
+        tabs_->setCurrentIndex(1);
+        lockHeaderGrid(false);
+    };
+    setGeometry(50, 50, 1445, 808);
+}
+
+MainWindow::~MainWindow() {
+    // The canvas hands its last events to the editor, which goes before the window's widgets do.
+    delete controls_->canvasWidget();
+    controls_.reset();
+}
+
+void MainWindow::buildToolBar2() {
+    toolBar2_ = addToolBar(q("常用"));
+    toolBar2_->setObjectName(QStringLiteral("commonToolBar"));
+    toolBar2_->setMovable(false);
+    const struct {
+        int index;
+        const char* text;
+        QStyle::StandardPixmap icon;
+    } buttons[] = {
+        {3, "保存", QStyle::SP_DialogSaveButton},
+        {8, "撤销", QStyle::SP_ArrowBack},
+        {9, "重复", QStyle::SP_ArrowForward},
+        {11, "删除", QStyle::SP_TrashIcon},
+    };
+    for (const auto& b : buttons) {
+        QAction* action = toolBar2_->addAction(style()->standardIcon(b.icon), q(b.text));
+        action->setToolTip(q(b.text));
+        action->setData(b.index);
+        const int index = b.index;
+        connect(action, &QAction::triggered, this, [this, index] { pressToolBar2(index); });
+    }
+}
+
+void MainWindow::buildSystemTabs() {
+    auto* systems = new QTabWidget;
+    systems->setFixedSize(351, 60);
+    const char* const pages[2][3] = {{"平开窗系列", "平开窗系统：", "平开门系统："},
+                                     {"推拉窗系列", "推拉窗系统：", "推拉门系统："}};
+    // Combo boxes 1 and 3 on the casement page, 2 and 4 on the sliding page.
+    const int combos[2][2] = {{0, 1}, {2, 3}};
+    std::string* chosen[4] = {&designState.casementWindowSystem, &designState.casementDoorSystem,
+                              &designState.slidingWindowSystem, &designState.slidingDoorSystem};
+    for (int p = 0; p < 2; ++p) {
+        auto* page = new QWidget;
+        auto* layout = new QHBoxLayout(page);
+        layout->setContentsMargins(4, 2, 4, 2);
+        for (int c = 0; c < 2; ++c) {
+            const int slot = combos[p][c];
+            auto* combo = new SystemCombo(page);
+            combo->setMinimumWidth(90);
+            systemCombos_[static_cast<size_t>(slot)] = combo;
+            layout->addWidget(new QLabel(q(pages[p][c + 1]), page));
+            layout->addWidget(combo, 1);
+            std::string* system = chosen[slot];
+            connect(combo, &QComboBox::currentIndexChanged, this,
+                    [combo, system](int) { *system = combo->currentText(); });
+        }
+        systems->addTab(page, q(pages[p][0]));
+    }
+    QToolBar* holder = addToolBar(q("门窗系统"));
+    holder->setObjectName(QStringLiteral("systemToolBar"));
+    holder->setMovable(false);
+    holder->addWidget(systems);
+}
+
+void MainWindow::buildHeaderGrid() {
+    headerTable_ = new QTableWidget(6, 2);
+    headerTable_->horizontalHeader()->hide();
+    headerTable_->verticalHeader()->hide();
+    headerTable_->horizontalHeader()->setStretchLastSection(true);
+    headerTable_->verticalHeader()->setDefaultSectionSize(22);
+    headerGrid_ = std::make_unique<platform::QtGrid>(headerTable_);
+    platform::QtGrid& grid = *headerGrid_;
+    grid.setColumnWidth(0, 70);
+    const char* const labels[6][2] = {{"项目", "数据"}, {"门窗代号", "C1"}, {"门窗数量", "1"},
+                                      {"窗台高度", "900"}, {"楼层", ""},      {"备注", ""}};
+    for (int row = 0; row < 6; ++row) {
+        grid.setCellText(row, 0, labels[row][0]);
+        grid.setCellText(row, 1, labels[row][1]);
+    }
+    grid.setRangeColour(1, 0, 5, 0, 0xFF0000);
+    // The labels and the header row are never edited; the values only while the drawing tab is shown.
+    grid.setRangeReadOnly(0, 0, 5, 0, true);
+    grid.setRangeReadOnly(0, 1, 0, 1, true);
+    grid.setCellEventHandler([this](int, int) { readDesignHeader(); });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (old != nullptr && (old == headerTable_ || headerTable_->isAncestorOf(old)) &&
+            (now == nullptr || !headerTable_->isAncestorOf(now)))
+            readDesignHeader();
+    });
+}
+
+void MainWindow::buildLayout() {
+    tree_ = new QTreeWidget;
+    tree_->setHeaderHidden(true);
+    tree_->setContextMenuPolicy(Qt::CustomContextMenu);
+    auto* projects = groupOf("工程目录", tree_, 0, 4);
+    QGroupBox* properties = controls_->propertyGroup();
+    properties->setParent(nullptr);
+    designGroup_ = groupOf("门窗信息", headerTable_, 5, 4);
+
+    columnSplitter_ = new QSplitter(Qt::Vertical);
+    columnSplitter_->setHandleWidth(7);
+    columnSplitter_->setChildrenCollapsible(false);
+    columnSplitter_->addWidget(projects);
+    columnSplitter_->addWidget(properties);
+    columnSplitter_->addWidget(designGroup_);
+    columnSplitter_->setSizes({249, 262, 180});
+    columnSplitter_->setStretchFactor(0, 0);
+    columnSplitter_->setStretchFactor(1, 0);
+    columnSplitter_->setStretchFactor(2, 1);
+
+    tabs_ = new QTabWidget;
+    lists_ = new QStackedWidget;
+    templateList_ = new QtDesignList(std::string());
+    lists_->addWidget(templateList_);
+    tabs_->addTab(lists_, q("工程列表"));
+    tabs_->addTab(controls_->canvasWidget(), q("通用绘制"));
+
+    mainSplitter_ = new QSplitter(Qt::Horizontal);
+    mainSplitter_->setHandleWidth(5);
+    mainSplitter_->setChildrenCollapsible(false);
+    mainSplitter_->addWidget(columnSplitter_);
+    mainSplitter_->addWidget(tabs_);
+    mainSplitter_->setStretchFactor(0, 0);
+    mainSplitter_->setStretchFactor(1, 1);
+    mainSplitter_->setSizes({200, 1236});
+    setCentralWidget(mainSplitter_);
+
+    connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) { lockHeaderGrid(index != 1); });
     connect(tree_, &QTreeWidget::currentItemChanged, this, [this] { openTreeItem(); });
-    connect(tree_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) { propagateTreeTick(*tree_, item); });
+    connect(tree_, &QTreeWidget::itemChanged, this,
+            [this](QTreeWidgetItem* item, int) { propagateTreeTick(*tree_, item); });
     connect(tree_, &QTreeWidget::itemDoubleClicked, this, [this] {
         if (tree_->currentItem() != nullptr && tree_->currentItem()->parent() == nullptr) createCategory(true);
     });
@@ -76,44 +306,160 @@ MainWindow::MainWindow(std::string runDirectory, QWidget* parent)
 }
 
 void MainWindow::buildMenus() {
-    QMenu* file = menuBar()->addMenu(q("文件(&F)"));
-    file->addAction(q("新建门窗工程(&N)"), this, &MainWindow::createProject);
-    file->addAction(q("新建门窗类别(&M)"), this, [this] { createCategory(); });
-    file->addAction(q("删除门窗工程(&S)"), this, &MainWindow::deleteProject);
-    file->addAction(q("删除门窗类别(&L)"), this, &MainWindow::deleteCategory);
-    file->addAction(q("重新加载门窗工程(&J)"), this, &MainWindow::reloadProjects);
-    file->addSeparator();
-    file->addAction(q("退出(&X)"), this, &QWidget::close);
+    // 编辑(&T): save and delete between redo and clear.
+    if (QMenu* edit = controls_->menu("编辑(&T)")) {
+        QAction* clear = nullptr;
+        for (QAction* a : edit->actions())
+            if (a->text() == q("清除绘制图形(&Q)")) clear = a;
+        auto* save = new QAction(q("保存(&B)"), edit);
+        connect(save, &QAction::triggered, this, &MainWindow::saveDesignCommand);
+        auto* remove = new QAction(q("删除门窗数据(&D)"), edit);
+        connect(remove, &QAction::triggered, this, &MainWindow::deleteDesigns);
+        edit->insertAction(clear, save);
+        edit->insertAction(clear, remove);
+        edit->insertSeparator(clear);
+    }
     buildOutputMenus();
+    QMenu* about = menuBar()->addMenu(q("关于(&H)"));
+    about->addAction(q("作者说明"), this, [this] {
+        AboutBox box(this);
+        box.exec();
+    });
+
+    // Toolbar 1: the material preview of the drawing (button 6) and the drawing to CAD (button 8).
+    QToolBar* drawing = controls_->drawingToolBar();
+    drawing->addSeparator();
+    QAction* preview = drawing->addAction(q("材料预览"));
+    preview->setToolTip(q("预览当前图形型材信息"));
+    connect(preview, &QAction::triggered, this, [this] {
+        MaterialCalculator(runDirectory_).calculateMaterials();
+        previewMaterials();
+    });
+    drawing->addSeparator();
+    QAction* cad = drawing->addAction(q("图形->CAD"));
+    cad->setToolTip(q("图形->CAD"));
+    connect(cad, &QAction::triggered, this, [this] { editor_.exportDrawingToCad(); });
 }
 
-QListWidget* MainWindow::makeCategoryList(const std::string& project, const std::string& category) {
-    auto* view = new QListWidget;
-    view->setViewMode(QListView::IconMode);
-    view->setIconSize(QSize(296, 296));
-    view->setResizeMode(QListView::Adjust);
-    view->setMovement(QListView::Static);
-    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+// ---- The design-information grid and saving
+
+void MainWindow::readDesignHeader() {
+    const platform::QtGrid& grid = *headerGrid_;
+    designState.header.code = withoutBlanks(grid.cellText(1, 1));
+    designState.header.quantity = common::textToInt(withoutBlanks(grid.cellText(2, 1)));
+    designState.header.sillHeight = common::textToInt(withoutBlanks(grid.cellText(3, 1)));
+    designState.header.floor = common::textToInt(grid.cellText(4, 1));
+    designState.header.note = grid.cellText(5, 1);
+}
+
+void MainWindow::lockHeaderGrid(bool locked) { headerGrid_->setRangeReadOnly(1, 1, 5, 1, locked); }
+
+bool MainWindow::headerGridLocked() const { return headerGrid_->cellReadOnly(1, 1); }
+
+std::string MainWindow::currentProjectOfCategory() const {
+    const QTreeWidgetItem* item = tree_->currentItem();
+    return item != nullptr && item->parent() != nullptr ? itemText(item->parent()) : std::string();
+}
+
+void MainWindow::saveDesignCommand() {
+    readDesignHeader();
+    int32_t categoryOk = 0;
+    int32_t hasDrawing = 0;
+    const bool exists = editor_.checkBeforeSave(categoryOk, hasDrawing);
+    bool shown = false;
+    if (exists) {
+        if (common::messageBox("保存时发现有重复的窗号,是否覆盖数据!", kAskWarning, kDrawingTitle) !=
+            common::MessageAnswer::Ok)
+            return;
+        if (editor_.saveCurrentDesign(currentProjectOfCategory()) != 1) return;
+        if (QtDesignList* list = findCategoryList()) {
+            list->setFocus();
+            editor_.showDesignRow(*list, designState.header.code, 1);
+            shown = true;
+        }
+    } else if (categoryOk != 0 && hasDrawing != 0) {
+        if (editor_.saveCurrentDesign(currentProjectOfCategory()) != 1) return;
+        if (QtDesignList* list = findCategoryList()) {
+            editor_.showDesignRow(*list, designState.header.code, 0);
+            shown = true;
+        }
+    }
+    if (!shown) return;
+    tabs_->setCurrentIndex(0);
+    lockHeaderGrid(true);
+}
+
+void MainWindow::pressToolBar2(int index) {
+    switch (index) {
+        case 3:
+            saveDesignCommand();
+            break;
+        case 8:
+            editor_.undo();
+            break;
+        case 9:
+            editor_.redo();
+            break;
+        case 11:
+            if (tabs_->currentIndex() == 1) {
+                editor_.clearDrawing();
+            } else if (QtDesignList* list = findCategoryList()) {
+                editor_.deleteSelectedDesigns(*list);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void MainWindow::deleteDesigns() {
+    if (QtDesignList* list = findCategoryList()) editor_.deleteSelectedDesigns(*list);
+}
+
+void MainWindow::openDesign(QtDesignList& list) {
+    activeCategoryList_ = &list;
+    if (!editor_.loadDesign(list, *systemCombos_[0], *systemCombos_[1], *systemCombos_[2], *systemCombos_[3]))
+        return;
+    tabs_->setCurrentIndex(1);
+    lockHeaderGrid(false);
+}
+
+QString MainWindow::statusMessage() const { return controls_->statusPart(0)->text(); }
+
+// ---- Category lists and the tree
+
+QtDesignList* MainWindow::makeCategoryList(const std::string& project, const std::string& category) {
+    auto* view = new QtDesignList(project + "|" + category);
     view->setContextMenuPolicy(Qt::CustomContextMenu);
-    view->setProperty("tag", q(project + "|" + category));
     lists_->addWidget(view);
     // Every copy raises its events to the same handlers, which take it as the active list.
-    connect(view, &QListWidget::itemSelectionChanged, this, [this, view] {
+    connect(view, &QTreeWidget::itemSelectionChanged, this, [this, view] {
         activeCategoryList_ = view;
+        editor_.showDesignHeader(*headerGrid_, *view);
         showCountLine(*view);
     });
-    connect(view, &QListWidget::customContextMenuRequested, this,
+    connect(view, &QTreeWidget::itemDoubleClicked, this, [this, view] { openDesign(*view); });
+    connect(view, &QTreeWidget::customContextMenuRequested, this,
             [this, view](const QPoint& at) { showListMenu(view, at); });
     categoryLists_.push_back({project, category, view});
+    syncEditorLists();
     return view;
 }
 
+void MainWindow::syncEditorLists() {
+    editor_.categoryLists.clear();
+    for (const CategoryList& c : categoryLists_) editor_.categoryLists.push_back(c.view);
+}
+
 void MainWindow::dropCategoryList(size_t index) {
-    QListWidget* view = categoryLists_[index].view;
+    QtDesignList* view = categoryLists_[index].view;
     if (activeCategoryList_ == view) activeCategoryList_ = nullptr;
     lists_->removeWidget(view);
+    view->clear();
+    view->hide();
     view->deleteLater();
     categoryLists_.erase(categoryLists_.begin() + static_cast<std::ptrdiff_t>(index));
+    syncEditorLists();
 }
 
 void MainWindow::buildCategoryLists(const std::vector<ProjectSelection>& selections) {
@@ -137,7 +483,7 @@ int32_t MainWindow::countDesignFiles() const {
     if (data.empty()) return 0;
     int64_t count = 0;
     for (const CategoryList& c : categoryLists_)
-        count += static_cast<int64_t>(common::fs::listFiles(data + "/" + c.project + "/" + c.category).size());
+        count += static_cast<int64_t>(fs::listFiles(data + "/" + c.project + "/" + c.category).size());
     return static_cast<int32_t>(std::min<int64_t>(count, INT32_MAX));
 }
 
@@ -166,7 +512,7 @@ void MainWindow::reloadProjects() {
 void MainWindow::openTreeItem() {
     QTreeWidgetItem* item = tree_->currentItem();
     if (item == nullptr) return;
-    const std::string ini = runDirectory_ + "/szwj.ini";
+    const std::string ini = fs::joinPath(runDirectory_, "szwj.ini");
     if (item->parent() == nullptr) {
         const std::string project = itemText(item);
         setWindowTitle(q(std::string(kMainTitle) + " - " + project));
@@ -190,7 +536,7 @@ void MainWindow::openTreeItem() {
 }
 
 std::string MainWindow::checkFolderName(const std::string& name) {
-    std::string reason = common::fs::checkFileName(name);
+    std::string reason = fs::checkFileName(name);
     if (reason.empty() && name.find('|') != std::string::npos) reason = "名称中不能含有字符\"|\"!";
     return reason;
 }
@@ -200,7 +546,7 @@ void MainWindow::createProject() {
     if (!name) return;
     const std::string data = dataFolder();
     if (data.empty()) return;
-    if (common::fs::exists(data + "/" + *name)) {
+    if (fs::exists(data + "/" + *name)) {
         common::messageBox("工程名称不能重复!", kWarning, kDrawingTitle);
         return;
     }
@@ -208,7 +554,7 @@ void MainWindow::createProject() {
         common::messageBox(reason, kWarning, kDrawingTitle);
         return;
     }
-    if (!common::fs::createFolder(data + "/" + *name)) {
+    if (!fs::createFolder(data + "/" + *name)) {
         common::messageBox("无法创建工程文件夹:" + data + "/" + *name, kWarning, kDrawingTitle);
         return;
     }
@@ -229,11 +575,11 @@ void MainWindow::createCategory(bool fromDoubleClick) {
     if (data.empty()) return;
     const std::string projectName = itemText(project);
     const std::string folder = data + "/" + projectName + "/" + *name;
-    if (common::fs::exists(folder)) {
+    if (fs::exists(folder)) {
         common::messageBox("门窗类别名称不能重复!", kWarning, kDrawingTitle);
     } else if (const std::string reason = checkFolderName(*name); !reason.empty()) {
         common::messageBox(reason, kWarning, kDrawingTitle);
-    } else if (!common::fs::createFolderPath(folder + "/DATA/")) {
+    } else if (!fs::createFolderPath(folder + "/DATA/")) {
         common::messageBox("无法创建类别文件夹:" + folder, kWarning, kDrawingTitle);
     } else {
         const QSignalBlocker blocker(tree_);
@@ -256,7 +602,7 @@ void MainWindow::deleteProject() {
     const std::string data = dataFolder();
     if (data.empty()) return;
     const std::string project = itemText(item);
-    common::fs::deleteFolder(data + "/" + project);
+    fs::deleteFolder(data + "/" + project);
     for (size_t i = categoryLists_.size(); i-- > 0;)
         if (categoryLists_[i].project == project) dropCategoryList(i);
     delete item;
@@ -276,13 +622,13 @@ void MainWindow::deleteCategory() {
     if (data.empty()) return;
     const std::string project = itemText(item->parent());
     const std::string category = itemText(item);
-    common::fs::deleteFolder(data + "/" + project + "/" + category);
+    fs::deleteFolder(data + "/" + project + "/" + category);
     for (size_t i = categoryLists_.size(); i-- > 0;)
         if (categoryLists_[i].project == project && categoryLists_[i].category == category) dropCategoryList(i);
     delete item;
 }
 
-QListWidget* MainWindow::findCategoryList() const {
+QtDesignList* MainWindow::findCategoryList() const {
     const QTreeWidgetItem* item = tree_->currentItem();
     if (item == nullptr || item->parent() == nullptr) return nullptr;
     const std::string project = itemText(item->parent());
@@ -292,29 +638,10 @@ QListWidget* MainWindow::findCategoryList() const {
     return nullptr;
 }
 
-bool MainWindow::showDesignRow(QListWidget& list, const std::string& folder, const std::string& code, bool replace) {
-    std::string bytes;
-    DesignFile file;
-    if (!common::fs::readWholeFile(folder + code, bytes) || !readDesignFile(bytes, file, DesignReadDepth::ListRow))
-        return false;
-    const QString name = q(code);
-    const QString details = q(designRowText(file.header.width, file.header.height, file.header.quantity));
-    QListWidgetItem* row = nullptr;
-    if (replace)
-        for (int i = 0; i < list.count() && row == nullptr; ++i)
-            if (list.item(i)->data(Qt::UserRole).toString() == name) row = list.item(i);
-    if (row == nullptr) row = new QListWidgetItem(&list);
-    row->setIcon(QIcon(QPixmap::fromImage(thumbnailFromBmp(file.header.picture))));
-    row->setText(name + "\n" + details);
-    row->setData(Qt::UserRole, name);
-    row->setData(Qt::UserRole + 1, details);
-    return true;
-}
-
 void MainWindow::copyDesign() {
-    QListWidget* list = findCategoryList();
+    QtDesignList* list = findCategoryList();
     if (list == nullptr || list->currentItem() == nullptr || !list->currentItem()->isSelected()) return;
-    const std::string code = platform::fromQString(list->currentItem()->data(Qt::UserRole).toString());
+    const std::string code = platform::fromQString(list->currentItem()->text(1));
     if (code.empty() || designState.designFolder.empty()) return;
     const std::string copy = code + "(副本)";
     if (!fs::isFile(designState.designFolder + code) || !fs::isFile(designState.dataFolder + code)) {
@@ -326,13 +653,13 @@ void MainWindow::copyDesign() {
         common::messageBox("门窗" + code + "复制失败:无法写入" + copy + "!", kWarning, kDrawingTitle);
         return;
     }
-    if (!showDesignRow(*list, designState.designFolder, copy, false))
-        common::messageBox("门窗" + copy + "的数据文件无法读取!", kWarning, kDrawingTitle);
+    editor_.showDesignRow(*list, copy, 0);
 }
 
-void MainWindow::showCountLine(QListWidget& list) {
-    statusBar()->showMessage(q("当前分类门窗总数量:" + common::intToText(list.count()) + " 个, 当前选中的有:" +
-                               common::intToText(list.selectedItems().size()) + " 个"));
+void MainWindow::showCountLine(QtDesignList& list) {
+    controls_->statusPart(0)->setText(q("当前分类门窗总数量:" + common::intToText(list.rowCount()) +
+                                        " 个, 当前选中的有:" +
+                                        common::intToText(static_cast<int64_t>(list.selectedRows().size())) + " 个"));
 }
 
 void MainWindow::showTreeMenu(const QPoint& at) {
@@ -351,12 +678,12 @@ void MainWindow::showTreeMenu(const QPoint& at) {
     menu.exec(tree_->viewport()->mapToGlobal(at));
 }
 
-void MainWindow::showListMenu(QListWidget* list, const QPoint& at) {
+void MainWindow::showListMenu(QtDesignList* list, const QPoint& at) {
     activeCategoryList_ = list;
-    if (list->selectedItems().isEmpty()) return;
+    if (list->selectedRows().empty()) return;
     QMenu menu(this);
     menu.addAction(q("复制门窗"), this, &MainWindow::copyDesign);
-    menu.addAction(q("删除门窗"));
+    menu.addAction(q("删除门窗"), this, &MainWindow::deleteDesigns);
     menu.addAction(q("预览材料信息"), this, &MainWindow::previewMaterials);
     menu.addAction(q("当前选择到报表"), this, [this] { exportSelectedToReport(outputContext()); });
     menu.addAction(q("当前选择优化"), this, [this] { optimiseSelectedInList(outputContext()); });

@@ -1,58 +1,81 @@
-// The main window: the project tree and the category lists of the loaded projects beside the tabs
-// of design lists and drawing, and the project and category commands.
+// The main window: the project tree, the component properties and the design information on the
+// left; the tabs of design lists and drawing canvas on the right; two toolbars, the profile-system
+// combo boxes, the menus and the status bar.
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include <QComboBox>
+#include <QDialog>
 #include <QMainWindow>
 
 #include "lumvex/app/material_preview.h"
 #include "lumvex/app/project_tree.h"
 #include "lumvex/app/report_commands.h"
 #include "lumvex/editor/drawing_editor.h"
+#include "lumvex/editor/qt_design_list.h"
 #include "lumvex/materials/profile_database.h"
 
-class QListWidget;
-class QListWidgetItem;
+class QAction;
+class QGroupBox;
+class QSplitter;
+class QStackedWidget;
 class QTabWidget;
+class QTableWidget;
+class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
-class QStackedWidget;
+
+namespace platform {
+class QtGrid;
+}
 
 namespace lumvex {
 
+class EditorControls;
+
 inline const char* const kMainTitle = "Tarsel铝合金门窗设计软件 V1.5.0 版";
 
-// One loaded category: its list view of designs. Project and category are kept beside the tag
-// text, so a name holding "|" made outside the program still finds its own folder.
-// The profile systems offered for one series, as the material database last filled them.
-class SystemChoices : public SystemComboBox {
+// A profile-system combo box: shows the systems of one series and keeps each item's GBK bytes, so
+// a name survives unchanged whatever Qt makes of it.
+class SystemCombo : public QComboBox, public SystemComboBox {
   public:
-    void clearItems() override { items_.clear(); current_ = -1; }
-    void addItem(const std::string& text) override { items_.push_back(text); }
+    explicit SystemCombo(QWidget* parent = nullptr) : QComboBox(parent) {}
+    void clearItems() override;
+    void addItem(const std::string& text) override;
     int itemCount() const override { return static_cast<int>(items_.size()); }
-    std::string itemText(int index) const override { return items_.at(static_cast<size_t>(index)); }
-    void setCurrentItem(int index) override { current_ = index; }
-    int currentItem() const { return current_; }
+    std::string itemText(int index) const override;
+    void setCurrentItem(int index) override { setCurrentIndex(index); }
+    // The text of the selected item; empty when none is.
+    std::string currentText() const { return itemText(currentIndex()); }
 
   private:
     std::vector<std::string> items_;
-    int current_ = -1;
 };
 
+// One loaded category: its list view of designs. Project and category are kept beside the tag
+// text, so a name holding "|" made outside the program still finds its own folder.
 struct CategoryList {
     std::string project;
     std::string category;
-    QListWidget* view = nullptr;
+    QtDesignList* view = nullptr;
     std::string tag() const { return project + "|" + category; }
+};
+
+// "关于窗口": the program's name and version.
+class AboutBox : public QDialog {
+  public:
+    explicit AboutBox(QWidget* parent = nullptr);
 };
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
   public:
     explicit MainWindow(std::string runDirectory, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // After the ProjectPicker closed: new category lists, the tree of the ticked items, the file
     // count, the LoadingWindow (modal over `owner`), then the window shown.
@@ -71,52 +94,91 @@ class MainWindow : public QMainWindow {
     void deleteProject();
     void deleteCategory();
     void copyDesign();
+    // Menu "删除门窗数据(&D)" and the list's "删除门窗": the selected designs of the current
+    // category's list, without a question.
+    void deleteDesigns();
     // The list of the tree's current category, or null.
-    QListWidget* findCategoryList() const;
-    // Adds (replace false) or replaces the row of design `code` of a category list from its file.
-    bool showDesignRow(QListWidget& list, const std::string& folder, const std::string& code, bool replace);
-    void showCountLine(QListWidget& list);
+    QtDesignList* findCategoryList() const;
+    void showCountLine(QtDesignList& list);
+
+    // Rows 1 to 5 of the design-information grid into the design header.
+    void readDesignHeader();
+    // Every value cell of the design-information grid read-only (locked) or editable.
+    void lockHeaderGrid(bool locked = true);
+    bool headerGridLocked() const;
+    // Menu "保存(&B)" and toolbar 2's save button.
+    void saveDesignCommand();
+    // Toolbar 2, by the index of the pressed button: 3 save, 8 undo, 9 redo, 11 delete.
+    void pressToolBar2(int index);
+    // A double click on a design row: the design into the editor and the drawing tab shown.
+    void openDesign(QtDesignList& list);
 
     const std::string& runDirectory() const { return runDirectory_; }
     std::string dataFolder() const { return usableDataFolder(runDirectory_); }
     std::vector<CategoryList>& categoryLists() { return categoryLists_; }
     QTreeWidget& tree() { return *tree_; }
     QTabWidget& tabs() { return *tabs_; }
-    QListWidget& templateList() { return *templateList_; }
+    QtDesignList& templateList() { return *templateList_; }
+    QTableWidget& headerTable() { return *headerTable_; }
+    platform::QtGrid& headerGrid() { return *headerGrid_; }
+    EditorControls& editorControls() { return *controls_; }
+    QToolBar& toolBar2() { return *toolBar2_; }
+    QSplitter& columnSplitter() { return *columnSplitter_; }  // splitter bars 2 and 3
+    QSplitter& mainSplitter() { return *mainSplitter_; }      // splitter bar 1
+    QGroupBox& designGroup() { return *designGroup_; }
     int32_t loadFileCount() const { return loadFileCount_; }
+    const std::string& reportFolder() const { return reportFolder_; }
     // Category list views are made here only: tagged, and their events routed to the same handlers.
-    QListWidget* makeCategoryList(const std::string& project, const std::string& category);
+    QtDesignList* makeCategoryList(const std::string& project, const std::string& category);
 
     // The report, optimisation, preview and CAD commands read the window through these.
     OutputContext outputContext();
     PreviewRequest previewRequest() const;
     void previewMaterials();
+    void exportDrawingReport();
     DrawingEditor& editor() { return editor_; }
-    // Casement window, casement door, sliding window, sliding door.
-    std::array<SystemChoices, 4>& systemChoices() { return systemChoices_; }
+    // Casement window, casement door, sliding window, sliding door (combo boxes 1, 3, 2, 4).
+    std::array<SystemCombo*, 4>& systemCombos() { return systemCombos_; }
+    // Status bar part 0: messages and the count line.
+    QString statusMessage() const;
 
   private:
+    void buildLayout();
+    void buildToolBar2();
+    void buildSystemTabs();
+    void buildHeaderGrid();
+    void buildMenus();
     void buildOutputMenus();
     void dropCategoryList(size_t index);
     void showTreeMenu(const QPoint& at);
-    void showListMenu(QListWidget* list, const QPoint& at);
-    void buildMenus();
+    void showListMenu(QtDesignList* list, const QPoint& at);
+    void syncEditorLists();
+    // The project of the tree's current category; empty when a project or nothing is current.
+    std::string currentProjectOfCategory() const;
     // A name typed for a project or category: the reason it cannot become a folder, or empty.
     static std::string checkFolderName(const std::string& name);
 
     std::string runDirectory_;
+    std::string reportFolder_;
+    DrawingEditor editor_{runDirectory_};
+    std::unique_ptr<EditorControls> controls_;
     QTreeWidget* tree_ = nullptr;
     QTabWidget* tabs_ = nullptr;
     QStackedWidget* lists_ = nullptr;
-    QListWidget* templateList_ = nullptr;
+    QtDesignList* templateList_ = nullptr;
+    QTableWidget* headerTable_ = nullptr;
+    std::unique_ptr<platform::QtGrid> headerGrid_;
+    QToolBar* toolBar2_ = nullptr;
+    QSplitter* columnSplitter_ = nullptr;
+    QSplitter* mainSplitter_ = nullptr;
+    QGroupBox* designGroup_ = nullptr;
+    std::array<SystemCombo*, 4> systemCombos_{};
     std::vector<CategoryList> categoryLists_;
-    QListWidget* activeCategoryList_ = nullptr;
+    QtDesignList* activeCategoryList_ = nullptr;
     int32_t loadFileCount_ = 0;
-    DrawingEditor editor_{runDirectory_};
-    std::array<SystemChoices, 4> systemChoices_;
 };
 
-// The text of a design row: "( width × height )  -  quantity 樘" (GBK).
+// The text of a design row as the loader writes it: "( width × height )  -  quantity 樘" (GBK).
 std::string designRowText(double width, double height, int32_t quantity);
 
 }  // namespace lumvex

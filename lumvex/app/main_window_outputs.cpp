@@ -1,7 +1,6 @@
 // The main window's report, optimisation, material preview and CAD commands: the menus that offer
 // them and what they read of the window.
 #include <QApplication>
-#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabWidget>
@@ -10,7 +9,9 @@
 #include "common/fs.h"
 #include "lumvex/app/cad_export.h"
 #include "lumvex/app/main_window.h"
+#include "lumvex/editor/editor_window.h"
 #include "lumvex/model/design_state.h"
+#include "platform/qt_grid.h"
 #include "platform/qt_text.h"
 
 namespace lumvex {
@@ -24,12 +25,20 @@ QString q(const char* gbk) { return platform::toQString(gbk); }
 void MainWindow::buildOutputMenus() {
     editor_.cadExport = [this] { CadExport(common::fs::joinPath(runDirectory_, "szwj.ini")).exportToCad(); };
 
-    QMenu* database = menuBar()->addMenu(q("门窗材料数据库(&V)"));
+    // The database, report and optimisation menus stand before the editor's 系统设置(&S).
+    QMenu* settings = controls_->menu("系统设置(&S)");
+    auto addMenu = [&](const char* title) {
+        auto* menu = new QMenu(q(title), menuBar());
+        menuBar()->insertMenu(settings != nullptr ? settings->menuAction() : nullptr, menu);
+        return menu;
+    };
+
+    QMenu* database = addMenu("门窗材料数据库(&V)");
     database->addAction(q("材料数据编辑"), this, [this] {
-        editMaterialData(outputContext(), systemChoices_[0], systemChoices_[1], systemChoices_[2], systemChoices_[3]);
+        editMaterialData(outputContext(), *systemCombos_[0], *systemCombos_[1], *systemCombos_[2], *systemCombos_[3]);
     });
 
-    QMenu* reports = menuBar()->addMenu(q("材料报表(&Y)"));
+    QMenu* reports = addMenu("材料报表(&Y)");
     reports->addAction(q("预览当前图形型材信息"), this, &MainWindow::previewMaterials);
     reports->addAction(q("工程列表选择到报表"), this, [this] { exportSelectedToReport(outputContext()); });
     reports->addAction(q("工程目录选择到报表"), this, [this] { exportTickedToReport(outputContext()); });
@@ -37,11 +46,11 @@ void MainWindow::buildOutputMenus() {
     production->addAction(q("工程列表选择建立"), this, [this] { buildSelectedProductionReports(outputContext()); });
     production->addAction(q("工程目录选择建立"), this, [this] { buildTickedProductionReports(outputContext()); });
 
-    QMenu* optimise = menuBar()->addMenu(q("型材优化(&H)"));
+    QMenu* optimise = addMenu("型材优化(&H)");
     optimise->addAction(q("列表选择优化"), this, [this] { optimiseSelectedInList(outputContext()); });
     optimise->addAction(q("目录选择优化"), this, [this] { optimiseTickedDesigns(outputContext()); });
 
-    QMenu* settings = menuBar()->addMenu(q("系统设置(&S)"));
+    if (settings == nullptr) settings = menuBar()->addMenu(q("系统设置(&S)"));
     settings->addAction(q("门窗参数设置"), this, [] { editSettings(); });
     settings->addAction(q("修改报表技术说明"), this, [] { editReportNotes(); });
 
@@ -59,11 +68,9 @@ OutputContext MainWindow::outputContext() {
             node.categories.push_back({itemText(project->child(c)), project->child(c)->checkState(0) == Qt::Checked});
         context.tree.push_back(std::move(node));
     }
-    if (const QListWidget* list = findCategoryList()) {
+    if (const QtDesignList* list = findCategoryList()) {
         std::vector<ListRow> rows;
-        for (int i = 0; i < list->count(); ++i)
-            rows.push_back({platform::fromQString(list->item(i)->data(Qt::UserRole).toString()),
-                            list->item(i)->isSelected()});
+        for (int i = 0; i < list->rowCount(); ++i) rows.push_back({list->text(i, 1), list->topLevelItem(i)->isSelected()});
         context.categoryList = std::move(rows);
     }
     context.listDataFolder = designState.dataFolder;
@@ -78,14 +85,13 @@ OutputContext MainWindow::outputContext() {
 
 PreviewRequest MainWindow::previewRequest() const {
     PreviewRequest request;
-    const QListWidget* list = findCategoryList();
+    const QtDesignList* list = findCategoryList();
     request.hasCategoryList = list != nullptr;
     request.listTabShown = tabs_->currentIndex() == 0;
     request.dataFolder = designState.dataFolder;
-    if (list != nullptr && !list->selectedItems().isEmpty()) {
-        request.rowSelected = true;
-        request.gridCode = platform::fromQString(list->selectedItems().front()->data(Qt::UserRole).toString());
-    }
+    request.rowSelected = list != nullptr && !list->selectedRows().empty();
+    // The selection has put the design's header into the grid.
+    request.gridCode = headerGrid_->cellText(1, 1);
     return request;
 }
 

@@ -2,6 +2,7 @@
 #include "lumvex/editor/editor_window.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QActionGroup>
 #include <QGroupBox>
@@ -20,7 +21,6 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
-#include "platform/qt_dialogs.h"
 #include "platform/qt_text.h"
 
 namespace lumvex {
@@ -159,8 +159,6 @@ void QtEditorView::startMessageTimer(int periodMs) { timer_.start(periodMs); }
 // ---- EditorControls
 
 EditorControls::EditorControls(DrawingEditor& editor, QMainWindow& window) : editor_(editor) {
-    platform::installQtDialogs();
-
     canvas_ = new CanvasWidget(editor, &window);
     propertyGroup_ = new QGroupBox(platform::toQString("构件属性"), &window);
     propertyTable_ = new QTableWidget(1, 2, propertyGroup_);
@@ -297,8 +295,9 @@ void EditorControls::buildMenus(QMainWindow& window) {
     QAction* angle90 = addItem(angles, "全局90度角", [] {});
     angle45->setCheckable(true);
     angle90->setCheckable(true);
-    angle45->setChecked(e.getGlobalAngle() != 90.0f);
-    angle90->setChecked(e.getGlobalAngle() == 90.0f);
+    const bool mitre = std::fabs(e.getGlobalAngle() - 45.0) <= 1e-7;
+    angle45->setChecked(mitre);
+    angle90->setChecked(!mitre);
     QObject::connect(angle45, &QAction::triggered, angles, [&e, angle45, angle90] {
         angle45->setChecked(true);
         angle90->setChecked(false);

@@ -83,7 +83,7 @@ class QtEditorView : public EditorView {
 // The editor's controls installed into a main window: menus 编辑, 绘制门窗 and 系统设置, drawing
 // toolbar 1, the hidden pop-up menus of a selected bar, the canvas widget, the group "构件属性" with
 // the property grid, status parts 0 to 2 and the timer that clears part 0. The window lays out
-// canvasWidget() and propertyGroup() itself. Installs the Qt dialogs service.
+// canvasWidget() and propertyGroup() itself. The program installs the dialogs service.
 class EditorControls {
   public:
     EditorControls(DrawingEditor& editor, QMainWindow& window);

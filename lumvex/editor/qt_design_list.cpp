@@ -16,20 +16,16 @@ namespace {
 
 constexpr int kThumbnailSize = 296;
 
-// The thumbnail of BMP file bytes; a null pixmap for bytes that are no readable picture.
-QPixmap thumbnailOf(const std::string& bytes) {
-    const std::optional<platform::RgbImage> image = platform::decodeBmp(bytes);
+}  // namespace
+
+QImage designThumbnail(const std::string& bmp) {
+    const std::optional<platform::RgbImage> image = platform::decodeBmp(bmp);
     if (!image || image->width <= 0 || image->height <= 0) return {};
     QImage q(image->width, image->height, QImage::Format_RGB32);
-    for (int y = 0; y < image->height; ++y) {
-        for (int x = 0; x < image->width; ++x) {
-            q.setPixel(x, y, 0xFF000000u | image->at(x, y));
-        }
-    }
-    return QPixmap::fromImage(q.scaled(kThumbnailSize, kThumbnailSize, Qt::KeepAspectRatio));
+    for (int y = 0; y < image->height; ++y)
+        for (int x = 0; x < image->width; ++x) q.setPixel(x, y, 0xFF000000u | image->at(x, y));
+    return q.scaled(kThumbnailSize, kThumbnailSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
-
-}  // namespace
 
 QtDesignList::QtDesignList(std::string tag, QWidget* parent) : QTreeWidget(parent), tag_(std::move(tag)) {
     setColumnCount(3);
@@ -53,9 +49,25 @@ void QtDesignList::insertRow(int row, const std::string& code, const std::string
     auto* item = new QTreeWidgetItem;
     item->setText(1, platform::toQString(code));
     item->setText(2, platform::toQString(sizeLine));
-    const QPixmap thumbnail = thumbnailOf(picture);
-    if (!thumbnail.isNull()) item->setIcon(0, QIcon(thumbnail));
+    const QImage thumbnail = designThumbnail(picture);
+    if (!thumbnail.isNull()) item->setIcon(0, QIcon(QPixmap::fromImage(thumbnail)));
     insertTopLevelItem(std::clamp(row, 0, rowCount()), item);
+}
+
+void QtDesignList::appendRow(const QString& code, const QString& sizeLine, const QImage& thumbnail) {
+    auto* item = new QTreeWidgetItem;
+    item->setText(1, code);
+    item->setText(2, sizeLine);
+    if (!thumbnail.isNull()) item->setIcon(0, QIcon(QPixmap::fromImage(thumbnail)));
+    addTopLevelItem(item);
+}
+
+void QtDesignList::selectOnly(int row) {
+    clearSelection();
+    if (QTreeWidgetItem* item = topLevelItem(row)) {
+        setCurrentItem(item);
+        item->setSelected(true);
+    }
 }
 
 void QtDesignList::removeRow(int row) {

@@ -1,6 +1,7 @@
 // The list of the saved designs of a category on Qt: a report list with a thumbnail column.
 #pragma once
 
+#include <QImage>
 #include <QTreeWidget>
 
 #include <string>
@@ -23,8 +24,17 @@ class QtDesignList : public QTreeWidget, public DesignList {
     std::vector<int> selectedRows() const override;
     std::string tag() const override { return tag_; }
 
+    // Appends a row whose thumbnail is already decoded (the loader decodes off the window's thread).
+    void appendRow(const QString& code, const QString& sizeLine, const QImage& thumbnail);
+    // Selects exactly the given row (none for a row outside the list) and makes it current.
+    void selectOnly(int row);
+
   private:
     std::string tag_;
 };
+
+// The 296 x 296 thumbnail of a design from the BMP file bytes of its picture; a null image for bytes
+// that are no readable picture. Safe on any thread.
+QImage designThumbnail(const std::string& bmp);
 
 }  // namespace lumvex

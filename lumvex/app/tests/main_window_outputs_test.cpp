@@ -6,7 +6,6 @@
 #include <sstream>
 
 #include <QApplication>
-#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabWidget>
@@ -101,11 +100,11 @@ TEST_F(MainWindowOutputsTest, MenusAndPopupCallTheLibraries) {
     QTreeWidgetItem* category = tree.topLevelItem(0)->child(0);
     tree.setCurrentItem(category);
     category->setCheckState(0, Qt::Checked);
-    QListWidget* list = window.findCategoryList();
+    QtDesignList* list = window.findCategoryList();
     ASSERT_NE(list, nullptr);
-    ASSERT_EQ(list->count(), 2);
-    list->item(1)->setSelected(true);
-    const std::string selected = data + "/A/外窗/DATA/" + platform::fromQString(list->item(1)->data(Qt::UserRole).toString());
+    ASSERT_EQ(list->rowCount(), 2);
+    list->topLevelItem(1)->setSelected(true);
+    const std::string selected = data + "/A/外窗/DATA/" + list->text(1, 1);
 
     trigger(window, "工程列表选择到报表");
     auto c = calls();
@@ -155,7 +154,7 @@ TEST_F(MainWindowOutputsTest, MenusAndPopupCallTheLibraries) {
         findAction(menu->actions(), "预览材料信息")->trigger();
         menu->close();
     });
-    emit list->customContextMenuRequested(list->visualItemRect(list->item(1)).center());
+    emit list->customContextMenuRequested(list->visualItemRect(list->topLevelItem(1)).center());
     c = calls();
     ASSERT_EQ(c.size(), 1u);
     EXPECT_EQ(c[0], (std::vector<std::string>{"YLSJ", selected}));

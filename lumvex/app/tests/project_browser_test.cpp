@@ -6,7 +6,7 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QListWidget>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -162,10 +162,10 @@ TEST_F(ProjectBrowserTest, ClosingLoadsTheTickedCategoriesOfBothProjects) {
     EXPECT_EQ(lists[0].tag(), "A|外窗");
     EXPECT_EQ(lists[1].tag(), "B|外窗");
     EXPECT_EQ(window.loadFileCount(), 4);  // the stray file counts
-    ASSERT_EQ(lists[0].view->count(), 2);
-    ASSERT_EQ(lists[1].view->count(), 1);  // but adds no row
-    EXPECT_EQ(text(lists[0].view->item(0)->data(Qt::UserRole + 1).toString()), "( 1500 × 1200 )  -  2 樘");
-    EXPECT_EQ(text(lists[1].view->item(0)->data(Qt::UserRole + 1).toString()), "( 1260.9 × 1450 )  -  1 樘");
+    ASSERT_EQ(lists[0].view->rowCount(), 2);
+    ASSERT_EQ(lists[1].view->rowCount(), 1);  // but adds no row
+    EXPECT_EQ(lists[0].view->text(0, 2), "( 1500 × 1200 )  -  2 樘");
+    EXPECT_EQ(lists[1].view->text(0, 2), "( 1260.9 × 1450 )  -  1 樘");
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(window.tree().topLevelItemCount(), 2);
     shot(window, "main_window");
@@ -184,15 +184,15 @@ TEST_F(ProjectBrowserTest, LoadingWindowTextsAndRows) {
 
     design("A/外窗", "C1", 1500, 1200, 2);
     ASSERT_TRUE(fs::writeWholeFile(data + "/A/外窗/short", std::string("\x10\0\0\0BM", 6)));
-    QListWidget view;
+    QtDesignList view(std::string{});
     LoadingWindow loading({{data + "/A/外窗/", &view}}, 2, nullptr);
     EXPECT_EQ(loading.size(), QSize(720, 492));  // the splash picture's
     shot(loading, "loading_window");
     EXPECT_EQ(loading.exec(), QDialog::Accepted);
-    EXPECT_EQ(view.count(), 1);
+    EXPECT_EQ(view.rowCount(), 1);
     EXPECT_EQ(loading.progress().value(), 2);
     EXPECT_EQ(text(loading.label().text()), "正在载入工程数据.....100%");
-    EXPECT_FALSE(view.item(0)->icon().isNull());
+    EXPECT_FALSE(view.topLevelItem(0)->icon(0).isNull());
 
     // No category, or one that does not exist: the window still closes.
     LoadingWindow empty({{data + "/none/", &view}}, 0, nullptr);
@@ -248,23 +248,23 @@ TEST_F(ProjectBrowserTest, TreeSelectionAndFolderCommands) {
     EXPECT_EQ(designState.designFolder, data + "/B/外窗/");
     EXPECT_EQ(designState.dataFolder, data + "/B/外窗/DATA/");
     EXPECT_EQ(window.findCategoryList(), window.categoryLists()[1].view);
-    EXPECT_EQ(window.categoryLists()[1].view->count(), 1);
+    EXPECT_EQ(window.categoryLists()[1].view->rowCount(), 1);
 
     // The count line after a selection.
-    window.categoryLists()[1].view->item(0)->setSelected(true);
-    EXPECT_EQ(text(window.statusBar()->currentMessage()), "当前分类门窗总数量:1 个, 当前选中的有:1 个");
+    window.categoryLists()[1].view->topLevelItem(0)->setSelected(true);
+    EXPECT_EQ(text(window.statusMessage()), "当前分类门窗总数量:1 个, 当前选中的有:1 个");
 
     // Copying gives both files and a row; the copy of a design whose data file is gone adds nothing.
-    window.categoryLists()[1].view->setCurrentRow(0);
+    window.categoryLists()[1].view->setCurrentItem(window.categoryLists()[1].view->topLevelItem(0));
     window.copyDesign();
     EXPECT_TRUE(fs::isFile(data + "/B/外窗/C2(副本)"));
     EXPECT_TRUE(fs::isFile(data + "/B/外窗/DATA/C2(副本)"));
-    EXPECT_EQ(window.categoryLists()[1].view->count(), 2);
+    EXPECT_EQ(window.categoryLists()[1].view->rowCount(), 2);
     fs::deleteFile(data + "/B/外窗/DATA/C2");
-    window.categoryLists()[1].view->setCurrentRow(0);
-    window.categoryLists()[1].view->item(0)->setSelected(true);
+    window.categoryLists()[1].view->setCurrentItem(window.categoryLists()[1].view->topLevelItem(0));
+    window.categoryLists()[1].view->topLevelItem(0)->setSelected(true);
     window.copyDesign();
-    EXPECT_EQ(window.categoryLists()[1].view->count(), 2);
+    EXPECT_EQ(window.categoryLists()[1].view->rowCount(), 2);
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].title, "绘图消息：");
     dialogs.boxes.clear();
@@ -357,7 +357,7 @@ TEST_F(ProjectBrowserTest, ReloadAsksAgainAndReplacesTheLists) {
     EXPECT_TRUE(modal);
     ASSERT_EQ(window.categoryLists().size(), 1u);
     EXPECT_EQ(window.categoryLists()[0].tag(), "B|内门");
-    EXPECT_EQ(window.categoryLists()[0].view->count(), 1);
+    EXPECT_EQ(window.categoryLists()[0].view->rowCount(), 1);
     ASSERT_EQ(window.tree().topLevelItemCount(), 1);
     EXPECT_EQ(itemText(window.tree().topLevelItem(0)), "B");
 }
@@ -385,11 +385,11 @@ TEST_F(ProjectBrowserTest, ShippedSampleProjectLoadsWithItsThumbnails) {
     picker.accept();
     int rows = 0;
     for (const CategoryList& c : window.categoryLists()) {
-        rows += c.view->count();
-        for (int i = 0; i < c.view->count(); ++i) {
-            const std::string code = platform::fromQString(c.view->item(i)->data(Qt::UserRole).toString());
+        rows += c.view->rowCount();
+        for (int i = 0; i < c.view->rowCount(); ++i) {
+            const std::string code = c.view->text(i, 1);
             SCOPED_TRACE(code);
-            EXPECT_FALSE(c.view->item(i)->icon().isNull());
+            EXPECT_FALSE(c.view->topLevelItem(i)->icon(0).isNull());
             EXPECT_TRUE(fs::isFile(data + "/示例工程/" + c.category + "/DATA/" + code));
         }
     }

@@ -1,0 +1,358 @@
+// The main window on the real widgets: the design-information grid, the layout and its splitters,
+// the menus and toolbars, saving, opening and deleting designs, the system combo boxes.
+#include "lumvex/app/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <cstdlib>
+
+#include "common/dialog_stub.h"
+#include "common/fs.h"
+#include "common/ini.h"
+#include "lumvex/editor/editor_window.h"
+#include "lumvex/geometry/testing/design_builder.h"
+#include "lumvex/model/design_state.h"
+#include "lumvex/model/element_kind.h"
+#include "platform/qt_grid.h"
+#include "platform/qt_text.h"
+#include "platform/testing/qt_test_app.h"
+
+using namespace lumvex;
+namespace fs = common::fs;
+
+namespace {
+
+QString q(const char* gbk) { return platform::toQString(gbk); }
+std::string text(const QString& s) { return platform::fromQString(s); }
+
+void shot(QWidget& window, const char* name) {
+    const char* dir = std::getenv("LUMVEX_SHOT_DIR");
+    const std::string path = dir ? std::string(dir) + "/" + name + ".png" : fs::temporaryFileName(".png");
+    EXPECT_TRUE(window.grab().save(QString::fromLocal8Bit(path.c_str())));
+    if (!dir) fs::deleteFile(path);
+}
+
+std::vector<std::string> titles(const QList<QAction*>& actions) {
+    std::vector<std::string> out;
+    for (QAction* a : actions)
+        if (!a->isSeparator()) out.push_back(text(a->text()));
+    return out;
+}
+
+QAction* findAction(const QList<QAction*>& actions, const char* gbkText) {
+    for (QAction* a : actions) {
+        if (a->text() == q(gbkText)) return a;
+        if (a->menu() != nullptr)
+            if (QAction* inner = findAction(a->menu()->actions(), gbkText)) return inner;
+    }
+    return nullptr;
+}
+
+class MainWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        platform::testing::testApplication();
+        resetDesignState();
+        const char* shipped = std::getenv("LUMVEX_RUN_DIR");
+        ASSERT_NE(shipped, nullptr);
+        run = fs::temporaryFileName();
+        fs::deleteFile(run);
+        ASSERT_TRUE(fs::createFolderPath(run + "/"));
+        ASSERT_TRUE(fs::copyFolder(std::string(shipped) + "/MCData", run + "/MCData"));
+        ASSERT_TRUE(fs::copyFile(std::string(shipped) + "/szwj.ini", run + "/szwj.ini"));
+        data = run + "/门窗数据";
+        reports = run + "/工程文件";
+        ASSERT_TRUE(common::iniWrite(run + "/szwj.ini", "mlsz", "data", data));
+        ASSERT_TRUE(common::iniWrite(run + "/szwj.ini", "mlsz", "bgml", reports));
+        ASSERT_TRUE(fs::createFolderPath(data + "/A/外窗/DATA/"));
+        ASSERT_TRUE(fs::createFolderPath(reports + "/"));
+    }
+    void TearDown() override {
+        fs::deleteFolder(run);
+        resetDesignState();
+    }
+
+    // The window on the loaded project A with its category 外窗 current.
+    std::unique_ptr<MainWindow> openWindow() {
+        auto window = std::make_unique<MainWindow>(run);
+        window->loadProjects({{"A", {"外窗"}}}, nullptr);
+        window->tree().setCurrentItem(window->tree().topLevelItem(0)->child(0));
+        return window;
+    }
+
+    // A casement window frame of 1260.9 x 1450 mm with a sash, drawn as the editor would.
+    void drawDesign(MainWindow& window) {
+        designState.designZoom = 7;  // a canvas unit is a millimetre
+        DesignBuilder builder;
+        builder.addFrame(kCasementWindowFrame, {100, 100}, {1360.9f, 1550});
+        // The editor measures the design while it draws it.
+        DrawingEditor& editor = window.editor();
+        editor.dimensions.buildDimensionChains(editor.horizontalChain, editor.verticalChain);
+        editor.drawDesign();
+    }
+
+    void typeIntoGrid(MainWindow& window, int row, const char* gbk) {
+        // What the user's edit leaves in the cell: Qt raises the change, the grid hands it on.
+        window.headerTable().item(row, 1)->setText(q(gbk));
+    }
+
+    common::DialogStub dialogs;
+    std::string run, data, reports;
+};
+
+TEST_F(MainWindowTest, HeaderGridStartValuesAndReading) {
+    MainWindow window(run);
+    platform::QtGrid& grid = window.headerGrid();
+    EXPECT_EQ(grid.cellText(0, 0), "项目");
+    EXPECT_EQ(grid.cellText(0, 1), "数据");
+    const char* const labels[] = {"门窗代号", "门窗数量", "窗台高度", "楼层", "备注"};
+    for (int row = 1; row <= 5; ++row) {
+        EXPECT_EQ(grid.cellText(row, 0), labels[row - 1]);
+        EXPECT_EQ(grid.cellColour(row, 0), 0xFF0000u);
+    }
+    EXPECT_EQ(grid.cellText(1, 1), "C1");
+    EXPECT_EQ(grid.cellText(2, 1), "1");
+    EXPECT_EQ(grid.cellText(3, 1), "900");
+    EXPECT_EQ(designState.header.code, "C1");
+    EXPECT_EQ(designState.header.quantity, 1);
+    EXPECT_EQ(designState.header.sillHeight, 900);
+    EXPECT_EQ(designState.header.floor, 0);
+    EXPECT_EQ(designState.header.note, "");
+
+    // Blanks anywhere in the code, quantity and sill height go; texts that are no number give 0.
+    const struct {
+        int row;
+        const char* typed;
+    } edits[] = {{1, " C 2 "}, {2, " 1 2"}, {3, "9 0 0.5"}, {4, "三"}, {5, " 东立面 2F "}};
+    for (const auto& e : edits) typeIntoGrid(window, e.row, e.typed);
+    EXPECT_EQ(designState.header.code, "C2");
+    EXPECT_EQ(designState.header.quantity, 12);
+    EXPECT_EQ(designState.header.sillHeight, 900);
+    EXPECT_EQ(designState.header.floor, 0);
+    EXPECT_EQ(designState.header.note, " 东立面 2F ");
+    typeIntoGrid(window, 2, "两樘");
+    EXPECT_EQ(designState.header.quantity, 0);
+}
+
+TEST_F(MainWindowTest, GridIsEditableOnlyOnTheDrawingTab) {
+    MainWindow window(run);
+    EXPECT_TRUE(window.headerGridLocked());
+    window.tabs().setCurrentIndex(1);
+    EXPECT_FALSE(window.headerGridLocked());
+    EXPECT_TRUE(window.headerGrid().cellReadOnly(1, 0));  // the labels never
+    window.tabs().setCurrentIndex(0);
+    EXPECT_TRUE(window.headerGridLocked());
+
+    // A drawing tool from toolbar 1 shows the drawing tab and unlocks the grid; from the menu it does not.
+    window.editorControls().toolButton(2)->click();
+    EXPECT_EQ(window.tabs().currentIndex(), 1);
+    EXPECT_FALSE(window.headerGridLocked());
+    EXPECT_EQ(text(window.editorControls().statusPart(2)->text()), "按下<F键>表示横中挺,<T键>表示竖中挺");
+}
+
+TEST_F(MainWindowTest, LayoutSplittersAndResize) {
+    MainWindow window(run);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(window.geometry().size(), QSize(1445, 808));
+    EXPECT_EQ(text(window.tabs().tabText(0)), "工程列表");
+    EXPECT_EQ(text(window.tabs().tabText(1)), "通用绘制");
+
+    // Splitter bar 3 dragged down by 30 pixels.
+    QSplitter& column = window.columnSplitter();
+    QWidget* properties = column.widget(1);
+    QGroupBox& design = window.designGroup();
+    const int propertiesHeight = properties->height();
+    const int designHeight = design.height();
+    const int designTop = design.y();
+    QSplitterHandle* bar3 = column.handle(2);
+    const QPoint grip = bar3->rect().center();
+    QTest::mousePress(bar3, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(bar3, grip + QPoint(0, 30));
+    QTest::mouseRelease(bar3, Qt::LeftButton, {}, grip + QPoint(0, 30));
+    EXPECT_EQ(properties->height(), propertiesHeight + 30);
+    EXPECT_EQ(design.height(), designHeight - 30);
+    EXPECT_EQ(design.y(), designTop + 30);
+
+    // A wider window widens the tabs; the canvas and the editor's buffer follow.
+    window.tabs().setCurrentIndex(1);
+    QApplication::processEvents();
+    const int tabsWidth = window.tabs().width();
+    window.resize(1645, 908);
+    QApplication::processEvents();
+    EXPECT_EQ(window.tabs().width(), tabsWidth + 200);
+    CanvasWidget* canvas = window.editorControls().canvasWidget();
+    ASSERT_NE(window.editor().canvas, nullptr);
+    EXPECT_EQ(window.editor().canvas->width(), canvas->width());
+    EXPECT_EQ(window.editor().canvas->height(), canvas->height());
+    shot(window, "main_window_drawing_tab");
+}
+
+TEST_F(MainWindowTest, MenuMapAndAboutBox) {
+    MainWindow window(run);
+    EXPECT_EQ(titles(window.menuBar()->actions()),
+              (std::vector<std::string>{"文件(&F)", "编辑(&T)", "绘制门窗(&I)", "门窗材料数据库(&V)", "材料报表(&Y)",
+                                        "型材优化(&H)", "系统设置(&S)", "其它功能(&G)", "关于(&H)"}));
+    auto items = [&](const char* menu) {
+        return titles(findAction(window.menuBar()->actions(), menu)->menu()->actions());
+    };
+    EXPECT_EQ(items("文件(&F)"), (std::vector<std::string>{"新建门窗工程(&N)", "新建门窗类别(&M)", "删除门窗工程(&S)",
+                                                          "删除门窗类别(&L)", "重新加载门窗工程(&J)", "关闭程序(&X)"}));
+    EXPECT_EQ(items("编辑(&T)"), (std::vector<std::string>{"撤销(&J)", "重复(&K)", "保存(&B)", "删除门窗数据(&D)",
+                                                          "清除绘制图形(&Q)"}));
+    EXPECT_EQ(items("系统设置(&S)"), (std::vector<std::string>{"门窗角度", "门窗参数设置", "修改报表技术说明"}));
+    EXPECT_EQ(items("其它功能(&G)"), (std::vector<std::string>{"图形->CAD"}));
+    // A fresh editor has the mitre corner.
+    EXPECT_TRUE(findAction(window.menuBar()->actions(), "全局45度角")->isChecked());
+    EXPECT_FALSE(findAction(window.menuBar()->actions(), "全局90度角")->isChecked());
+
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = dynamic_cast<AboutBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        shown = true;
+        EXPECT_EQ(text(box->windowTitle()), "关于窗口");
+        EXPECT_EQ(box->size(), QSize(452, 336));
+        shot(*box, "about_box");
+        box->findChild<QPushButton*>()->click();
+    });
+    findAction(window.menuBar()->actions(), "作者说明")->trigger();
+    EXPECT_TRUE(shown);
+}
+
+TEST_F(MainWindowTest, SavingAddsARowThenReplacesItAfterTheQuestion) {
+    auto window = openWindow();
+    QtDesignList* list = window->findCategoryList();
+    ASSERT_NE(list, nullptr);
+
+    // Nothing drawn: the editor's message, nothing saved, the tab stays.
+    window->tabs().setCurrentIndex(1);
+    window->saveDesignCommand();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "目前没有可保存的门窗数据,请绘制完成后再保存!");
+    EXPECT_EQ(window->tabs().currentIndex(), 1);
+    dialogs.boxes.clear();
+
+    drawDesign(*window);
+    typeIntoGrid(*window, 1, " C 7 ");
+    typeIntoGrid(*window, 2, "2");
+    window->pressToolBar2(3);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_TRUE(fs::isFile(data + "/A/外窗/C7"));
+    EXPECT_TRUE(fs::isFile(data + "/A/外窗/DATA/C7"));
+    ASSERT_EQ(list->rowCount(), 1);
+    EXPECT_EQ(list->text(0, 1), "C7");
+    EXPECT_EQ(list->text(0, 2), "( 1260.9 × 1450 )  -  2樘");
+    EXPECT_EQ(window->tabs().currentIndex(), 0);
+    EXPECT_TRUE(window->headerGridLocked());
+
+    // Again under the same code: Cancel keeps everything, OK replaces the row.
+    window->tabs().setCurrentIndex(1);
+    typeIntoGrid(*window, 2, "3");
+    dialogs.answers = {common::MessageAnswer::Cancel, common::MessageAnswer::Ok};
+    window->saveDesignCommand();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "保存时发现有重复的窗号,是否覆盖数据!");
+    EXPECT_EQ(dialogs.boxes[0].title, "绘图消息：");
+    EXPECT_EQ(window->tabs().currentIndex(), 1);
+    EXPECT_EQ(list->text(0, 2), "( 1260.9 × 1450 )  -  2樘");
+    window->saveDesignCommand();
+    ASSERT_EQ(list->rowCount(), 1);
+    EXPECT_EQ(list->text(0, 2), "( 1260.9 × 1450 )  -  3樘");
+    EXPECT_EQ(window->tabs().currentIndex(), 0);
+
+    // With a project current there is no category to save into.
+    dialogs.boxes.clear();
+    window->tree().setCurrentItem(window->tree().topLevelItem(0));
+    window->saveDesignCommand();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "当前没有选择保存到那个类别");
+}
+
+TEST_F(MainWindowTest, OpeningAndDeletingDesigns) {
+    auto window = openWindow();
+    QtDesignList* list = window->findCategoryList();
+    ASSERT_NE(list, nullptr);
+    drawDesign(*window);
+    for (const char* code : {"C1", "C2"}) {
+        typeIntoGrid(*window, 1, code);
+        window->saveDesignCommand();
+    }
+    ASSERT_EQ(list->rowCount(), 2);
+    designState.designElements.clear();
+
+    // Toolbar 2's delete on the list tab with no row selected changes nothing.
+    list->clearSelection();
+    window->pressToolBar2(11);
+    EXPECT_EQ(list->rowCount(), 2);
+
+    // Selecting a row shows its header and the count line; a double click opens it for drawing.
+    list->selectOnly(1);
+    EXPECT_EQ(window->headerGrid().cellText(1, 1), "C2");
+    EXPECT_EQ(text(window->statusMessage()), "当前分类门窗总数量:2 个, 当前选中的有:1 个");
+    emit list->itemDoubleClicked(list->topLevelItem(1), 1);
+    EXPECT_EQ(window->tabs().currentIndex(), 1);
+    EXPECT_FALSE(window->headerGridLocked());
+    EXPECT_FALSE(designState.designElements.empty());
+    EXPECT_EQ(designState.header.code, "C2");
+
+    // On the drawing tab the same button clears the drawing and keeps the designs.
+    window->pressToolBar2(11);
+    EXPECT_TRUE(designState.designElements.empty());
+    EXPECT_EQ(list->rowCount(), 2);
+
+    // The menu deletes the selected designs without a question.
+    window->tabs().setCurrentIndex(0);
+    list->selectOnly(0);
+    findAction(window->menuBar()->actions(), "删除门窗数据(&D)")->trigger();
+    EXPECT_TRUE(dialogs.boxes.empty());
+    ASSERT_EQ(list->rowCount(), 1);
+    EXPECT_EQ(list->text(0, 1), "C2");
+    EXPECT_FALSE(fs::exists(data + "/A/外窗/C1"));
+    EXPECT_FALSE(fs::exists(data + "/A/外窗/DATA/C1"));
+    list->selectOnly(0);
+    window->pressToolBar2(11);
+    EXPECT_EQ(list->rowCount(), 0);
+    EXPECT_FALSE(fs::exists(data + "/A/外窗/C2"));
+}
+
+TEST_F(MainWindowTest, SystemComboBoxesFollowTheDatabaseAndTheChoice) {
+    MainWindow window(run);
+    auto& combos = window.systemCombos();
+    std::string* chosen[4] = {&designState.casementWindowSystem, &designState.casementDoorSystem,
+                              &designState.slidingWindowSystem, &designState.slidingDoorSystem};
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_GT(combos[i]->itemCount(), 0);
+        EXPECT_EQ(*chosen[i], combos[i]->itemText(combos[i]->currentIndex()));
+    }
+    if (combos[2]->itemCount() > 1) {
+        combos[2]->setCurrentIndex(1);
+        EXPECT_EQ(designState.slidingWindowSystem, combos[2]->itemText(1));
+    }
+    // The items keep their bytes: what the combo shows is the text of the database.
+    EXPECT_EQ(text(combos[0]->QComboBox::itemText(0)), combos[0]->itemText(0));
+}
+
+TEST_F(MainWindowTest, SystemCombosStayEmptyWithoutADatabase) {
+    fs::deleteFolder(run + "/MCData");
+    MainWindow window(run);
+    for (SystemCombo* combo : window.systemCombos()) EXPECT_EQ(combo->itemCount(), 0);
+    EXPECT_EQ(designState.casementWindowSystem, "");
+}
+
+}  // namespace
