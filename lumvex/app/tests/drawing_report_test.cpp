@@ -30,16 +30,6 @@ using platform::testing::OdsSheet;
 
 std::string U8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
 
-ProfilePiece profile(const char* name, const char* code, double a, double b) {
-    ProfilePiece p;
-    p.name = name;
-    p.code = code;
-    p.sectionA = a;
-    p.sectionB = b;
-    p.surface = "白色粉末喷涂";
-    return p;
-}
-
 class DrawingReportTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -108,9 +98,9 @@ class DrawingReportTest : public ::testing::Test {
         designState.casementWindowSystem = "恒达50平开窗";
         designState.designZoom = 7;  // a canvas unit is a millimetre
         DesignBuilder b;
-        b.setProfile(kCasementWindowFrame, profile("窗框", "HD50-01", 50, 21))
-            .setProfile(kBar, profile("中挺", "HD50-03", 60, 21))
-            .setProfile(kCasementFixedPane, profile("固定压线", "HD50-11", 18, 20));
+        b.setProfile(kCasementWindowFrame, shippedProfile("窗框", "HD50-01", 50, 21))
+            .setProfile(kBar, shippedProfile("中挺", "HD50-03", 60, 21))
+            .setProfile(kCasementFixedPane, shippedProfile("固定压线", "HD50-11", 18, 20));
         b.addFrame(kCasementWindowFrame, {100, 100}, {1300.5, 1600.25});
         b.addBar(kBar, 2, {560.9, 800});
         b.addPane(kCasementFixedPane, {300, 800});
