@@ -7,7 +7,9 @@
 #include <QTreeWidget>
 
 #include "common/fs.h"
+#include "common/ini.h"
 #include "lumvex/app/cad_export.h"
+#include "lumvex/app/drawing_report.h"
 #include "lumvex/app/main_window.h"
 #include "lumvex/editor/editor_window.h"
 #include "lumvex/model/design_state.h"
@@ -40,6 +42,7 @@ void MainWindow::buildOutputMenus() {
 
     QMenu* reports = addMenu("材料报表(&Y)");
     reports->addAction(q("预览当前图形型材信息"), this, &MainWindow::previewMaterials);
+    reports->addAction(q("输出编辑图形到报表"), this, &MainWindow::exportDrawingReport);
     reports->addAction(q("工程列表选择到报表"), this, [this] { exportSelectedToReport(outputContext()); });
     reports->addAction(q("工程目录选择到报表"), this, [this] { exportTickedToReport(outputContext()); });
     QMenu* production = reports->addMenu(q("一键建立生产报表"));
@@ -93,6 +96,11 @@ PreviewRequest MainWindow::previewRequest() const {
     // The selection has put the design's header into the grid.
     request.gridCode = headerGrid_->cellText(1, 1);
     return request;
+}
+
+void MainWindow::exportDrawingReport() {
+    reportFolder_ = common::iniRead(common::fs::joinPath(runDirectory_, "szwj.ini"), "mlsz", "bgml");
+    exportDrawingToReport(runDirectory_, currentProjectOfCategory(), controls_->evaluator());
 }
 
 void MainWindow::previewMaterials() { onPreviewMaterialsSelected(previewRequest(), runDirectory_, this); }

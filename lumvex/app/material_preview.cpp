@@ -2,14 +2,11 @@
 #include "lumvex/app/material_preview.h"
 
 #include <QTreeWidget>
-#include <cmath>
 
 #include "common/texts.h"
+#include "lumvex/app/drawing_materials.h"
 #include "lumvex/app/report_commands.h"
-#include "lumvex/materials/accessory_scripts.h"
-#include "lumvex/materials/material_calculator.h"
 #include "lumvex/materials/material_lines.h"
-#include "lumvex/materials/merge_rows.h"
 #include "lumvex/model/design_state.h"
 #include "platform/qt_text.h"
 
@@ -28,25 +25,17 @@ MaterialPreview::MaterialPreview(std::string runDirectory, QWidget* parent)
 }
 
 void MaterialPreview::fillMaterialPreview() {
-    {
-        MaterialCalculator calculator(runDirectory_);
-        calculator.calculateMaterials();
-    }
-    mergeMaterialRows();
+    calculateDrawingMaterials(evaluator_, runDirectory_);
     for (const MaterialLine& line : profileLines)
-        platform::addNumberedRow(
-            lists_.profiles,
-            {line.name, line.code, common::doubleToText(common::roundTo(line.cutLength, 1)),
-             common::intToText(line.quantity),
-             common::floatToText(line.endAngles.end1) + "°/" + common::floatToText(line.endAngles.end2) + "°",
-             line.surface});
+        platform::addNumberedRow(lists_.profiles,
+                                 {line.name, line.code, common::doubleToText(common::roundTo(line.cutLength, 1)),
+                                  common::intToText(line.quantity), endAnglesText(line.endAngles), line.surface});
     for (const GlassLine& line : glassLines)
         platform::addNumberedRow(
             lists_.glass, {line.name, common::doubleToText(line.width), common::doubleToText(line.height),
                            common::intToText(line.count), line.kind});
-    calculateAccessories(evaluator_, runDirectory_);
     for (const AccessoryLine& line : accessoryLines) {
-        if (std::fabs(line.quantity) <= 1e-7) continue;
+        if (!isShownAccessory(line)) continue;
         platform::addNumberedRow(lists_.accessories, {line.name, line.standard, line.requirement,
                                                       common::doubleToText(common::roundTo(line.quantity, 1)),
                                                       line.unit, line.note});

@@ -96,6 +96,8 @@ class EditorControls {
     QLabel* statusPart(int part) const { return statusParts_.at(static_cast<size_t>(part)); }
     QMenu* menu(const char* gbkTitle) const;  // a menu or pop-up menu by its title
     QToolButton* toolButton(int number) const { return toolButtons_.at(static_cast<size_t>(number - 1)); }
+    // The window's expression evaluator, which runs the accessory scripts.
+    const ExpressionEvaluator& evaluator() const { return evaluator_; }
 
     // A click on toolbar buttons 1 to 4 or their drop-down: the window shows its drawing tab and
     // unlocks the design-information grid.

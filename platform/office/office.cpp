@@ -481,9 +481,7 @@ void Workbook::close() {
 void Workbook::showToUser() {
     save();
     close();
-    std::string osPath = common::fs::toOsPath(impl_->path).string();
-    const DesktopOpener& opener = desktopOpener();
-    if (!opener || !opener(osPath)) throw OfficeError("无法打开工作簿：" + impl_->path);
+    showWorkbookFile(impl_->path);
 }
 
 std::string Worksheet::name() const {
@@ -796,6 +794,12 @@ void Document::close() {
 // ---- helpers ----------------------------------------------------------------------------------
 
 void setDesktopOpener(DesktopOpener opener) { desktopOpener() = std::move(opener); }
+
+void showWorkbookFile(const std::string& path) {
+    std::string osPath = common::fs::toOsPath(path).string();
+    const DesktopOpener& opener = desktopOpener();
+    if (!opener || !opener(osPath)) throw OfficeError("无法打开工作簿：" + path);
+}
 
 bool isPlainNumber(const std::string& text, double* value) {
     // Optional sign, digits with an optional fraction, an optional exponent; nothing else.

@@ -165,6 +165,10 @@ Office& sharedOffice();
 // The default uses the desktop services; tests replace it.
 using DesktopOpener = std::function<bool(const std::string& osPath)>;
 void setDesktopOpener(DesktopOpener opener);
+// Opens a saved workbook file (GBK path) in the desktop's office application, as
+// Workbook::showToUser does after its save; for a workbook that was saved under another name and
+// then moved into place. Throws OfficeError when no application opens it.
+void showWorkbookFile(const std::string& path);
 
 // Whether a text would be written as a number by Worksheet::setValue.
 bool isPlainNumber(const std::string& text, double* value = nullptr);

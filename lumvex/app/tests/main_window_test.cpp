@@ -216,6 +216,16 @@ TEST_F(MainWindowTest, MenuMapAndAboutBox) {
                                                           "清除绘制图形(&Q)"}));
     EXPECT_EQ(items("系统设置(&S)"), (std::vector<std::string>{"门窗角度", "门窗参数设置", "修改报表技术说明"}));
     EXPECT_EQ(items("其它功能(&G)"), (std::vector<std::string>{"图形->CAD"}));
+    EXPECT_EQ(items("材料报表(&Y)"),
+              (std::vector<std::string>{"预览当前图形型材信息", "输出编辑图形到报表", "工程列表选择到报表",
+                                        "工程目录选择到报表", "一键建立生产报表"}));
+
+    // The drawing sheet of an empty drawing is refused before the office is asked.
+    findAction(window.menuBar()->actions(), "输出编辑图形到报表")->trigger();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "当前没有绘制任何图形!");
+    EXPECT_EQ(dialogs.boxes[0].title, "绘图消息：");
+    EXPECT_TRUE(fs::listFiles(reports).empty());
     // A fresh editor has the mitre corner.
     EXPECT_TRUE(findAction(window.menuBar()->actions(), "全局45度角")->isChecked());
     EXPECT_FALSE(findAction(window.menuBar()->actions(), "全局90度角")->isChecked());

@@ -70,6 +70,17 @@ class MaterialFixture {
 // A profile line cut for a part: named "<part>料", coded as the part, both ends at 45 degrees.
 MaterialLine testProfileLine(const std::string& part, double length, int32_t quantity, const std::string& category,
                              const std::string& system);
+// A profile as the shipped database describes it: name, code, sections A and B, "白色粉末喷涂".
+inline ProfilePiece shippedProfile(const char* name, const char* code, double sectionA, double sectionB) {
+    ProfilePiece p;
+    p.name = name;
+    p.code = code;
+    p.sectionA = sectionA;
+    p.sectionB = sectionB;
+    p.surface = "白色粉末喷涂";
+    return p;
+}
+
 // A pane of "5mm白玻".
 GlassLine testGlassLine(const std::string& kind, double width, double height, int32_t count,
                         const std::string& category, const std::string& system);

@@ -9,16 +9,6 @@ using namespace lumvex::testing_support;
 
 namespace {
 
-ProfilePiece shipped(const char* name, const char* code, double a, double b) {
-    ProfilePiece p;
-    p.name = name;
-    p.code = code;
-    p.sectionA = a;
-    p.sectionB = b;
-    p.surface = "白色粉末喷涂";
-    return p;
-}
-
 class CasementShippedTest : public CasementTest {
   protected:
     void SetUp() override {
@@ -26,10 +16,10 @@ class CasementShippedTest : public CasementTest {
         const char* dir = std::getenv("LUMVEX_RUN_DIR");
         runDirectory = dir ? dir : ".";
         designState.casementWindowSystem = "恒达50平开窗";
-        builder.setProfile(kCasementWindowFrame, shipped("窗框", "HD50-01", 50, 21), "2,")
-            .setProfile(kBar, shipped("中挺", "HD50-03", 60, 21), "4,")
-            .setProfile(kInwardCasementSash, shipped("内开扇", "HD50-07", 58, 8), "8,")
-            .setProfile(kCasementFixedPane, shipped("固定压线", "HD50-11", 18, 20));
+        builder.setProfile(kCasementWindowFrame, shippedProfile("窗框", "HD50-01", 50, 21), "2,")
+            .setProfile(kBar, shippedProfile("中挺", "HD50-03", 60, 21), "4,")
+            .setProfile(kInwardCasementSash, shippedProfile("内开扇", "HD50-07", 58, 8), "8,")
+            .setProfile(kCasementFixedPane, shippedProfile("固定压线", "HD50-11", 18, 20));
         builder.addFrame(kCasementWindowFrame, {100, 100}, {1300, 1600});  // 1..4
         builder.addBar(kBar, kVertical, {700, 800});                       // 5
         builder.addSash(kInwardCasementSash, {400, 800});                  // 6..9

@@ -1,0 +1,207 @@
+// DrawingReport: the drawing sheet of the current design through the office layer.
+#include "lumvex/app/drawing_report.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "common/dialogs.h"
+#include "common/fs.h"
+#include "common/ini.h"
+#include "common/texts.h"
+#include "lumvex/app/drawing_materials.h"
+#include "lumvex/editor/design_writer.h"
+#include "lumvex/materials/material_lines.h"
+#include "lumvex/model/design_state.h"
+#include "platform/qt_canvas.h"
+
+namespace lumvex {
+
+using platform::office::OfficeError;
+
+namespace {
+
+const char* const kTitle = "绘图消息：";
+
+void warn(const std::string& text) { common::messageBox(text, common::kOk | common::kIconWarning, kTitle); }
+
+// The columns of the sheet's lists.
+constexpr int kColumnB = 2;
+constexpr int kColumnH = 8;
+constexpr int kColumnN = 14;
+// The accessory lines the left block (B24:F31) takes before the rest go to H24 and downwards.
+constexpr size_t kLeftAccessoryRows = 8;
+
+// A new empty file in the folder for the workbook being written; empty when none can be made. The
+// name is made unique by the system, so no report of any code is ever taken for it.
+std::string newWorkFile(const std::string& folder) {
+    std::string pattern = (common::fs::toOsPath(folder) / ".~lumvex-XXXXXX.xls").string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    int fd = ::mkstemps(buffer.data(), 4);
+    if (fd < 0) return {};
+    ::close(fd);
+    return common::fs::fromOsPath(std::filesystem::path(buffer.data()));
+}
+
+// Removes a file when it goes out of scope (a missing file is no failure).
+struct RemovedAtEnd {
+    std::string path;
+    ~RemovedAtEnd() {
+        if (!path.empty()) common::fs::deleteFile(path);
+    }
+};
+
+}  // namespace
+
+DrawingReport::DrawingReport(std::string runDirectory) : runDirectory_(std::move(runDirectory)) {}
+
+DrawingReport::~DrawingReport() {
+    closeWorkbook();
+    if (!picturePath_.empty()) common::fs::deleteFile(picturePath_);
+}
+
+void DrawingReport::closeWorkbook() {
+    sheet_.reset();
+    if (!workbook_) return;
+    try {
+        workbook_->close();
+    } catch (const OfficeError&) {
+        // The office went with it; nothing is left open.
+    }
+    workbook_.reset();
+}
+
+void DrawingReport::prepareReportMaterials(const ExpressionEvaluator& evaluator, const std::string& runDirectory) {
+    calculateDrawingMaterials(evaluator, runDirectory);
+}
+
+std::string DrawingReport::sheetColumnLetters(int column) { return common::columnLetters(column); }
+
+void DrawingReport::setSheetCell(const std::string& address, const std::string& text) {
+    sheet_->setValue(address, text);
+}
+
+void DrawingReport::setSheetRows(int column, int row, const std::vector<std::vector<std::string>>& rows) {
+    if (rows.empty()) return;
+    sheet_->setValues(sheetColumnLetters(column) + common::intToText(row), rows);
+}
+
+bool DrawingReport::buildDrawingSheet(const std::string& projectName, const std::string& reportFolder) {
+    const std::string code = designState.header.code;
+    if (const std::string reason = common::fs::checkFileName(code); !reason.empty()) {
+        warn("门窗代号“" + code + "”不能用作报表文件名: " + reason);
+        return false;
+    }
+    const std::string target = common::fs::joinPath(reportFolder, code + ".xls");
+    auto fail = [&](const std::string& reason) {
+        warn("报表没有完成: " + target + "\r\n" + reason);
+        return false;
+    };
+    if (reportFolder.empty() || !common::fs::isFolder(reportFolder))
+        return fail("报表目录不存在: " + reportFolder);
+    const std::string templatePath = common::fs::joinPath(common::fs::joinPath(runDirectory_, "MCData"), "BZTK.xls");
+    if (!common::fs::isFile(templatePath)) return fail("找不到报表模板文件: " + templatePath);
+
+    RemovedAtEnd work{newWorkFile(reportFolder)};
+    if (work.path.empty()) return fail("不能在报表目录中写入文件。");
+    if (!common::fs::copyFile(templatePath, work.path)) return fail("无法复制报表模板文件: " + templatePath);
+    try {
+        platform::office::Office& office = platform::office::sharedOffice();
+        office.ensureRunning();
+        workbook_.emplace(office.openWorkbook(work.path));
+        workbook_->activate();
+        sheet_.emplace(workbook_->sheet(1));
+        sheet_->activate();
+        writeCells(projectName);
+        // A name the spreadsheet refuses (too long, or a character it does not allow) leaves the
+        // template's name on the sheet; the report is written all the same.
+        sheet_->rename(code);
+        insertDesignPicture();
+        workbook_->save();
+        workbook_->close();
+    } catch (const OfficeError& e) {
+        closeWorkbook();
+        return fail(e.what());
+    }
+    closeWorkbook();
+    common::fs::deleteFile(picturePath_);
+    picturePath_.clear();
+
+    std::error_code ec;
+    std::filesystem::rename(common::fs::toOsPath(work.path), common::fs::toOsPath(target), ec);
+    if (ec) return fail("无法替换文件: " + target);
+    work.path.clear();
+    try {
+        platform::office::showWorkbookFile(target);
+    } catch (const OfficeError& e) {
+        warn("报表已保存: " + target + "\r\n" + e.what());
+    }
+    return true;
+}
+
+void DrawingReport::writeCells(const std::string& projectName) {
+    using Rows = std::vector<std::vector<std::string>>;
+    Rows profiles;
+    for (const MaterialLine& line : profileLines)
+        profiles.push_back({line.name, line.code, common::doubleToText(common::roundTo(line.cutLength, 1)),
+                            common::intToText(line.quantity), endAnglesText(line.endAngles)});
+    setSheetRows(kColumnN, 3, profiles);
+
+    // Fifteen or more panes reach row 19, whose I19 the height takes below; from the twentieth on
+    // they reach the rows of the accessories, which are written after them.
+    Rows glass;
+    for (const GlassLine& line : glassLines)
+        glass.push_back({common::doubleToText(line.width), common::doubleToText(line.height),
+                         common::intToText(line.count), line.name});
+    setSheetRows(kColumnH, 5, glass);
+
+    Rows left, right;
+    for (const AccessoryLine& line : accessoryLines) {
+        if (!isShownAccessory(line)) continue;
+        (left.size() < kLeftAccessoryRows ? left : right)
+            .push_back({line.name, line.standard, line.unit, common::doubleToText(common::roundTo(line.quantity, 1)),
+                        line.requirement});
+    }
+    setSheetRows(kColumnB, 24, left);
+    setSheetRows(kColumnH, 24, right);
+
+    const DesignHeader& header = designState.header;
+    setSheetCell("I2", common::intToText(header.quantity));
+    setSheetCell("G2", header.code);
+    setSheetCell("C32", projectName);
+    setSheetCell("G19", common::doubleToText(designState.designWidth));
+    setSheetCell("I19", common::doubleToText(designState.designHeight));
+    if (!profileLines.empty()) {
+        setSheetCell("J2", profileLines.front().surface);
+        setSheetCell("F1", profileLines.front().system);
+    }
+}
+
+void DrawingReport::insertDesignPicture() {
+    platform::QImageCanvas canvas;
+    DesignWriter writer(canvas, runDirectory_);
+    const std::string bytes = writer.renderDesignPicture(300, 300);
+    picturePath_ = common::fs::temporaryFileName(".bmp");
+    if (picturePath_.empty() || !common::fs::writeWholeFile(picturePath_, bytes))
+        throw OfficeError("无法写入临时图片文件: " + picturePath_);
+    sheet_->insertPicture(picturePath_, 0, 15.5, 272, 224);
+}
+
+void exportDrawingToReport(const std::string& runDirectory, const std::string& currentProject,
+                           const ExpressionEvaluator& evaluator) {
+    DrawingReport report(runDirectory);
+    if (designState.designElements.empty()) {
+        warn("当前没有绘制任何图形!");
+        return;
+    }
+    DrawingReport::prepareReportMaterials(evaluator, runDirectory);
+    const std::string reportFolder =
+        common::iniRead(common::fs::joinPath(runDirectory, "szwj.ini"), "mlsz", "bgml");
+    report.buildDrawingSheet(currentProject, reportFolder);
+}
+
+}  // namespace lumvex

@@ -1,0 +1,321 @@
+// The drawing sheet of the current design written by the office and read back from the saved file
+// (label office): the cells of a real design on the shipped database, and every failure, which
+// leaves an earlier report of the same code as it was. The program starts the process's office once.
+#include "lumvex/app/drawing_report.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "common/dialog_stub.h"
+#include "common/fs.h"
+#include "common/record_db.h"
+#include "common/record_db_layouts.h"
+#include "lumvex/geometry/dimension_chains.h"
+#include "lumvex/geometry/testing/design_builder.h"
+#include "lumvex/materials/accessory_scripts.h"
+#include "lumvex/materials/material_lines.h"
+#include "lumvex/materials/testing/material_fixture.h"
+#include "lumvex/model/design_state.h"
+#include "platform/office/office.h"
+#include "platform/testing/ods_reader.h"
+#include "platform/testing/qt_test_app.h"
+
+namespace lumvex {
+namespace {
+
+using platform::office::sharedOffice;
+using platform::testing::OdsSheet;
+
+std::string U8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+
+class DrawingReportTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        platform::testing::testApplication();
+        sharedOffice().ensureRunning();
+    }
+
+    void SetUp() override {
+        resetDesignState();
+        profileLines.clear();
+        glassLines.clear();
+        accessoryLines.clear();
+        const std::string shipped = std::getenv("LUMVEX_RUN_DIR");
+        for (const char* name : {"szwj.ini", "MCData/MDB.edb", "MCData/BLMDB.edb", "MCData/MLData.edb",
+                                 "MCData/TPMDB.edb", "MCData/BZTK.xls"})
+            ASSERT_TRUE(fixture.copyFrom(shipped, name)) << name;
+        writeAccessoryScript();
+        reportFolder = fixture.path("报表");
+        ASSERT_TRUE(common::fs::createFolder(reportFolder));
+        ASSERT_TRUE(fixture.writeIni("szwj.ini", "mlsz", "bgml", reportFolder));
+        scratch = fixture.path("scratch");
+        ASSERT_TRUE(common::fs::createFolder(scratch));
+        // The temporary picture goes to a folder of this test, to be seen gone afterwards.
+        tmp = fixture.path("tmp");
+        ASSERT_TRUE(common::fs::createFolder(tmp));
+        const char* oldTmp = std::getenv("TMPDIR");
+        savedTmp = oldTmp ? oldTmp : "";
+        setenv("TMPDIR", common::fs::toOsPath(tmp).c_str(), 1);
+        platform::office::setDesktopOpener([this](const std::string& path) {
+            opened.push_back(path);
+            return openerAnswer;
+        });
+    }
+
+    void TearDown() override {
+        platform::office::setDesktopOpener(nullptr);
+        if (savedTmp.empty())
+            unsetenv("TMPDIR");
+        else
+            setenv("TMPDIR", savedTmp.c_str(), 1);
+        EXPECT_EQ(sharedOffice().openDocumentCount(), 0) << "a workbook was left open";
+        EXPECT_TRUE(common::fs::listFiles(tmp).empty()) << "the temporary picture was left behind";
+        resetDesignState();
+    }
+
+    // Eleven accessories of the window's system, the fourth of quantity 0; the others count the
+    // frame pieces, once with a fraction.
+    void writeAccessoryScript() {
+        std::string script;
+        for (int k = 1; k <= 11; ++k) {
+            std::string n = std::to_string(k);
+            std::string quantity = k == 4 ? "数量*0" : k == 2 ? "数量/3" : "数量*" + n;
+            script += "名称 配件" + n + " 规格 规格" + n + " 技术要求 要求" + n + " 单位 个 窗框 " + quantity + "\r\n";
+        }
+        const std::string path = fixture.path("MCData/PJMDB.edb");
+        ASSERT_TRUE(common::createDatabaseFile(path, common::accessoryScriptFields()));
+        common::RecordDatabase& db = common::recordDatabase();
+        ASSERT_TRUE(db.openDatabase(path));
+        ASSERT_TRUE(db.addRecord({"平开窗系列", "恒达50平开窗", common::FieldValue::byteString(script)}));
+        ASSERT_TRUE(db.closeAllDatabases());
+    }
+
+    // A casement window of the shipped system 1200.5 x 1500.25 mm, its mullion off the middle,
+    // two fixed panes of different widths.
+    void fixedWindow(const std::string& code) {
+        designState.casementWindowSystem = "恒达50平开窗";
+        designState.designZoom = 7;  // a canvas unit is a millimetre
+        DesignBuilder b;
+        b.setProfile(kCasementWindowFrame, shippedProfile("窗框", "HD50-01", 50, 21))
+            .setProfile(kBar, shippedProfile("中挺", "HD50-03", 60, 21))
+            .setProfile(kCasementFixedPane, shippedProfile("固定压线", "HD50-11", 18, 20));
+        b.addFrame(kCasementWindowFrame, {100, 100}, {1300.5, 1600.25});
+        b.addBar(kBar, 2, {560.9, 800});
+        b.addPane(kCasementFixedPane, {300, 800});
+        b.addPane(kCasementFixedPane, {1000, 800});
+        DimensionChains().buildDimensionChains(designState.horizontalChain, designState.verticalChain);
+        designState.designWidth = 1200.5;
+        designState.designHeight = 1500.25;
+        designState.header.code = code;
+        designState.header.quantity = 2;
+    }
+
+    void exportReport(const std::string& project = "") {
+        exportDrawingToReport(fixture.runDirectory(), project, evaluator);
+    }
+
+    std::string target(const std::string& code) const { return reportFolder + "/" + code + ".xls"; }
+
+    OdsSheet firstSheet(const std::string& file) {
+        std::vector<OdsSheet> sheets = platform::testing::readWorkbook(sharedOffice(), file, scratch);
+        EXPECT_FALSE(sheets.empty()) << file;
+        return sheets.empty() ? OdsSheet{} : sheets.front();
+    }
+
+    std::vector<std::string> row(const OdsSheet& sheet, const std::string& first, const std::string& last, int r) {
+        std::vector<std::string> cells;
+        for (char c = first[0]; c <= last[0]; ++c) cells.push_back(sheet.text(std::string(1, c) + std::to_string(r)));
+        return cells;
+    }
+
+    std::string readBytes(const std::string& path) {
+        std::string bytes;
+        common::fs::readWholeFile(path, bytes);
+        return bytes;
+    }
+
+    MaterialFixture fixture;
+    std::string reportFolder, scratch, tmp, savedTmp;
+    ExpressionEvaluator evaluator;
+    common::DialogStub dialogs;
+    std::vector<std::string> opened;
+    bool openerAnswer = true;
+};
+
+TEST_F(DrawingReportTest, SheetOfARealDesign) {
+    fixedWindow("C7");
+    exportReport("示例工程");
+    EXPECT_TRUE(dialogs.boxes.empty()) << (dialogs.boxes.empty() ? "" : dialogs.boxes[0].text);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], common::fs::toOsPath(target("C7")).string());
+    EXPECT_EQ(common::fs::listFiles(reportFolder), std::vector<std::string>{"C7.xls"});
+
+    OdsSheet s = firstSheet(target("C7"));
+    EXPECT_EQ(s.name, "C7");
+    // Nine profile lines from N3 down, cut lengths to one decimal; nothing below them.
+    EXPECT_EQ(row(s, "N", "R", 3), (std::vector<std::string>{U8(u8"窗框"), "HD50-01", "1500.3", "4", U8(u8"45°/45°")}));
+    EXPECT_EQ(row(s, "N", "R", 4), (std::vector<std::string>{U8(u8"窗框"), "HD50-01", "1200.5", "4", U8(u8"45°/45°")}));
+    EXPECT_EQ(row(s, "N", "R", 5), (std::vector<std::string>{U8(u8"中挺"), "HD50-03", "1410.3", "2", U8(u8"90°/90°")}));
+    EXPECT_EQ(row(s, "N", "R", 11), (std::vector<std::string>{U8(u8"固定压线"), "HD50-11", "664.1", "4", U8(u8"45°/45°")}));
+    EXPECT_EQ(row(s, "N", "R", 12), std::vector<std::string>(5));
+    // Two panes in H5:K6, sizes in full.
+    EXPECT_EQ(row(s, "H", "K", 5), (std::vector<std::string>{"373.4", "1402.25", "2", U8(u8"5+12A+5中空玻璃")}));
+    EXPECT_EQ(row(s, "H", "K", 6), (std::vector<std::string>{"652.1", "1402.25", "2", U8(u8"5+12A+5中空玻璃")}));
+    EXPECT_EQ(row(s, "H", "K", 7), std::vector<std::string>(4));
+    // Ten accessories shown: the line of quantity 0 leaves no gap; eight in B24:F31, two in H24:L25.
+    EXPECT_EQ(row(s, "B", "F", 24), (std::vector<std::string>{U8(u8"配件1"), U8(u8"规格1"), U8(u8"个"), "8", U8(u8"要求1")}));
+    EXPECT_EQ(s.text("E25"), "2.7");  // 8 / 3 to one decimal
+    EXPECT_EQ(s.text("B26"), U8(u8"配件3"));
+    EXPECT_EQ(s.text("B27"), U8(u8"配件5"));
+    EXPECT_EQ(row(s, "B", "F", 31), (std::vector<std::string>{U8(u8"配件9"), U8(u8"规格9"), U8(u8"个"), "72", U8(u8"要求9")}));
+    EXPECT_EQ(s.text("B32"), U8(u8"工程名称："));
+    EXPECT_EQ(row(s, "H", "L", 24), (std::vector<std::string>{U8(u8"配件10"), U8(u8"规格10"), U8(u8"个"), "80", U8(u8"要求10")}));
+    EXPECT_EQ(s.text("H25"), U8(u8"配件11"));
+    EXPECT_EQ(row(s, "H", "L", 26), std::vector<std::string>(5));
+    // The header values.
+    EXPECT_EQ(s.text("I2"), "2");
+    EXPECT_EQ(s.text("G2"), "C7");
+    EXPECT_EQ(s.text("C32"), U8(u8"示例工程"));
+    EXPECT_EQ(s.text("G19"), "1200.5");
+    EXPECT_EQ(s.text("I19"), "1500.25");
+    EXPECT_EQ(s.text("J2"), U8(u8"白色粉末喷涂"));
+    EXPECT_EQ(s.text("F1"), U8(u8"恒达50平开窗"));
+    ASSERT_EQ(s.pictures.size(), 1u);
+    EXPECT_NEAR(s.pictures[0].x, 0, 0.5);
+    EXPECT_NEAR(s.pictures[0].y, 15.5, 0.5);
+    EXPECT_NEAR(s.pictures[0].width, 272, 0.5);
+    EXPECT_NEAR(s.pictures[0].height, 224, 0.5);
+
+    // The lines stay merged and counted for the quantity after the command.
+    ASSERT_FALSE(profileLines.empty());
+    EXPECT_EQ(profileLines.front().quantity, 4);
+
+    // A second run replaces the report; with no project current C32 is empty.
+    designState.header.quantity = 3;
+    opened.clear();
+    exportReport("");
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_EQ(common::fs::listFiles(reportFolder), std::vector<std::string>{"C7.xls"});
+    s = firstSheet(target("C7"));
+    EXPECT_EQ(s.text("I2"), "3");
+    EXPECT_EQ(s.text("Q3"), "6");
+    EXPECT_EQ(s.text("C32"), "");
+    EXPECT_EQ(s.pictures.size(), 1u);
+}
+
+TEST_F(DrawingReportTest, ManyPanesRunIntoTheSizesAndTheAccessoryRows) {
+    // The cell layout is kept: pane 15 lands in row 19, whose I19 the height takes afterwards, and
+    // pane 20 in row 24, which the ninth accessory takes.
+    designState.header.code = "C9";
+    designState.designWidth = 2400.5;
+    designState.designHeight = 1800.75;
+    for (int i = 1; i <= 21; ++i) glassLines.push_back({"5mm白玻", 300.5 + i, 400.25 + i, "固定玻璃", 1, "", ""});
+    for (int k = 1; k <= 9; ++k)
+        accessoryLines.push_back({"配件" + std::to_string(k), "", "", "个", 1.25 * k, ""});
+    ASSERT_TRUE(DrawingReport(fixture.runDirectory()).buildDrawingSheet("", reportFolder));
+    EXPECT_TRUE(dialogs.boxes.empty());
+    OdsSheet s = firstSheet(target("C9"));
+    EXPECT_EQ(s.text("H18"), "314.5");
+    EXPECT_EQ(s.text("H19"), "315.5");
+    EXPECT_EQ(s.text("I19"), "1800.75");
+    EXPECT_EQ(s.text("G19"), "2400.5");
+    EXPECT_EQ(s.text("H24"), U8(u8"配件9"));
+    EXPECT_EQ(s.text("K24"), "11.3");  // 11.25 to one decimal
+    EXPECT_EQ(s.text("H25"), "321.5");
+    EXPECT_EQ(s.text("J2"), "");  // no profile lines: as the template has it
+    EXPECT_EQ(s.text("N3"), "");
+}
+
+TEST_F(DrawingReportTest, EmptyDrawingAndRefusedCodesWriteNothing) {
+    exportReport("示例工程");
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "当前没有绘制任何图形!");
+    EXPECT_EQ(dialogs.boxes[0].title, "绘图消息：");
+    EXPECT_EQ(dialogs.boxes[0].style, common::kIconWarning);
+
+    // A code that is no plain file name never becomes a path.
+    fixedWindow("C1");
+    for (const char* code : {"", "../C1", "a/b", "..", "a\\b", "C\x01"}) {
+        SCOPED_TRACE(code);
+        dialogs.boxes.clear();
+        designState.header.code = code;
+        exportReport();
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].title, "绘图消息：");
+        EXPECT_EQ(dialogs.boxes[0].style, common::kIconWarning);
+        EXPECT_NE(dialogs.boxes[0].text.find(common::fs::checkFileName(code)), std::string::npos);
+    }
+    EXPECT_TRUE(common::fs::listFiles(reportFolder).empty());
+    EXPECT_FALSE(common::fs::exists(fixture.path("C1.xls")));  // "../C1" beside the report folder
+    EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(DrawingReportTest, SheetNamesTheSpreadsheetRefusesKeepTheTemplatesName) {
+    const std::string templateName = firstSheet(fixture.path("MCData/BZTK.xls")).name;
+    // 32 characters, one over the limit; and characters a sheet name may not hold.
+    for (const std::string& code : {std::string("C1234567890123456789012345678901"), std::string("C[1]")}) {
+        SCOPED_TRACE(code);
+        fixedWindow(code);
+        exportReport();
+        EXPECT_TRUE(dialogs.boxes.empty());
+        OdsSheet s = firstSheet(target(code));
+        EXPECT_EQ(s.name, templateName);
+        EXPECT_EQ(s.text("G2"), code);
+    }
+}
+
+TEST_F(DrawingReportTest, FailuresKeepAnEarlierReportAndSayWhy) {
+    fixedWindow("C7");
+    exportReport();
+    const std::string earlier = readBytes(target("C7"));
+    ASSERT_FALSE(earlier.empty());
+    auto expectFailure = [&](const std::string& reason) {
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].title, "绘图消息：");
+        EXPECT_EQ(dialogs.boxes[0].style, common::kIconWarning);
+        EXPECT_NE(dialogs.boxes[0].text.find(reason), std::string::npos) << dialogs.boxes[0].text;
+        EXPECT_EQ(readBytes(target("C7")), earlier);
+        EXPECT_EQ(common::fs::listFiles(reportFolder), std::vector<std::string>{"C7.xls"});
+        dialogs.boxes.clear();
+    };
+
+    // A template the office cannot fill: a word-processor document under the template's name.
+    const std::string templatePath = fixture.path("MCData/BZTK.xls");
+    const std::string realTemplate = readBytes(templatePath);
+    {
+        platform::office::Document doc = sharedOffice().newDocument();
+        doc.appendText("不是工作簿");
+        doc.saveAsWord97(templatePath);
+        doc.close();
+    }
+    designState.header.quantity = 5;
+    opened.clear();
+    exportReport();
+    expectFailure("不是电子表格文件");
+    EXPECT_TRUE(opened.empty());
+
+    // No template at all.
+    ASSERT_TRUE(common::fs::deleteFile(templatePath));
+    exportReport();
+    expectFailure(templatePath);
+
+    // A report folder that is gone.
+    ASSERT_TRUE(common::fs::writeWholeFile(templatePath, realTemplate));
+    ASSERT_TRUE(fixture.writeIni("szwj.ini", "mlsz", "bgml", reportFolder + "/不存在"));
+    exportReport();
+    expectFailure(reportFolder + "/不存在");
+
+    // No application to show the finished sheet: it is written all the same, and the user told where.
+    ASSERT_TRUE(fixture.writeIni("szwj.ini", "mlsz", "bgml", reportFolder));
+    openerAnswer = false;
+    exportReport();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_NE(dialogs.boxes[0].text.find(target("C7")), std::string::npos);
+    EXPECT_EQ(firstSheet(target("C7")).text("I2"), "5");
+}
+
+}  // namespace
+}  // namespace lumvex
