@@ -192,7 +192,7 @@ TEST_F(ProjectBrowserTest, LoadingWindowTextsAndRows) {
     EXPECT_EQ(view.rowCount(), 1);
     EXPECT_EQ(loading.progress().value(), 2);
     EXPECT_EQ(text(loading.label().text()), "正在载入工程数据.....100%");
-    EXPECT_FALSE(view.topLevelItem(0)->icon(0).isNull());
+    EXPECT_FALSE(view.topLevelItem(0)->data(0, Qt::DecorationRole).value<QImage>().isNull());
 
     // No category, or one that does not exist: the window still closes.
     LoadingWindow empty({{data + "/none/", &view}}, 0, nullptr);
@@ -389,7 +389,7 @@ TEST_F(ProjectBrowserTest, ShippedSampleProjectLoadsWithItsThumbnails) {
         for (int i = 0; i < c.view->rowCount(); ++i) {
             const std::string code = c.view->text(i, 1);
             SCOPED_TRACE(code);
-            EXPECT_FALSE(c.view->topLevelItem(i)->icon(0).isNull());
+            EXPECT_FALSE(c.view->topLevelItem(i)->data(0, Qt::DecorationRole).value<QImage>().isNull());
             EXPECT_TRUE(fs::isFile(data + "/示例工程/" + c.category + "/DATA/" + code));
         }
     }
