@@ -113,7 +113,11 @@ bool readWholeFile(const std::string& path, std::string& bytes) {
     if (!in) return false;
     std::error_code ec;
     if (stdfs::is_directory(toOsPath(path), ec)) return false;
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string data;
+    if (const auto size = stdfs::file_size(toOsPath(path), ec); !ec) data.reserve(static_cast<size_t>(size));
+    // Read in blocks up to the end, whatever the size said: the file may change while it is read.
+    char block[1 << 16];
+    while (in.read(block, sizeof block) || in.gcount() > 0) data.append(block, static_cast<size_t>(in.gcount()));
     if (in.bad()) return false;
     bytes = std::move(data);
     return true;

@@ -18,17 +18,6 @@ extern const std::size_t kSplashJpegSize;
 
 namespace lumvex {
 
-namespace {
-
-QImage toQImage(const platform::RgbImage& image) {
-    QImage out(image.width, image.height, QImage::Format_RGB32);
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x) out.setPixel(x, y, 0xFF000000u | image.at(x, y));
-    return out;
-}
-
-}  // namespace
-
 QImage splashPicture() {
     const auto image = platform::decodeJpeg(std::string(reinterpret_cast<const char*>(kSplashJpeg), kSplashJpegSize));
     return image ? toQImage(*image) : QImage();

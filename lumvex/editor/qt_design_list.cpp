@@ -18,13 +18,33 @@ constexpr int kThumbnailSize = 296;
 
 }  // namespace
 
+QImage toQImage(const platform::RgbImage& image) {
+    QImage q(image.width, image.height, QImage::Format_RGB32);
+    for (int y = 0; y < image.height; ++y) {
+        auto* line = reinterpret_cast<uint32_t*>(q.scanLine(y));
+        const uint32_t* row = image.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(image.width);
+        for (int x = 0; x < image.width; ++x) line[x] = 0xFF000000u | row[x];
+    }
+    return q;
+}
+
 QImage designThumbnail(const std::string& bmp) {
     const std::optional<platform::RgbImage> image = platform::decodeBmp(bmp);
     if (!image || image->width <= 0 || image->height <= 0) return {};
-    QImage q(image->width, image->height, QImage::Format_RGB32);
-    for (int y = 0; y < image->height; ++y)
-        for (int x = 0; x < image->width; ++x) q.setPixel(x, y, 0xFF000000u | image->at(x, y));
-    return q.scaled(kThumbnailSize, kThumbnailSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // 16 bits a pixel: half the memory for a list of a thousand line drawings, and no visible change.
+    QImage picture(image->width, image->height, QImage::Format_RGB16);
+    for (int y = 0; y < image->height; ++y) {
+        auto* line = reinterpret_cast<uint16_t*>(picture.scanLine(y));
+        const uint32_t* row = image->pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(image->width);
+        for (int x = 0; x < image->width; ++x) {
+            const uint32_t p = row[x];
+            line[x] = static_cast<uint16_t>(((p >> 8) & 0xF800) | ((p >> 5) & 0x07E0) | ((p >> 3) & 0x001F));
+        }
+    }
+    // The saved pictures are 300 x 300: the list's icon size fits them into their cells as they are
+    // painted; only a larger picture is made smaller here, so a list never holds more than it shows.
+    if (picture.width() <= kThumbnailSize + 4 && picture.height() <= kThumbnailSize + 4) return picture;
+    return picture.scaled(kThumbnailSize, kThumbnailSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
 QtDesignList::QtDesignList(std::string tag, QWidget* parent) : QTreeWidget(parent), tag_(std::move(tag)) {
@@ -50,7 +70,7 @@ void QtDesignList::insertRow(int row, const std::string& code, const std::string
     item->setText(1, platform::toQString(code));
     item->setText(2, platform::toQString(sizeLine));
     const QImage thumbnail = designThumbnail(picture);
-    if (!thumbnail.isNull()) item->setIcon(0, QIcon(QPixmap::fromImage(thumbnail)));
+    if (!thumbnail.isNull()) item->setData(0, Qt::DecorationRole, thumbnail);
     insertTopLevelItem(std::clamp(row, 0, rowCount()), item);
 }
 
@@ -58,7 +78,8 @@ void QtDesignList::appendRow(const QString& code, const QString& sizeLine, const
     auto* item = new QTreeWidgetItem;
     item->setText(1, code);
     item->setText(2, sizeLine);
-    if (!thumbnail.isNull()) item->setIcon(0, QIcon(QPixmap::fromImage(thumbnail)));
+    // The row keeps the image; the view makes a pixmap of it only when it paints the row.
+    if (!thumbnail.isNull()) item->setData(0, Qt::DecorationRole, thumbnail);
     addTopLevelItem(item);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "lumvex/editor/design_list.h"
+#include "platform/bmp.h"
 
 namespace lumvex {
 
@@ -33,6 +34,8 @@ class QtDesignList : public QTreeWidget, public DesignList {
     std::string tag_;
 };
 
+// A decoded picture as a Qt image.
+QImage toQImage(const platform::RgbImage& image);
 // The 296 x 296 thumbnail of a design from the BMP file bytes of its picture; a null image for bytes
 // that are no readable picture. Safe on any thread.
 QImage designThumbnail(const std::string& bmp);

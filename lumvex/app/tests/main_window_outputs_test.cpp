@@ -20,22 +20,13 @@
 #include "lumvex/model/design_state.h"
 #include "platform/qt_text.h"
 #include "platform/testing/qt_test_app.h"
+#include "platform/testing/qt_widgets.h"
 
 using namespace lumvex;
 namespace fs = common::fs;
+using platform::testing::findAction;
 
 namespace {
-
-QString q(const char* gbk) { return platform::toQString(gbk); }
-
-QAction* findAction(const QList<QAction*>& actions, const char* gbkText) {
-    for (QAction* a : actions) {
-        if (a->text() == q(gbkText)) return a;
-        if (a->menu() != nullptr)
-            if (QAction* inner = findAction(a->menu()->actions(), gbkText)) return inner;
-    }
-    return nullptr;
-}
 
 class MainWindowOutputsTest : public ::testing::Test {
   protected:

@@ -30,36 +30,23 @@
 #include "platform/qt_grid.h"
 #include "platform/qt_text.h"
 #include "platform/testing/qt_test_app.h"
+#include "platform/testing/qt_widgets.h"
 
 using namespace lumvex;
 namespace fs = common::fs;
+using platform::testing::findAction;
+using platform::testing::saveShot;
 
 namespace {
 
 QString q(const char* gbk) { return platform::toQString(gbk); }
 std::string text(const QString& s) { return platform::fromQString(s); }
 
-void shot(QWidget& window, const char* name) {
-    const char* dir = std::getenv("LUMVEX_SHOT_DIR");
-    const std::string path = dir ? std::string(dir) + "/" + name + ".png" : fs::temporaryFileName(".png");
-    EXPECT_TRUE(window.grab().save(QString::fromLocal8Bit(path.c_str())));
-    if (!dir) fs::deleteFile(path);
-}
-
 std::vector<std::string> titles(const QList<QAction*>& actions) {
     std::vector<std::string> out;
     for (QAction* a : actions)
         if (!a->isSeparator()) out.push_back(text(a->text()));
     return out;
-}
-
-QAction* findAction(const QList<QAction*>& actions, const char* gbkText) {
-    for (QAction* a : actions) {
-        if (a->text() == q(gbkText)) return a;
-        if (a->menu() != nullptr)
-            if (QAction* inner = findAction(a->menu()->actions(), gbkText)) return inner;
-    }
-    return nullptr;
 }
 
 class MainWindowTest : public ::testing::Test {
@@ -199,7 +186,7 @@ TEST_F(MainWindowTest, LayoutSplittersAndResize) {
     ASSERT_NE(window.editor().canvas, nullptr);
     EXPECT_EQ(window.editor().canvas->width(), canvas->width());
     EXPECT_EQ(window.editor().canvas->height(), canvas->height());
-    shot(window, "main_window_drawing_tab");
+    EXPECT_TRUE(saveShot(window, "main_window_drawing_tab"));
 }
 
 TEST_F(MainWindowTest, MenuMapAndAboutBox) {
@@ -237,7 +224,7 @@ TEST_F(MainWindowTest, MenuMapAndAboutBox) {
         shown = true;
         EXPECT_EQ(text(box->windowTitle()), "关于窗口");
         EXPECT_EQ(box->size(), QSize(452, 336));
-        shot(*box, "about_box");
+        EXPECT_TRUE(saveShot(*box, "about_box"));
         box->findChild<QPushButton*>()->click();
     });
     findAction(window.menuBar()->actions(), "作者说明")->trigger();

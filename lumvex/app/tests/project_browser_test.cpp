@@ -24,9 +24,11 @@
 #include "platform/bmp.h"
 #include "platform/qt_text.h"
 #include "platform/testing/qt_test_app.h"
+#include "platform/testing/qt_widgets.h"
 
 using namespace lumvex;
 namespace fs = common::fs;
+using platform::testing::saveShot;
 
 namespace {
 
@@ -41,13 +43,6 @@ std::string designBytes(const std::string& code, double width, double height, in
 }
 
 // Grabs a window as the user sees it; into $LUMVEX_SHOT_DIR when set.
-void shot(QWidget& window, const char* name) {
-    const char* dir = std::getenv("LUMVEX_SHOT_DIR");
-    const std::string path = dir ? std::string(dir) + "/" + name + ".png" : fs::temporaryFileName(".png");
-    EXPECT_TRUE(window.grab().save(QString::fromLocal8Bit(path.c_str())));
-    if (!dir) fs::deleteFile(path);
-}
-
 class ProjectBrowserTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -99,7 +94,7 @@ TEST_F(ProjectBrowserTest, TickRules) {
     ASSERT_EQ(find(tree, "A")->childCount(), 2);  // the stray file is not listed
     EXPECT_EQ(picker.size(), QSize(382, 420));
     EXPECT_EQ(text(picker.windowTitle()), "确定需要载入的数据....");
-    shot(picker, "project_picker");
+    EXPECT_TRUE(saveShot(picker, "project_picker"));
     EXPECT_TRUE(find(tree, "A")->isExpanded());
 
     struct Step {
@@ -168,7 +163,7 @@ TEST_F(ProjectBrowserTest, ClosingLoadsTheTickedCategoriesOfBothProjects) {
     EXPECT_EQ(lists[1].view->text(0, 2), "( 1260.9 × 1450 )  -  1 樘");
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(window.tree().topLevelItemCount(), 2);
-    shot(window, "main_window");
+    EXPECT_TRUE(saveShot(window, "main_window"));
 
     // A reload with nothing ticked drops every list and empties the tree.
     window.loadProjects({}, nullptr);
@@ -187,12 +182,12 @@ TEST_F(ProjectBrowserTest, LoadingWindowTextsAndRows) {
     QtDesignList view(std::string{});
     LoadingWindow loading({{data + "/A/外窗/", &view}}, 2, nullptr);
     EXPECT_EQ(loading.size(), QSize(720, 492));  // the splash picture's
-    shot(loading, "loading_window");
+    EXPECT_TRUE(saveShot(loading, "loading_window"));
     EXPECT_EQ(loading.exec(), QDialog::Accepted);
     EXPECT_EQ(view.rowCount(), 1);
     EXPECT_EQ(loading.progress().value(), 2);
     EXPECT_EQ(text(loading.label().text()), "正在载入工程数据.....100%");
-    EXPECT_FALSE(view.topLevelItem(0)->icon(0).isNull());
+    EXPECT_FALSE(view.topLevelItem(0)->data(0, Qt::DecorationRole).value<QImage>().isNull());
 
     // No category, or one that does not exist: the window still closes.
     LoadingWindow empty({{data + "/none/", &view}}, 0, nullptr);
@@ -389,7 +384,7 @@ TEST_F(ProjectBrowserTest, ShippedSampleProjectLoadsWithItsThumbnails) {
         for (int i = 0; i < c.view->rowCount(); ++i) {
             const std::string code = c.view->text(i, 1);
             SCOPED_TRACE(code);
-            EXPECT_FALSE(c.view->topLevelItem(i)->icon(0).isNull());
+            EXPECT_FALSE(c.view->topLevelItem(i)->data(0, Qt::DecorationRole).value<QImage>().isNull());
             EXPECT_TRUE(fs::isFile(data + "/示例工程/" + c.category + "/DATA/" + code));
         }
     }
@@ -397,7 +392,7 @@ TEST_F(ProjectBrowserTest, ShippedSampleProjectLoadsWithItsThumbnails) {
     EXPECT_GE(rows, 4);
     window.resize(1024, 740);
     window.tree().setCurrentItem(window.tree().topLevelItem(0)->child(0));
-    shot(window, "main_window_samples");
+    EXPECT_TRUE(saveShot(window, "main_window_samples"));
 }
 
 }  // namespace

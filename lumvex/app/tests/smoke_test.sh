@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the real program of the build under Xvfb from a temporary copy of its shipped files, the way
 # a user's first start goes: the ProjectPicker appears, the samples have been copied into the copy's
-# data folder, "确 定" is pressed, and the main window appears.
+# data folder, "确 定" is pressed, the main window appears, and its menu item 关闭程序 ends the
+# program with exit code 0.
 #   smoke_test.sh RUN_DIR INSTALL_SCRIPT
 set -euo pipefail
 run_dir=$1
@@ -32,7 +33,22 @@ ls "$work/Lumvex/门窗数据/示例工程/"*/ | grep -q . || fail "the sample c
 
 # The button "确 定" lies centred at the bottom of the 382 x 420 window.
 xdotool mousemove --window "$picker" 191 391 click 1
-timeout 60 xdotool search --sync --onlyvisible --name "Tarsel铝合金门窗设计软件 V1.5.0 版" > /dev/null ||
+main=$(timeout 60 xdotool search --sync --onlyvisible --name "Tarsel铝合金门窗设计软件 V1.5.0 版" | head -1) ||
   fail "no main window: $(cat "$work/out.log")"
 kill -0 "$pid" || fail "the program ended"
+
+# 文件(&F) › 关闭程序(&X) from the keyboard ends the program with exit code 0. A slow machine may
+# take the keys before the menu is open: close any open menu and try again.
+for _ in 1 2 3 4 5; do
+  xdotool windowfocus --sync "$main" 2>/dev/null || true
+  xdotool key Escape alt+f
+  sleep 0.5
+  xdotool key x
+  for _ in $(seq 40); do kill -0 "$pid" 2>/dev/null || break 2; sleep 0.1; done
+done
+kill -0 "$pid" 2>/dev/null && fail "关闭程序 did not end the program"
+status=0
+wait "$pid" || status=$?
+pid=
+[ "$status" -eq 0 ] || fail "the program ended with exit code $status: $(cat "$work/out.log")"
 echo "smoke test passed"

@@ -1,0 +1,39 @@
+// Test helpers for real windows: finding a menu item by its text, and saving a window's picture.
+#pragma once
+
+#include <QAction>
+#include <QList>
+#include <QMenu>
+#include <QWidget>
+
+#include <cstdlib>
+#include <string>
+
+#include "common/fs.h"
+#include "platform/qt_text.h"
+
+namespace platform::testing {
+
+// The item of that GBK text among the actions or, depth first, in their submenus; null when none.
+inline QAction* findAction(const QList<QAction*>& actions, const char* gbkText) {
+    const QString wanted = toQString(gbkText);
+    for (QAction* a : actions) {
+        if (a->text() == wanted) return a;
+        if (a->menu() != nullptr)
+            if (QAction* inner = findAction(a->menu()->actions(), gbkText)) return inner;
+    }
+    return nullptr;
+}
+
+// Saves the window's picture as <name>.png into $LUMVEX_SHOT_DIR; without it the picture is still
+// made (and saved to a temporary file that is removed), so every grab is exercised.
+inline bool saveShot(QWidget& window, const char* name) {
+    const char* dir = std::getenv("LUMVEX_SHOT_DIR");
+    const std::string path =
+        dir != nullptr ? std::string(dir) + "/" + name + ".png" : common::fs::temporaryFileName(".png");
+    const bool saved = window.grab().save(QString::fromLocal8Bit(path.c_str()));
+    if (dir == nullptr) common::fs::deleteFile(path);
+    return saved;
+}
+
+}  // namespace platform::testing
