@@ -15,7 +15,6 @@
 #include <vector>
 
 #include <QApplication>
-#include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QTimer>
@@ -27,29 +26,12 @@
 #include "lumvex/model/design_state.h"
 #include "platform/qt_text.h"
 #include "platform/testing/qt_test_app.h"
+#include "platform/testing/qt_widgets.h"
 
 using namespace lumvex;
 namespace fs = common::fs;
 
 namespace {
-
-QString q(const char* gbk) { return platform::toQString(gbk); }
-
-QAction* findAction(const QList<QAction*>& actions, const char* gbkText) {
-    for (QAction* a : actions) {
-        if (a->text() == q(gbkText)) return a;
-        if (a->menu() != nullptr)
-            if (QAction* inner = findAction(a->menu()->actions(), gbkText)) return inner;
-    }
-    return nullptr;
-}
-
-void shot(QWidget& window, const std::string& name) {
-    const char* dir = std::getenv("LUMVEX_SHOT_DIR");
-    const std::string path = dir ? std::string(dir) + "/" + name + ".png" : fs::temporaryFileName(".png");
-    EXPECT_TRUE(window.grab().save(QString::fromLocal8Bit(path.c_str())));
-    if (!dir) fs::deleteFile(path);
-}
 
 std::vector<std::string> items(const SystemCombo& combo) {
     std::vector<std::string> out;
@@ -69,7 +51,7 @@ class ModalCloser {
             handled_ = modal;
             titles.push_back(platform::fromQString(modal->windowTitle()));
             if (onShown) onShown();
-            shot(*modal, shotName);
+            EXPECT_TRUE(platform::testing::saveShot(*modal, shotName.c_str()));
             modal->close();
         });
         watchdog_.setSingleShot(true);
@@ -164,7 +146,7 @@ TEST_F(RealLibrariesTest, EditorMenusOpenEachLibrarysWindowAndReturn) {
     ModalCloser closer;
     for (const auto& command : commands) {
         SCOPED_TRACE(command.shot);
-        QAction* action = findAction(window.menuBar()->actions(), command.item);
+        QAction* action = platform::testing::findAction(window.menuBar()->actions(), command.item);
         ASSERT_NE(action, nullptr);
         int emptyCombosWhileOpen = 0;
         closer.onShown = [&] {
