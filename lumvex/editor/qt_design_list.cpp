@@ -41,10 +41,14 @@ QImage designThumbnail(const std::string& bmp) {
             line[x] = static_cast<uint16_t>(((p >> 8) & 0xF800) | ((p >> 5) & 0x07E0) | ((p >> 3) & 0x001F));
         }
     }
-    // The saved pictures are 300 x 300: the list's icon size fits them into their cells as they are
-    // painted; only a larger picture is made smaller here, so a list never holds more than it shows.
-    if (picture.width() <= kThumbnailSize + 4 && picture.height() <= kThumbnailSize + 4) return picture;
-    return picture.scaled(kThumbnailSize, kThumbnailSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // The saved pictures are 300 x 300: they keep their pixels and are fitted into the 296 x 296 cell
+    // as they are painted (only the rows in view are); a larger picture is made smaller here, so a
+    // list never holds more than it shows.
+    const int side = std::max(picture.width(), picture.height());
+    if (side > kThumbnailSize + 4)
+        return picture.scaled(kThumbnailSize, kThumbnailSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (side > kThumbnailSize) picture.setDevicePixelRatio(static_cast<double>(side) / kThumbnailSize);
+    return picture;
 }
 
 QtDesignList::QtDesignList(std::string tag, QWidget* parent) : QTreeWidget(parent), tag_(std::move(tag)) {

@@ -384,7 +384,10 @@ TEST_F(ProjectBrowserTest, ShippedSampleProjectLoadsWithItsThumbnails) {
         for (int i = 0; i < c.view->rowCount(); ++i) {
             const std::string code = c.view->text(i, 1);
             SCOPED_TRACE(code);
-            EXPECT_FALSE(c.view->topLevelItem(i)->data(0, Qt::DecorationRole).value<QImage>().isNull());
+            // The saved 300 x 300 picture fills the 296 x 296 cell.
+            const QImage thumbnail = c.view->topLevelItem(i)->data(0, Qt::DecorationRole).value<QImage>();
+            EXPECT_EQ(thumbnail.size(), QSize(300, 300));
+            EXPECT_EQ(thumbnail.deviceIndependentSize().toSize(), QSize(296, 296));
             EXPECT_TRUE(fs::isFile(data + "/示例工程/" + c.category + "/DATA/" + code));
         }
     }
