@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QFrame>
 #include <QGroupBox>
-#include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -12,16 +11,14 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolBar>
-#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <cmath>
+#include <algorithm>
 
 #include "common/dialogs.h"
 #include "common/fs.h"
@@ -132,9 +129,8 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
 MainWindow::MainWindow(std::string runDirectory, QWidget* parent)
     : QMainWindow(parent), runDirectory_(std::move(runDirectory)) {
     setWindowTitle(q(kMainTitle));
-    const std::string ini = fs::joinPath(runDirectory_, "szwj.ini");
+    // The report folder is read by each command that writes into it, when it runs.
     ProfileDatabase database(runDirectory_);
-    reportFolder_ = common::iniRead(ini, "mlsz", "bgml");
 
     buildToolBar2();
     QMenu* file = menuBar()->addMenu(q("文件(&F)"));
@@ -156,10 +152,10 @@ MainWindow::MainWindow(std::string runDirectory, QWidget* parent)
     buildMenus();
 
     database.fillSystemCombos(*systemCombos_[0], *systemCombos_[1], *systemCombos_[2], *systemCombos_[3]);
-    designState.casementWindowSystem = systemCombos_[0]->currentText();
-    designState.casementDoorSystem = systemCombos_[1]->currentText();
-    designState.slidingWindowSystem = systemCombos_[2]->currentText();
-    designState.slidingDoorSystem = systemCombos_[3]->currentText();
+    designState.casementWindowSystem = systemCombos_[0]->currentSystem();
+    designState.casementDoorSystem = systemCombos_[1]->currentSystem();
+    designState.slidingWindowSystem = systemCombos_[2]->currentSystem();
+    designState.slidingDoorSystem = systemCombos_[3]->currentSystem();
     readDesignHeader();
     lockHeaderGrid(true);
 
@@ -221,7 +217,7 @@ void MainWindow::buildSystemTabs() {
             layout->addWidget(combo, 1);
             std::string* system = chosen[slot];
             connect(combo, &QComboBox::currentIndexChanged, this,
-                    [combo, system](int) { *system = combo->currentText(); });
+                    [combo, system](int) { *system = combo->currentSystem(); });
         }
         systems->addTab(page, q(pages[p][0]));
     }

@@ -49,8 +49,8 @@ class SystemCombo : public QComboBox, public SystemComboBox {
     int itemCount() const override { return static_cast<int>(items_.size()); }
     std::string itemText(int index) const override;
     void setCurrentItem(int index) override { setCurrentIndex(index); }
-    // The text of the selected item; empty when none is.
-    std::string currentText() const { return itemText(currentIndex()); }
+    // The GBK text of the selected item; empty when none is.
+    std::string currentSystem() const { return itemText(currentIndex()); }
 
   private:
     std::vector<std::string> items_;
@@ -127,7 +127,6 @@ class MainWindow : public QMainWindow {
     QSplitter& mainSplitter() { return *mainSplitter_; }      // splitter bar 1
     QGroupBox& designGroup() { return *designGroup_; }
     int32_t loadFileCount() const { return loadFileCount_; }
-    const std::string& reportFolder() const { return reportFolder_; }
     // Category list views are made here only: tagged, and their events routed to the same handlers.
     QtDesignList* makeCategoryList(const std::string& project, const std::string& category);
 
@@ -159,7 +158,6 @@ class MainWindow : public QMainWindow {
     static std::string checkFolderName(const std::string& name);
 
     std::string runDirectory_;
-    std::string reportFolder_;
     DrawingEditor editor_{runDirectory_};
     std::unique_ptr<EditorControls> controls_;
     QTreeWidget* tree_ = nullptr;

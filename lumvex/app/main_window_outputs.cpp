@@ -7,7 +7,6 @@
 #include <QTreeWidget>
 
 #include "common/fs.h"
-#include "common/ini.h"
 #include "lumvex/app/cad_export.h"
 #include "lumvex/app/drawing_report.h"
 #include "lumvex/app/main_window.h"
@@ -99,7 +98,6 @@ PreviewRequest MainWindow::previewRequest() const {
 }
 
 void MainWindow::exportDrawingReport() {
-    reportFolder_ = common::iniRead(common::fs::joinPath(runDirectory_, "szwj.ini"), "mlsz", "bgml");
     exportDrawingToReport(runDirectory_, currentProjectOfCategory(), controls_->evaluator());
 }
 

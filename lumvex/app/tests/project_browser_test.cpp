@@ -42,7 +42,6 @@ std::string designBytes(const std::string& code, double width, double height, in
     return writeDesignFile(h, {}, {});
 }
 
-// Grabs a window as the user sees it; into $LUMVEX_SHOT_DIR when set.
 class ProjectBrowserTest : public ::testing::Test {
   protected:
     void SetUp() override {
