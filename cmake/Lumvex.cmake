@@ -27,3 +27,17 @@ function(lumvex_deliverable target)
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
 endfunction()
+
+# Limits a library's dynamic symbol table to the named exports: a version script makes every other
+# symbol local, those of the static libraries linked in and the linker's own among them.
+function(lumvex_exports target)
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}.exports)
+  set(text "{\n  global:\n")
+  foreach(name IN LISTS ARGN)
+    string(APPEND text "    \"${name}\";\n")
+  endforeach()
+  string(APPEND text "  local: *;\n};\n")
+  file(CONFIGURE OUTPUT ${script} CONTENT "${text}")
+  target_link_options(${target} PRIVATE "LINKER:--version-script=${script}")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${script})
+endfunction()

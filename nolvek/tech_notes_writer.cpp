@@ -2,6 +2,7 @@
 #include "nolvek/tech_notes_writer.h"
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "common/fs.h"
@@ -24,20 +25,26 @@ std::string writeTechNotes(const std::string& templatePath, const std::array<std
     std::string work = folder + "~" + name;
     if (!common::fs::copyFile(templatePath, work)) return "无法复制报表模板文件：" + templatePath;
     std::string failure;
+    std::optional<platform::office::Workbook> book;
     try {
-        platform::office::Office office;
-        office.start();
-        platform::office::Workbook book = office.openWorkbook(work);
-        book.activate();
-        platform::office::Worksheet sheet = book.sheet(1);
+        // The process's one office: started here when no command has started it yet, kept running.
+        platform::office::Office& office = platform::office::sharedOffice();
+        office.ensureRunning();
+        book = office.openWorkbook(work);
+        book->activate();
+        platform::office::Worksheet sheet = book->sheet(1);
         sheet.activate();
         for (int k = 1; k <= 4; ++k)
             sheet.setValue("A" + common::intToText(17 + k), noteCellText(k, notes[k - 1]));
-        book.save();
-        book.close();
-        office.quit();
+        book->save();
+        book->close();
     } catch (const platform::office::OfficeError& e) {
         failure = e.what();
+        // The office stays for the next command: nothing of this one is left open in it.
+        try {
+            if (book) book->close();
+        } catch (const platform::office::OfficeError&) {
+        }
     }
     std::error_code ec;
     if (failure.empty()) {

@@ -15,9 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/office/office_process.h"
+
 namespace platform::office {
 
-class OfficeError : public std::runtime_error {
+class LUMVEX_OFFICE_API OfficeError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
@@ -25,8 +27,11 @@ class OfficeError : public std::runtime_error {
 class Workbook;
 class Worksheet;
 class Document;
+class Office;
 
-class Office {
+LUMVEX_OFFICE_API Office& sharedOffice();
+
+class LUMVEX_OFFICE_API Office {
   public:
     Office();
     ~Office();
@@ -65,7 +70,7 @@ class Office {
 };
 
 // The worksheet of a workbook. Addresses are a cell ("F8") or a block ("A3:G3").
-class Worksheet {
+class LUMVEX_OFFICE_API Worksheet {
   public:
     std::string name() const;
     // Renames the sheet; false when the name is refused (the old name then stays).
@@ -97,7 +102,7 @@ class Worksheet {
     std::shared_ptr<Impl> impl_;
 };
 
-class Workbook {
+class LUMVEX_OFFICE_API Workbook {
   public:
     void activate();
     int sheetCount();
@@ -133,7 +138,7 @@ struct PagePiece {
     std::string text;
 };
 
-class Document {
+class LUMVEX_OFFICE_API Document {
   public:
     // Appends text at the end; a CR (or CR LF, or LF) starts a new paragraph.
     void appendText(const std::string& text);
@@ -159,20 +164,20 @@ class Document {
 
 // The one Office of this process: made at the first call (not started: callers call
 // ensureRunning()), kept for the whole run and ended when the process exits.
-Office& sharedOffice();
+LUMVEX_OFFICE_API Office& sharedOffice();
 
 // Opens a file (OS path, UTF-8) in the desktop's application for it; true when that worked.
 // The default uses the desktop services; tests replace it.
 using DesktopOpener = std::function<bool(const std::string& osPath)>;
-void setDesktopOpener(DesktopOpener opener);
+LUMVEX_OFFICE_API void setDesktopOpener(DesktopOpener opener);
 // Opens a saved workbook file (GBK path) in the desktop's office application, as
 // Workbook::showToUser does after its save; for a workbook that was saved under another name and
 // then moved into place. Throws OfficeError when no application opens it.
-void showWorkbookFile(const std::string& path);
+LUMVEX_OFFICE_API void showWorkbookFile(const std::string& path);
 
 // Whether a text would be written as a number by Worksheet::setValue.
-bool isPlainNumber(const std::string& text, double* value = nullptr);
+LUMVEX_OFFICE_API bool isPlainNumber(const std::string& text, double* value = nullptr);
 // Whether a sheet name keeps the spreadsheet's rules (1 to 31 characters, none of : \ / ? * [ ]).
-bool isValidSheetName(const std::string& name);
+LUMVEX_OFFICE_API bool isValidSheetName(const std::string& name);
 
 }  // namespace platform::office

@@ -5,9 +5,12 @@
 
 #include <string>
 
+// What the office layer's shared object offers to the program and the libraries that load it.
+#define LUMVEX_OFFICE_API __attribute__((visibility("default")))
+
 namespace platform::office {
 
-class OfficeProcess {
+class LUMVEX_OFFICE_API OfficeProcess {
   public:
     OfficeProcess() = default;
     ~OfficeProcess() { end(); }
