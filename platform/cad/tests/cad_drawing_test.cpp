@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QStandardPaths>
 #include <filesystem>
 
 #include "common/fs.h"
@@ -88,6 +90,24 @@ TEST_F(CadDrawingTest, ReplaceableDesktop) {
     EXPECT_EQ(opened, common::fs::toOsPath(path).string());
     setDxfApplicationCheck(nullptr);
     setDxfOpener(nullptr);
+}
+
+// The desktop application xdg-mime names for a file type; empty when none.
+std::string desktopDefault(const char* mimeType) {
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), QString::fromLatin1(mimeType)});
+    if (!query.waitForFinished(10000) || query.exitCode() != 0) return {};
+    return query.readAllStandardOutput().trimmed().toStdString();
+}
+
+// The machine as scripts/install-deps leaves it, without stand-ins: the desktop tools are there
+// and name an application for the DXF drawing and for the office's workbooks and documents.
+TEST(InstalledDesktop, HasTheApplicationsTheOutputsAreHandedTo) {
+    EXPECT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty());
+    EXPECT_TRUE(hasDxfApplication());
+    EXPECT_EQ(desktopDefault("image/vnd.dxf"), "librecad.desktop");
+    EXPECT_EQ(desktopDefault("application/vnd.ms-excel"), "libreoffice-calc.desktop");
+    EXPECT_EQ(desktopDefault("application/msword"), "libreoffice-writer.desktop");
 }
 
 }  // namespace
