@@ -20,8 +20,11 @@ constexpr double kTolerance = 1e-7;
 constexpr int kFirstBlockNumber = 1000;
 constexpr int kLastBlockNumber = 10000;
 constexpr int kRandomDraws = 200;
+// CAD.dxf, then CAD-2.dxf up to this number.
+constexpr int kLastDrawingNumber = 999;
 
 void warn(const std::string& text) { common::messageBox(text, common::kOk | common::kIconWarning, kTitle); }
+void inform(const std::string& text) { common::messageBox(text, common::kOk | common::kIconInformation, kTitle); }
 
 }  // namespace
 
@@ -38,8 +41,30 @@ void CadExport::exportToCad() {
         warn("不能写入文件“" + path + "”: 报表目录不存在。");
         return;
     }
-    if (!writeCadBlock(path)) return;
-    if (!platform::cad::showDrawing(path)) warn("图形已保存到“" + path + "”, 但不能启动打开DXF文件的程序。");
+    std::string passedOver;
+    std::string target = drawingFileFor(folder, passedOver);
+    if (target.empty()) {
+        warn("不能写入文件“" + path + "”: " + passedOver + "。");
+        return;
+    }
+    if (!writeCadBlock(target)) return;
+    if (!platform::cad::showDrawing(target)) {
+        warn("图形已保存到“" + target + "”, 但不能启动打开DXF文件的程序。");
+        return;
+    }
+    if (target != path) inform("“" + path + "”: " + passedOver + ", 未作改动。\n图形已写入“" + target + "”。");
+}
+
+std::string CadExport::drawingFileFor(const std::string& folder, std::string& passedOver) {
+    passedOver.clear();
+    for (int k = 1; k <= kLastDrawingNumber; ++k) {
+        std::string path = common::fs::joinPath(folder, k == 1 ? std::string("CAD.dxf") : "CAD-" + std::to_string(k) + ".dxf");
+        platform::cad::CadDrawing drawing;
+        std::string reason = platform::cad::readDrawing(path, drawing);
+        if (reason.empty()) return path;
+        if (k == 1) passedOver = reason;
+    }
+    return {};
 }
 
 bool CadExport::writeCadBlock(const std::string& path) {

@@ -179,8 +179,6 @@ TEST_F(CadExportTest, FailuresLeaveTheFileAndSaySo) {
         const char* expected;  // part of the message
     } cases[] = {
         {"no DXF application", [&] { hasApplication = false; }, "你没有安装AutoCAD,请安装后再使用该功能!"},
-        {"foreign drawing", [&] { common::fs::writeWholeFile(path, "  0\nSECTION\n  2\nENTITIES\n"); },
-         "CAD.dxf"},
         {"missing folder", [&] { common::iniWrite(ini, "mlsz", "bgml", reports + "/无"); }, "CAD.dxf"},
         {"every number taken",
          [&] {
@@ -209,6 +207,51 @@ TEST_F(CadExportTest, FailuresLeaveTheFileAndSaySo) {
         EXPECT_EQ(after, before);
     }
     EXPECT_TRUE(opened.empty());
+}
+
+// CAD.dxf as the desktop's CAD program saved it after a line was drawn in it (a fixture saved by
+// LibreCAD): the user's file stays as it is, the blocks go to CAD-2.dxf under the same rules, and
+// once that one is changed too, to CAD-3.dxf.
+TEST_F(CadExportTest, DrawingSavedByACadProgramIsKeptAndTheBlockGoesBesideIt) {
+    frameWithSash();
+    std::string saved;
+    ASSERT_TRUE(common::fs::readWholeFile(
+        std::string(std::getenv("LUMVEX_SOURCE_DIR")) + "/lumvex/app/tests/data/librecad_saved_cad.dxf", saved));
+    const std::string path = reports + "/CAD.dxf", second = reports + "/CAD-2.dxf", third = reports + "/CAD-3.dxf";
+    ASSERT_TRUE(common::fs::writeWholeFile(path, saved));
+
+    auto exportTo = [&](const std::string& expected) {
+        SCOPED_TRACE(expected);
+        dialogs.boxes.clear();
+        opened.clear();
+        CadExport(ini).exportToCad();
+        ASSERT_EQ(opened, std::vector<std::string>{common::fs::toOsPath(expected).string()});
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].title, "系统消息：");
+        EXPECT_EQ(dialogs.boxes[0].style, common::kOk | common::kIconInformation);
+        EXPECT_NE(dialogs.boxes[0].text.find("“" + expected + "”"), std::string::npos) << dialogs.boxes[0].text;
+        EXPECT_NE(dialogs.boxes[0].text.find("“" + path + "”"), std::string::npos) << dialogs.boxes[0].text;
+        std::string after;
+        EXPECT_TRUE(common::fs::readWholeFile(path, after));
+        EXPECT_EQ(after, saved);
+    };
+    exportTo(second);
+    exportTo(second);
+    platform::cad::CadDrawing d;
+    ASSERT_EQ(platform::cad::readDrawing(second, d), "");
+    ASSERT_EQ(d.blocks.size(), 2u);
+    EXPECT_NE(d.blocks[0].name, d.blocks[1].name);
+    EXPECT_EQ(d.blocks[1].base, (platform::cad::CadPoint{5, -3}));
+    EXPECT_EQ(d.blocks[1].polylines.size(), 4u);
+
+    const std::string changed = "  0\nSECTION\n  2\nENTITIES\n";
+    ASSERT_TRUE(common::fs::writeWholeFile(second, changed));
+    exportTo(third);
+    std::string after;
+    EXPECT_TRUE(common::fs::readWholeFile(second, after));
+    EXPECT_EQ(after, changed);
+    ASSERT_EQ(platform::cad::readDrawing(third, d), "");
+    EXPECT_EQ(d.blocks.size(), 1u);
 }
 
 TEST_F(CadExportTest, ApplicationThatDoesNotStartIsNamedWithTheSavedFile) {
