@@ -3,7 +3,9 @@
 // An Office starts its own soffice (own process group, pipe and profile), and quit() or the
 // destructor ends it and removes the profile; the soffice never outlives this process, even when
 // the process is killed. The commands of a program share one Office for the whole run
-// (sharedOffice()): a start costs seconds, a command that finds it running costs nothing.
+// (sharedOffice()): a start costs seconds, a command that finds it running costs nothing. The layer
+// is one shared object of the run directory (liblumvex_office.so), loaded by the program and by the
+// libraries that use the office, so they all reach the same Office.
 // Every failure throws OfficeError whose message is a GBK text the caller can show; no operation
 // returns as if it had succeeded when it did not. All texts and paths are GBK. Workbooks, worksheets and documents must not outlive the
 // Office they came from.
