@@ -24,7 +24,9 @@ constexpr int kRandomDraws = 200;
 constexpr int kLastDrawingNumber = 999;
 
 void warn(const std::string& text) { common::messageBox(text, common::kOk | common::kIconWarning, kTitle); }
-void inform(const std::string& text) { common::messageBox(text, common::kOk | common::kIconInformation, kTitle); }
+void inform(const std::string& text) {
+    common::messageBox(text, common::kOk | common::kIconInformation, kTitle);
+}
 
 }  // namespace
 
@@ -52,13 +54,15 @@ void CadExport::exportToCad() {
         warn("图形已保存到“" + target + "”, 但不能启动打开DXF文件的程序。");
         return;
     }
-    if (target != path) inform("“" + path + "”: " + passedOver + ", 未作改动。\n图形已写入“" + target + "”。");
+    if (target != path)
+        inform("“" + path + "”: " + passedOver + ", 未作改动。\n图形已写入“" + target + "”。");
 }
 
 std::string CadExport::drawingFileFor(const std::string& folder, std::string& passedOver) {
     passedOver.clear();
     for (int k = 1; k <= kLastDrawingNumber; ++k) {
-        std::string path = common::fs::joinPath(folder, k == 1 ? std::string("CAD.dxf") : "CAD-" + std::to_string(k) + ".dxf");
+        std::string name = k == 1 ? std::string("CAD.dxf") : "CAD-" + std::to_string(k) + ".dxf";
+        std::string path = common::fs::joinPath(folder, name);
         platform::cad::CadDrawing drawing;
         std::string reason = platform::cad::readDrawing(path, drawing);
         if (reason.empty()) return path;

@@ -76,7 +76,8 @@ TEST(OneOffice, DrawingReportThenTavrinExportUseOneOfficeProcess) {
 
     // The program's drawing report starts the office.
     MaterialFixture fixture;
-    for (const char* name : {"szwj.ini", "MCData/BZTK.xls"}) ASSERT_TRUE(fixture.copyFrom(shipped, name)) << name;
+    for (const char* name : {"szwj.ini", "MCData/BZTK.xls"})
+        ASSERT_TRUE(fixture.copyFrom(shipped, name)) << name;
     const std::string reportFolder = fixture.path("报表");
     ASSERT_TRUE(common::fs::createFolder(reportFolder));
     resetDesignState();
@@ -108,8 +109,7 @@ TEST(OneOffice, DrawingReportThenTavrinExportUseOneOfficeProcess) {
     });
     answerer.start();
     tavrin::testing::ScratchFolder scratch;
-    const std::string designs =
-        scratch.write(tavrin::testing::makeDesign("C5", 2, 1, 1, 1500.5, 1200)) + "|";
+    const std::string designs = scratch.write(tavrin::testing::makeDesign("C5", 2, 1, 1, 1500.5, 1200)) + "|";
     const std::string out = scratch.path + "/out";
     ASSERT_TRUE(common::fs::createFolder(out));
     xcclbg(designs.c_str(), (shipped + "/MCData/BZTK.xls").c_str(), out.c_str(), "P-C(加工工艺单)", 0);

@@ -95,7 +95,8 @@ TEST_F(CadDrawingTest, ReplaceableDesktop) {
 // The desktop application xdg-mime names for a file type; empty when none.
 std::string desktopDefault(const char* mimeType) {
     QProcess query;
-    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), QString::fromLatin1(mimeType)});
+    query.start(QStringLiteral("xdg-mime"),
+                {QStringLiteral("query"), QStringLiteral("default"), QString::fromLatin1(mimeType)});
     if (!query.waitForFinished(10000) || query.exitCode() != 0) return {};
     return query.readAllStandardOutput().trimmed().toStdString();
 }
