@@ -59,13 +59,19 @@ void MaterialEditor::loadAccessoryScript() {
 
 void MaterialEditor::highlightWholeScript() { scriptEditor_->highlightWholeScript(); }
 
+// The panes go back to the system they were loaded from, never to one whose data they do not hold.
 bool MaterialEditor::saveGlassTypes() {
-    return pelmor::saveGlassTypes(glassGrid_->grid(), paths_.glassTypesFile(), currentCategory(),
-                                  selectedSystem(*this));
+    std::optional<std::string> system;
+    if (hasSystem() && shownSystem_) system = shownSystem_->system;
+    return pelmor::saveGlassTypes(glassGrid_->grid(), paths_.glassTypesFile(),
+                                  shownSystem_ ? shownSystem_->category : currentCategory(), system);
 }
 
 bool MaterialEditor::saveAccessoryScript() {
-    return scriptEditor_->saveAccessoryScript(paths_.scriptsFile(), currentCategory(), selectedSystem(*this));
+    std::optional<std::string> system;
+    if (hasSystem() && shownSystem_) system = shownSystem_->system;
+    return scriptEditor_->saveAccessoryScript(
+        paths_.scriptsFile(), shownSystem_ ? shownSystem_->category : currentCategory(), system);
 }
 
 void MaterialEditor::updateAttachMenus() {
