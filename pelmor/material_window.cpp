@@ -248,6 +248,18 @@ bool MaterialWindow::writeMaterialRecord(const std::string& name, const std::str
         db.writeField(mat::kAttachmentIds, std::string());
     }
     MaterialColumns columns = materialColumns(db);
+    if (wasAttached && part != kAttachedPart) {
+        // No longer an attached profile: no main profile may list it, or the calculation would still
+        // cut it with every main profile and deleting one would delete it too.
+        for (int32_t n = 1; n <= db.recordCount(); ++n) {
+            if (n == record) continue;
+            db.goToRecord(n);
+            std::string list = db.readText(mat::kAttachmentIds);
+            if (list.empty() || db.readText(mat::kApplicationPart) == kAttachedPart) continue;
+            if (common::idListContains(list, id))
+                db.writeField(mat::kAttachmentIds, common::idListRemove(list, id));
+        }
+    }
     if (link) {
         if (std::optional<int32_t> main = common::findMaterialById(db, pending_->mainMaterialId)) {
             db.goToRecord(*main);
