@@ -122,6 +122,11 @@ void MaterialWindow::onMaterialWindowCreated() {
         weightEdit_->setText(toQString(common::doubleToText(values.weightPerMetre)));
         surfaceEdit_->setText(toQString(values.surface));
         selectPart(values.part);
+        // A material being modified keeps the part stored with it unless the user picks another.
+        if (modification_ && partBox_->currentIndex() < 0) {
+            partBox_->addItem(toQString(values.part));
+            partBox_->setCurrentIndex(partBox_->count() - 1);
+        }
     }
     if (modification_) {
         setWindowTitle(toQString("修改材料"));
@@ -157,12 +162,7 @@ void MaterialWindow::fillApplicationParts() {
 }
 
 void MaterialWindow::selectPart(const std::string& part) {
-    int index = partBox_->findText(toQString(part), Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (index < 0) {
-        partBox_->addItem(toQString(part));
-        index = partBox_->count() - 1;
-    }
-    partBox_->setCurrentIndex(index);
+    partBox_->setCurrentIndex(partBox_->findText(toQString(part), Qt::MatchExactly | Qt::MatchCaseSensitive));
 }
 
 void MaterialWindow::selectSide(const std::string& side) {
@@ -179,7 +179,8 @@ void MaterialWindow::confirmMaterialWindow() {
     std::string chosenPart = part();
     if (chosenPart != kAuxiliaryLinePart) {
         if (nameEdit_->text().isEmpty() || codeEdit_->text().isEmpty() || sectionAEdit_->text().isEmpty() ||
-            categoryBox_->currentText().isEmpty() || sideBox_->currentText().isEmpty()) {
+            categoryBox_->currentText().isEmpty() || sideBox_->currentText().isEmpty() ||
+            partBox_->currentText().isEmpty()) {
             common::messageBox("数据填写不完整,请填写完整后再确定!", common::kIconWarning, "提示消息：");
             return;
         }

@@ -532,5 +532,61 @@ TEST_F(PelmorTest, PickerInReferenceModeTakesTheMaterialAsStoredNow) {
     EXPECT_TRUE(editor.materialWindows()[0]->codeEdit()->text().isEmpty());
 }
 
+// A material of another series referenced into a window: the part box keeps to the window's own
+// series; a part that series does not have is left for the user to choose.
+TEST_F(PelmorTest, ReferencedMaterialOfAnotherSeriesBringsNoForeignPart) {
+    MaterialEditor editor(folder);
+    editor.show();
+    std::vector<std::string> ownParts = applicationParts(editor.paths().partsIni(), "平开窗系列");
+    ASSERT_EQ(ownParts.size(), 14u);
+    auto reference = [&](const char* code) -> MaterialWindow* {
+        editor.referenceAndModifyAction()->trigger();
+        MaterialPicker* picker = pickers(editor).value(0);
+        if (!picker) return nullptr;
+        comboDown(picker->categoryBox(), 2);
+        EXPECT_EQ(fromQString(picker->systemBox()->currentText()), "恒达88推拉窗");
+        clickRow(picker->materialList(), rowOfCode(picker->materialList(), code));
+        QTest::mouseClick(picker->confirmButton(), Qt::LeftButton);
+        flushDeletes();
+        return editor.materialWindows().value(editor.materialWindows().size() - 1);
+    };
+
+    // 边封 HD88-01 is a "推拉窗框": no part is chosen and the box holds only the window's own parts.
+    MaterialWindow* window = reference("HD88-01");
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(fromQString(window->codeEdit()->text()), "HD88-01");
+    EXPECT_EQ(window->part(), "");
+    std::vector<std::string> offered;
+    for (int i = 0; i < window->partBox()->count(); ++i)
+        offered.push_back(fromQString(window->partBox()->itemText(i)));
+    EXPECT_EQ(offered, ownParts);
+    grab(window, "material_window_foreign_part");
+
+    // Without a part it is not stored; once the user picks one it is.
+    size_t before = materials().size();
+    QTest::mouseClick(window->confirmButton(), Qt::LeftButton);
+    ASSERT_EQ(stub.boxes.size(), 1u);
+    EXPECT_EQ(stub.boxes[0].text, "数据填写不完整,请填写完整后再确定!");
+    EXPECT_EQ(materials().size(), before);
+    window->partBox()->setFocus();
+    QTest::keyClick(window->partBox(), Qt::Key_Down);
+    ASSERT_EQ(window->part(), "窗框");
+    QTest::mouseClick(window->confirmButton(), Qt::LeftButton);
+    std::vector<Material> after = materials();
+    ASSERT_EQ(after.size(), before + 1);
+    EXPECT_EQ(after.back().code, "HD88-01");
+    EXPECT_EQ(after.back().part, "窗框");
+    EXPECT_EQ(after.back().system, "恒达50平开窗");
+    EXPECT_EQ(after.back().category, "平开窗系列");
+    window->close();
+    flushDeletes();
+
+    // 中挺 is a part of both series: it is taken over.
+    window = reference("HD88-07");
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->part(), "中挺");
+    EXPECT_EQ(window->partBox()->count(), 14);
+}
+
 }  // namespace
 }  // namespace pelmor::testing
