@@ -4,7 +4,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QMouseEvent>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTableWidget>
+#include <QTest>
 
 #include "parts_fixture.h"
 #include "pelmor/attachments.h"
@@ -206,6 +211,52 @@ TEST_F(EditorParts, RelationTableAndHelpOpenFromTheMenus) {
     ASSERT_NE(help, nullptr);
     EXPECT_TRUE(help->isVisible());
     EXPECT_FALSE(help->isModal());
+}
+
+// The relation table is a snapshot to read: a double click, typing, or a click on a check box
+// changes no cell.
+TEST_F(EditorParts, TheRelationTableTakesNoEdits) {
+    editor->relationTableAction()->trigger();
+    auto* table = lastChild<AttachmentTable>(editor.get());
+    ASSERT_NE(table, nullptr);
+    QTableWidget* view = table->grid().widget();
+    QApplication::processEvents();
+    ASSERT_GT(view->rowCount(), 2);
+    auto texts = [&] {
+        std::vector<std::string> out;
+        for (int r = 0; r < view->rowCount(); ++r)
+            for (int c = 0; c < view->columnCount(); ++c)
+                out.push_back(table->grid().cellText(r, c) + (table->grid().cellChecked(r, c) ? "+" : "-"));
+        return out;
+    };
+    const std::vector<std::string> before = texts();
+    for (int c : {0, 1, 3, 4, 5, 7, 8}) {
+        SCOPED_TRACE(c);
+        QPoint at = view->visualItemRect(view->item(2, c)).center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::keyClick(view, Qt::Key_F2);
+        QTest::keyClicks(view, "7");
+        // Had a cell editor opened, the typing would go there and Return would store it.
+        for (QLineEdit* cellEditor : view->findChildren<QLineEdit*>()) {
+            EXPECT_FALSE(cellEditor->isVisible());
+            QTest::keyClicks(cellEditor, "99");
+            QTest::keyClick(cellEditor, Qt::Key_Return);
+        }
+    }
+    // The check box of "子材是否随父材长度", clicked and toggled with the space bar.
+    QStyleOptionViewItem option;
+    option.initFrom(view->viewport());
+    option.rect = view->visualItemRect(view->item(2, 6));
+    option.features = QStyleOptionViewItem::HasCheckIndicator;
+    QRect box = view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, box.center());
+    QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_EQ(texts(), before);
+    EXPECT_TRUE(table->grid().cellChecked(2, 6));
+    for (int r = 0; r < view->rowCount(); ++r)
+        for (int c = 0; c < view->columnCount(); ++c)
+            EXPECT_FALSE(view->item(r, c)->flags() & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable)) << r << c;
 }
 
 TEST_F(EditorParts, ThePictureBoxShowsThePartAndADoubleClickShowsItLarge) {
