@@ -38,6 +38,8 @@ void MaterialEditor::setupGlassGrid() {
     grid.setColumnCount(kGlassGridColumns);
     while (grid.rowCount() < kGlassGridRows) grid.appendRow();
     pelmor::setupGlassGrid(grid);
+    glassGrid_->fitChoiceColumns();
+    glassGrid_->updateGeometry();
 }
 
 void MaterialEditor::setupScriptEditor() {
@@ -51,6 +53,7 @@ void MaterialEditor::setupScriptEditor() {
 
 void MaterialEditor::loadGlassTypes() {
     pelmor::loadGlassTypes(glassGrid_->grid(), paths_.glassTypesFile(), currentCategory(), currentSystem());
+    glassGrid_->fitChoiceColumns();
 }
 
 void MaterialEditor::loadAccessoryScript() {

@@ -68,14 +68,15 @@ MaterialEditor::MaterialEditor(const std::string& runDirectory, QWidget* parent)
     (new QVBoxLayout(materialGroup))->addWidget(materialList_);
 
     glassGroup_ = new QGroupBox(toQString("玻璃数据编辑:"), this);
-    new QVBoxLayout(glassGroup_);
+    (new QVBoxLayout(glassGroup_))->setContentsMargins(4, 4, 4, 4);
     scriptGroup_ = new QGroupBox(toQString("配件脚本编辑器:"), this);
     scriptGroup_->setFixedSize(432, 208);
     new QVBoxLayout(scriptGroup_);
 
     auto* left = new QVBoxLayout;
-    categoryGroup->setFixedWidth(200);
-    systemGroup->setFixedWidth(200);
+    // Narrow enough to leave the glass grid its full width beside the script editor.
+    categoryGroup->setFixedWidth(172);
+    systemGroup->setFixedWidth(172);
     left->addWidget(categoryGroup);
     left->addWidget(systemGroup, 1);
     auto* bottom = new QHBoxLayout;

@@ -20,7 +20,8 @@ class AttachmentLinks : public PelmorTest {
   protected:
     void SetUp() override {
         PelmorTest::SetUp();
-        std::filesystem::copy_file(std::string(std::getenv("LUMVEX_RUN_DIR")) + "/szwj.ini", folder + "/szwj.ini");
+        std::filesystem::copy_file(std::string(std::getenv("LUMVEX_RUN_DIR")) + "/szwj.ini",
+                                   folder + "/szwj.ini");
         lumvex::resetDesignState();
     }
     void TearDown() override {
@@ -52,7 +53,8 @@ class AttachmentLinks : public PelmorTest {
         lumvex::ProfileDatabase database(folder);
         lumvex::ProfilePiece piece;
         std::string ids;
-        EXPECT_TRUE(database.findProfileForKind(lumvex::kCasementWindowFrame, piece, {0, 0}, std::nullopt, ids));
+        EXPECT_TRUE(
+            database.findProfileForKind(lumvex::kCasementWindowFrame, piece, {0, 0}, std::nullopt, ids));
         EXPECT_EQ(piece.code, "HD50-01");
         lumvex::DesignBuilder builder;
         builder.setProfile(lumvex::kCasementWindowFrame, piece, ids);

@@ -437,8 +437,9 @@ TEST_F(PelmorTest, PickerCopiesTheTickedMaterialsAfterDeletionsAndNeverAnEmptyOn
     MaterialPicker* picker = pickers(editor).value(0);
     ASSERT_NE(picker, nullptr);
     tickRow(picker->materialList(), rowOfCode(picker->materialList(), "HD50-16"));
-    ASSERT_EQ(picker->materialList()->topLevelItem(rowOfCode(picker->materialList(), "HD50-16"))->checkState(0),
-              Qt::Checked);
+    ASSERT_EQ(
+        picker->materialList()->topLevelItem(rowOfCode(picker->materialList(), "HD50-16"))->checkState(0),
+        Qt::Checked);
     clickRow(list, rowOfCode(list, "HD50-05"));
     editor.deleteMaterialAction()->trigger();
     ASSERT_EQ(rowOfCode(list, "HD50-05"), -1);

@@ -176,7 +176,8 @@ TEST_F(PelmorLibraryTest, BrowsingEverySystemWithTheMouseShowsItsDataAndClosingK
                 for (int r = 1; r <= 9; ++r) {
                     QTableWidgetItem* cell = glass->item(r, 1);
                     std::string shown = cell ? fromQString(cell->text()) : std::string();
-                    EXPECT_EQ(shown, size_t(r) <= types.size() ? types[size_t(r - 1)][2] : std::string()) << r;
+                    EXPECT_EQ(shown, size_t(r) <= types.size() ? types[size_t(r - 1)][2] : std::string())
+                        << r;
                 }
                 EXPECT_EQ(list->topLevelItemCount(), int(materialsBySystem.at(key).size()));
             }
