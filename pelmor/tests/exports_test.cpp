@@ -124,8 +124,8 @@ TEST_F(PelmorLibraryTest, EditorOpensAndStoredValuesFillTheNextWindow) {
     EXPECT_EQ(sectionA, "260.9");
 }
 
-// Browsing: every system of every series chosen with the mouse (the one already shown too) shows its
-// own materials and glass types, and closing the editor leaves every system's glass types and script
+// Browsing: every system of every series chosen with the mouse (the one already shown too) or the
+// keyboard shows its own materials and glass types, and closing the editor leaves every system's glass types and script
 // as they were (a save may move unchanged records to the end of the file).
 TEST_F(PelmorLibraryTest, BrowsingEverySystemWithTheMouseShowsItsDataAndClosingKeepsIt) {
     auto qdcx = reinterpret_cast<common::exports::QDCXFn>(dlsym(handle, "QDCX"));
@@ -164,10 +164,15 @@ TEST_F(PelmorLibraryTest, BrowsingEverySystemWithTheMouseShowsItsDataAndClosingK
             }
             const std::string category = fromQString(categories->currentText());
             ASSERT_EQ(systems->count(), 2) << category;
-            for (int row : {0, 1, 0, 0}) {
+            // Mouse clicks, the one already shown included; then the keyboard.
+            for (int row : {0, 1, 0, 0, 1}) {
                 QListWidgetItem* item = systems->item(row);
-                QTest::mouseClick(systems->viewport(), Qt::LeftButton, {},
-                                  systems->visualItemRect(item).center());
+                if (clicks % 5 < 4) {
+                    QTest::mouseClick(systems->viewport(), Qt::LeftButton, {},
+                                      systems->visualItemRect(item).center());
+                } else {
+                    QTest::keyClick(systems, Qt::Key_Down);
+                }
                 ++clicks;
                 const std::pair<std::string, std::string> key{category, fromQString(item->text())};
                 SCOPED_TRACE(key.second);
@@ -193,7 +198,7 @@ TEST_F(PelmorLibraryTest, BrowsingEverySystemWithTheMouseShowsItsDataAndClosingK
     safety.start(30000);
     qdcx();
     safety.stop();
-    EXPECT_EQ(clicks, 16);
+    EXPECT_EQ(clicks, 20);
     EXPECT_EQ(recordsBySystem(glassFile, 5), glassBefore);
     EXPECT_EQ(recordsBySystem(scriptFile, 3), scriptsBefore);
 }
