@@ -125,8 +125,8 @@ TEST_F(PelmorLibraryTest, EditorOpensAndStoredValuesFillTheNextWindow) {
 }
 
 // Browsing: every system of every series chosen with the mouse (the one already shown too) or the
-// keyboard shows its own materials and glass types, and closing the editor leaves every system's glass types and script
-// as they were (a save may move unchanged records to the end of the file).
+// keyboard shows its own materials and glass types, and closing the editor leaves every system's
+// glass types and script as they were (a save may move unchanged records to the end of the file).
 TEST_F(PelmorLibraryTest, BrowsingEverySystemWithTheMouseShowsItsDataAndClosingKeepsIt) {
     auto qdcx = reinterpret_cast<common::exports::QDCXFn>(dlsym(handle, "QDCX"));
     ASSERT_NE(qdcx, nullptr);
