@@ -301,6 +301,8 @@ void AttachmentTable::fillAttachmentTable() {
         }
     }
     g.setRangeCentred(0, 0, g.rowCount() - 1, 8);
+    // A snapshot to read: nothing typed or ticked here would be stored.
+    g.setRangeReadOnly(0, 0, g.rowCount() - 1, 8, true);
 }
 
 AttachmentTable* showAttachmentTable(QWidget* editor, const std::string& path, const std::string& category,

@@ -38,6 +38,8 @@ void MaterialEditor::setupGlassGrid() {
     grid.setColumnCount(kGlassGridColumns);
     while (grid.rowCount() < kGlassGridRows) grid.appendRow();
     pelmor::setupGlassGrid(grid);
+    glassGrid_->fitChoiceColumns();
+    glassGrid_->updateGeometry();
 }
 
 void MaterialEditor::setupScriptEditor() {
@@ -51,6 +53,7 @@ void MaterialEditor::setupScriptEditor() {
 
 void MaterialEditor::loadGlassTypes() {
     pelmor::loadGlassTypes(glassGrid_->grid(), paths_.glassTypesFile(), currentCategory(), currentSystem());
+    glassGrid_->fitChoiceColumns();
 }
 
 void MaterialEditor::loadAccessoryScript() {
@@ -59,13 +62,19 @@ void MaterialEditor::loadAccessoryScript() {
 
 void MaterialEditor::highlightWholeScript() { scriptEditor_->highlightWholeScript(); }
 
+// The panes go back to the system they were loaded from, never to one whose data they do not hold.
 bool MaterialEditor::saveGlassTypes() {
-    return pelmor::saveGlassTypes(glassGrid_->grid(), paths_.glassTypesFile(), currentCategory(),
-                                  selectedSystem(*this));
+    std::optional<std::string> system;
+    if (hasSystem() && shownSystem_) system = shownSystem_->system;
+    return pelmor::saveGlassTypes(glassGrid_->grid(), paths_.glassTypesFile(),
+                                  shownSystem_ ? shownSystem_->category : currentCategory(), system);
 }
 
 bool MaterialEditor::saveAccessoryScript() {
-    return scriptEditor_->saveAccessoryScript(paths_.scriptsFile(), currentCategory(), selectedSystem(*this));
+    std::optional<std::string> system;
+    if (hasSystem() && shownSystem_) system = shownSystem_->system;
+    return scriptEditor_->saveAccessoryScript(
+        paths_.scriptsFile(), shownSystem_ ? shownSystem_->category : currentCategory(), system);
 }
 
 void MaterialEditor::updateAttachMenus() {

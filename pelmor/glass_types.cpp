@@ -2,20 +2,46 @@
 #include "pelmor/glass_types.h"
 
 #include <QHeaderView>
+#include <algorithm>
+#include <initializer_list>
 
 #include "common/dialogs.h"
 #include "common/record_db.h"
 #include "common/record_db_layouts.h"
 #include "common/texts.h"
 #include "pelmor/material_list.h"
+#include "platform/qt_text.h"
 
 namespace pelmor {
 
 namespace field = common::glass_type;
 
 GlassGrid::GlassGrid(QWidget* parent) : QTableWidget(parent), grid_(this) {
-    verticalHeader()->setDefaultSectionSize(22);  // the ten rows fit the group without scrolling
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(20);
 }
+
+void GlassGrid::fitChoiceColumns() {
+    const QFontMetrics metrics(font());
+    auto widest = [&](std::initializer_list<const char*> texts) {
+        int width = 0;
+        for (const char* text : texts)
+            width = std::max(width, metrics.horizontalAdvance(platform::toQString(text)));
+        return width + 2 * metrics.averageCharWidth();
+    };
+    setColumnWidth(2, widest({"玻璃种类", "扇玻璃", "固定玻璃"}));
+    setColumnWidth(3, widest({"是否钢化", "是", "否"}));
+}
+
+QSize GlassGrid::sizeHint() const {
+    int width = 2 * frameWidth();
+    for (int c = 0; c < columnCount(); ++c) width += columnWidth(c);
+    int height = 2 * frameWidth();
+    for (int r = 0; r < rowCount(); ++r) height += rowHeight(r);
+    return {width, height};
+}
+
+QSize GlassGrid::minimumSizeHint() const { return sizeHint(); }
 
 void setupGlassGrid(platform::Grid& grid) {
     grid.setCellText(0, 0, "序 号");

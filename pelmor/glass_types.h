@@ -9,11 +9,17 @@
 
 namespace pelmor {
 
-// The glass grid of the editor window: a table shown through the platform grid.
+// The glass grid of the editor window: a table shown through the platform grid. It asks for room
+// for all its rows and columns, so that every glass type and its tempering is seen without scrolling.
 class GlassGrid : public QTableWidget {
   public:
     explicit GlassGrid(QWidget* parent = nullptr);
     platform::QtGrid& grid() { return grid_; }
+
+    // Columns 2 and 3 as wide as their widest text: header or drop-down item.
+    void fitChoiceColumns();
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
   private:
     platform::QtGrid grid_;

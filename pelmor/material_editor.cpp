@@ -68,14 +68,15 @@ MaterialEditor::MaterialEditor(const std::string& runDirectory, QWidget* parent)
     (new QVBoxLayout(materialGroup))->addWidget(materialList_);
 
     glassGroup_ = new QGroupBox(toQString("玻璃数据编辑:"), this);
-    new QVBoxLayout(glassGroup_);
+    (new QVBoxLayout(glassGroup_))->setContentsMargins(4, 4, 4, 4);
     scriptGroup_ = new QGroupBox(toQString("配件脚本编辑器:"), this);
     scriptGroup_->setFixedSize(432, 208);
     new QVBoxLayout(scriptGroup_);
 
     auto* left = new QVBoxLayout;
-    categoryGroup->setFixedWidth(200);
-    systemGroup->setFixedWidth(200);
+    // Narrow enough to leave the glass grid its full width beside the script editor.
+    categoryGroup->setFixedWidth(172);
+    systemGroup->setFixedWidth(172);
     left->addWidget(categoryGroup);
     left->addWidget(systemGroup, 1);
     auto* bottom = new QHBoxLayout;
@@ -93,8 +94,10 @@ MaterialEditor::MaterialEditor(const std::string& runDirectory, QWidget* parent)
     outer->addLayout(main);
 
     connect(categoryBox_, &QComboBox::activated, this, [this] { onCategorySelected(); });
-    connect(systemList_, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0) onSystemSelected();
+    // A mouse press makes an item current before it selects it, so the system is taken up once the
+    // selection has changed, whether by mouse or keyboard.
+    connect(systemList_, &QListWidget::itemSelectionChanged, this, [this] {
+        if (hasSystem()) onSystemSelected();
     });
     connect(systemList_, &QListWidget::itemDoubleClicked, this, [this] { renameProfileSystem(); });
     connect(materialList_, &QTreeWidget::itemDoubleClicked, this, [this] { openMaterialForEdit(true); });
@@ -150,17 +153,21 @@ void MaterialEditor::buildMenus() {
 
 std::string MaterialEditor::currentCategory() const { return fromQString(categoryBox_->currentText()); }
 
-bool MaterialEditor::hasSystem() const {
-    QListWidgetItem* item = systemList_->currentItem();
-    return item && item->isSelected();
+QListWidgetItem* MaterialEditor::selectedSystemItem() const {
+    QList<QListWidgetItem*> selected = systemList_->selectedItems();
+    return selected.isEmpty() ? nullptr : selected.first();
 }
 
+bool MaterialEditor::hasSystem() const { return selectedSystemItem() != nullptr; }
+
 std::string MaterialEditor::currentSystem() const {
-    return hasSystem() ? fromQString(systemList_->currentItem()->text()) : std::string();
+    QListWidgetItem* item = selectedSystemItem();
+    return item ? fromQString(item->text()) : std::string();
 }
 
 int32_t MaterialEditor::currentSystemRecord() const {
-    return hasSystem() ? systemList_->currentItem()->data(Qt::UserRole).toInt() : 0;
+    QListWidgetItem* item = selectedSystemItem();
+    return item ? item->data(Qt::UserRole).toInt() : 0;
 }
 
 void MaterialEditor::selectSystemRow(int row) {
@@ -217,6 +224,8 @@ void MaterialEditor::onCategorySelected() {
 }
 
 void MaterialEditor::onSystemSelected() {
+    shownSystem_.reset();
+    if (hasSystem()) shownSystem_ = SystemKey{currentCategory(), currentSystem()};
     materialList_->clear();
     fillMaterialList();
     loadGlassTypes();
@@ -263,7 +272,7 @@ void MaterialEditor::addProfileSystem() {
 
 void MaterialEditor::renameProfileSystem() {
     if (!hasSystem()) return;
-    int row = systemList_->currentRow();
+    int row = systemList_->row(selectedSystemItem());
     int32_t record = currentSystemRecord();
     std::string oldName = currentSystem();
     std::string category = currentCategory();

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <optional>
 #include <string>
 
 #include "pelmor/database_paths.h"
@@ -13,6 +14,7 @@ class QAction;
 class QComboBox;
 class QGroupBox;
 class QListWidget;
+class QListWidgetItem;
 class QMenu;
 class QMenuBar;
 class QTreeWidget;
@@ -37,6 +39,15 @@ class MaterialEditor : public QDialog {
     std::string currentSystem() const;
     bool hasSystem() const;
     int32_t currentSystemRecord() const;  // the selected system's record number in MLData.edb, 0 for none
+
+    // The (category, system) whose glass types and script the two panes were loaded from; nothing
+    // when they were loaded while no system was selected. The panes are saved to this system only.
+    struct SystemKey {
+        std::string category;
+        std::string system;
+        bool operator==(const SystemKey&) const = default;
+    };
+    const std::optional<SystemKey>& shownSystem() const { return shownSystem_; }
 
     // Window events.
     void openMaterialEditor();
@@ -121,6 +132,7 @@ class MaterialEditor : public QDialog {
   private:
     void buildMenus();
     void selectSystemRow(int row);  // selects without running onSystemSelected
+    QListWidgetItem* selectedSystemItem() const;
 
     DatabasePaths paths_;
     QComboBox* categoryBox_ = nullptr;
@@ -146,6 +158,7 @@ class MaterialEditor : public QDialog {
     QAction* relationTableAction_ = nullptr;
     QAction* helpAction_ = nullptr;
 
+    std::optional<SystemKey> shownSystem_;
     bool closing_ = false;
 };
 

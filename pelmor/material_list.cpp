@@ -18,6 +18,11 @@ namespace pelmor {
 using platform::toQString;
 namespace mat = common::material;
 
+namespace {
+// The item data role of a row that holds its material's ID.
+constexpr int kRowMaterialIdRole = Qt::UserRole + 2;
+}  // namespace
+
 std::string sideText(int64_t sideIndex) {
     if (sideIndex < 0 || sideIndex >= static_cast<int64_t>(kSideTexts.size())) return {};
     return kSideTexts[static_cast<size_t>(sideIndex)];
@@ -80,6 +85,12 @@ int32_t rowRecordNumber(const QTreeWidgetItem* item) {
     return item ? item->data(0, Qt::UserRole).toInt() : 0;
 }
 
+std::optional<int64_t> rowMaterialId(const QTreeWidgetItem* item) {
+    QVariant id = item ? item->data(0, kRowMaterialIdRole) : QVariant();
+    if (!id.isValid()) return std::nullopt;
+    return id.toLongLong();
+}
+
 QTreeWidgetItem* findRowByRecord(QTreeWidget* list, int32_t recordNumber) {
     for (int i = 0; i < list->topLevelItemCount(); ++i)
         if (rowRecordNumber(list->topLevelItem(i)) == recordNumber) return list->topLevelItem(i);
@@ -96,7 +107,8 @@ void fillMaterialRows(QTreeWidget* list, const std::string& materialsFile, const
             db.goToRecord(n);
             if (db.readText(mat::kSystemName) != system || db.readText(mat::kCategory) != category) continue;
             if (accept && !accept(db.readText(mat::kApplicationPart))) continue;
-            addMaterialRow(list, materialColumns(db), n, checkable);
+            QTreeWidgetItem* row = addMaterialRow(list, materialColumns(db), n, checkable);
+            row->setData(0, kRowMaterialIdRole, static_cast<qlonglong>(materialIdOf(db)));
         }
     }
     db.closeAllDatabases();

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,10 +52,14 @@ QTreeWidgetItem* addMaterialRow(QTreeWidget* list, const MaterialColumns& column
                                 bool checkable = false);
 // The record number a row carries; 0 for no row.
 int32_t rowRecordNumber(const QTreeWidgetItem* item);
+// The material ID a row of fillMaterialRows carries; nothing for no row. Record numbers change with
+// every purge, so a window that stays open finds its materials again by this ID.
+std::optional<int64_t> rowMaterialId(const QTreeWidgetItem* item);
 QTreeWidgetItem* findRowByRecord(QTreeWidget* list, int32_t recordNumber);
 
 // Clears the list and adds, in file order, every material of the category and system for which
-// `accept` (given the application part) holds; opens and closes the file.
+// `accept` (given the application part) holds, each row with its record number and material ID;
+// opens and closes the file.
 void fillMaterialRows(QTreeWidget* list, const std::string& materialsFile, const std::string& category,
                       const std::string& system, bool checkable = false,
                       const std::function<bool(const std::string& part)>& accept = {});

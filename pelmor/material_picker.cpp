@@ -125,13 +125,24 @@ void MaterialPicker::confirmPicker() {
     }
 }
 
+namespace {
+
+// "name code" of a row, the way the user saw the material in the list.
+std::string rowLabel(const QTreeWidgetItem* row) {
+    return fromQString(row->text(0)) + " " + fromQString(row->text(1));
+}
+
+}  // namespace
+
 void MaterialPicker::copyMaterialsToSystem() {
-    std::vector<int32_t> records;
+    // The ticked rows by material ID: the file may have been purged since the list was read, and a
+    // record number would then name another material, or none.
+    std::vector<const QTreeWidgetItem*> ticked;
     for (int i = 0; i < materialList_->topLevelItemCount(); ++i) {
         QTreeWidgetItem* row = materialList_->topLevelItem(i);
-        if (row->checkState(0) == Qt::Checked) records.push_back(rowRecordNumber(row));
+        if (row->checkState(0) == Qt::Checked) ticked.push_back(row);
     }
-    if (records.empty() || !editor_) {
+    if (ticked.empty() || !editor_) {
         close();
         return;
     }
@@ -145,8 +156,15 @@ void MaterialPicker::copyMaterialsToSystem() {
     std::string path = editor_->paths().materialsFile();
     common::RecordDatabase& db = common::recordDatabase();
     if (!openForWrite(path)) return;
-    for (int32_t record : records) {
-        db.goToRecord(record);
+    std::string missing;
+    for (const QTreeWidgetItem* row : ticked) {
+        std::optional<int64_t> id = rowMaterialId(row);
+        std::optional<int32_t> record = id ? common::findMaterialById(db, *id) : std::nullopt;
+        if (!record) {
+            missing += "\r\n" + rowLabel(row);
+            continue;
+        }
+        db.goToRecord(*record);
         std::vector<common::FieldValue> values(15);
         for (int field = mat::kMaterialName; field <= mat::kSurfaceTreatment; ++field)
             values[static_cast<size_t>(field - 1)] = db.readField(field);
@@ -161,6 +179,8 @@ void MaterialPicker::copyMaterialsToSystem() {
     }
     if (!closeAfterWrite(path)) return;
     editor_->fillMaterialList();
+    if (!missing.empty())
+        common::messageBox("以下材料已不在材料数据中,没有引用:" + missing, common::kIconWarning, "提示信息:");
     close();
 }
 
@@ -172,15 +192,33 @@ void MaterialPicker::copyPickedIntoMaterialWindow() {
         common::messageBox("没有选择要引用的材料,请选择后再试!", common::kIconWarning, "提示信息:");
         return;
     }
+    // The material as it is stored now, found by its ID.
+    std::optional<MaterialColumns> columns;
+    common::RecordDatabase& db = common::recordDatabase();
+    std::optional<int64_t> id = rowMaterialId(row);
+    if (id && db.openDatabase(editor_->paths().materialsFile())) {
+        if (std::optional<int32_t> record = common::findMaterialById(db, *id)) {
+            db.goToRecord(*record);
+            columns = materialColumns(db);
+        }
+    }
+    db.closeAllDatabases();
+    if (!columns) {
+        common::messageBox("要引用的材料已不在材料数据中:\r\n" + rowLabel(row) + "\r\n请重新选择!",
+                           common::kIconWarning, "提示信息:");
+        fillPickerMaterials();
+        return;
+    }
     if (!window) return;
-    window->nameEdit()->setText(row->text(0));
-    window->codeEdit()->setText(row->text(1));
-    window->selectPart(fromQString(row->text(2)));
-    window->selectSide(fromQString(row->text(3)));
-    window->sectionAEdit()->setText(row->text(4));
-    window->sectionBEdit()->setText(row->text(5));
-    window->weightEdit()->setText(row->text(6));
-    window->surfaceEdit()->setText(row->text(7));
+    auto text = [&](size_t c) { return toQString((*columns)[c]); };
+    window->nameEdit()->setText(text(0));
+    window->codeEdit()->setText(text(1));
+    window->selectPart((*columns)[2]);
+    window->selectSide((*columns)[3]);
+    window->sectionAEdit()->setText(text(4));
+    window->sectionBEdit()->setText(text(5));
+    window->weightEdit()->setText(text(6));
+    window->surfaceEdit()->setText(text(7));
     window->loadPartPicture();
     close();
 }

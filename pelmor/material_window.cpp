@@ -122,6 +122,11 @@ void MaterialWindow::onMaterialWindowCreated() {
         weightEdit_->setText(toQString(common::doubleToText(values.weightPerMetre)));
         surfaceEdit_->setText(toQString(values.surface));
         selectPart(values.part);
+        // A material being modified keeps the part stored with it unless the user picks another.
+        if (modification_ && partBox_->currentIndex() < 0) {
+            partBox_->addItem(toQString(values.part));
+            partBox_->setCurrentIndex(partBox_->count() - 1);
+        }
     }
     if (modification_) {
         setWindowTitle(toQString("修改材料"));
@@ -157,12 +162,7 @@ void MaterialWindow::fillApplicationParts() {
 }
 
 void MaterialWindow::selectPart(const std::string& part) {
-    int index = partBox_->findText(toQString(part), Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (index < 0) {
-        partBox_->addItem(toQString(part));
-        index = partBox_->count() - 1;
-    }
-    partBox_->setCurrentIndex(index);
+    partBox_->setCurrentIndex(partBox_->findText(toQString(part), Qt::MatchExactly | Qt::MatchCaseSensitive));
 }
 
 void MaterialWindow::selectSide(const std::string& side) {
@@ -179,7 +179,8 @@ void MaterialWindow::confirmMaterialWindow() {
     std::string chosenPart = part();
     if (chosenPart != kAuxiliaryLinePart) {
         if (nameEdit_->text().isEmpty() || codeEdit_->text().isEmpty() || sectionAEdit_->text().isEmpty() ||
-            categoryBox_->currentText().isEmpty() || sideBox_->currentText().isEmpty()) {
+            categoryBox_->currentText().isEmpty() || sideBox_->currentText().isEmpty() ||
+            partBox_->currentText().isEmpty()) {
             common::messageBox("数据填写不完整,请填写完整后再确定!", common::kIconWarning, "提示消息：");
             return;
         }
@@ -248,6 +249,18 @@ bool MaterialWindow::writeMaterialRecord(const std::string& name, const std::str
         db.writeField(mat::kAttachmentIds, std::string());
     }
     MaterialColumns columns = materialColumns(db);
+    if (wasAttached && part != kAttachedPart) {
+        // No longer an attached profile: no main profile may list it, or the calculation would still
+        // cut it with every main profile and deleting one would delete it too.
+        for (int32_t n = 1; n <= db.recordCount(); ++n) {
+            if (n == record) continue;
+            db.goToRecord(n);
+            std::string list = db.readText(mat::kAttachmentIds);
+            if (list.empty() || db.readText(mat::kApplicationPart) == kAttachedPart) continue;
+            if (common::idListContains(list, id))
+                db.writeField(mat::kAttachmentIds, common::idListRemove(list, id));
+        }
+    }
     if (link) {
         if (std::optional<int32_t> main = common::findMaterialById(db, pending_->mainMaterialId)) {
             db.goToRecord(*main);

@@ -34,8 +34,8 @@ class MaterialWindow : public QDialog {
                              double sectionA, double sectionB, double weightPerMetre,
                              const std::string& surface);
 
-    // Selects the part with this text; a part missing from the Data list is added, so a stored
-    // part is kept unless the user picks another one.
+    // Selects the part with this text among the parts of the window's series; for a part the series
+    // does not have (one of another series) no part is selected and the user chooses one.
     void selectPart(const std::string& part);
     // Selects the side whose text this is; the first side when none matches.
     void selectSide(const std::string& side);

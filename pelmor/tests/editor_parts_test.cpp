@@ -3,8 +3,14 @@
 // window and the menus; the relation table, help and part pictures.
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTableWidget>
+#include <QTest>
 
 #include "parts_fixture.h"
 #include "pelmor/attachments.h"
@@ -206,6 +212,89 @@ TEST_F(EditorParts, RelationTableAndHelpOpenFromTheMenus) {
     ASSERT_NE(help, nullptr);
     EXPECT_TRUE(help->isVisible());
     EXPECT_FALSE(help->isModal());
+}
+
+// At the editor's size the glass grid shows its four columns and ten rows whole, without scrolling,
+// and every text of the shipped glass types, the headers and the drop-down items fits its column.
+TEST_F(EditorParts, TheGlassGridShowsEveryColumnAndRowAtTheEditorsSize) {
+    editor->show();
+    QApplication::processEvents();
+    ASSERT_EQ(editor->size(), QSize(997, 557));
+    QTableWidget* view = editor->glassGrid_;
+    for (const char* system : {"恒达50平开窗", "铭泰55隔热平开窗"}) {
+        SCOPED_TRACE(system);
+        QListWidget* list = editor->systemList();
+        for (int i = 0; i < list->count(); ++i)
+            if (platform::fromQString(list->item(i)->text()) == system)
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                                  list->visualItemRect(list->item(i)).center());
+        QApplication::processEvents();
+        ASSERT_EQ(view->rowCount(), 10);
+        ASSERT_EQ(view->columnCount(), 4);
+        EXPECT_FALSE(view->horizontalScrollBar()->isVisible());
+        EXPECT_FALSE(view->verticalScrollBar()->isVisible());
+        EXPECT_LE(view->columnViewportPosition(3) + view->columnWidth(3), view->viewport()->width());
+        EXPECT_LE(view->rowViewportPosition(9) + view->rowHeight(9), view->viewport()->height());
+        EXPECT_EQ(view->columnWidth(0), 40);
+        QFontMetrics metrics(view->font());
+        for (int c = 0; c < 4; ++c) {
+            std::vector<QString> texts;
+            for (int r = 0; r < 10; ++r)
+                if (QTableWidgetItem* item = view->item(r, c)) texts.push_back(item->text());
+            if (c == 2) texts.push_back(toQString("固定玻璃"));
+            for (const QString& text : texts)
+                EXPECT_LE(metrics.horizontalAdvance(text) + 6, view->columnWidth(c)) << c;
+        }
+        EXPECT_EQ(glass().cellText(4, 3), "是");
+    }
+    grab(editor.get(), "material_editor_glass_grid");
+}
+
+// The relation table is a snapshot to read: a double click, typing, or a click on a check box
+// changes no cell.
+TEST_F(EditorParts, TheRelationTableTakesNoEdits) {
+    editor->relationTableAction()->trigger();
+    auto* table = lastChild<AttachmentTable>(editor.get());
+    ASSERT_NE(table, nullptr);
+    QTableWidget* view = table->grid().widget();
+    QApplication::processEvents();
+    ASSERT_GT(view->rowCount(), 2);
+    auto texts = [&] {
+        std::vector<std::string> out;
+        for (int r = 0; r < view->rowCount(); ++r)
+            for (int c = 0; c < view->columnCount(); ++c)
+                out.push_back(table->grid().cellText(r, c) + (table->grid().cellChecked(r, c) ? "+" : "-"));
+        return out;
+    };
+    const std::vector<std::string> before = texts();
+    for (int c : {0, 1, 3, 4, 5, 7, 8}) {
+        SCOPED_TRACE(c);
+        QPoint at = view->visualItemRect(view->item(2, c)).center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::keyClick(view, Qt::Key_F2);
+        QTest::keyClicks(view, "7");
+        // Had a cell editor opened, the typing would go there and Return would store it.
+        for (QLineEdit* cellEditor : view->findChildren<QLineEdit*>()) {
+            EXPECT_FALSE(cellEditor->isVisible());
+            QTest::keyClicks(cellEditor, "99");
+            QTest::keyClick(cellEditor, Qt::Key_Return);
+        }
+    }
+    // The check box of "子材是否随父材长度", clicked and toggled with the space bar.
+    QStyleOptionViewItem option;
+    option.initFrom(view->viewport());
+    option.rect = view->visualItemRect(view->item(2, 6));
+    option.features = QStyleOptionViewItem::HasCheckIndicator;
+    QRect box = view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, box.center());
+    QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_EQ(texts(), before);
+    EXPECT_TRUE(table->grid().cellChecked(2, 6));
+    for (int r = 0; r < view->rowCount(); ++r)
+        for (int c = 0; c < view->columnCount(); ++c)
+            EXPECT_FALSE(view->item(r, c)->flags() & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable))
+                << r << c;
 }
 
 TEST_F(EditorParts, ThePictureBoxShowsThePartAndADoubleClickShowsItLarge) {

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTest>
 
 #include "pelmor/material_picker.h"
 #include "pelmor/material_window.h"
@@ -19,6 +20,33 @@ std::vector<std::string> actionTexts(QMenu* menu) {
     std::vector<std::string> out;
     for (QAction* a : menu->actions()) out.push_back(a->isSeparator() ? "-" : fromQString(a->text()));
     return out;
+}
+
+// A mouse click on the row's rectangle, away from its check box.
+void clickRow(QTreeWidget* list, int row) {
+    list->scrollToItem(list->topLevelItem(row));
+    QRect rect = list->visualItemRect(list->topLevelItem(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(rect.left() + 150, rect.center().y()));
+}
+// A mouse click on the row's check box.
+void tickRow(QTreeWidget* list, int row) {
+    list->scrollToItem(list->topLevelItem(row));
+    QStyleOptionViewItem option;
+    option.initFrom(list->viewport());
+    option.rect = list->visualRect(list->model()->index(row, 0));
+    option.features = QStyleOptionViewItem::HasCheckIndicator;
+    QRect box = list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
+}
+int rowOfCode(QTreeWidget* list, const char* code) {
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (fromQString(list->topLevelItem(i)->text(1)) == code) return i;
+    return -1;
+}
+// Moves a combo box down by `steps` items with the keyboard.
+void comboDown(QComboBox* box, int steps) {
+    box->setFocus();
+    for (int i = 0; i < steps; ++i) QTest::keyClick(box, Qt::Key_Down);
 }
 
 QList<MaterialPicker*> pickers(MaterialEditor& editor) {
@@ -395,6 +423,170 @@ TEST_F(PelmorTest, EditMenuPopsUpOnlyOverASelectedRow) {
     editor.showEditMenu(editor.mapToGlobal(QPoint(300, 200)));
     EXPECT_TRUE(editor.editMenu()->isVisible());
     editor.editMenu()->close();
+}
+
+// The picker stays open while materials are deleted in the editor: at "确  定" it finds the ticked
+// materials again by their IDs, copies those that still exist and names those that do not.
+TEST_F(PelmorTest, PickerCopiesTheTickedMaterialsAfterDeletionsAndNeverAnEmptyOne) {
+    MaterialEditor editor(folder);
+    editor.show();
+    QTreeWidget* list = editor.materialList();
+
+    // 拼接条 HD50-16 ticked, then HD50-05 (before it in the file) deleted in the editor.
+    editor.copyToSystemAction()->trigger();
+    MaterialPicker* picker = pickers(editor).value(0);
+    ASSERT_NE(picker, nullptr);
+    tickRow(picker->materialList(), rowOfCode(picker->materialList(), "HD50-16"));
+    ASSERT_EQ(
+        picker->materialList()->topLevelItem(rowOfCode(picker->materialList(), "HD50-16"))->checkState(0),
+        Qt::Checked);
+    clickRow(list, rowOfCode(list, "HD50-05"));
+    editor.deleteMaterialAction()->trigger();
+    ASSERT_EQ(rowOfCode(list, "HD50-05"), -1);
+    size_t before = materials().size();
+    QTest::mouseClick(picker->confirmButton(), Qt::LeftButton);
+    flushDeletes();
+    std::vector<Material> after = materials();
+    ASSERT_EQ(after.size(), before + 1);
+    EXPECT_EQ(after.back().code, "HD50-16");
+    EXPECT_EQ(after.back().name, "拼接条");
+    EXPECT_EQ(after.back().system, "恒达50平开窗");
+    EXPECT_TRUE(stub.boxes.empty());
+    EXPECT_TRUE(pickers(editor).isEmpty());
+
+    // The last material of 推拉门系列 ticked, and 铭泰120重型推拉门 emptied by 删除全部材料: nothing is
+    // copied, the picker says which material is gone.
+    comboDown(editor.categoryBox(), 3);
+    ASSERT_EQ(editor.currentCategory(), "推拉门系列");
+    QRect second = editor.systemList()->visualItemRect(editor.systemList()->item(1));
+    QTest::mouseClick(editor.systemList()->viewport(), Qt::LeftButton, {}, second.center());
+    ASSERT_EQ(editor.currentSystem(), "铭泰120重型推拉门");
+    stub.boxes.clear();
+    editor.copyToSystemAction()->trigger();
+    picker = pickers(editor).value(0);
+    ASSERT_NE(picker, nullptr);
+    comboDown(picker->categoryBox(), 3);
+    comboDown(picker->systemBox(), 1);
+    ASSERT_EQ(fromQString(picker->systemBox()->currentText()), "铭泰120重型推拉门");
+    int last = picker->materialList()->topLevelItemCount() - 1;
+    ASSERT_GT(last, 0);
+    std::string lastName = fromQString(picker->materialList()->topLevelItem(last)->text(0));
+    std::string lastCode = fromQString(picker->materialList()->topLevelItem(last)->text(1));
+    tickRow(picker->materialList(), last);
+    tickRow(picker->materialList(), 0);
+    editor.deleteAllMaterialsAction()->trigger();
+    before = materials().size();
+    QTest::mouseClick(picker->confirmButton(), Qt::LeftButton);
+    flushDeletes();
+    EXPECT_EQ(materials().size(), before);
+    for (const Material& m : materials()) EXPECT_FALSE(m.name.empty() && m.code.empty() && m.part.empty());
+    ASSERT_EQ(stub.boxes.size(), 1u);
+    EXPECT_EQ(stub.boxes[0].title, "提示信息:");
+    EXPECT_NE(stub.boxes[0].text.find(lastName + " " + lastCode), std::string::npos);
+    EXPECT_NE(stub.boxes[0].text.find("已不在材料数据中"), std::string::npos);
+    EXPECT_EQ(list->topLevelItemCount(), 0);
+}
+
+// Reference mode: the material is read again by its ID when "确  定" is clicked.
+TEST_F(PelmorTest, PickerInReferenceModeTakesTheMaterialAsStoredNow) {
+    MaterialEditor editor(folder);
+    editor.show();
+    QTreeWidget* list = editor.materialList();
+    editor.referenceAndModifyAction()->trigger();
+    MaterialPicker* picker = pickers(editor).value(0);
+    ASSERT_NE(picker, nullptr);
+
+    // HD50-16 chosen, HD50-05 deleted: the window is filled with HD50-16.
+    clickRow(picker->materialList(), rowOfCode(picker->materialList(), "HD50-16"));
+    clickRow(list, rowOfCode(list, "HD50-05"));
+    editor.deleteMaterialAction()->trigger();
+    QTest::mouseClick(picker->confirmButton(), Qt::LeftButton);
+    flushDeletes();
+    ASSERT_EQ(editor.materialWindows().size(), 1);
+    MaterialWindow* window = editor.materialWindows()[0];
+    EXPECT_EQ(fromQString(window->codeEdit()->text()), "HD50-16");
+    EXPECT_EQ(window->part(), "拼接条");
+    EXPECT_EQ(fromQString(window->sectionAEdit()->text()), "25");
+    EXPECT_TRUE(pickers(editor).isEmpty());
+    window->close();
+    flushDeletes();
+
+    // The chosen material itself deleted: the message names it, nothing is filled in, the picker
+    // stays open with the list as stored now.
+    editor.referenceAndModifyAction()->trigger();
+    picker = pickers(editor).value(0);
+    int chosen = rowOfCode(picker->materialList(), "HD50-16");
+    clickRow(picker->materialList(), chosen);
+    clickRow(list, rowOfCode(list, "HD50-16"));
+    editor.deleteMaterialAction()->trigger();
+    ASSERT_EQ(rowOfCode(list, "HD50-16"), -1);
+    int rows = picker->materialList()->topLevelItemCount();
+    QTest::mouseClick(picker->confirmButton(), Qt::LeftButton);
+    flushDeletes();
+    ASSERT_EQ(stub.boxes.size(), 1u);
+    EXPECT_NE(stub.boxes[0].text.find("拼接条 HD50-16"), std::string::npos);
+    EXPECT_EQ(stub.boxes[0].title, "提示信息:");
+    ASSERT_EQ(pickers(editor).size(), 1);
+    EXPECT_EQ(picker->materialList()->topLevelItemCount(), rows - 1);
+    EXPECT_EQ(rowOfCode(picker->materialList(), "HD50-16"), -1);
+    ASSERT_EQ(editor.materialWindows().size(), 1);
+    EXPECT_TRUE(editor.materialWindows()[0]->codeEdit()->text().isEmpty());
+}
+
+// A material of another series referenced into a window: the part box keeps to the window's own
+// series; a part that series does not have is left for the user to choose.
+TEST_F(PelmorTest, ReferencedMaterialOfAnotherSeriesBringsNoForeignPart) {
+    MaterialEditor editor(folder);
+    editor.show();
+    std::vector<std::string> ownParts = applicationParts(editor.paths().partsIni(), "平开窗系列");
+    ASSERT_EQ(ownParts.size(), 14u);
+    auto reference = [&](const char* code) -> MaterialWindow* {
+        editor.referenceAndModifyAction()->trigger();
+        MaterialPicker* picker = pickers(editor).value(0);
+        if (!picker) return nullptr;
+        comboDown(picker->categoryBox(), 2);
+        EXPECT_EQ(fromQString(picker->systemBox()->currentText()), "恒达88推拉窗");
+        clickRow(picker->materialList(), rowOfCode(picker->materialList(), code));
+        QTest::mouseClick(picker->confirmButton(), Qt::LeftButton);
+        flushDeletes();
+        return editor.materialWindows().value(editor.materialWindows().size() - 1);
+    };
+
+    // 边封 HD88-01 is a "推拉窗框": no part is chosen and the box holds only the window's own parts.
+    MaterialWindow* window = reference("HD88-01");
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(fromQString(window->codeEdit()->text()), "HD88-01");
+    EXPECT_EQ(window->part(), "");
+    std::vector<std::string> offered;
+    for (int i = 0; i < window->partBox()->count(); ++i)
+        offered.push_back(fromQString(window->partBox()->itemText(i)));
+    EXPECT_EQ(offered, ownParts);
+    grab(window, "material_window_foreign_part");
+
+    // Without a part it is not stored; once the user picks one it is.
+    size_t before = materials().size();
+    QTest::mouseClick(window->confirmButton(), Qt::LeftButton);
+    ASSERT_EQ(stub.boxes.size(), 1u);
+    EXPECT_EQ(stub.boxes[0].text, "数据填写不完整,请填写完整后再确定!");
+    EXPECT_EQ(materials().size(), before);
+    window->partBox()->setFocus();
+    QTest::keyClick(window->partBox(), Qt::Key_Down);
+    ASSERT_EQ(window->part(), "窗框");
+    QTest::mouseClick(window->confirmButton(), Qt::LeftButton);
+    std::vector<Material> after = materials();
+    ASSERT_EQ(after.size(), before + 1);
+    EXPECT_EQ(after.back().code, "HD88-01");
+    EXPECT_EQ(after.back().part, "窗框");
+    EXPECT_EQ(after.back().system, "恒达50平开窗");
+    EXPECT_EQ(after.back().category, "平开窗系列");
+    window->close();
+    flushDeletes();
+
+    // 中挺 is a part of both series: it is taken over.
+    window = reference("HD88-07");
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->part(), "中挺");
+    EXPECT_EQ(window->partBox()->count(), 14);
 }
 
 }  // namespace
