@@ -1,4 +1,5 @@
-// The output file, the template copy, the office and the failure message of the workbook exports.
+// The output file, the template copy, the office, the failure message of the workbook exports and
+// the hand-over of a saved file to the desktop.
 #include "tavrin/report_support.h"
 
 #include <QDesktopServices>
