@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <set>
 
+#include "common/dialogs.h"
 #include "common/texts.h"
 #include "platform/bmp.h"
 #include "tavrin/design_data.h"
@@ -21,7 +22,20 @@ namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-void writeDesign(Worksheet& sheet, const LoadedDesign& d) {
+// What fits on a design's sheet: glass lines in H5:K18 (row 19 holds the overall sizes), accessory
+// lines in B24:F31 and then H24:L31 (row 23 holds the headings, row 32 the footer).
+constexpr size_t kGlassRows = 14;
+constexpr size_t kAccessoryRowsPerBlock = 8;
+
+// The lines of one design that its sheet had no room for.
+struct LeftOut {
+    std::string sheetName;
+    size_t glass = 0;
+    size_t accessories = 0;
+};
+
+LeftOut writeDesign(Worksheet& sheet, const LoadedDesign& d) {
+    LeftOut leftOut;
     if (!d.profileLines.empty()) {
         Rows rows;
         for (const ProfileLine& p : d.profileLines)
@@ -31,16 +45,24 @@ void writeDesign(Worksheet& sheet, const LoadedDesign& d) {
     }
     if (!d.glassLines.empty()) {
         Rows rows;
-        for (const GlassLine& g : d.glassLines)
+        for (const GlassLine& g : d.glassLines) {
+            if (rows.size() == kGlassRows) {
+                ++leftOut.glass;
+                continue;
+            }
             rows.push_back({common::doubleToText(g.width), common::doubleToText(g.height), common::intToText(g.count),
                             g.name});
+        }
         sheet.setValues("H5", rows);
     }
     Rows left, right;
-    for (size_t j = 0; j < d.accessoryLines.size(); ++j) {
-        const AccessoryLine& a = d.accessoryLines[j];
-        (j < 8 ? left : right)
-            .push_back({a.name, a.standard, a.unit, common::doubleToText(common::roundTo(a.quantity, 1)), a.requirement});
+    for (const AccessoryLine& a : d.accessoryLines) {
+        Rows& block = left.size() < kAccessoryRowsPerBlock ? left : right;
+        if (block.size() == kAccessoryRowsPerBlock) {
+            ++leftOut.accessories;
+            continue;
+        }
+        block.push_back({a.name, a.standard, a.unit, common::doubleToText(common::roundTo(a.quantity, 1)), a.requirement});
     }
     if (!left.empty()) sheet.setValues("B24", left);
     if (!right.empty()) sheet.setValues("H24", right);
@@ -51,6 +73,19 @@ void writeDesign(Worksheet& sheet, const LoadedDesign& d) {
     sheet.setValue("I19", common::doubleToText(d.height));
     if (!d.profileLines.empty()) sheet.setValue("J2", d.profileLines.front().surface);
     sheet.setValue("F1", d.system);
+    return leftOut;
+}
+
+// One message for the whole export naming every sheet that could not take all its lines.
+void warnLeftOutLines(const std::vector<LeftOut>& leftOut) {
+    if (leftOut.empty()) return;
+    std::string text = "以下门窗的材料行在图纸上放不下,没有写入图纸(玻璃采购单和配件领料单列出全部的行):";
+    for (const LeftOut& l : leftOut) {
+        text += "\r\n" + l.sheetName + ":";
+        if (l.glass > 0) text += " 玻璃 " + common::intToText(static_cast<int64_t>(l.glass)) + " 行";
+        if (l.accessories > 0) text += " 配件 " + common::intToText(static_cast<int64_t>(l.accessories)) + " 行";
+    }
+    common::messageBox(text, common::kOk | common::kIconWarning, "提示信息:");
 }
 
 }  // namespace
@@ -92,17 +127,19 @@ void exportDrawingTable(const std::string& dataFileList, const std::string& temp
         std::string path = outputPath(outputFolder, baseName, ".xls");
         std::vector<std::string> refused = loadDesignList(dataFileList);
         warnRefusedFiles(refused);
+        const int n = static_cast<int>(loadedDesigns.size());
+
+        // The loop lets window events run: the window blocks the others meanwhile. It is shown
+        // before the office starts, which may take seconds.
+        progress = std::make_unique<ProgressWindow>(true);
+        progress->setRange(0, n);
+        progress->showPainted();
         platform::office::Office& office = runningOffice(path);
         TemplateWorkbook workbook(office, templatePath, path);
         platform::office::Workbook& book = workbook.book();
         TemporaryFiles pictures;
-        const int n = static_cast<int>(loadedDesigns.size());
-
-        // The loop lets window events run: the window blocks the others meanwhile.
-        progress = std::make_unique<ProgressWindow>(true);
-        progress->setRange(0, n);
-        progress->show();
         std::set<std::string> taken;
+        std::vector<LeftOut> leftOut;
         try {
             for (int i = 1; i <= n; ++i) {
                 const LoadedDesign& design = loadedDesigns[static_cast<size_t>(i - 1)];
@@ -111,14 +148,17 @@ void exportDrawingTable(const std::string& dataFileList, const std::string& temp
                 book.copyFirstSheetToEnd();
                 Worksheet sheet = book.sheet(i + 1);
                 sheet.activate();
-                writeDesign(sheet, design);
+                LeftOut left = writeDesign(sheet, design);
+                left.sheetName = design.code;
                 for (const std::string& name : sheetNameCandidates(design.code, book.sheetCount())) {
                     if (taken.count(name)) continue;
                     if (sheet.rename(name)) {
                         taken.insert(name);
+                        left.sheetName = name;
                         break;
                     }
                 }
+                if (left.glass > 0 || left.accessories > 0) leftOut.push_back(left);
                 if (platform::decodeBmp(design.picture)) {
                     std::string picture = pictures.write(design.picture, ".bmp");
                     if (picture.empty()) throw OfficeError("无法写入临时图片文件");
@@ -130,15 +170,10 @@ void exportDrawingTable(const std::string& dataFileList, const std::string& temp
         } catch (const OfficeError& e) {
             throw ExportFailed{path, e.what()};
         }
-        if (keepOpen == 1) {
-            try {
-                book.showToUser();
-            } catch (const OfficeError& e) {
-                throw ExportFailed{path, e.what()};
-            }
-        } else {
-            workbook.saveAndClose();
-        }
+        workbook.saveAndClose();
+        progress.reset();
+        if (keepOpen == 1) showSavedFile(path);
+        warnLeftOutLines(leftOut);
     } catch (const ExportFailed& failure) {
         progress.reset();
         showExportFailure(failure);

@@ -2,7 +2,9 @@
 // confirms in the grid, and the optimiser's answers.
 #include "tavrin/optimisation_run.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <optional>
 
 #include "common/binding.h"
 #include "common/ini.h"
@@ -21,7 +23,7 @@ std::vector<Piece> gatherPieces(const std::vector<LoadedDesign>& designs) {
     for (const LoadedDesign& design : designs)
         for (const ProfileLine& line : design.profileLines)
             pieces.push_back(
-                {line.name, line.code, line.cutLength, line.quantity, line.endAngle1, line.endAngle2});
+                {line.name, line.code, line.cutLength, line.quantity, line.endAngle1, line.endAngle2, std::string()});
     return pieces;
 }
 
@@ -65,6 +67,49 @@ void onFixedLengthToggled(platform::Grid& grid, const OptimisationRun& run, int 
         grid.setCellText(row, kMinimumColumn, run.defaultMinimum.empty() ? "95%" : run.defaultMinimum);
     else
         grid.setCellText(row, kMinimumColumn, "");
+}
+
+namespace {
+
+// The number a settings cell holds as a whole (full-width forms and surrounding spaces allowed,
+// "%" after it where allowed); nothing when the text is not entirely an unsigned decimal number
+// that a single-precision setting can hold.
+std::optional<double> settingValue(const std::string& cell, bool percent) {
+    std::string text = common::foldFullWidth(cell);
+    auto isSpace = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.empty() && isSpace(text.back())) text.pop_back();
+    if (percent && !text.empty() && text.back() == '%') text.pop_back();
+    while (!text.empty() && isSpace(text.back())) text.pop_back();
+    size_t start = 0;
+    while (start < text.size() && isSpace(text[start])) ++start;
+    std::optional<double> value = common::decimalValue(std::string_view(text).substr(start));
+    if (!value || !std::isfinite(static_cast<float>(*value))) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::string checkOptimisationGrid(const platform::Grid& grid, const OptimisationRun& run, int* row,
+                                  int* column) {
+    for (size_t k = 1; k <= run.groups.size(); ++k) {
+        const int r = static_cast<int>(k);
+        const Piece& first = run.groups[k - 1].front();
+        auto refuse = [&](int c, const char* rule) {
+            if (row) *row = r;
+            if (column) *column = c;
+            return "第 " + common::intToText(r) + " 行(" + first.name + " " + first.code + ")的“" +
+                   grid.cellText(0, c) + "”" + rule + ",现在是“" + grid.cellText(r, c) + "”。";
+        };
+        std::optional<double> stock = settingValue(grid.cellText(r, 3), false);
+        if (!stock || *stock <= 0) return refuse(3, "必须是大于 0 的数字");
+        std::optional<double> kerf = settingValue(grid.cellText(r, 4), false);
+        if (!kerf) return refuse(4, "必须是不小于 0 的数字");
+        if (grid.cellChecked(r, kCheckColumn)) {
+            std::optional<double> minimum = settingValue(grid.cellText(r, kMinimumColumn), true);
+            if (!minimum || *minimum > 100) return refuse(kMinimumColumn, "必须是 0 到 100 之间的数字");
+        }
+    }
+    return {};
 }
 
 void readOptimisationGrid(const platform::Grid& grid, OptimisationRun& run) {

@@ -52,6 +52,13 @@ void fillOptimisationGrid(platform::Grid& grid, OptimisationRun& run);
 // The grid's cell event: ticking column 5 writes the default minimum (or "95%"), unticking clears it.
 void onFixedLengthToggled(platform::Grid& grid, const OptimisationRun& run, int row, int column);
 
+// The first setting of the grid the optimiser cannot run with: a stock length that is not a number
+// above 0, a kerf that is not a number of 0 or more, or (fixed-length rows) a minimum that is not a
+// number from 0 to 100 (with or without "%"). Empty when every row can run; otherwise the message
+// naming the row and the column. `row` and `column` receive the cell.
+std::string checkOptimisationGrid(const platform::Grid& grid, const OptimisationRun& run, int* row = nullptr,
+                                  int* column = nullptr);
+
 // The confirmed settings of every group row.
 void readOptimisationGrid(const platform::Grid& grid, OptimisationRun& run);
 

@@ -9,6 +9,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "common/dialogs.h"
 #include "platform/qt_text.h"
 #include "tavrin/host.h"
 #include "tavrin/plan_window.h"
@@ -41,6 +42,14 @@ void OptimisationSettingsWindow::optimiseMaterialGroups() {
     // Another command's loop is letting events run: this one waits for the user's next click.
     CommandScope scope;
     if (!scope.entered()) return;
+    // Settings the optimiser cannot run with are named; nothing runs and the window stays.
+    int badRow = 0, badColumn = 0;
+    if (const std::string refusal = checkOptimisationGrid(grid_, *run_, &badRow, &badColumn); !refusal.empty()) {
+        common::messageBox(refusal, common::kOk | common::kIconWarning, "提示信息:");
+        table_->setCurrentCell(badRow, badColumn);
+        table_->setFocus();
+        return;
+    }
     hide();
     readOptimisationGrid(grid_, *run_);
     {

@@ -4,10 +4,14 @@
 
 #include <optional>
 
+#include "platform/qt_fonts.h"
+#include "platform/qt_text.h"
 #include "tavrin/report_support.h"
 #include "tavrin/requisition_document.h"
 
 namespace tavrin {
+
+std::string planFontFace() { return platform::fromQString(platform::fixedPitchFamily()); }
 
 void writePlansDocument(platform::office::Office& office, const std::vector<std::string>& plans,
                         const std::string& path, const std::string& settingsFile,
@@ -16,6 +20,7 @@ void writePlansDocument(platform::office::Office& office, const std::vector<std:
     std::optional<platform::office::Document> document;
     try {
         document.emplace(office.newDocument());
+        document->setTextFont(planFontFace());
         for (size_t i = 0; i < plans.size(); ++i) {
             if (!plans[i].empty()) {
                 document->appendText(plans[i]);

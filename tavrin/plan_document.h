@@ -10,6 +10,10 @@
 
 namespace tavrin {
 
+// The face plans are printed and written in (GBK name): the plans' "宋体" has fixed-pitch ASCII, so
+// each quantity stands under its length; the installed face with fixed-pitch ASCII serves it.
+std::string planFontFace();
+
 // Empty plans are left out; no page follows the last plan. `step` is called with the 1-based
 // number of each plan handled. A failure throws ExportFailed naming the file; the document is
 // closed on every path but the one where `keepOpen` receives it (saved, still open).

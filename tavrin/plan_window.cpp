@@ -3,6 +3,7 @@
 #include "tavrin/plan_window.h"
 
 #include <QPushButton>
+#include <algorithm>
 #include <memory>
 
 #include "common/dialogs.h"
@@ -36,6 +37,8 @@ CuttingPlanWindow::CuttingPlanWindow(std::vector<OptimisationResult> plans, std:
     sheets_->setGeometry(0, 0, 888, 600);
     cancel_ = button(this, "取 消", 448, 608, 88, 32);
     save_ = button(this, "保存为Word文档", 564, 608, 96, 32);
+    // As wide as its text needs with the installed fonts, never narrower than the form's 96.
+    save_->resize(std::max(96, save_->sizeHint().width()), 32);
     printCurrent_ = button(this, "当前打印", 688, 608, 88, 32);
     printAll_ = button(this, "全部打印", 800, 608, 88, 32);
     resize(896, 676);
@@ -85,7 +88,9 @@ void CuttingPlanWindow::printCurrentPlan() { print(false); }
 
 void CuttingPlanWindow::print(bool all) {
     printer_.setDocumentName("优化单");
-    printer_.setFont("宋体", 12);
+    // The plans' "宋体" has fixed-pitch ASCII, so a quantity stands under its length: the printer
+    // gets the installed face whose ASCII is fixed-pitch.
+    printer_.setFont(planFontFace(), 12);
     printer_.setMargins(100, 200, 100);
     printer_.setStartPage(-1);
     if (!printer_.start(this)) return;
@@ -133,7 +138,7 @@ void CuttingPlanWindow::savePlansAsDocument() {
     progress->setCaption("保存数据:");
     progress->setRange(1, count);
     progress->setLabel("正在保存Word数据,请稍候.....0%");
-    progress->show();
+    progress->showPainted();
     const int rememberedPosition = sheets_->currentSheetPosition();
     std::vector<std::string> plans;
     for (int i = 1; i <= count; ++i) {
@@ -147,12 +152,15 @@ void CuttingPlanWindow::savePlansAsDocument() {
             [&](int i) { progress->setStep("正在保存Word数据,请稍候.....", i); },
             [&](platform::office::Document& document) {
                 progress.reset();
-                if (common::messageBox("保存Word文档成功,是否打开此文档?",
-                                       common::kOkCancel | common::kIconQuestion,
-                                       "提示信息:") == common::MessageAnswer::Ok)
-                    document.showToUser();
-                else
+                const bool open = common::messageBox("保存Word文档成功,是否打开此文档?",
+                                                     common::kOkCancel | common::kIconQuestion,
+                                                     "提示信息:") == common::MessageAnswer::Ok;
+                try {
                     document.close();
+                } catch (const platform::office::OfficeError&) {
+                    // Saved before the question; the office going down loses nothing.
+                }
+                if (open) showSavedFile(*path);
             });
     } catch (const ExportFailed& failure) {
         progress.reset();

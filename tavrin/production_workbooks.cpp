@@ -1,7 +1,6 @@
 // The door/window table, accessory requisition and glass purchase order workbooks.
 #include "tavrin/production_workbooks.h"
 
-#include <QCoreApplication>
 #include <cmath>
 #include <memory>
 
@@ -129,9 +128,9 @@ void buildProductionWorkbooks(const std::string& dataFileList, const std::string
 
         progress = std::make_unique<ProgressWindow>();
         progress->setLabel("正在建立门窗表,请稍候.....0%");
-        progress->show();
-        // Shown and painted; no user input is taken while the workbooks are built.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        // Shown and painted before the office starts; no user input is taken while the workbooks
+        // are built.
+        progress->showPainted();
         platform::office::Office& office = runningOffice(doorPath);
 
         Rows doors;

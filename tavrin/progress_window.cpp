@@ -1,9 +1,11 @@
 // ProgressWindow: a text over a progress bar, 390 x 74.
 #include "tavrin/progress_window.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
-#include <QVBoxLayout>
+#include <QGridLayout>
 #include <cmath>
 
 #include "common/texts.h"
@@ -22,15 +24,34 @@ ProgressWindow::ProgressWindow(bool blockOtherWindows) : QWidget(nullptr, Qt::Di
     setWindowTitle(platform::toQString("提取数据.........请稍候"));
     setFixedSize(390, 74);
     if (blockOtherWindows) setWindowModality(Qt::ApplicationModal);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(8, 6, 8, 8);
-    layout->setSpacing(4);
-    label_ = new QLabel(platform::toQString("正在导出数据-"), this);
-    label_->setAttribute(Qt::WA_TranslucentBackground);
+    // The bar fills the window; the transparent label lies over it, in the same cell, above it.
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
     bar_ = new QProgressBar(this);
     bar_->setTextVisible(false);
-    layout->addWidget(label_);
-    layout->addWidget(bar_, 1);
+    bar_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    label_ = new QLabel(platform::toQString("正在导出数据-"), this);
+    label_->setAttribute(Qt::WA_TranslucentBackground);
+    label_->setAlignment(Qt::AlignCenter);
+    layout->addWidget(bar_, 0, 0);
+    layout->addWidget(label_, 0, 0);
+    label_->raise();
+}
+
+void ProgressWindow::showPainted() {
+    show();
+    raise();
+    // The window system maps the window and asks for its picture in events of its own: they run
+    // until the window has been painted, for a short while at most.
+    QElapsedTimer waited;
+    waited.start();
+    while (!painted_ && waited.elapsed() < 500)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+}
+
+void ProgressWindow::paintEvent(QPaintEvent* event) {
+    painted_ = true;
+    QWidget::paintEvent(event);
 }
 
 void ProgressWindow::setCaption(const std::string& caption) { setWindowTitle(platform::toQString(caption)); }

@@ -21,6 +21,10 @@ class ProgressWindow : public QWidget {
     // command can start meanwhile.
     explicit ProgressWindow(bool blockOtherWindows = false);
 
+    // Shows the window and lets it be painted before a step that keeps the thread busy (such as
+    // starting the office) begins; no user input is taken meanwhile.
+    void showPainted();
+
     void setCaption(const std::string& caption);
     void setRange(int minimum, int maximum);
     // Bar position and label: step text + whole percentage of (position, maximum) + "%".
@@ -31,7 +35,11 @@ class ProgressWindow : public QWidget {
     QLabel* label() const { return label_; }
     QProgressBar* bar() const { return bar_; }
 
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
   private:
+    bool painted_ = false;
     QLabel* label_;
     QProgressBar* bar_;
 };

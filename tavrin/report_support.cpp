@@ -1,5 +1,10 @@
-// The output file, the template copy, the office and the failure message of the workbook exports.
+// The output file, the template copy, the office, the failure message of the workbook exports and
+// the hand-over of a saved file to the desktop.
 #include "tavrin/report_support.h"
+
+#include <QDesktopServices>
+#include <QString>
+#include <QUrl>
 
 #include "common/dialogs.h"
 #include "common/fs.h"
@@ -10,6 +15,24 @@ void showExportFailure(const ExportFailed& failure) {
     std::string text = "报表没有完成:" + failure.file;
     if (!failure.reason.empty()) text += "\r\n" + failure.reason;
     common::messageBox(text, common::kOk | common::kIconWarning, "提示信息:");
+}
+
+void showSavedButNotShown(const std::string& path, const std::string& reason) {
+    common::messageBox("报表已保存:" + path + "\r\n" + reason, common::kOk | common::kIconWarning, "提示信息:");
+}
+
+void showSavedFile(const std::string& path) {
+    try {
+        platform::office::showWorkbookFile(path);
+    } catch (const platform::office::OfficeError&) {
+        showSavedButNotShown(path, "但桌面没有能打开它的程序(xdg-open 没有打开它),请自行打开。");
+    }
+}
+
+void showSavedFolder(const std::string& folder) {
+    const std::string osPath = common::fs::toOsPath(folder).string();
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(osPath))))
+        showSavedButNotShown(folder, "但桌面打不开这个文件夹(xdg-open 没有打开它),请自行打开。");
 }
 
 std::string outputPath(const std::string& folder, const std::string& baseName, const std::string& suffix) {

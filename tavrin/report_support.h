@@ -16,8 +16,19 @@ struct ExportFailed {
     std::string reason;
 };
 
-// Shows the one failure message of an export ("提示信息:", warning).
+// Shows the one failure message of an export ("提示信息:", warning): the file was not written.
 void showExportFailure(const ExportFailed& failure);
+
+// Shows that a file (or folder) was written but the desktop could not show it ("提示信息:",
+// warning), with its path and the reason.
+void showSavedButNotShown(const std::string& path, const std::string& reason);
+
+// Opens a saved workbook or document in the desktop's office application; when that fails the
+// user is told that it was saved, where, and why it is not shown.
+void showSavedFile(const std::string& path);
+
+// Opens a folder holding saved reports on the desktop, or says why it cannot.
+void showSavedFolder(const std::string& folder);
 
 // The output path folder + "/" + file name; a base name that is not a plain file name ends the
 // export with the reason (nothing may land outside the output folder).

@@ -2,8 +2,6 @@
 // and the page header and footer that every plan document carries.
 #include "tavrin/requisition_document.h"
 
-#include <QDesktopServices>
-#include <QUrl>
 #include <memory>
 
 #include "common/date_time.h"
@@ -94,7 +92,7 @@ bool buildRequisitionAndPlanDocument(const OptimisationRun& run) {
         progress->setCaption("建立数据:");
         progress->setRange(1, static_cast<int>(run.requisitionRecords.size()));
         progress->setLabel("正在建立型材领料单,请稍候.....0%");
-        progress->show();
+        progress->showPainted();
         platform::office::Office& office = runningOffice(requisition);
         writeRequisition(office, run, requisition, *progress);
         writePlanDocument(office, run, document, *progress);
@@ -106,8 +104,7 @@ bool buildRequisitionAndPlanDocument(const OptimisationRun& run) {
     progress.reset();
     if (common::messageBox("所有数据输出成功!是否查看?", common::kOkCancel | common::kIconQuestion,
                            "提示信息:") == common::MessageAnswer::Ok)
-        QDesktopServices::openUrl(
-            QUrl::fromLocalFile(QString::fromStdString(common::fs::toOsPath(run.outputFolder).string())));
+        showSavedFolder(run.outputFolder);
     return true;
 }
 

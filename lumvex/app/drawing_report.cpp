@@ -32,8 +32,10 @@ void warn(const std::string& text) { common::messageBox(text, common::kOk | comm
 constexpr int kColumnB = 2;
 constexpr int kColumnH = 8;
 constexpr int kColumnN = 14;
-// The accessory lines the left block (B24:F31) takes before the rest go to H24 and downwards.
-constexpr size_t kLeftAccessoryRows = 8;
+// What fits on the sheet: glass lines in H5:K18 (row 19 holds the overall sizes), accessory lines
+// in B24:F31 and then H24:L31 (row 23 holds the headings, row 32 the footer).
+constexpr size_t kGlassRows = 14;
+constexpr size_t kAccessoryRowsPerBlock = 8;
 
 // A new empty file in the folder for the workbook being written; empty when none can be made. The
 // name is made unique by the system, so no report of any code is ever taken for it.
@@ -140,6 +142,13 @@ bool DrawingReport::buildDrawingSheet(const std::string& projectName, const std:
     } catch (const OfficeError& e) {
         warn("报表已保存: " + target + "\r\n" + e.what());
     }
+    if (leftOutGlass_ > 0 || leftOutAccessories_ > 0) {
+        std::string text = "门窗“" + code + "”的材料行在图纸上放不下,没有写入图纸:";
+        if (leftOutGlass_ > 0) text += " 玻璃 " + common::intToText(static_cast<int64_t>(leftOutGlass_)) + " 行";
+        if (leftOutAccessories_ > 0)
+            text += " 配件 " + common::intToText(static_cast<int64_t>(leftOutAccessories_)) + " 行";
+        common::messageBox(text, common::kOk | common::kIconWarning, "提示信息:");
+    }
     return true;
 }
 
@@ -151,20 +160,29 @@ void DrawingReport::writeCells(const std::string& projectName) {
                             common::intToText(line.quantity), endAnglesText(line.endAngles)});
     setSheetRows(kColumnN, 3, profiles);
 
-    // Fifteen or more panes reach row 19, whose I19 the height takes below; from the twentieth on
-    // they reach the rows of the accessories, which are written after them.
+    // Lines beyond the room of their list are counted, never written over another list.
+    leftOutGlass_ = leftOutAccessories_ = 0;
     Rows glass;
-    for (const GlassLine& line : glassLines)
+    for (const GlassLine& line : glassLines) {
+        if (glass.size() == kGlassRows) {
+            ++leftOutGlass_;
+            continue;
+        }
         glass.push_back({common::doubleToText(line.width), common::doubleToText(line.height),
                          common::intToText(line.count), line.name});
+    }
     setSheetRows(kColumnH, 5, glass);
 
     Rows left, right;
     for (const AccessoryLine& line : accessoryLines) {
         if (!isShownAccessory(line)) continue;
-        (left.size() < kLeftAccessoryRows ? left : right)
-            .push_back({line.name, line.standard, line.unit, common::doubleToText(common::roundTo(line.quantity, 1)),
-                        line.requirement});
+        Rows& block = left.size() < kAccessoryRowsPerBlock ? left : right;
+        if (block.size() == kAccessoryRowsPerBlock) {
+            ++leftOutAccessories_;
+            continue;
+        }
+        block.push_back({line.name, line.standard, line.unit, common::doubleToText(common::roundTo(line.quantity, 1)),
+                         line.requirement});
     }
     setSheetRows(kColumnB, 24, left);
     setSheetRows(kColumnH, 24, right);

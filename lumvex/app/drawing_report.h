@@ -28,7 +28,8 @@ class DrawingReport {
     // opens it in the desktop's office application. `projectName` goes into C32. The template is
     // filled in a temporary copy beside the target that replaces the target only once it is saved,
     // so a failure leaves an earlier report of the code as it was. Every failure is shown to the
-    // user (title "绘图消息：", warning); false when no report was written.
+    // user (title "绘图消息：", warning); false when no report was written. Glass and accessory
+    // lines beyond the sheet's room are left out and counted in one message ("提示信息:", warning).
     bool buildDrawingSheet(const std::string& projectName, const std::string& reportFolder);
 
     // The spreadsheet name of a column counted from 1 ("A", ..., "Z", "AA", ...).
@@ -48,6 +49,9 @@ class DrawingReport {
     std::optional<platform::office::Workbook> workbook_;
     std::optional<platform::office::Worksheet> sheet_;
     std::string picturePath_;  // the temporary picture file, removed when the report is done
+    // Lines the sheet had no room for, told to the user once the report is saved.
+    size_t leftOutGlass_ = 0;
+    size_t leftOutAccessories_ = 0;
 };
 
 // The command "输出编辑图形到报表": refuses an empty drawing with "当前没有绘制任何图形!", otherwise

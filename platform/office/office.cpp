@@ -623,7 +623,11 @@ void Worksheet::insertPicture(const std::string& path, double left, double top, 
                                          UNO_QUERY_THROW);
         Reference<beans::XPropertySet>(shape, UNO_QUERY_THROW)->setPropertyValue("Graphic", Any(picture));
         Reference<drawing::XDrawPageSupplier> pages(impl_->sheet, UNO_QUERY_THROW);
+        // A sheet offers its own draw page only through this interface, marked deprecated in the SDK.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
         pages->getDrawPage()->add(shape);
+#pragma GCC diagnostic pop
         shape->setPosition(awt::Point(hmm(left), hmm(top)));
         shape->setSize(awt::Size(hmm(width), hmm(height)));
     });
@@ -752,6 +756,18 @@ void Document::pageBreak() {
 }
 
 void Document::removeTrailingPageBreak() { impl_->pendingBreak = false; }
+
+void Document::setTextFont(const std::string& face) {
+    guarded("设置文档字体失败", [&] {
+        Reference<style::XStyleFamiliesSupplier> families(impl_->doc(), UNO_QUERY_THROW);
+        Reference<container::XNameAccess> paragraphStyles(
+            families->getStyleFamilies()->getByName("ParagraphStyles"), UNO_QUERY_THROW);
+        Reference<beans::XPropertySet> standard(paragraphStyles->getByName("Standard"), UNO_QUERY_THROW);
+        const OUString name = fromGbk(face);
+        for (const char* property : {"CharFontName", "CharFontNameAsian", "CharFontNameComplex"})
+            standard->setPropertyValue(OUString::createFromAscii(property), Any(name));
+    });
+}
 
 void Document::setHeader(const std::vector<PagePiece>& pieces, Alignment alignment, float fontSize) {
     guarded("设置页眉失败",

@@ -149,6 +149,8 @@ class LUMVEX_OFFICE_API Document {
     // Takes back a page break that no text followed.
     void removeTrailingPageBreak();
     void setHeader(const std::vector<PagePiece>& pieces, Alignment alignment, float fontSize);
+    // The face of the body text (the default paragraph style), for Western and Asian characters.
+    void setTextFont(const std::string& face);
     void setFooter(const std::vector<PagePiece>& pieces, Alignment alignment, float fontSize);
     // Saves as a Word 97 document (GBK path).
     void saveAsWord97(const std::string& path);

@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 
@@ -11,6 +13,7 @@
 #include "common/texts.h"
 #include "common/value_stream.h"
 #include "platform/bmp.h"
+#include "platform/testing/pdf_pages.h"
 
 namespace tavrin::testing {
 
@@ -45,6 +48,40 @@ inline common::LoadedDesign makeDesign(const std::string& code, int profiles, in
     d.system = profiles > 0 ? "60系列" : "";
     d.picture = smallPicture();
     return d;
+}
+
+// A cutting plan laid out as the optimiser lays it out: the lengths of the pieces in fields of 8
+// bytes after "规  格:", their quantities in the same fields after "数  量:", on the lines below.
+inline std::string planOfEightLengths() {
+    const char* lengths[] = {"1450.5", "780", "2100", "260.9", "1111.1", "99", "1800.8", "640"};
+    const char* quantities[] = {"4", "12", "2", "100", "1", "7", "24", "3"};
+    std::string sizes = "规  格:", counts = "数  量:";
+    for (int k = 0; k < 8; ++k) {
+        sizes += lengths[k] + std::string(8 - std::string(lengths[k]).size(), ' ');
+        counts += quantities[k] + std::string(8 - std::string(quantities[k]).size(), ' ');
+    }
+    return std::string(24, ' ') + "型    材    下    料    方    案\r\r\r原材料名称:  中梃   代号:  ZT60\r" +
+           "下  料  规  格:\r" + sizes + "\r" + counts + "\r\r1 #方式: 1450.5×4\r";
+}
+
+// The x of each word of the length row and of the quantity row of a PDF page holding
+// planOfEightLengths(): { lengths, quantities }, empty rows when they are not found.
+inline std::pair<std::vector<double>, std::vector<double>> planColumns(
+    const std::vector<platform::testing::PdfWord>& words) {
+    auto row = [&](const std::string& labelEnd) {
+        std::vector<double> xs;
+        for (const auto& label : words) {
+            // The label's end and the first number make one word ("格:1450.5").
+            if (label.text.rfind(labelEnd, 0) != 0 || label.text.size() == labelEnd.size()) continue;
+            for (const auto& w : words)
+                if (w.page == label.page && std::abs(w.yMin - label.yMin) < 1 && w.xMin >= label.xMin - 0.01)
+                    xs.push_back(w.xMin);
+            break;
+        }
+        std::sort(xs.begin(), xs.end());
+        return xs;
+    };
+    return {row(reinterpret_cast<const char*>(u8"格:")), row(reinterpret_cast<const char*>(u8"量:"))};
 }
 
 // A scratch folder, removed with the object.

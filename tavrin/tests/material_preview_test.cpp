@@ -9,6 +9,7 @@
 #include "common/dialog_stub.h"
 #include "platform/qt_text.h"
 #include "platform/testing/qt_test_app.h"
+#include "platform/testing/qt_widgets.h"
 #include "tavrin/design_data.h"
 #include "tavrin/material_preview.h"
 #include "tavrin/progress_window.h"
@@ -128,5 +129,12 @@ TEST(ProgressWindowTest, StepTextEndsInTheWholePercentage) {
     w.setRange(0, 7);
     w.setStep("正在导出数据-", 3);
     EXPECT_EQ(platform::fromQString(w.windowTitle()), "建立数据:");
-    if (const char* shot = std::getenv("LUMVEX_SCREENSHOT_DIR")) w.grab().save(QString(shot) + "/progress_window.png");
+
+    // The bar fills the window and the text lies over it, not above it.
+    w.show();
+    EXPECT_EQ(w.bar()->geometry(), w.rect());
+    EXPECT_TRUE(w.bar()->geometry().contains(w.label()->geometry()));
+    EXPECT_EQ(w.childAt(w.rect().center()), w.label()) << "the label is on top";
+    EXPECT_GE(w.label()->width(), w.label()->sizeHint().width()) << "the whole text is seen";
+    EXPECT_TRUE(platform::testing::saveShot(w, "progress_window"));
 }

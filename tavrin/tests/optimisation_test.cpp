@@ -22,6 +22,7 @@
 #include "platform/qt_text_printer.h"
 #include "platform/testing/pdf_pages.h"
 #include "platform/testing/qt_test_app.h"
+#include "platform/testing/qt_widgets.h"
 #include "tavrin/optimisation_window.h"
 #include "tavrin/plan_window.h"
 #include "tavrin/tests/fixtures.h"
@@ -183,7 +184,7 @@ TEST(OptimisationGroups, EachGroupGoesToTheOptimiserWithItsRowSettings) {
     calls.clear();
     lists = {"3,", "6000,1,4000,1,"};
     std::vector<std::string> labels;
-    optimiseGroups(run, fakeYhcx, [&](int k, const std::string& label) { labels.push_back(label); });
+    optimiseGroups(run, fakeYhcx, [&](int, const std::string& label) { labels.push_back(label); });
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].name, "扇");
     EXPECT_EQ(calls[0].pieces, "900.25,4,1500,1,");
@@ -286,6 +287,73 @@ TEST(OptimisationSettingsWindow, ConfirmingRunsItsOwnGroupsWithTheEditedSettings
     closeAll();
 }
 
+// Settings the optimiser cannot run with, typed into the grid as a user types them: the run is
+// refused with one message naming the row and the column, nothing runs, and the cell is current.
+TEST(OptimisationSettingsWindow, UnusableSettingsAreRefusedBeforeTheRun) {
+    platform::testing::testApplication();
+    common::DialogStub stub;
+    ScratchFolder scratch;
+    const std::string ini = writeIni(scratch, "no", "90");
+    const std::string list =
+        designList(scratch, {{piece("中梃", "ZT60", 1450.5, 4), piece("边框", "BK50", 2100, 2)}});
+    struct Case {
+        int row, column;
+        const char* typed;
+        bool refused;
+    };
+    const Case cases[] = {
+        {1, 3, "-6000", true}, {2, 3, "0", true},     {1, 3, "abc", true},   {2, 3, "6000mm", true},
+        {1, 4, "abc", true},   {2, 4, "-1", true},    {1, 6, "101%", true},  {2, 6, "-5", true},
+        {1, 6, "abc", true},   {1, 3, "5990.5", false}, {2, 4, "0", false},  {1, 4, "2.5", false},
+        {1, 6, "100%", false}, {2, 6, "0", false},    {1, 6, " 88 ", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " in " + std::to_string(c.row) + "," + std::to_string(c.column));
+        OptimisationSettingsWindow* w = runProfileOptimisation(list, "6000", "5", 0, ini, fakeYhcx);
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        QTableWidget* table = w->table();
+        auto clickCell = [&](int row, int column) {
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                              table->visualItemRect(table->item(row, column)).center());
+        };
+        if (c.column == 6) {  // the minimum counts only on a fixed-length row: tick it first
+            clickCell(c.row, 5);
+            QTest::keyClick(table, Qt::Key_Space);
+            ASSERT_TRUE(w->grid().cellChecked(c.row, 5));
+        }
+        clickCell(c.row, c.column);
+        for (const char* ch = c.typed; *ch; ++ch) QTest::keyClick(QApplication::focusWidget(), *ch);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCoreApplication::processEvents();  // the editor hands its text over in a queued call
+        ASSERT_EQ(w->grid().cellText(c.row, c.column), c.typed);
+
+        calls.clear();
+        stub.boxes.clear();
+        QTest::mouseClick(w->confirmButton(), Qt::LeftButton);
+        if (c.refused) {
+            ASSERT_EQ(stub.boxes.size(), 1u);
+            const std::string& text = stub.boxes[0].text;
+            EXPECT_EQ(stub.boxes[0].title, "提示信息:");
+            EXPECT_EQ(stub.boxes[0].style, common::kOk | common::kIconWarning);
+            EXPECT_EQ(text.rfind("第 " + std::to_string(c.row) + " 行(" + (c.row == 1 ? "边框 BK50" : "中梃 ZT60") +
+                                     ")的“" + w->grid().cellText(0, c.column) + "”",
+                                 0),
+                      0u)
+                << text;
+            EXPECT_NE(text.find(std::string("现在是“") + c.typed + "”"), std::string::npos) << text;
+            EXPECT_TRUE(calls.empty()) << "nothing is run";
+            EXPECT_TRUE(w->isVisible());
+            EXPECT_EQ(table->currentRow(), c.row);
+            EXPECT_EQ(table->currentColumn(), c.column);
+        } else {
+            EXPECT_TRUE(stub.boxes.empty()) << (stub.boxes.empty() ? "" : stub.boxes[0].text);
+            EXPECT_EQ(calls.size(), 2u);
+        }
+        closeAll();
+    }
+}
+
 // The real optimiser, bound by name as the program binds it.
 class RealOptimiser : public ::testing::Test {
   protected:
@@ -332,6 +400,14 @@ TEST_F(RealOptimiser, ThreeMaterialsGiveThreeSheetsOfTheirPlans) {
     }
     s->setCurrentSheet(1);
     grab(w, "cutting_plan_window.png");
+    EXPECT_TRUE(platform::testing::saveShot(*w, "cutting_plan_window"));
+    // "保存为Word文档" as wide as its text needs with the installed fonts, clear of its neighbours.
+    QPushButton* save = w->saveButton();
+    EXPECT_GE(save->width(), save->sizeHint().width());
+    EXPECT_GE(save->width(), 96);
+    EXPECT_EQ(save->pos(), QPoint(564, 608));
+    EXPECT_LT(save->geometry().right(), w->printCurrentButton()->x());
+    EXPECT_GT(save->x(), w->cancelButton()->geometry().right());
 
     w->resize(1000, 800);
     EXPECT_EQ(s->geometry(), QRect(0, 0, 992, 724));
@@ -339,6 +415,29 @@ TEST_F(RealOptimiser, ThreeMaterialsGiveThreeSheetsOfTheirPlans) {
     EXPECT_EQ(w->cancelButton()->pos(), QPoint(552, 732));
     QTest::mouseClick(w->cancelButton(), Qt::LeftButton);
     EXPECT_FALSE(w->isVisible());
+}
+
+TEST(CuttingPlanWindow, PrintedQuantitiesStandUnderTheirLengths) {
+    platform::testing::testApplication();
+    ScratchFolder scratch;
+    auto* w = new CuttingPlanWindow({{"中梃", "ZT60", tavrin::testing::planOfEightLengths(), 0, 0}},
+                                    writeIni(scratch, "no", "90"));
+    w->show();
+    w->fillPlanSheets();
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("plan.pdf");
+    platform::setPrintDialogAnswer([&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    });
+    QTest::mouseClick(w->printCurrentButton(), Qt::LeftButton);
+    platform::setPrintDialogAnswer(nullptr);
+    const auto [lengths, quantities] = tavrin::testing::planColumns(platform::testing::pdfWords(pdf.toStdString()));
+    ASSERT_EQ(lengths.size(), 8u) << "pdftotext (poppler-utils) reads the printed plan";
+    ASSERT_EQ(quantities.size(), 8u);
+    for (size_t k = 0; k < 8; ++k) EXPECT_NEAR(quantities[k], lengths[k], 0.5) << "column " << k + 1;
+    closeAll();
 }
 
 TEST(CuttingPlanWindow, PrintingPagesHeadersAndPageNumbers) {

@@ -183,6 +183,19 @@ TEST_F(RequisitionTest, RequisitionWorkbookAndPlanDocument) {
     EXPECT_NE(html.find("type=PAGE subtype="), std::string::npos);
 }
 
+TEST_F(RequisitionTest, OkWhenTheDesktopCannotShowTheFolderSaysItWasSaved) {
+    // The test's desktop (offscreen) opens nothing: OK at the question ends with the folder named.
+    lists = {"4,", "4,"};
+    dialogs.answers = {common::MessageAnswer::Ok};
+    QTest::mouseClick(requisition(out, "P-C")->confirmButton(), Qt::LeftButton);
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_EQ(dialogs.boxes[0].text, "所有数据输出成功!是否查看?");
+    EXPECT_EQ(dialogs.boxes[1].title, "提示信息:");
+    EXPECT_EQ(dialogs.boxes[1].style, common::kOk | common::kIconWarning);
+    EXPECT_EQ(dialogs.boxes[1].text.rfind("报表已保存:" + out + "\r\n", 0), 0u) << dialogs.boxes[1].text;
+    EXPECT_TRUE(common::fs::isFile(out + "/P-C(优化下料单).doc"));
+}
+
 TEST_F(RequisitionTest, AnUnwritableFolderGivesOneWarningAndNoQuestion) {
     OptimisationSettingsWindow* w = requisition(out + "/没有这个文件夹", "P-C");
     QTest::mouseClick(w->confirmButton(), Qt::LeftButton);
@@ -202,6 +215,25 @@ TEST_F(RequisitionTest, EachRunWritesIntoItsOwnFolder) {
     EXPECT_TRUE(common::fs::isFile(out + "/一号(优化下料单).doc"));
     EXPECT_TRUE(common::fs::listFiles(second).empty());
     EXPECT_TRUE(two->isVisible());
+}
+
+TEST_F(RequisitionTest, QuantitiesOfTheDocumentStandUnderTheirLengths) {
+    auto* w = new CuttingPlanWindow({{"中梃", "ZT60", tavrin::testing::planOfEightLengths(), 0, 0}}, ini);
+    w->show();
+    w->fillPlanSheets();
+    const std::string doc = out + "/plan.doc";
+    platform::setSaveFileAnswer([&](const std::string&, const std::string&) -> std::optional<std::string> {
+        return doc;
+    });
+    dialogs.answers = {common::MessageAnswer::Cancel};
+    QTest::mouseClick(w->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(common::fs::isFile(doc));
+    const std::string pdf = scratch.path + "/plan.pdf";
+    sharedOffice().convertFile(doc, pdf, "writer_pdf_Export");
+    const auto [lengths, quantities] = tavrin::testing::planColumns(platform::testing::pdfWords(pdf));
+    ASSERT_EQ(lengths.size(), 8u) << "pdftotext (poppler-utils) reads the document";
+    ASSERT_EQ(quantities.size(), 8u);
+    for (size_t k = 0; k < 8; ++k) EXPECT_NEAR(quantities[k], lengths[k], 0.5) << "column " << k + 1;
 }
 
 TEST_F(RequisitionTest, PlansSavedAsDocument) {
@@ -242,6 +274,18 @@ TEST_F(RequisitionTest, PlansSavedAsDocument) {
     platform::office::setDesktopOpener(nullptr);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], common::fs::toOsPath(doc).string());
+
+    // OK, but nothing on the desktop opens it: the user is told it was saved, where, and why.
+    platform::office::setDesktopOpener([](const std::string&) { return false; });
+    dialogs.boxes.clear();
+    QTest::mouseClick(w->saveButton(), Qt::LeftButton);
+    platform::office::setDesktopOpener(nullptr);
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_EQ(dialogs.boxes[1].title, "提示信息:");
+    EXPECT_EQ(dialogs.boxes[1].style, common::kOk | common::kIconWarning);
+    EXPECT_EQ(dialogs.boxes[1].text.rfind("报表已保存:" + doc + "\r\n", 0), 0u) << dialogs.boxes[1].text;
+    EXPECT_NE(dialogs.boxes[1].text.find("xdg-open"), std::string::npos);
+    EXPECT_TRUE(common::fs::isFile(doc));
 
     // A save that fails (a file stands where the folder would be): one warning naming the file,
     // no question, the window shown again.

@@ -2,6 +2,9 @@
 // saved files (label office). The program starts the process's office once.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -9,11 +12,13 @@
 #include "common/dialog_stub.h"
 #include "common/fs.h"
 #include "platform/office/office.h"
+#include "platform/qt_text.h"
 #include "platform/testing/ods_reader.h"
 #include "platform/testing/qt_test_app.h"
 #include "tavrin/design_data.h"
 #include "tavrin/drawing_table.h"
 #include "tavrin/production_workbooks.h"
+#include "tavrin/progress_window.h"
 #include "tavrin/tests/fixtures.h"
 
 using namespace tavrin;
@@ -273,6 +278,80 @@ TEST_F(WorkbooksTest, KeepOpenHandsTheSavedFileToTheDesktop) {
     EXPECT_EQ(opened[0], common::fs::toOsPath(out + "/P-C.xls").string());
     EXPECT_EQ(read(out + "/P-C.xls")[0].name, "C1");
     EXPECT_TRUE(sharedOffice().running());  // kept for the next command
+}
+
+TEST_F(WorkbooksTest, KeepOpenSavedButNotShownSaysSoWithThePath) {
+    platform::office::setDesktopOpener([](const std::string&) { return false; });
+    exportDrawingTable(list({makeDesign("C1", 1, 1, 1)}), mcData("BZTK.xls"), out, "P-C", 1);
+    platform::office::setDesktopOpener(nullptr);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].title, "提示信息:");
+    EXPECT_EQ(dialogs.boxes[0].style, common::kOk | common::kIconWarning);
+    EXPECT_EQ(dialogs.boxes[0].text.rfind("报表已保存:" + out + "/P-C.xls\r\n", 0), 0u) << dialogs.boxes[0].text;
+    EXPECT_NE(dialogs.boxes[0].text.find("xdg-open"), std::string::npos) << "why it is not shown";
+    EXPECT_EQ(read(out + "/P-C.xls")[0].name, "C1");
+}
+
+TEST_F(WorkbooksTest, DrawingTableLinesBeyondTheSheetAreLeftOutAndNamed) {
+    // Fourteen panes fill H5:K18 (row 19 holds the sizes); sixteen accessories fill B24:F31 and
+    // H24:L31 (row 23 the headings, row 32 the footer). The glass order and the accessory
+    // requisition carry every line; the sheet names the designs that lost some, in one message.
+    exportDrawingTable(list({makeDesign("C1", 1, 20, 20), makeDesign("C2", 1, 14, 16), makeDesign("C1", 1, 15, 0)}),
+                       mcData("BZTK.xls"), out, "T", 0);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].title, "提示信息:");
+    EXPECT_EQ(dialogs.boxes[0].style, common::kOk | common::kIconWarning);
+    EXPECT_EQ(dialogs.boxes[0].text,
+              "以下门窗的材料行在图纸上放不下,没有写入图纸(玻璃采购单和配件领料单列出全部的行):"
+              "\r\nC1: 玻璃 6 行 配件 4 行\r\nC1-1: 玻璃 1 行");
+    std::vector<OdsSheet> sheets = read(out + "/T.xls");
+    ASSERT_EQ(sheets.size(), 3u);
+    for (const OdsSheet& s : {sheets[0], sheets[1]}) {
+        SCOPED_TRACE(s.name);
+        EXPECT_EQ(s.text("H18"), "614.25");
+        EXPECT_EQ(s.text("K18"), U8(u8"5mm白玻"));
+        EXPECT_EQ(s.text("H19"), U8(u8"高度："));
+        EXPECT_EQ(s.text("I19"), "1200");
+        EXPECT_EQ(s.text("H23"), U8(u8"名称"));
+        EXPECT_EQ(s.text("K23"), U8(u8"数量"));
+        EXPECT_EQ(s.text("B31"), U8(u8"配件8"));
+        EXPECT_EQ(s.text("H24"), U8(u8"配件9"));
+        EXPECT_EQ(s.text("K24"), "9.3");
+        EXPECT_EQ(s.text("H31"), U8(u8"配件16"));
+        EXPECT_EQ(s.text("H32"), U8(u8"制表："));
+        EXPECT_EQ(s.text("J32"), U8(u8"审核："));
+        EXPECT_EQ(s.text("H33"), "");
+    }
+    EXPECT_EQ(sheets[2].text("H18"), "614.25");
+    EXPECT_EQ(sheets[2].text("H19"), U8(u8"高度："));
+}
+
+// The first report after the start shows its window before the office's cold start keeps the
+// thread busy for seconds.
+TEST_F(WorkbooksTest, ProgressWindowIsPaintedBeforeTheOfficeStarts) {
+    struct PaintWatch : QObject {
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Paint && dynamic_cast<ProgressWindow*>(watched) && !seen) {
+                seen = true;
+                officeRunningAtPaint = sharedOffice().running();
+                label = platform::fromQString(static_cast<ProgressWindow*>(watched)->label()->text());
+            }
+            return false;
+        }
+        bool seen = false, officeRunningAtPaint = true;
+        std::string label;
+    };
+    // The drawing table is the first report of the one-click production reports.
+    sharedOffice().quit();
+    PaintWatch watch;
+    qApp->installEventFilter(&watch);
+    exportDrawingTable(list({makeDesign("C1", 1, 1, 1)}), mcData("BZTK.xls"), out, "T", 0);
+    qApp->removeEventFilter(&watch);
+    EXPECT_TRUE(watch.seen);
+    EXPECT_FALSE(watch.officeRunningAtPaint);
+    EXPECT_EQ(watch.label, "正在导出数据-");
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(read(out + "/T.xls").size(), 1u);
 }
 
 TEST_F(WorkbooksTest, NoDesignsKeepTheModelSheet) {

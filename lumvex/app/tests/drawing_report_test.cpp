@@ -206,27 +206,45 @@ TEST_F(DrawingReportTest, SheetOfARealDesign) {
     EXPECT_EQ(s.pictures.size(), 1u);
 }
 
-TEST_F(DrawingReportTest, ManyPanesRunIntoTheSizesAndTheAccessoryRows) {
-    // The cell layout is kept: pane 15 lands in row 19, whose I19 the height takes afterwards, and
-    // pane 20 in row 24, which the ninth accessory takes.
+TEST_F(DrawingReportTest, LinesBeyondTheSheetAreLeftOutAndCounted) {
+    // Twenty panes and twenty accessories: fourteen panes fill H5:K18 (row 19 holds the sizes),
+    // sixteen accessories fill B24:F31 and H24:L31 (row 23 the headings, row 32 the footer); the
+    // rest is told in one message and no list is written over another.
     designState.header.code = "C9";
     designState.designWidth = 2400.5;
     designState.designHeight = 1800.75;
-    for (int i = 1; i <= 21; ++i) glassLines.push_back({"5mm白玻", 300.5 + i, 400.25 + i, "固定玻璃", 1, "", ""});
-    for (int k = 1; k <= 9; ++k)
+    for (int i = 1; i <= 20; ++i) glassLines.push_back({"5mm白玻", 300.5 + i, 400.25 + i, "固定玻璃", 1, "", ""});
+    for (int k = 1; k <= 20; ++k)
         accessoryLines.push_back({"配件" + std::to_string(k), "", "", "个", 1.25 * k, ""});
     ASSERT_TRUE(DrawingReport(fixture.runDirectory()).buildDrawingSheet("", reportFolder));
-    EXPECT_TRUE(dialogs.boxes.empty());
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].title, "提示信息:");
+    EXPECT_EQ(dialogs.boxes[0].style, common::kOk | common::kIconWarning);
+    EXPECT_EQ(dialogs.boxes[0].text, "门窗“C9”的材料行在图纸上放不下,没有写入图纸: 玻璃 6 行 配件 4 行");
+    EXPECT_EQ(opened.size(), 1u) << "saved and shown all the same";
+
     OdsSheet s = firstSheet(target("C9"));
-    EXPECT_EQ(s.text("H18"), "314.5");
-    EXPECT_EQ(s.text("H19"), "315.5");
-    EXPECT_EQ(s.text("I19"), "1800.75");
-    EXPECT_EQ(s.text("G19"), "2400.5");
-    EXPECT_EQ(s.text("H24"), U8(u8"配件9"));
-    EXPECT_EQ(s.text("K24"), "11.3");  // 11.25 to one decimal
-    EXPECT_EQ(s.text("H25"), "321.5");
+    EXPECT_EQ(row(s, "H", "K", 5), (std::vector<std::string>{"301.5", "401.25", "1", U8(u8"5mm白玻")}));
+    EXPECT_EQ(row(s, "H", "K", 18), (std::vector<std::string>{"314.5", "414.25", "1", U8(u8"5mm白玻")}));
+    EXPECT_EQ(row(s, "F", "I", 19), (std::vector<std::string>{U8(u8"宽度："), "2400.5", U8(u8"高度："), "1800.75"}));
+    EXPECT_EQ(s.text("K19"), "");
+    EXPECT_EQ(row(s, "H", "L", 23),
+              (std::vector<std::string>{U8(u8"名称"), U8(u8"规格"), U8(u8"单位"), U8(u8"数量"), U8(u8"技术要求")}));
+    EXPECT_EQ(row(s, "B", "F", 24), (std::vector<std::string>{U8(u8"配件1"), "", U8(u8"个"), "1.3", ""}));
+    EXPECT_EQ(s.text("B31"), U8(u8"配件8"));
+    EXPECT_EQ(row(s, "H", "L", 24), (std::vector<std::string>{U8(u8"配件9"), "", U8(u8"个"), "11.3", ""}));
+    EXPECT_EQ(row(s, "H", "L", 31), (std::vector<std::string>{U8(u8"配件16"), "", U8(u8"个"), "20", ""}));
+    EXPECT_EQ(row(s, "H", "K", 32), (std::vector<std::string>{U8(u8"制表："), "", U8(u8"审核："), ""}));
+    EXPECT_EQ(s.text("H33"), "");
     EXPECT_EQ(s.text("J2"), "");  // no profile lines: as the template has it
     EXPECT_EQ(s.text("N3"), "");
+
+    // Lines that fit: no message.
+    glassLines.resize(14);
+    accessoryLines.resize(16);
+    dialogs.boxes.clear();
+    ASSERT_TRUE(DrawingReport(fixture.runDirectory()).buildDrawingSheet("", reportFolder));
+    EXPECT_TRUE(dialogs.boxes.empty());
 }
 
 TEST_F(DrawingReportTest, EmptyDrawingAndRefusedCodesWriteNothing) {
