@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace common::fs {
@@ -37,9 +38,16 @@ std::vector<std::string> listFolders(const std::string& folder);
 bool readWholeFile(const std::string& path, std::string& bytes);
 // Creates or replaces the file.
 bool writeWholeFile(const std::string& path, const std::string& bytes);
-// Writes through a temporary file beside the target and renames it, so a failed write never
-// leaves a half-written file behind.
+// Writes through a temporary file beside the target, flushed to the disk, and renames it, so a
+// failed write or a crash never leaves a half-written file behind.
 bool writeWholeFileAtomic(const std::string& path, const std::string& bytes);
+// Writes files that belong together (path, bytes), all or none: every new content goes into a
+// temporary file beside its target and is flushed to the disk, then the targets are replaced in
+// order. When one cannot be written or replaced, the targets replaced before it get their former
+// content back (a target that did not exist goes again) and false is returned with that file's
+// path in `failedPath`.
+bool writeFilesTogether(const std::vector<std::pair<std::string, std::string>>& files,
+                        std::string* failedPath = nullptr);
 int64_t fileLength(const std::string& path);
 
 // A new, unique, empty temporary file; its GBK path (empty on failure).

@@ -79,6 +79,17 @@ std::vector<std::string> splitText(std::string_view text, char separator) {
     return items;
 }
 
+bool containsCharacter(std::string_view text, char c) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (isGbkLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size()) {
+            ++i;
+            continue;
+        }
+        if (text[i] == c) return true;
+    }
+    return false;
+}
+
 std::string intToText(int64_t value) { return std::to_string(value); }
 
 std::string floatToText(float value) { return formatGeneral(static_cast<double>(value), 6); }

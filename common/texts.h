@@ -23,6 +23,10 @@ inline bool isGbkLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
 // empty item); what follows the last separator is an item only when it is not empty; a separator
 // byte inside a double-byte character is never matched.
 std::vector<std::string> splitText(std::string_view text, char separator);
+// True when the one-byte character `c` stands in the text as a character of its own, read by the
+// splitting rule: a byte inside a double-byte character (the trail byte 0x7C of 東, 0x5C of 乗) is
+// never taken for it.
+bool containsCharacter(std::string_view text, char c);
 
 // Number to text in the C locale, whatever the process locale is.
 std::string intToText(int64_t value);

@@ -36,10 +36,19 @@ struct Sample {
     std::vector<Step> steps;
 };
 
-const double kOrigin = 100.0;
+// The samples are drawn as a user draws a design: at zoom 1.0 (a canvas unit is 7 mm), centred on
+// the canvas of the main window as it first opens.
+const double kZoom = 1.0;
+const CanvasPoint kCanvasCentre{618, 335};
 
-void place(DrawingEditor& editor, const Sample::Step& s) {
-    const CanvasPoint at{kOrigin + s.x, kOrigin + s.y};
+// The canvas point of a position in millimetres from the top-left corner of the sample's frame.
+CanvasPoint canvasPoint(const Sample& s, double x, double y) {
+    const double unit = kZoom / 7.0;
+    return {kCanvasCentre.x + (x - s.width / 2) * unit, kCanvasCentre.y + (y - s.height / 2) * unit};
+}
+
+void place(DrawingEditor& editor, const Sample& sample, const Sample::Step& s) {
+    const CanvasPoint at = canvasPoint(sample, s.x, s.y);
     if (isBarKind(s.kind)) {
         editor.setDrawingTool(s.kind, s.option);
         editor.mousePoint = at;
@@ -55,7 +64,7 @@ bool drawSample(DrawingEditor& editor, const Sample& s) {
     resetDesignState();
     editor = DrawingEditor(editor.runDirectory());
     editor.initEditorDefaults();
-    designState.designZoom = 7.0;  // one canvas unit is one millimetre
+    designState.designZoom = kZoom;
     designState.casementWindowSystem = "恒达50平开窗";
     designState.casementDoorSystem = "恒达70平开门";
     designState.slidingWindowSystem = "恒达88推拉窗";
@@ -64,11 +73,11 @@ bool drawSample(DrawingEditor& editor, const Sample& s) {
     const bool inward = kindIs(s.frame, kCasementWindowFrame) || kindIs(s.frame, kSlidingWindowFrame) ||
                         kindIs(s.frame, kSlidingDoorFrame);
     editor.setDrawingTool(s.frame, std::nullopt, 1, inward ? std::optional<int32_t>(1) : std::nullopt);
-    editor.frameCorner1 = {kOrigin, kOrigin};
-    editor.frameCorner2 = {kOrigin + s.width, kOrigin + s.height};
+    editor.frameCorner1 = canvasPoint(s, 0, 0);
+    editor.frameCorner2 = canvasPoint(s, s.width, s.height);
     editor.mousePoint = editor.frameCorner2;
     editor.placeSashOrPane(editor.toolKind, designState.drawnProfileWidth, editor.globalAngle);
-    for (const Sample::Step& step : s.steps) place(editor, step);
+    for (const Sample::Step& step : s.steps) place(editor, s, step);
 
     designState.header.code = s.code;
     designState.header.quantity = s.quantity;

@@ -69,6 +69,74 @@ TEST(Fs, CopyReplacesTargetAndMissingFilesFail) {
     fs::deleteFolder(root);
 }
 
+TEST(Fs, FilesWrittenTogetherAreAllOrNothing) {
+    // Two files of a design: the design itself and its data file in DATA; a failure is injected by a
+    // folder standing where a file is to go, so its replacement fails after the other was written.
+    struct Case {
+        const char* name;
+        const char* design;  // former content; null: none; "/": a folder in its place
+        const char* data;
+        bool written;
+        const char* failed;  // "design" or "data" when refused
+    } cases[] = {
+        {"both new", nullptr, nullptr, true, nullptr},
+        {"both replaced", "old design", "old data", true, nullptr},
+        {"second fails, first put back", "old design", "/", false, "data"},
+        {"second fails, new first goes", nullptr, "/", false, "data"},
+        {"first fails, second untouched", "/", "old data", false, "design"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string root = scratchFolder();
+        ASSERT_TRUE(fs::createFolderPath(root + "/外窗/DATA/"));
+        const std::string design = root + "/外窗/東方1";
+        const std::string data = root + "/外窗/DATA/東方1";
+        auto prepare = [](const std::string& path, const char* former) {
+            if (former == nullptr) return;
+            if (std::string(former) == "/") {
+                ASSERT_TRUE(fs::createFolderPath(path + "/x/"));
+            } else {
+                ASSERT_TRUE(fs::writeWholeFile(path, former));
+            }
+        };
+        prepare(design, c.design);
+        prepare(data, c.data);
+        const auto designFiles = fs::listFiles(root + "/外窗");
+        const auto dataFiles = fs::listFiles(root + "/外窗/DATA");
+
+        std::string failed;
+        EXPECT_EQ(fs::writeFilesTogether({{design, "new design"}, {data, "new data"}}, &failed), c.written);
+        auto content = [](const std::string& path) {
+            std::string bytes;
+            return fs::readWholeFile(path, bytes) ? bytes : std::string(fs::isFolder(path) ? "/" : "-");
+        };
+        if (c.written) {
+            EXPECT_EQ(content(design), "new design");
+            EXPECT_EQ(content(data), "new data");
+            EXPECT_EQ(failed, "");
+        } else {
+            EXPECT_EQ(content(design), c.design ? c.design : "-");
+            EXPECT_EQ(content(data), c.data ? c.data : "-");
+            EXPECT_EQ(failed, std::string(c.failed) == "data" ? data : design);
+            // No temporary or former copy is left beside the files.
+            EXPECT_EQ(fs::listFiles(root + "/外窗"), designFiles);
+            EXPECT_EQ(fs::listFiles(root + "/外窗/DATA"), dataFiles);
+        }
+        if (c.written) {
+            EXPECT_EQ(fs::listFiles(root + "/外窗"), std::vector<std::string>{"東方1"});
+            EXPECT_EQ(fs::listFiles(root + "/外窗/DATA"), std::vector<std::string>{"東方1"});
+        }
+        fs::deleteFolder(root);
+    }
+    // A single file goes the same way.
+    const std::string root = scratchFolder();
+    ASSERT_TRUE(fs::createFolder(root));
+    EXPECT_TRUE(fs::writeWholeFileAtomic(root + "/szwj.ini", "[mlsz]"));
+    EXPECT_EQ(fs::listFiles(root), std::vector<std::string>{"szwj.ini"});
+    EXPECT_FALSE(fs::writeWholeFileAtomic(root + "/missing/szwj.ini", "[mlsz]"));
+    fs::deleteFolder(root);
+}
+
 TEST(Fs, FileNamesAreChecked) {
     EXPECT_EQ(fs::checkFileName("C1"), "");
     EXPECT_EQ(fs::checkFileName("乗亅"), "");  // trail bytes 0x5C and 0x7C are no separators

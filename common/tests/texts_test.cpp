@@ -49,6 +49,21 @@ TEST(Texts, SplitNeverMatchesInsideDoubleByteCharacters) {
     for (const auto& c : cases) EXPECT_EQ(splitText(c.text, c.sep), c.items) << c.text;
 }
 
+TEST(Texts, ContainsCharacterFollowsTheSplittingRule) {
+    // 東 is 0x96 0x7C and 乗 0x81 0x5C: their trail bytes are no "|" or "\\".
+    ASSERT_EQ(std::string("東方"), std::string("\x96\x7C\xB7\xBD"));
+    struct Case {
+        std::string text;
+        char c;
+        bool found;
+    } cases[] = {
+        {"東方", '|', false}, {"億縷纜", '|', false}, {"乗", '\\', false}, {"a|b", '|', true},
+        {"東|", '|', true},   {"|", '|', true},      {"", '|', false},     {"東方\\x", '\\', true},
+        {"\x96", '|', false},  // a lead byte at the end stands alone
+    };
+    for (const Case& c : cases) EXPECT_EQ(containsCharacter(c.text, c.c), c.found) << c.text;
+}
+
 TEST(Texts, NumberToTextIgnoresProcessLocale) {
     const char* old = std::setlocale(LC_ALL, nullptr);
     std::string saved = old ? old : "C";

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <climits>
 
 #include "common/dialogs.h"
 #include "common/fs.h"
@@ -27,6 +28,7 @@
 #include "lumvex/app/loading_window.h"
 #include "lumvex/app/project_picker.h"
 #include "lumvex/editor/design_file.h"
+#include "lumvex/editor/design_writer.h"
 #include "lumvex/editor/editor_window.h"
 #include "lumvex/materials/material_calculator.h"
 #include "lumvex/model/design_state.h"
@@ -49,6 +51,19 @@ QString q(const std::string& gbk) { return platform::toQString(gbk); }
 std::string withoutBlanks(std::string text) {
     text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
     return text;
+}
+
+// A quantity typed into "门窗数量": a whole number of at least 1 (blanks and full-width digits
+// allowed), which every count of the design's data file is multiplied by.
+bool isWholeQuantity(const std::string& typed) {
+    const std::string digits = withoutBlanks(common::foldFullWidth(typed));
+    if (digits.empty() || digits.size() > 10) return false;
+    int64_t value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    return value >= 1 && value <= INT32_MAX;
 }
 
 // A group box holding one widget at the given margins.
@@ -167,6 +182,8 @@ MainWindow::MainWindow(std::string runDirectory, QWidget* parent)
 }
 
 MainWindow::~MainWindow() {
+    // A cell still being edited loses its focus as the window goes: the header grid is gone by then.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     // The canvas hands its last events to the editor, which goes before the window's widgets do.
     delete controls_->canvasWidget();
     controls_.reset();
@@ -295,6 +312,9 @@ void MainWindow::buildLayout() {
     connect(tree_, &QTreeWidget::currentItemChanged, this, [this] { openTreeItem(); });
     connect(tree_, &QTreeWidget::itemChanged, this,
             [this](QTreeWidgetItem* item, int) { propagateTreeTick(*tree_, item); });
+    // A double click on a project creates a category and leaves the project expanded; Qt's own
+    // toggle after the handler would fold it up again.
+    tree_->setExpandsOnDoubleClick(false);
     connect(tree_, &QTreeWidget::itemDoubleClicked, this, [this] {
         if (tree_->currentItem() != nullptr && tree_->currentItem()->parent() == nullptr) createCategory(true);
     });
@@ -359,6 +379,10 @@ std::string MainWindow::currentProjectOfCategory() const {
 
 void MainWindow::saveDesignCommand() {
     readDesignHeader();
+    if (!isWholeQuantity(headerGrid_->cellText(2, 1))) {
+        common::messageBox(kQuantityRefused, kWarning, kDrawingTitle);
+        return;
+    }
     int32_t categoryOk = 0;
     int32_t hasDrawing = 0;
     const bool exists = editor_.checkBeforeSave(categoryOk, hasDrawing);
@@ -450,6 +474,8 @@ void MainWindow::syncEditorLists() {
 void MainWindow::dropCategoryList(size_t index) {
     QtDesignList* view = categoryLists_[index].view;
     if (activeCategoryList_ == view) activeCategoryList_ = nullptr;
+    // The list of a deleted category leaves an empty list tab, never another category's list.
+    if (lists_->currentWidget() == view) lists_->setCurrentWidget(templateList_);
     lists_->removeWidget(view);
     view->clear();
     view->hide();
@@ -533,7 +559,7 @@ void MainWindow::openTreeItem() {
 
 std::string MainWindow::checkFolderName(const std::string& name) {
     std::string reason = fs::checkFileName(name);
-    if (reason.empty() && name.find('|') != std::string::npos) reason = "名称中不能含有字符\"|\"!";
+    if (reason.empty() && common::containsCharacter(name, '|')) reason = "名称中不能含有字符\"|\"!";
     return reason;
 }
 

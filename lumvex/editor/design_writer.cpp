@@ -79,7 +79,7 @@ common::LoadedDesign materialData(const std::string& projectName) {
 std::string checkDesignCode(const std::string& code) {
     std::string reason = common::fs::checkFileName(code);
     if (!reason.empty()) return reason;
-    if (code.find('|') != std::string::npos) return "门窗代号中不能含有“|”!";
+    if (common::containsCharacter(code, '|')) return "门窗代号中不能含有“|”!";
     if (code == "DATA") return "门窗代号不能为“DATA”!";
     return {};
 }
@@ -96,6 +96,12 @@ int32_t DesignWriter::saveDesign(int32_t frameKeyCounter, const ExpressionEvalua
     }
     if (const std::string reason = checkDesignCode(h.code); !reason.empty()) {
         warn(reason);
+        return 0;
+    }
+    // Every count of the data file is multiplied by the quantity: none or a negative one would
+    // reach the reports as wrong counts.
+    if (h.quantity < 1) {
+        warn(kQuantityRefused);
         return 0;
     }
     MaterialCalculator calculator(runDirectory_);
@@ -135,12 +141,10 @@ int32_t DesignWriter::saveDesign(int32_t frameKeyCounter, const ExpressionEvalua
         warn(cannotWrite + dataPath);
         return 0;
     }
-    if (!common::fs::writeWholeFileAtomic(designPath, designBytes)) {
-        warn(cannotWrite + designPath);
-        return 0;
-    }
-    if (!common::fs::writeWholeFileAtomic(dataPath, dataBytes)) {
-        warn(cannotWrite + dataPath);
+    // The two files go together: when one of them cannot be replaced, both keep what they held.
+    std::string failed;
+    if (!common::fs::writeFilesTogether({{designPath, designBytes}, {dataPath, dataBytes}}, &failed)) {
+        warn(cannotWrite + failed);
         return 0;
     }
     return 1;

@@ -16,6 +16,8 @@ namespace lumvex {
 // "|" (lists of data files are split at it) nor be "DATA" (the category's data folder). The reason
 // for the user, empty when the code is acceptable.
 std::string checkDesignCode(const std::string& code);
+// The refusal of a quantity ("门窗数量") that is not a whole number of at least 1.
+inline const char* const kQuantityRefused = "门窗数量必须是不小于1的整数!";
 
 // Made where it is used and dropped afterwards. Works on the global design state; the picture is
 // drawn on the canvas given at construction, sized anew for every picture.
@@ -27,8 +29,8 @@ class DesignWriter {
     // the design as it is, then, after a fresh material calculation (which leaves the new material
     // lines in memory), the material lists of the whole quantity. `projectName` is the text of the
     // parent of the project tree's current item (empty when it has none). Returns 1 when both files
-    // were written. A refused design code, a missing folder or a file that cannot be written shows a
-    // warning and returns 0; neither file is replaced when the code or a folder is refused.
+    // were written. A refused design code or quantity, a missing folder or a file that cannot be
+    // written shows a warning and returns 0; then neither file is replaced.
     int32_t saveDesign(int32_t frameKeyCounter, const ExpressionEvaluator& evaluator, const std::string& projectName);
 
     // The picture of the design with its dimension chains, fitted into width x height pixels with a

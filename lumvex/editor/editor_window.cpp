@@ -94,9 +94,24 @@ void CanvasWidget::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void CanvasWidget::wheelEvent(QWheelEvent* event) {
+    // Touchpads and fine wheels send many small amounts: one zoom step per 120, as one notch of an
+    // ordinary wheel gives. A turn the other way starts afresh.
     const int dy = event->angleDelta().y();
-    if (dy != 0) editor_.zoomByWheel(dy > 0 ? 1 : -1);
+    if ((dy > 0 && wheelRemainder_ < 0) || (dy < 0 && wheelRemainder_ > 0)) wheelRemainder_ = 0;
+    wheelRemainder_ += dy;
+    for (; wheelRemainder_ >= 120; wheelRemainder_ -= 120) editor_.zoomByWheel(1);
+    for (; wheelRemainder_ <= -120; wheelRemainder_ += 120) editor_.zoomByWheel(-1);
     event->accept();
+}
+
+void CanvasWidget::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    if (editor_.toolKind != 0.0f) takeFocus();
+}
+
+void CanvasWidget::takeFocus() {
+    // A hidden canvas (the list tab shown) is left alone: it would take the focus when next shown.
+    if (isVisible() && !hasFocus()) setFocus(Qt::OtherFocusReason);
 }
 
 void CanvasWidget::keyPressEvent(QKeyEvent* event) {
@@ -207,6 +222,13 @@ QAction* EditorControls::addItem(QMenu* menu, const char* gbkText, std::function
     return action;
 }
 
+QAction* EditorControls::addToolItem(QMenu* menu, const char* gbkText, std::function<void()> choose) {
+    return addItem(menu, gbkText, [this, choose = std::move(choose)] {
+        choose();
+        canvas_->takeFocus();
+    });
+}
+
 QMenu* EditorControls::menu(const char* gbkTitle) const {
     const QString title = platform::toQString(gbkTitle);
     for (QMenu* m : menus_)
@@ -221,12 +243,12 @@ QMenu* EditorControls::buildFrameMenu(QWidget* parent) {
     frames->addMenu(casement);
     frames->addMenu(sliding);
     DrawingEditor& e = editor_;
-    addItem(casement, "平开窗框", [&e] { e.setDrawingTool(kCasementWindowFrame, std::nullopt, 1, 1); });
-    addItem(casement, "平开门框", [&e] { e.setDrawingTool(kCasementDoorFrame, std::nullopt, 1); });
-    addItem(sliding, "推拉窗框", [&e] { e.setDrawingTool(kSlidingWindowFrame, std::nullopt, 1, 1); });
-    addItem(sliding, "推拉窗固框", [&e] { e.setDrawingTool(kSlidingWindowFixedFrame, std::nullopt, 1); });
-    addItem(sliding, "推拉门框", [&e] { e.setDrawingTool(kSlidingDoorFrame, std::nullopt, 1, 1); });
-    addItem(sliding, "推拉门固框", [&e] { e.setDrawingTool(kSlidingDoorFixedFrame, std::nullopt, 1); });
+    addToolItem(casement, "平开窗框", [&e] { e.setDrawingTool(kCasementWindowFrame, std::nullopt, 1, 1); });
+    addToolItem(casement, "平开门框", [&e] { e.setDrawingTool(kCasementDoorFrame, std::nullopt, 1); });
+    addToolItem(sliding, "推拉窗框", [&e] { e.setDrawingTool(kSlidingWindowFrame, std::nullopt, 1, 1); });
+    addToolItem(sliding, "推拉窗固框", [&e] { e.setDrawingTool(kSlidingWindowFixedFrame, std::nullopt, 1); });
+    addToolItem(sliding, "推拉门框", [&e] { e.setDrawingTool(kSlidingDoorFrame, std::nullopt, 1, 1); });
+    addToolItem(sliding, "推拉门固框", [&e] { e.setDrawingTool(kSlidingDoorFixedFrame, std::nullopt, 1); });
     return frames;
 }
 
@@ -246,7 +268,7 @@ QMenu* EditorControls::buildBarMenu(QWidget* parent) {
         {"带固定下滑(推拉专用)", kBarWithFixedLowerRail, kHorizontal},
     };
     for (const auto& item : items)
-        addItem(bars, item.text, [&e, item] { e.setDrawingTool(item.kind, item.orientation); });
+        addToolItem(bars, item.text, [&e, item] { e.setDrawingTool(item.kind, item.orientation); });
     return bars;
 }
 
@@ -255,19 +277,19 @@ QMenu* EditorControls::buildCasementMenu(QWidget* parent) {
     QMenu* general = addMenu(casement, "平开扇(通用)");
     casement->addMenu(general);
     DrawingEditor& e = editor_;
-    addItem(general, "内开扇", [&e] { e.setDrawingTool(kInwardCasementSash, std::nullopt, 1, 1); });
-    addItem(general, "外开扇", [&e] { e.setDrawingTool(kOutwardCasementSash, std::nullopt, 1, 0); });
-    addItem(casement, "平开固定扇", [&e] { e.setDrawingTool(kCasementFixedPane, std::nullopt, 0, 0); });
+    addToolItem(general, "内开扇", [&e] { e.setDrawingTool(kInwardCasementSash, std::nullopt, 1, 1); });
+    addToolItem(general, "外开扇", [&e] { e.setDrawingTool(kOutwardCasementSash, std::nullopt, 1, 0); });
+    addToolItem(casement, "平开固定扇", [&e] { e.setDrawingTool(kCasementFixedPane, std::nullopt, 0, 0); });
     return casement;
 }
 
 QMenu* EditorControls::buildSlidingMenu(QWidget* parent) {
     QMenu* sliding = addMenu(parent, "绘制推拉扇(&T)");
     DrawingEditor& e = editor_;
-    addItem(sliding, "推拉扇左", [&e] { e.setDrawingTool(kSlidingSash, std::nullopt, 1, 0); });
-    addItem(sliding, "推拉扇右", [&e] { e.setDrawingTool(kSlidingSash, std::nullopt, 2, 0); });
-    addItem(sliding, "推拉固定扇(扇)", [&e] { e.setDrawingTool(kSlidingFixedSash, std::nullopt, 3, 0); });
-    addItem(sliding, "推拉固定扇(固)", [&e] { e.setDrawingTool(kSlidingFixedPane, std::nullopt, 0, 0); });
+    addToolItem(sliding, "推拉扇左", [&e] { e.setDrawingTool(kSlidingSash, std::nullopt, 1, 0); });
+    addToolItem(sliding, "推拉扇右", [&e] { e.setDrawingTool(kSlidingSash, std::nullopt, 2, 0); });
+    addToolItem(sliding, "推拉固定扇(扇)", [&e] { e.setDrawingTool(kSlidingFixedSash, std::nullopt, 3, 0); });
+    addToolItem(sliding, "推拉固定扇(固)", [&e] { e.setDrawingTool(kSlidingFixedPane, std::nullopt, 0, 0); });
     return sliding;
 }
 
@@ -344,6 +366,7 @@ void EditorControls::buildToolBar(QMainWindow& window) {
         QObject::connect(button, &QToolButton::clicked, button, [this, choose = buttons[i].choose, hint] {
             choose();
             toolButtonUsed(hint);
+            canvas_->takeFocus();
         });
         QObject::connect(buttons[i].dropDown, &QMenu::aboutToShow, button, [this, hint] { toolButtonUsed(hint); });
         toolBar_->addWidget(button);

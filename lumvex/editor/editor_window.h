@@ -44,6 +44,9 @@ class CanvasWidget : public QWidget {
     const QImage& shownImage() const { return image_; }
     // A right click asks for a pop-up menu (1 to 3): the owner pops it up at the global position.
     std::function<void(int32_t menu, const QPoint& globalPos)> popupMenu;
+    // The keyboard focus to the canvas, so the tool keys reach it; a grid cell being edited elsewhere
+    // is committed or abandoned as a click on the canvas would.
+    void takeFocus();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -51,6 +54,7 @@ class CanvasWidget : public QWidget {
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -60,6 +64,8 @@ class CanvasWidget : public QWidget {
   private:
     DrawingEditor& editor_;
     QImage image_;
+    // Wheel amount not yet turned into a zoom step (a notch of an ordinary wheel is 120).
+    int wheelRemainder_ = 0;
 };
 
 // The window side of the editor on Qt widgets.
@@ -106,6 +112,8 @@ class EditorControls {
   private:
     QMenu* addMenu(QWidget* parent, const char* gbkTitle);
     QAction* addItem(QMenu* menu, const char* gbkText, std::function<void()> handler);
+    // A drawing-tool item: the tool is chosen and the canvas takes the keyboard focus.
+    QAction* addToolItem(QMenu* menu, const char* gbkText, std::function<void()> choose);
     QMenu* buildFrameMenu(QWidget* parent);
     QMenu* buildBarMenu(QWidget* parent);
     QMenu* buildCasementMenu(QWidget* parent);

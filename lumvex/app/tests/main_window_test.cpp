@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -18,6 +19,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QWindow>
 #include <cstdlib>
 
 #include "common/dialog_stub.h"
@@ -38,6 +40,29 @@ using platform::testing::findAction;
 using platform::testing::saveShot;
 
 namespace {
+
+// Typed into the widget key by key; a character without a key of its own (二) arrives as an input
+// method gives it, as a key event carrying the text.
+void typeText(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClick(widget, c.toLatin1());
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+// A double click as the user makes it: press and release, then the double click and its release
+// (an item view takes a double click without a press before it for a first press).
+void doubleClick(QWidget* widget, QPoint at) {
+    QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(widget, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
+}
 
 QString q(const char* gbk) { return platform::toQString(gbk); }
 std::string text(const QString& s) { return platform::fromQString(s); }
@@ -61,6 +86,7 @@ class MainWindowTest : public ::testing::Test {
         ASSERT_TRUE(fs::createFolderPath(run + "/"));
         ASSERT_TRUE(fs::copyFolder(std::string(shipped) + "/MCData", run + "/MCData"));
         ASSERT_TRUE(fs::copyFile(std::string(shipped) + "/szwj.ini", run + "/szwj.ini"));
+        ASSERT_TRUE(fs::copyFile(std::string(shipped) + "/Yybw.ini", run + "/Yybw.ini"));
         data = run + "/门窗数据";
         reports = run + "/工程文件";
         ASSERT_TRUE(common::iniWrite(run + "/szwj.ini", "mlsz", "data", data));
@@ -325,6 +351,131 @@ TEST_F(MainWindowTest, OpeningAndDeletingDesigns) {
     window->pressToolBar2(11);
     EXPECT_EQ(list->rowCount(), 0);
     EXPECT_FALSE(fs::exists(data + "/A/外窗/C2"));
+}
+
+TEST_F(MainWindowTest, ToolKeysReachTheCanvasWhateverHadTheFocus) {
+    auto window = openWindow();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTableWidget& table = window->headerTable();
+    CanvasWidget* canvas = window->editorControls().canvasWidget();
+    QWindow* handle = window->windowHandle();
+    auto cellCentre = [&](int row) { return table.visualItemRect(table.item(row, 1)).center(); };
+    auto pointerTo = [&](QWidget* widget, QPoint at) { QTest::mouseMove(handle, widget->mapTo(window.get(), at)); };
+    auto clickCanvas = [&](QPoint at) {
+        pointerTo(canvas, at);
+        QTest::mouseClick(canvas, Qt::LeftButton, {}, at);
+    };
+    // A window frame drawn with toolbar 1's frame button.
+    QToolButton* frames = window->editorControls().toolButton(1);
+    QTest::mouseClick(frames, Qt::LeftButton, {}, QPoint(8, frames->height() / 2));
+    clickCanvas({200, 100});
+    clickCanvas({1000, 600});
+    ASSERT_EQ(designState.designElements.size(), 4u) << (dialogs.boxes.empty() ? "" : dialogs.boxes[0].text);
+
+    // The user was in the code cell of the design information, then chooses the bar tool from
+    // toolbar 1 (which unlocks the grid) and presses F over the canvas, as the hint says.
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, cellCentre(1));
+    ASSERT_EQ(QApplication::focusWidget(), &table);
+    QToolButton* bars = window->editorControls().toolButton(2);
+    QTest::mouseClick(bars, Qt::LeftButton, {}, QPoint(8, bars->height() / 2));
+    EXPECT_EQ(window->tabs().currentIndex(), 1);
+    EXPECT_FALSE(window->headerGridLocked());
+    EXPECT_EQ(QApplication::focusWidget(), canvas);
+    const QPoint inside(600, 350);
+    pointerTo(canvas, inside);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_T);
+    EXPECT_EQ(window->editor().barOrientation, 2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F);
+    EXPECT_EQ(window->editor().barOrientation, 1);
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, inside);
+    ASSERT_EQ(designState.designElements.size(), 5u) << (dialogs.boxes.empty() ? "" : dialogs.boxes[0].text);
+    EXPECT_EQ(designState.designElements.back().orientation, 1);  // the horizontal bar of F
+    EXPECT_EQ(window->headerGrid().cellText(1, 1), "C1");
+    EXPECT_EQ(designState.header.code, "C1");
+
+    // A code being typed when the pointer comes back to the canvas with the tool active is
+    // committed as a click on the canvas would, and the keys reach the canvas again.
+    pointerTo(table.viewport(), cellCentre(1));
+    doubleClick(table.viewport(), cellCentre(1));
+    QWidget* cellEditor = QApplication::focusWidget();
+    ASSERT_NE(cellEditor, nullptr);
+    ASSERT_NE(cellEditor, canvas);
+    QTest::keyClick(cellEditor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(cellEditor, "C9");
+    pointerTo(canvas, inside + QPoint(0, 40));
+    EXPECT_EQ(QApplication::focusWidget(), canvas);
+    EXPECT_EQ(window->headerGrid().cellText(1, 1), "C9");
+    EXPECT_EQ(designState.header.code, "C9");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_T);
+    EXPECT_EQ(window->editor().barOrientation, 2);
+    EXPECT_EQ(window->headerGrid().cellText(1, 1), "C9");
+
+    // A tool from the menu gives the canvas the focus as well.
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, cellCentre(2));
+    ASSERT_EQ(QApplication::focusWidget(), &table);
+    findAction(window->menuBar()->actions(), "内开扇")->trigger();
+    EXPECT_EQ(QApplication::focusWidget(), canvas);
+    EXPECT_TRUE(saveShot(*window, "main_window_tool_keys"));
+}
+
+TEST_F(MainWindowTest, SavingRefusesAQuantityThatIsNoWholeNumberOfAtLeastOne) {
+    auto window = openWindow();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QtDesignList* list = window->findCategoryList();
+    ASSERT_NE(list, nullptr);
+    QTableWidget& table = window->headerTable();
+    QWidget* save = window->toolBar2().widgetForAction(window->toolBar2().actions().at(0));
+    ASSERT_NE(save, nullptr);
+    const struct {
+        const char* code;
+        const char* quantity;  // typed into "门窗数量"
+        bool saved;
+    } cases[] = {
+        {"Q0", "0", false}, {"Q1", "-1", false}, {"Q2", "二", false}, {"Q3", "2.5", false},
+        {"Q4", "", false},  {"Q5", "1e2", false}, {"Q6", "1", true},  {"Q7", "12", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.quantity);
+        drawDesign(*window);
+        window->tabs().setCurrentIndex(1);
+        // The user types the code and the quantity into their cells and presses save.
+        for (const auto& [row, typed] : {std::pair<int, const char*>{1, c.code}, {2, c.quantity}}) {
+            doubleClick(table.viewport(), table.visualItemRect(table.item(row, 1)).center());
+            QWidget* cellEditor = QApplication::focusWidget();
+            ASSERT_NE(cellEditor, nullptr);
+            QTest::keyClick(cellEditor, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(cellEditor, Qt::Key_Delete);
+            typeText(cellEditor, q(typed));
+            QTest::keyClick(cellEditor, Qt::Key_Return);
+            QApplication::processEvents();  // the grid takes the typed text as the editor closes
+        }
+        ASSERT_EQ(window->headerGrid().cellText(2, 1), c.quantity);
+        dialogs.boxes.clear();
+        QTest::mouseClick(save, Qt::LeftButton);
+        EXPECT_EQ(fs::isFile(data + "/A/外窗/" + c.code), c.saved);
+        EXPECT_EQ(fs::isFile(data + "/A/外窗/DATA/" + c.code), c.saved);
+        if (c.saved) {
+            EXPECT_TRUE(dialogs.boxes.empty());
+            ASSERT_GT(list->rowCount(), 0);
+            EXPECT_EQ(list->text(list->rowCount() - 1, 2),
+                      std::string("( 1260.9 × 1450 )  -  ") + c.quantity + "樘");
+            EXPECT_EQ(window->tabs().currentIndex(), 0);
+        } else {
+            ASSERT_EQ(dialogs.boxes.size(), 1u);
+            EXPECT_EQ(dialogs.boxes[0].text, "门窗数量必须是不小于1的整数!");
+            EXPECT_EQ(dialogs.boxes[0].title, "绘图消息：");
+            EXPECT_EQ(dialogs.boxes[0].style, common::kIconWarning);
+            EXPECT_EQ(window->tabs().currentIndex(), 1);  // the drawing stays to be mended
+            if (std::string(c.code) == "Q2") {
+                EXPECT_TRUE(saveShot(*window, "main_window_quantity_refused"));
+            }
+        }
+    }
+    EXPECT_EQ(list->rowCount(), 2);
 }
 
 TEST_F(MainWindowTest, SystemComboBoxesFollowTheDatabaseAndTheChoice) {

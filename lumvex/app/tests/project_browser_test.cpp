@@ -2,6 +2,7 @@
 // main window, on a temporary run directory with its own data folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <QApplication>
@@ -10,6 +11,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -20,6 +23,7 @@
 #include "lumvex/app/main_window.h"
 #include "lumvex/app/project_picker.h"
 #include "lumvex/editor/design_file.h"
+#include "lumvex/editor/editor_window.h"
 #include "lumvex/model/design_state.h"
 #include "platform/bmp.h"
 #include "platform/qt_text.h"
@@ -31,6 +35,14 @@ namespace fs = common::fs;
 using platform::testing::saveShot;
 
 namespace {
+
+// A double click as the user makes it: press and release, then the double click and its release
+// (an item view takes a double click without a press before it for a first press).
+void doubleClick(QWidget* widget, QPoint at) {
+    QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(widget, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
+}
 
 std::string designBytes(const std::string& code, double width, double height, int32_t quantity) {
     DesignFileHeader h;
@@ -270,12 +282,15 @@ TEST_F(ProjectBrowserTest, TreeSelectionAndFolderCommands) {
 
     // Category names: taken, refused, accepted (X exists in B: allowed in A).
     ASSERT_TRUE(fs::createFolderPath(data + "/B/X/"));
+    // 東 and 億 carry the byte of "|" as their second byte and are no "|".
     struct Name {
         const char* name;
-        const char* message;  // null: created
+        bool created;
+        const char* message;  // of a refusal; null: any
     } names[] = {
-        {"外窗", "门窗类别名称不能重复!"}, {"", "门窗类别名称不能重复!"}, {"a|b", nullptr}, {"..", nullptr},
-        {"X", nullptr},
+        {"外窗", false, "门窗类别名称不能重复!"}, {"", false, "门窗类别名称不能重复!"},
+        {"a|b", false, "名称中不能含有字符\"|\"!"}, {"東|", false, "名称中不能含有字符\"|\"!"},
+        {"..", false, nullptr}, {"東方", true, nullptr}, {"億乗", true, nullptr}, {"X", true, nullptr},
     };
     for (const Name& n : names) {
         SCOPED_TRACE(n.name);
@@ -283,7 +298,11 @@ TEST_F(ProjectBrowserTest, TreeSelectionAndFolderCommands) {
         dialogs.inputAnswers.push_back(n.name);
         const size_t before = window.categoryLists().size();
         window.createCategory();
-        const bool refused = std::string(n.name) != "X";
+        const bool refused = !n.created;
+        if (n.created) {
+            EXPECT_TRUE(fs::isFolder(data + "/A/" + n.name + "/DATA"));
+            EXPECT_NE(find(tree, "A", n.name), nullptr);
+        }
         EXPECT_EQ(window.categoryLists().size(), before + (refused ? 0 : 1));
         ASSERT_EQ(dialogs.boxes.size(), refused ? 1u : 0u);
         if (refused) {
@@ -302,14 +321,15 @@ TEST_F(ProjectBrowserTest, TreeSelectionAndFolderCommands) {
 
     // Projects: taken, refused, created.
     dialogs.boxes.clear();
-    dialogs.inputAnswers = {std::string("A"), std::string("C|D"), std::string("新工程")};
-    window.createProject();
-    window.createProject();
-    window.createProject();
+    dialogs.inputAnswers = {std::string("A"), std::string("C|D"), std::string("新工程"), std::string("東方工程")};
+    for (int i = 0; i < 4; ++i) window.createProject();
     ASSERT_EQ(dialogs.boxes.size(), 2u);
     EXPECT_EQ(dialogs.boxes[0].text, "工程名称不能重复!");
+    EXPECT_EQ(dialogs.boxes[1].text, "名称中不能含有字符\"|\"!");
     EXPECT_TRUE(fs::isFolder(data + "/新工程"));
     EXPECT_NE(find(tree, "新工程"), nullptr);
+    EXPECT_TRUE(fs::isFolder(data + "/東方工程"));
+    EXPECT_NE(find(tree, "東方工程"), nullptr);
 
     // Deleting A's category 外窗 leaves B's list and files alone.
     dialogs.boxes.clear();
@@ -320,7 +340,7 @@ TEST_F(ProjectBrowserTest, TreeSelectionAndFolderCommands) {
     window.deleteCategory();
     EXPECT_FALSE(fs::exists(data + "/A/外窗"));
     EXPECT_TRUE(fs::isFile(data + "/B/外窗/C2"));
-    ASSERT_EQ(window.categoryLists().size(), 2u);
+    ASSERT_EQ(window.categoryLists().size(), 4u);
     EXPECT_EQ(window.categoryLists()[0].tag(), "B|外窗");
     EXPECT_EQ(dialogs.boxes.back().title, "提示信息:");
 
@@ -331,6 +351,79 @@ TEST_F(ProjectBrowserTest, TreeSelectionAndFolderCommands) {
     ASSERT_EQ(window.categoryLists().size(), 1u);
     EXPECT_EQ(window.categoryLists()[0].tag(), "B|外窗");
     EXPECT_EQ(find(tree, "A"), nullptr);
+}
+
+TEST_F(ProjectBrowserTest, DoubleClickOnAProjectCreatesACategoryAndLeavesItOpen) {
+    design("A/外窗", "C1", 1500, 1200, 2);
+    ASSERT_TRUE(fs::createFolderPath(data + "/B/"));
+    MainWindow window(run);
+    window.loadProjects({{"A", {"外窗"}}}, nullptr);
+    QTreeWidget& tree = window.tree();
+    addTreeItem(tree, nullptr, "B");  // a project without categories, folded
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // Each project double-clicked as it stands: A unfolded with a category, B folded without one.
+    for (const char* project : {"A", "B"}) {
+        SCOPED_TRACE(project);
+        QTreeWidgetItem* item = find(tree, project);
+        ASSERT_NE(item, nullptr);
+        const bool wasExpanded = item->isExpanded();
+        dialogs.inputAnswers.push_back("東方");
+        doubleClick(tree.viewport(), tree.visualItemRect(item).center());
+        ASSERT_EQ(dialogs.inputs.size(), std::string(project) == "A" ? 1u : 2u);
+        EXPECT_EQ(dialogs.inputs.back().title, "新建门窗类别");
+        QTreeWidgetItem* created = find(tree, project, "東方");
+        ASSERT_NE(created, nullptr);
+        EXPECT_TRUE(item->isExpanded()) << "was expanded: " << wasExpanded;
+        EXPECT_FALSE(tree.visualItemRect(created).isEmpty());  // the new category is in sight
+        EXPECT_TRUE(fs::isFolder(data + "/" + project + "/東方/DATA"));
+        EXPECT_EQ(window.categoryLists().back().tag(), std::string(project) + "|東方");
+    }
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_TRUE(saveShot(window, "main_window_category_created"));
+}
+
+TEST_F(ProjectBrowserTest, DeletingTheShownCategoryLeavesAnEmptyListTab) {
+    design("A/外窗", "C1", 1500, 1200, 2);
+    design("B/外窗", "C2", 1260.9, 1450, 1);
+    MainWindow window(run);
+    window.loadProjects({{"A", {"外窗"}}, {"B", {"外窗"}}}, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTreeWidget& tree = window.tree();
+    auto click = [&](QTreeWidgetItem* item) {
+        ASSERT_NE(item, nullptr);
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(item).center());
+    };
+    QtDesignList* listB = window.categoryLists()[1].view;
+
+    // A's only category is shown and deleted from the tree's pop-up (answered OK).
+    click(find(tree, "A", "外窗"));
+    ASSERT_EQ(window.tabs().currentIndex(), 0);
+    ASSERT_TRUE(window.categoryLists()[0].view->isVisible());
+    window.deleteCategory();
+    ASSERT_EQ(window.categoryLists().size(), 1u);
+    EXPECT_EQ(window.tabs().currentIndex(), 0);
+    EXPECT_FALSE(listB->isVisible());  // never another category's list
+    EXPECT_TRUE(window.templateList().isVisible());
+    EXPECT_EQ(window.templateList().rowCount(), 0);
+    EXPECT_TRUE(saveShot(window, "main_window_category_deleted"));
+
+    // B's category chosen in the tree: its list, and a double click on its row opens the design.
+    click(find(tree, "B", "外窗"));
+    ASSERT_TRUE(listB->isVisible());
+    ASSERT_EQ(listB->rowCount(), 1);
+    const QRect row = listB->visualItemRect(listB->topLevelItem(0)).intersected(listB->viewport()->rect());
+    ASSERT_FALSE(row.isEmpty());
+    doubleClick(listB->viewport(), row.center());
+    EXPECT_EQ(window.tabs().currentIndex(), 1);
+    EXPECT_EQ(designState.header.code, "C2");
+    EXPECT_FALSE(window.headerGridLocked());
+
+    // Deleting the project of the shown list leaves the empty list tab as well.
+    window.tabs().setCurrentIndex(0);
+    click(find(tree, "B"));
+    window.deleteProject();
+    EXPECT_TRUE(window.categoryLists().empty());
+    EXPECT_TRUE(window.templateList().isVisible());
 }
 
 TEST_F(ProjectBrowserTest, ReloadAsksAgainAndReplacesTheLists) {
@@ -395,6 +488,65 @@ TEST_F(ProjectBrowserTest, ShippedSampleProjectLoadsWithItsThumbnails) {
     window.resize(1024, 740);
     window.tree().setCurrentItem(window.tree().topLevelItem(0)->child(0));
     EXPECT_TRUE(saveShot(window, "main_window_samples"));
+}
+
+TEST_F(ProjectBrowserTest, ShippedSamplesOpenWholeAndCentredOnTheCanvas) {
+    const char* shipped = std::getenv("LUMVEX_RUN_DIR");
+    ASSERT_NE(shipped, nullptr);
+    ASSERT_TRUE(fs::copyFolder(std::string(shipped) + "/Lumvex/Zdyh/示例工程/门窗数据", data));
+    MainWindow window(run);  // at the size it first opens with
+    window.loadProjects({{"示例工程", fs::listFolders(data + "/示例工程")}}, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTreeWidget& tree = window.tree();
+    CanvasWidget* canvas = window.editorControls().canvasWidget();
+    QTreeWidgetItem* project = tree.topLevelItem(0);
+    ASSERT_NE(project, nullptr);
+    int opened = 0;
+    for (int c = 0; c < project->childCount(); ++c) {
+        window.tabs().setCurrentIndex(0);
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(project->child(c)).center());
+        QtDesignList* list = window.findCategoryList();
+        ASSERT_NE(list, nullptr);
+        for (int i = 0; i < list->rowCount(); ++i) {
+            SCOPED_TRACE(list->text(i, 1));
+            window.tabs().setCurrentIndex(0);
+            list->scrollToItem(list->topLevelItem(i));
+            const QRect row = list->visualItemRect(list->topLevelItem(i)).intersected(list->viewport()->rect());
+            ASSERT_FALSE(row.isEmpty());
+            doubleClick(list->viewport(), row.center());
+            ASSERT_EQ(window.tabs().currentIndex(), 1);
+            ++opened;
+            EXPECT_EQ(designState.designZoom, 1.0);  // the zoom of a design the user draws
+
+            // The design lies around the middle of the canvas...
+            double left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
+            for (const DesignElement& e : designState.designElements)
+                for (const CanvasPoint& p : {e.outline.corner1, e.outline.corner2, e.outline.corner3, e.outline.corner4}) {
+                    left = std::min(left, p.x);
+                    right = std::max(right, p.x);
+                    top = std::min(top, p.y);
+                    bottom = std::max(bottom, p.y);
+                }
+            EXPECT_NEAR((left + right) / 2, canvas->width() / 2.0, canvas->width() * 0.1);
+            EXPECT_NEAR((top + bottom) / 2, canvas->height() / 2.0, canvas->height() * 0.1);
+            // ...and the whole drawing, dimensions included, is shown: nothing reaches the edges.
+            const QImage shown = canvas->shownImage();
+            ASSERT_EQ(shown.size(), canvas->size());
+            // (The one point at the origin is a symbol's unused segment, (0, 0) to (0, 0).)
+            const QRgb background = shown.pixel(shown.width() - 1, shown.height() - 1);
+            bool drawn = false;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x) {
+                    if (shown.pixel(x, y) == background || (x == 0 && y == 0)) continue;
+                    drawn = true;
+                    const bool edge = x == 0 || y == 0 || x == shown.width() - 1 || y == shown.height() - 1;
+                    ASSERT_FALSE(edge) << "drawn at " << x << ", " << y;
+                }
+            EXPECT_TRUE(drawn);
+        }
+    }
+    EXPECT_GE(opened, 4);
+    EXPECT_TRUE(saveShot(window, "main_window_sample_opened"));
 }
 
 }  // namespace

@@ -258,7 +258,28 @@ TEST_F(DesignSaveTest, RefusedCodesWriteNothing) {
         EXPECT_TRUE(common::fs::listFiles(designState.designFolder).empty());
         EXPECT_TRUE(common::fs::listFiles(designState.dataFolder).empty());
     }
+    // A quantity below 1 would put no or negative counts into the data file.
+    designState.header.code = "C1";
+    for (const int32_t quantity : {0, -1}) {
+        SCOPED_TRACE(quantity);
+        dialogs.boxes.clear();
+        designState.header.quantity = quantity;
+        EXPECT_EQ(save(), 0);
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].text, "门窗数量必须是不小于1的整数!");
+        EXPECT_TRUE(common::fs::listFiles(designState.designFolder).empty());
+        EXPECT_TRUE(common::fs::listFiles(designState.dataFolder).empty());
+    }
     EXPECT_TRUE(canvas.entries.empty());  // refused before anything was rendered
+
+    // 東 holds the byte of "|" as its second byte; the code is a good one.
+    dialogs.boxes.clear();
+    designState.header.quantity = 1;
+    designState.header.code = "東1";
+    EXPECT_EQ(save(), 1);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_TRUE(common::fs::isFile(designPath()));
+    EXPECT_TRUE(common::fs::isFile(dataPath()));
 }
 
 TEST_F(DesignSaveTest, FilesThatCannotBeWrittenAreReportedAndNothingIsLost) {
@@ -282,6 +303,37 @@ TEST_F(DesignSaveTest, FilesThatCannotBeWrittenAreReportedAndNothingIsLost) {
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text, "保存失败,无法写入文件:" + designPath());
     EXPECT_FALSE(common::fs::exists(dataPath()));
+
+    // The data file's name taken by a folder: the second file fails after the first was ready, and
+    // the pair stays as it was (the earlier design back in place, a new one gone again).
+    ASSERT_TRUE(common::fs::deleteFolder(designPath()));
+    ASSERT_TRUE(common::fs::createFolderPath(dataPath() + "/x/"));
+    for (const bool earlier : {true, false}) {
+        SCOPED_TRACE(earlier);
+        if (earlier) {
+            ASSERT_TRUE(common::fs::writeWholeFile(designPath(), "earlier design"));
+        } else {
+            ASSERT_TRUE(common::fs::deleteFile(designPath()));
+        }
+        dialogs.boxes.clear();
+        EXPECT_EQ(save(), 0);
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].text, "保存失败,无法写入文件:" + dataPath());
+        if (earlier) {
+            EXPECT_EQ(read(designPath()), "earlier design");
+        } else {
+            EXPECT_FALSE(common::fs::exists(designPath()));
+        }
+        EXPECT_EQ(common::fs::listFiles(designState.designFolder),
+                  earlier ? std::vector<std::string>{"C1"} : std::vector<std::string>{});
+        EXPECT_TRUE(common::fs::listFiles(designState.dataFolder).empty());
+    }
+    ASSERT_TRUE(common::fs::deleteFolder(dataPath()));
+    dialogs.boxes.clear();
+    EXPECT_EQ(save(), 1);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_NE(read(designPath()), "earlier design");
+    EXPECT_TRUE(common::fs::isFile(dataPath()));
 
     // No category open.
     designState.designFolder.clear();

@@ -12,7 +12,9 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "common/dialog_stub.h"
 #include "common/fs.h"
@@ -182,6 +184,42 @@ TEST_F(EditorWindowTest, UserDrawsSelectsEditsZoomsAndPans) {
 
     const char* out = std::getenv("LUMVEX_GRAB_DIR");
     window->grab().save(QString::fromLocal8Bit(out != nullptr ? out : ".") + "/editor_window.png");
+}
+
+TEST_F(EditorWindowTest, WheelZoomStepsEvery120OfAngleDelta) {
+    trigger("绘制门窗(&I)", "平开窗框");
+    click(60, 40);
+    move(460, 440);
+    click(460, 440);
+    ASSERT_EQ(count(), 4u);
+    move(260, 240);
+    auto wheel = [this](int amount) {
+        QWheelEvent event(QPointF(260, 240), canvas->mapToGlobal(QPointF(260, 240)), QPoint(0, amount / 8),
+                          QPoint(0, amount), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(canvas, &event);
+    };
+    // Each gesture from a fresh start: the wheel amounts sent, and the zoom steps they make.
+    struct Case {
+        const char* name;
+        std::vector<int> amounts;
+        int steps;  // in minus out
+    } cases[] = {
+        {"a notch of an ordinary wheel", {120}, 1},
+        {"a notch out", {-120}, -1},
+        {"a fast turn of two notches", {240}, 2},
+        {"a touchpad: seven small amounts are no step yet", {15, 15, 15, 15, 15, 15, 15}, 0},
+        {"the eighth makes one", {15, 15, 15, 15, 15, 15, 15, 15}, 1},
+        {"a high-resolution wheel, three notches", std::vector<int>(72, 5), 3},
+        {"a turn back starts afresh", {100, -100, -20}, -1},
+        {"the amount left over keeps", {90, 90, 90, 90}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        wheel(c.amounts.front() > 0 ? -1 : 1);  // a small turn the other way clears what was left
+        const double zoom = designState.designZoom;
+        for (const int amount : c.amounts) wheel(amount);
+        EXPECT_NEAR(designState.designZoom, zoom * std::pow(1.2, c.steps), 1e-9);
+    }
 }
 
 }  // namespace
