@@ -21,7 +21,7 @@ std::vector<Piece> gatherPieces(const std::vector<LoadedDesign>& designs) {
     for (const LoadedDesign& design : designs)
         for (const ProfileLine& line : design.profileLines)
             pieces.push_back(
-                {line.name, line.code, line.cutLength, line.quantity, line.endAngle1, line.endAngle2});
+                {line.name, line.code, line.cutLength, line.quantity, line.endAngle1, line.endAngle2, {}});
     return pieces;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <istream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,5 +70,19 @@ std::string writeDesignFile(const DesignFileHeader& header, const std::vector<De
 // in `reason` when given.
 bool readDesignFile(std::string_view bytes, DesignFile& file, DesignReadDepth depth = DesignReadDepth::Whole,
                     std::string* reason = nullptr);
+
+// The most bytes values 1 to 5 may take: the program's pictures are 300 x 300 BMP images of about
+// 264 KB, so a head longer than this belongs to a file that is no design (a stray large file).
+inline constexpr size_t kDesignHeadLimit = 16u << 20;
+
+// The bytes of values 1 to 5 taken from `in` strictly in order and nothing after them, or every byte
+// up to the end of the stream when it ends before them (readDesignFile then decides). Never more than
+// `limit` bytes, and never more memory than the bytes actually read: false when the head does not
+// fit in `limit` or the stream fails.
+bool readDesignHead(std::istream& in, std::string& head, size_t limit = kDesignHeadLimit);
+
+// Values 1 to 5 of the DesignFile at `path` (GBK), read through readDesignHead and never the whole
+// file: false when the file cannot be opened or is no readable design.
+bool readDesignListRow(const std::string& path, DesignFileHeader& header);
 
 }  // namespace lumvex

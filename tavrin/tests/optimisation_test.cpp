@@ -183,7 +183,7 @@ TEST(OptimisationGroups, EachGroupGoesToTheOptimiserWithItsRowSettings) {
     calls.clear();
     lists = {"3,", "6000,1,4000,1,"};
     std::vector<std::string> labels;
-    optimiseGroups(run, fakeYhcx, [&](int k, const std::string& label) { labels.push_back(label); });
+    optimiseGroups(run, fakeYhcx, [&](int, const std::string& label) { labels.push_back(label); });
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].name, "扇");
     EXPECT_EQ(calls[0].pieces, "900.25,4,1500,1,");
