@@ -50,7 +50,7 @@ std::string dataFolderProblem(const std::string& runDirectory) {
     if (folder.empty()) return "设置文件" + ini + "中没有数据目录的设置[mlsz] data,文件可能已损坏!";
     std::string reason = common::fs::checkDataFolder(folder);
     if (reason.empty() && !common::fs::isFolder(folder)) reason = "文件夹不存在。";
-    if (!reason.empty()) return "设置文件" + ini + "中的数据目录[mlsz] data=" + folder + "不能使用:" + reason;
+    if (!reason.empty()) return "设置文件" + ini + "中的数据目录[mlsz] data=“" + folder + "”不能使用:" + reason;
     return {};
 }
 

@@ -289,7 +289,7 @@ TEST_F(ProjectBrowserTest, UnusableSettingsAreSaidOnceNamingFileAndSetting) {
     std::string noise(4096, '\0');
     for (char& c : noise) c = static_cast<char>(random());
     const std::string file = ini();
-    const std::string head = "设置文件" + file + "中的数据目录[mlsz] data=";
+    const std::string head = "设置文件" + file + "中的数据目录[mlsz] data=“";
     struct Case {
         const char* what;
         std::string settings;  // empty: no szwj.ini at all
@@ -298,9 +298,9 @@ TEST_F(ProjectBrowserTest, UnusableSettingsAreSaidOnceNamingFileAndSetting) {
         {"no szwj.ini", "", "找不到设置文件" + file + ",读不到数据目录的设置[mlsz] data!"},
         {"random bytes", noise, "设置文件" + file + "中没有数据目录的设置[mlsz] data,文件可能已损坏!"},
         {"no data key", "[mlsz]\r\nbgml=" + run + "\r\n", "设置文件" + file + "中没有数据目录的设置[mlsz] data,文件可能已损坏!"},
-        {"relative folder", "[mlsz]\r\ndata=门窗数据\r\n", head + "门窗数据不能使用:文件夹必须是以“/”开头的完整路径。"},
-        {"the root", "[mlsz]\r\ndata=/\r\n", head + "/不能使用:不能使用根文件夹“/”。"},
-        {"a folder that is not there", "[mlsz]\r\ndata=" + data + "\r\n", head + data + "不能使用:文件夹不存在。"},
+        {"relative folder", "[mlsz]\r\ndata=门窗数据\r\n", head + "门窗数据”不能使用:文件夹必须是以“/”开头的完整路径。"},
+        {"the root", "[mlsz]\r\ndata=/\r\n", head + "/”不能使用:不能使用根文件夹“/”。"},
+        {"a folder that is not there", "[mlsz]\r\ndata=" + data + "\r\n", head + data + "”不能使用:文件夹不存在。"},
         {"a usable folder", "[mlsz]\r\ndata=" + data + "\r\n", ""},
     };
     for (const Case& c : cases) {
