@@ -10,16 +10,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     lumvex::DesignFile row, header;
     lumvex::readDesignFile(bytes, row, lumvex::DesignReadDepth::ListRow);
     lumvex::readDesignFile(bytes, header, lumvex::DesignReadDepth::Header);
-    // The head taken from a stream gives the same list row as the whole bytes.
-    std::istringstream stream{std::string(bytes)};
-    std::string head;
-    if (lumvex::readDesignHead(stream, head)) {
+    // The head taken from a stream reads as the whole bytes do at its depth.
+    for (const auto depth : {lumvex::DesignReadDepth::ListRow, lumvex::DesignReadDepth::Header}) {
+        std::istringstream stream{std::string(bytes)};
+        std::string head;
+        if (!lumvex::readDesignHead(stream, head, depth)) continue;
         lumvex::DesignFile fromHead, fromBytes;
-        const bool headRead = lumvex::readDesignFile(head, fromHead, lumvex::DesignReadDepth::ListRow);
-        fuzz::check(headRead == lumvex::readDesignFile(bytes, fromBytes, lumvex::DesignReadDepth::ListRow),
-                    "the head and the whole bytes disagree on the list row");
-        fuzz::check(fromHead.header.picture == fromBytes.header.picture && fromHead.header.code == fromBytes.header.code,
-                    "the head gives another list row");
+        const bool headRead = lumvex::readDesignFile(head, fromHead, depth);
+        fuzz::check(headRead == lumvex::readDesignFile(bytes, fromBytes, depth),
+                    "the head and the whole bytes disagree");
+        fuzz::check(fromHead.header.picture == fromBytes.header.picture && fromHead.header.code == fromBytes.header.code &&
+                        fromHead.header.quantity == fromBytes.header.quantity && fromHead.header.note == fromBytes.header.note,
+                    "the head gives another header");
         fuzz::check(bytes.substr(0, head.size()) == head, "the head is not the start of the bytes");
     }
     lumvex::DesignFile whole;

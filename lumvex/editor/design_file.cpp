@@ -238,7 +238,7 @@ bool readDesignFile(std::string_view bytes, DesignFile& file, DesignReadDepth de
     return true;
 }
 
-bool readDesignHead(std::istream& in, std::string& head, size_t limit) {
+bool readDesignHead(std::istream& in, std::string& head, DesignReadDepth depth, size_t limit) {
     head.clear();
     // Appends up to n more bytes in blocks, so a length read from the file allocates only what the
     // file really holds; false at the end of the stream.
@@ -255,38 +255,43 @@ bool readDesignHead(std::istream& in, std::string& head, size_t limit) {
         }
         return true;
     };
+    // A text up to its 0 byte; false at the end of the stream or the limit.
+    bool tooLong = false;
+    const auto takeText = [&] {
+        for (;;) {
+            const int c = in.get();
+            if (c == std::char_traits<char>::eof()) return false;
+            head.push_back(static_cast<char>(c));
+            if (c == 0) return true;
+            if (head.size() >= limit) {
+                tooLong = true;
+                return false;
+            }
+        }
+    };
+    const auto result = [&] { return !tooLong && !in.bad(); };
     // 1: the picture, a byte string.
-    if (!take(4)) return !in.bad();
+    if (!take(4)) return result();
     int32_t length = 0;
     std::memcpy(&length, head.data(), 4);
-    if (length > 0) {
-        if (static_cast<size_t>(length) > limit - head.size()) return false;
-        if (!take(static_cast<size_t>(length))) return !in.bad();
-    }
     // A negative length: the reader refuses the picture and reads nothing after it.
-    if (length < 0) return true;
-    // 2: the code, a text up to its 0 byte.
-    for (;;) {
-        const int c = in.get();
-        if (c == std::char_traits<char>::eof()) return !in.bad();
-        head.push_back(static_cast<char>(c));
-        if (c == 0) break;
-        if (head.size() >= limit) return false;
-    }
-    // 3 to 5: width, height, quantity.
-    take(8 + 8 + 4);
-    return !in.bad();
+    if (length < 0) return result();
+    if (static_cast<size_t>(length) > limit - std::min(limit, head.size())) return false;
+    if (!take(static_cast<size_t>(length))) return result();
+    // 2: the code; 3 to 5: width, height, quantity.
+    if (!takeText() || !take(8 + 8 + 4) || depth == DesignReadDepth::ListRow) return result();
+    // 6 to 8: sill height, floor, note.
+    if (take(4 + 4)) takeText();
+    return result();
 }
 
-bool readDesignListRow(const std::string& path, DesignFileHeader& header) {
+bool readDesignFileHead(const std::string& path, DesignFile& file, DesignReadDepth depth) {
+    if (depth == DesignReadDepth::Whole) return false;
     std::ifstream in(common::fs::toOsPath(path), std::ios::binary);
     if (!in) return false;
     std::string head;
-    if (!readDesignHead(in, head)) return false;
-    DesignFile file;
-    if (!readDesignFile(head, file, DesignReadDepth::ListRow)) return false;
-    header = std::move(file.header);
-    return true;
+    if (!readDesignHead(in, head, depth)) return false;
+    return readDesignFile(head, file, depth);
 }
 
 }  // namespace lumvex

@@ -31,6 +31,7 @@
 #include "lumvex/editor/design_file.h"
 #include "lumvex/model/design_state.h"
 #include "platform/bmp.h"
+#include "platform/qt_grid.h"
 #include "platform/qt_text.h"
 #include "platform/testing/qt_test_app.h"
 #include "platform/testing/qt_widgets.h"
@@ -274,14 +275,32 @@ TEST_F(ProjectBrowserTest, StrayLargeFilesCostOnlyTheirHead) {
     ASSERT_TRUE(fs::writeWholeFile(folder + "image.bin", std::string("\xF0\xFF\xFF\x7F", 4)));
     ASSERT_TRUE(grow(folder + "image.bin"));
     ASSERT_TRUE(fs::writeWholeFile(folder + "short", std::string("\x10\0\0\0BM", 6)));
+    // 300 GB of zeros (what truncate -s makes): an empty picture is no design's.
+    ASSERT_TRUE(fs::writeWholeFile(folder + "zeros.img", ""));
+    ASSERT_TRUE(grow(folder + "zeros.img"));
     MainWindow window(run);
     window.loadProjects({{"A", {"外窗"}}}, nullptr);
-    EXPECT_EQ(window.loadFileCount(), 4);
+    EXPECT_EQ(window.loadFileCount(), 5);
     QtDesignList& view = *window.categoryLists()[0].view;
     ASSERT_EQ(view.rowCount(), 2);
     EXPECT_EQ(view.text(0, 1), "C1");
     EXPECT_EQ(view.text(1, 1), "C2");
     EXPECT_EQ(view.text(1, 2), "( 1260.9 × 1450 )  -  3 樘");
+
+    // The user selects the category and the huge design's row: its head fills the design grid.
+    window.resize(1024, 740);
+    window.tree().setCurrentItem(window.tree().topLevelItem(0)->child(0));
+    ASSERT_TRUE(view.isVisible());
+    const QPoint row = view.visualItemRect(view.topLevelItem(1)).center();
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, row);
+    EXPECT_EQ(designState.header.quantity, 3);
+    EXPECT_EQ(window.headerGrid().cellText(2, 1), "3");
+    // Opening it is refused with a message instead of reading 300 GB.
+    dialogs.boxes.clear();
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, row);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "门窗文件已损坏,无法打开:" + folder + "C2\r\n文件太大。");
+    EXPECT_EQ(window.tabs().currentIndex(), 0);
 }
 
 TEST_F(ProjectBrowserTest, UnusableSettingsAreSaidOnceNamingFileAndSetting) {

@@ -165,9 +165,10 @@ TEST(DesignFileTest, HeaderReadsStopAfterTheirValues) {
     EXPECT_EQ(grid.header.note, "旧");
 }
 
-TEST(DesignFileTest, HeadIsTakenFromAStreamUpToTheFifthValueOnly) {
+TEST(DesignFileTest, HeadIsTakenFromAStreamUpToItsLastValueOnly) {
     const std::string whole = sampleFile();
     const size_t headLength = 4 + 4 + 3 + 8 + 8 + 4;  // picture "BM\x01\x02", "C1", width, height, quantity
+    const size_t gridLength = headLength + 4 + 4 + 5;  // sill height, floor, "一层"
     const std::string longPicture = i32(100) + std::string(100, 'p') + text("C1") + f64(1500) + f64(1200) + i32(1);
     struct Case {
         const char* what;
@@ -175,8 +176,15 @@ TEST(DesignFileTest, HeadIsTakenFromAStreamUpToTheFifthValueOnly) {
         size_t limit;
         bool taken;
         std::string head;
+        DesignReadDepth depth = DesignReadDepth::ListRow;
     } cases[] = {
         {"a whole design gives values 1 to 5 and no byte more", whole, kDesignHeadLimit, true, whole.substr(0, headLength)},
+        {"the header grid's values 1 to 8", whole, kDesignHeadLimit, true, whole.substr(0, gridLength),
+         DesignReadDepth::Header},
+        {"a note without end beyond the limit", whole.substr(0, gridLength - 1) + std::string(100, 'n'), gridLength + 10,
+         false, "", DesignReadDepth::Header},
+        {"cut inside the floor", whole.substr(0, headLength + 6), kDesignHeadLimit, true, whole.substr(0, headLength + 6),
+         DesignReadDepth::Header},
         {"cut inside the width: the bytes there are", whole.substr(0, 14), kDesignHeadLimit, true, whole.substr(0, 14)},
         {"an empty file", "", kDesignHeadLimit, true, ""},
         {"a negative picture length ends the head", i32(-5) + "more bytes", kDesignHeadLimit, true, i32(-5)},
@@ -192,23 +200,26 @@ TEST(DesignFileTest, HeadIsTakenFromAStreamUpToTheFifthValueOnly) {
         SCOPED_TRACE(c.what);
         std::istringstream in(c.bytes);
         std::string head = "old";
-        ASSERT_EQ(readDesignHead(in, head, c.limit), c.taken);
+        ASSERT_EQ(readDesignHead(in, head, c.depth, c.limit), c.taken);
         if (!c.taken) continue;
         EXPECT_EQ(head, c.head);
-        // The list row of the head is the list row of the whole file.
+        // The head read at its depth gives what the whole file gives.
         DesignFile fromHead, fromWhole;
-        EXPECT_EQ(readDesignFile(head, fromHead, DesignReadDepth::ListRow),
-                  readDesignFile(c.bytes, fromWhole, DesignReadDepth::ListRow));
+        EXPECT_EQ(readDesignFile(head, fromHead, c.depth), readDesignFile(c.bytes, fromWhole, c.depth));
         EXPECT_EQ(fromHead.header.picture, fromWhole.header.picture);
         EXPECT_EQ(fromHead.header.code, fromWhole.header.code);
         EXPECT_EQ(fromHead.header.width, fromWhole.header.width);
         EXPECT_EQ(fromHead.header.quantity, fromWhole.header.quantity);
+        EXPECT_EQ(fromHead.header.floor, fromWhole.header.floor);
+        EXPECT_EQ(fromHead.header.note, fromWhole.header.note);
     }
-    // Nothing after the fifth value is taken from the stream.
-    std::istringstream in(whole);
-    std::string head;
-    ASSERT_TRUE(readDesignHead(in, head));
-    EXPECT_EQ(static_cast<size_t>(in.tellg()), headLength);
+    // Nothing after the last value is taken from the stream.
+    for (const auto& [depth, length] : {std::pair{DesignReadDepth::ListRow, headLength}, {DesignReadDepth::Header, gridLength}}) {
+        std::istringstream in(whole);
+        std::string head;
+        ASSERT_TRUE(readDesignHead(in, head, depth));
+        EXPECT_EQ(static_cast<size_t>(in.tellg()), length);
+    }
 }
 
 TEST(DesignFileTest, TruncatedElementKeepsDefaultsAfterTheFailedValue) {
