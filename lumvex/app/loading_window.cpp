@@ -92,11 +92,9 @@ void LoadingWindow::loadDesignHeaders() {
             if (!waitForRoom()) return;
             try {
                 // Only the head of the file is read: a stray large file costs no more than a design.
-                // A design's picture is a BMP image; a file of zeros is no design.
                 DesignFile file;
                 const DesignFileHeader& header = file.header;
-                if (readDesignFileHead(folder + name, file, DesignReadDepth::ListRow) &&
-                    header.picture.compare(0, 2, "BM") == 0) {
+                if (readDesignFileHead(folder + name, file, DesignReadDepth::ListRow)) {
                     const QImage thumbnail = designThumbnail(header.picture);
                     const QString code = platform::toQString(name);
                     const QString details =

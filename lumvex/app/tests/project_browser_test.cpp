@@ -275,17 +275,20 @@ TEST_F(ProjectBrowserTest, StrayLargeFilesCostOnlyTheirHead) {
     ASSERT_TRUE(fs::writeWholeFile(folder + "image.bin", std::string("\xF0\xFF\xFF\x7F", 4)));
     ASSERT_TRUE(grow(folder + "image.bin"));
     ASSERT_TRUE(fs::writeWholeFile(folder + "short", std::string("\x10\0\0\0BM", 6)));
-    // 300 GB of zeros (what truncate -s makes): an empty picture is no design's.
+    // 300 GB of zeros, as truncate -s makes them: its head reads as an empty design, as a small file of
+    // zeros always did.
     ASSERT_TRUE(fs::writeWholeFile(folder + "zeros.img", ""));
     ASSERT_TRUE(grow(folder + "zeros.img"));
     MainWindow window(run);
     window.loadProjects({{"A", {"外窗"}}}, nullptr);
     EXPECT_EQ(window.loadFileCount(), 5);
     QtDesignList& view = *window.categoryLists()[0].view;
-    ASSERT_EQ(view.rowCount(), 2);
+    ASSERT_EQ(view.rowCount(), 3);
     EXPECT_EQ(view.text(0, 1), "C1");
     EXPECT_EQ(view.text(1, 1), "C2");
     EXPECT_EQ(view.text(1, 2), "( 1260.9 × 1450 )  -  3 樘");
+    EXPECT_EQ(view.text(2, 1), "zeros.img");
+    EXPECT_EQ(view.text(2, 2), "( 0 × 0 )  -  0 樘");
 
     // The user selects the category and the huge design's row: its head fills the design grid.
     window.resize(1024, 740);
