@@ -1,11 +1,14 @@
 // The dialogs service on Qt widgets: message boxes and the input box with the system's titles.
 #include "platform/qt_dialogs.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRegularExpressionValidator>
+#include <QTranslator>
 
 #include "common/fs.h"
 #include "platform/qt_text.h"
@@ -130,6 +133,21 @@ std::optional<std::string> askSaveFileName(const std::string& title, const std::
 void installQtDialogs() {
     static QtDialogs service;
     common::setDialogService(&service);
+}
+
+bool installQtTranslation() {
+    static QTranslator* installed = nullptr;
+    if (installed != nullptr) return true;
+    auto* translator = new QTranslator(qApp);
+    // The file is named for the language itself: the process locale stays whatever it is, so no
+    // number is ever formatted or read by a Chinese locale.
+    if (!translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return false;
+    }
+    installed = translator;
+    return true;
 }
 
 }  // namespace platform

@@ -36,4 +36,10 @@ void setSaveFileAnswer(SaveFileAnswer answer);
 // Installs a QtDialogs instance as the program's dialogs service (once QApplication exists).
 void installQtDialogs();
 
+// Loads Qt's own Chinese translation (qtbase_zh_CN.qm of Qt's translations folder, Debian's
+// qt6-translations-l10n) into the application, so the standard buttons read 确定/取消 and the file
+// and input dialogs are Chinese; the system's own texts are not touched. False when the file is not
+// installed or cannot be loaded (Qt's texts then stay English).
+bool installQtTranslation();
+
 }  // namespace platform

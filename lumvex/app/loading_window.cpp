@@ -1,5 +1,6 @@
 #include "lumvex/app/loading_window.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -52,7 +53,34 @@ LoadingWindow::LoadingWindow(std::vector<CategoryFolder> categories, int32_t fil
 }
 
 LoadingWindow::~LoadingWindow() {
+    // The loader may be waiting for room that only this thread makes: tell it to stop first. Rows it
+    // queued and this window never took are dropped with the window's pending events.
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    roomForRows_.notify_all();
     if (loader_.joinable()) loader_.join();
+}
+
+void LoadingWindow::reject() {
+    if (!loading_) QDialog::reject();
+}
+
+void LoadingWindow::closeEvent(QCloseEvent* event) {
+    if (loading_) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+bool LoadingWindow::waitForRoom() {
+    std::unique_lock lock(mutex_);
+    roomForRows_.wait(lock, [this] { return stopping_ || rowsInFlight_ < kRowsInFlight; });
+    if (stopping_) return false;
+    ++rowsInFlight_;
+    return true;
 }
 
 void LoadingWindow::loadDesignHeaders() {
@@ -61,25 +89,38 @@ void LoadingWindow::loadDesignHeaders() {
         const std::string& folder = categories_[c].folder;
         for (const std::string& name : common::fs::listFiles(folder)) {
             ++number;
-            slots_.acquire();
-            std::string bytes;
-            DesignFile file;
-            if (!common::fs::readWholeFile(folder + name, bytes) ||
-                !readDesignFile(bytes, file, DesignReadDepth::ListRow)) {
-                // A file that is no design counts but adds no row.
-                QMetaObject::invokeMethod(this, [this, number] { fileDone(number); }, Qt::QueuedConnection);
-                continue;
+            if (!waitForRoom()) return;
+            try {
+                // Only the head of the file is read: a stray large file costs no more than a design.
+                DesignFile file;
+                const DesignFileHeader& header = file.header;
+                if (readDesignFileHead(folder + name, file, DesignReadDepth::ListRow)) {
+                    const QImage thumbnail = designThumbnail(header.picture);
+                    const QString code = platform::toQString(name);
+                    const QString details =
+                        platform::toQString(designRowText(header.width, header.height, header.quantity));
+                    QMetaObject::invokeMethod(
+                        this,
+                        [this, c, thumbnail, code, details, number] {
+                            addRow(static_cast<int>(c), thumbnail, code, details, number);
+                        },
+                        Qt::QueuedConnection);
+                    continue;
+                }
+            } catch (const std::exception&) {
+                // Out of memory for one thumbnail: the file is counted like one that is no design.
             }
-            const QImage thumbnail = designThumbnail(file.header.picture);
-            const QString code = platform::toQString(name);
-            const QString details = platform::toQString(designRowText(file.header.width, file.header.height, file.header.quantity));
-            QMetaObject::invokeMethod(
-                this, [this, c, thumbnail, code, details, number] { addRow(static_cast<int>(c), thumbnail, code, details, number); },
-                Qt::QueuedConnection);
+            // A file that is no design counts but adds no row.
+            QMetaObject::invokeMethod(this, [this, number] { fileDone(number); }, Qt::QueuedConnection);
         }
     }
     // The window closes on every path, after the last row.
-    QMetaObject::invokeMethod(this, [this] { accept(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { finishLoading(); }, Qt::QueuedConnection);
+}
+
+void LoadingWindow::finishLoading() {
+    loading_ = false;
+    accept();
 }
 
 void LoadingWindow::addRow(int index, const QImage& thumbnail, const QString& code, const QString& details, int number) {
@@ -88,7 +129,11 @@ void LoadingWindow::addRow(int index, const QImage& thumbnail, const QString& co
 }
 
 void LoadingWindow::fileDone(int number) {
-    slots_.release();
+    {
+        const std::lock_guard lock(mutex_);
+        --rowsInFlight_;
+    }
+    roomForRows_.notify_one();
     progress_->setValue(std::min(number, progress_->maximum()));
     label_->setText(platform::toQString(loadingText(number, fileCount_)));
 }

@@ -2,8 +2,8 @@
 // every design file of the loaded categories and hands each row to the user-interface thread.
 #pragma once
 
-#include <atomic>
-#include <semaphore>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +24,9 @@ struct CategoryFolder {
     QtDesignList* view = nullptr;
 };
 
+// The window has no way to be closed by the user: it ignores Escape and close requests while the
+// loader runs and closes itself after the last row. Destroying it earlier (the program ends while it
+// loads) stops the loader, which never waits on the user-interface thread once told to stop.
 class LoadingWindow : public QDialog {
     Q_OBJECT
   public:
@@ -33,12 +36,22 @@ class LoadingWindow : public QDialog {
 
     QProgressBar& progress() { return *progress_; }
     QLabel& label() { return *label_; }
+    // Escape and the close box: nothing while the loader runs.
+    void reject() override;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     void loadDesignHeaders();
+    // On the loader thread: waits until fewer than kRowsInFlight rows are queued; false once the
+    // window is being destroyed.
+    bool waitForRoom();
     // On the user-interface thread: one row, and the progress after file `number`.
     void addRow(int index, const QImage& thumbnail, const QString& code, const QString& details, int number);
     void fileDone(int number);
+    // On the user-interface thread, after the last file: the window closes.
+    void finishLoading();
 
     std::vector<CategoryFolder> categories_;
     int32_t fileCount_ = 0;
@@ -46,8 +59,12 @@ class LoadingWindow : public QDialog {
     QLabel* label_ = nullptr;
     // Rows on their way to the user-interface thread: the loader waits while this many are queued,
     // so the decoded thumbnails never pile up beyond what the lists hold.
-    static constexpr std::ptrdiff_t kRowsInFlight = 32;
-    std::counting_semaphore<kRowsInFlight> slots_{kRowsInFlight};
+    static constexpr int kRowsInFlight = 32;
+    std::mutex mutex_;
+    std::condition_variable roomForRows_;
+    int rowsInFlight_ = 0;
+    bool stopping_ = false;
+    bool loading_ = true;  // user-interface thread only
     std::thread loader_;
 };
 

@@ -526,8 +526,11 @@ void MainWindow::loadProjects(const std::vector<ProjectSelection>& selections, Q
 }
 
 void MainWindow::reloadProjects() {
+    // The LoadingWindow belongs to the picker, as at start.
+    ProjectPicker* owner = nullptr;
     ProjectPicker picker(runDirectory_, nullptr,
-                         [this](const std::vector<ProjectSelection>& s) { loadProjects(s, this); }, this);
+                         [this, &owner](const std::vector<ProjectSelection>& s) { loadProjects(s, owner); }, this);
+    owner = &picker;
     picker.exec();
 }
 
@@ -566,7 +569,7 @@ std::string MainWindow::checkFolderName(const std::string& name) {
 void MainWindow::createProject() {
     const auto name = common::dialogs().inputBox("新建门窗工程", "", "请输入工程名称");
     if (!name) return;
-    const std::string data = dataFolder();
+    const std::string data = commandDataFolder();
     if (data.empty()) return;
     if (fs::exists(data + "/" + *name)) {
         common::messageBox("工程名称不能重复!", kWarning, kDrawingTitle);
@@ -593,7 +596,7 @@ void MainWindow::createCategory(bool fromDoubleClick) {
     }
     const auto name = common::dialogs().inputBox("新建门窗类别", "", "请输入门窗类别");
     if (!name) return;
-    const std::string data = dataFolder();
+    const std::string data = commandDataFolder();
     if (data.empty()) return;
     const std::string projectName = itemText(project);
     const std::string folder = data + "/" + projectName + "/" + *name;
@@ -621,7 +624,7 @@ void MainWindow::deleteProject() {
     if (common::messageBox("如果删除门窗工程,则下属分类将全部删除!是否继续删除?", kAskWarning, "提示信息:") !=
         common::MessageAnswer::Ok)
         return;
-    const std::string data = dataFolder();
+    const std::string data = commandDataFolder();
     if (data.empty()) return;
     const std::string project = itemText(item);
     fs::deleteFolder(data + "/" + project);
@@ -640,7 +643,7 @@ void MainWindow::deleteCategory() {
     if (common::messageBox("此分类门窗数据将彻底清除!是否继续删除?", kAskWarning, "提示信息:") !=
         common::MessageAnswer::Ok)
         return;
-    const std::string data = dataFolder();
+    const std::string data = commandDataFolder();
     if (data.empty()) return;
     const std::string project = itemText(item->parent());
     const std::string category = itemText(item);

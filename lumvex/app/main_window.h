@@ -115,6 +115,11 @@ class MainWindow : public QMainWindow {
 
     const std::string& runDirectory() const { return runDirectory_; }
     std::string dataFolder() const { return usableDataFolder(runDirectory_); }
+    // The data folder for a command that needs it; when it cannot be used, the user is told which
+    // setting of which file is wrong and the text is empty.
+    std::string commandDataFolder() const {
+        return checkDataFolderSetting(runDirectory_) ? dataFolder() : std::string();
+    }
     std::vector<CategoryList>& categoryLists() { return categoryLists_; }
     QTreeWidget& tree() { return *tree_; }
     QTabWidget& tabs() { return *tabs_; }

@@ -35,6 +35,8 @@ ProjectPicker::ProjectPicker(std::string runDirectory, std::function<void()> pre
 
     attachSkin(runDirectory_);
     setUpFirstRun(runDirectory_);
+    // A missing or damaged szwj.ini or an unusable data folder is said once, before the empty tree.
+    checkDataFolderSetting(runDirectory_);
     if (prepareMainWindow) prepareMainWindow();
     fillProjectPicker(*tree_, usableDataFolder(runDirectory_));
 }

@@ -5,6 +5,7 @@
 #include <QStyle>
 #include <QTreeWidget>
 
+#include "common/dialogs.h"
 #include "common/fs.h"
 #include "common/ini.h"
 #include "platform/qt_text.h"
@@ -40,6 +41,24 @@ bool ticked(const QTreeWidgetItem* item) { return item->checkState(0) == Qt::Che
 std::string usableDataFolder(const std::string& runDirectory) {
     const std::string folder = common::iniRead(settingsFile(runDirectory), "mlsz", "data");
     return common::fs::checkDataFolder(folder).empty() ? folder : std::string();
+}
+
+std::string dataFolderProblem(const std::string& runDirectory) {
+    const std::string ini = settingsFile(runDirectory);
+    if (!common::fs::isFile(ini)) return "找不到设置文件" + ini + ",读不到数据目录的设置[mlsz] data!";
+    const std::string folder = common::iniRead(ini, "mlsz", "data");
+    if (folder.empty()) return "设置文件" + ini + "中没有数据目录的设置[mlsz] data,文件可能已损坏!";
+    std::string reason = common::fs::checkDataFolder(folder);
+    if (reason.empty() && !common::fs::isFolder(folder)) reason = "文件夹不存在。";
+    if (!reason.empty()) return "设置文件" + ini + "中的数据目录[mlsz] data=“" + folder + "”不能使用:" + reason;
+    return {};
+}
+
+bool checkDataFolderSetting(const std::string& runDirectory) {
+    const std::string problem = dataFolderProblem(runDirectory);
+    if (problem.empty()) return true;
+    common::messageBox(problem, common::kIconWarning, "系统消息：");
+    return false;
 }
 
 void setUpFirstRun(const std::string& runDirectory) {

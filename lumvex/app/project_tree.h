@@ -20,6 +20,14 @@ struct ProjectSelection {
 // when that folder is empty, relative or the root (such a folder is never listed, filled or deleted).
 std::string usableDataFolder(const std::string& runDirectory);
 
+// Why the data folder of the settings cannot be used, naming the file and the setting: szwj.ini
+// missing, [mlsz] data missing or empty (a damaged file), or a folder that is relative, the root or
+// not there. Empty when the folder can be used.
+std::string dataFolderProblem(const std::string& runDirectory);
+// Says dataFolderProblem in one warning box ("系统消息：") when there is one; true when the data
+// folder can be used.
+bool checkDataFolderSetting(const std::string& runDirectory);
+
 // Runs once, when szwj.ini [Dyc] data is exactly "yes": writes "NO" first, then copies the sample
 // data and report folders of the run directory into each of the two folders that does not exist yet.
 void setUpFirstRun(const std::string& runDirectory);

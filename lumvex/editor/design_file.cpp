@@ -1,7 +1,12 @@
 // The DesignFile: one saved design as the editor reopens it and the category list shows it.
 #include "lumvex/editor/design_file.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <fstream>
+
+#include "common/fs.h"
 
 namespace lumvex {
 
@@ -231,6 +236,62 @@ bool readDesignFile(std::string_view bytes, DesignFile& file, DesignReadDepth de
     if (!r.end()) return fail(reason, "文件不完整,被截断。");
     file = std::move(d);
     return true;
+}
+
+bool readDesignHead(std::istream& in, std::string& head, DesignReadDepth depth, size_t limit) {
+    head.clear();
+    // Appends up to n more bytes in blocks, so a length read from the file allocates only what the
+    // file really holds; false at the end of the stream.
+    const auto take = [&](size_t n) {
+        while (n > 0) {
+            const size_t block = std::min<size_t>(n, 1 << 16);
+            const size_t old = head.size();
+            head.resize(old + block);
+            in.read(head.data() + old, static_cast<std::streamsize>(block));
+            const auto got = static_cast<size_t>(in.gcount());
+            head.resize(old + got);
+            if (got < block) return false;
+            n -= got;
+        }
+        return true;
+    };
+    // A text up to its 0 byte; false at the end of the stream or the limit.
+    bool tooLong = false;
+    const auto takeText = [&] {
+        for (;;) {
+            const int c = in.get();
+            if (c == std::char_traits<char>::eof()) return false;
+            head.push_back(static_cast<char>(c));
+            if (c == 0) return true;
+            if (head.size() >= limit) {
+                tooLong = true;
+                return false;
+            }
+        }
+    };
+    const auto result = [&] { return !tooLong && !in.bad(); };
+    // 1: the picture, a byte string.
+    if (!take(4)) return result();
+    int32_t length = 0;
+    std::memcpy(&length, head.data(), 4);
+    // A negative length: the reader refuses the picture and reads nothing after it.
+    if (length < 0) return result();
+    if (static_cast<size_t>(length) > limit - std::min(limit, head.size())) return false;
+    if (!take(static_cast<size_t>(length))) return result();
+    // 2: the code; 3 to 5: width, height, quantity.
+    if (!takeText() || !take(8 + 8 + 4) || depth == DesignReadDepth::ListRow) return result();
+    // 6 to 8: sill height, floor, note.
+    if (take(4 + 4)) takeText();
+    return result();
+}
+
+bool readDesignFileHead(const std::string& path, DesignFile& file, DesignReadDepth depth) {
+    if (depth == DesignReadDepth::Whole) return false;
+    std::ifstream in(common::fs::toOsPath(path), std::ios::binary);
+    if (!in) return false;
+    std::string head;
+    if (!readDesignHead(in, head, depth)) return false;
+    return readDesignFile(head, file, depth);
 }
 
 }  // namespace lumvex

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <istream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,5 +70,24 @@ std::string writeDesignFile(const DesignFileHeader& header, const std::vector<De
 // in `reason` when given.
 bool readDesignFile(std::string_view bytes, DesignFile& file, DesignReadDepth depth = DesignReadDepth::Whole,
                     std::string* reason = nullptr);
+
+// The most bytes the head of a DesignFile (values 1 to 5 or 1 to 8) may take: the program's pictures
+// are 300 x 300 BMP images of about 264 KB, so a longer head belongs to a file that is no design (a
+// stray large file in a category folder).
+inline constexpr size_t kDesignHeadLimit = 16u << 20;
+// The largest DesignFile the editor reads whole: a design of thousands of elements takes a few MB.
+inline constexpr int64_t kDesignFileLimit = int64_t{256} << 20;
+
+// The bytes of the values a list row (1 to 5) or the header grid (1 to 8) reads, taken from `in`
+// strictly in order and nothing after them, or every byte up to the end of the stream when it ends
+// before them (readDesignFile then decides). Never more than `limit` bytes, and never more memory
+// than the bytes actually read: false when the head does not fit in `limit` or the stream fails.
+bool readDesignHead(std::istream& in, std::string& head, DesignReadDepth depth = DesignReadDepth::ListRow,
+                    size_t limit = kDesignHeadLimit);
+
+// readDesignFile at the depth ListRow or Header of the file at `path` (GBK), through readDesignHead:
+// the file is never read whole. False, leaving `file` as it was, when the file cannot be opened or its
+// head does not fit in kDesignHeadLimit; otherwise what readDesignFile gives.
+bool readDesignFileHead(const std::string& path, DesignFile& file, DesignReadDepth depth);
 
 }  // namespace lumvex

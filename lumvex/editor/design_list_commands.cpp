@@ -42,6 +42,11 @@ bool DrawingEditor::loadDesign(const DesignList& list, SystemComboBox& casementW
     if (name.empty()) return false;
 
     const std::string path = designState.designFolder + name;
+    // A stray file of hundreds of GB with a design's head is refused before it is read.
+    if (common::fs::fileLength(path) > kDesignFileLimit) {
+        placement::refuse(("门窗文件已损坏,无法打开:" + path + "\r\n文件太大。").c_str());
+        return false;
+    }
     std::string bytes;
     if (!common::fs::readWholeFile(path, bytes)) return false;
     DesignFile file;
@@ -111,9 +116,7 @@ int32_t DrawingEditor::saveCurrentDesign(const std::string& projectName) {
 void DrawingEditor::showDesignRow(DesignList& list, const std::string& name, int32_t replace) {
     // A file that cannot be read gives an empty picture and zero sizes.
     DesignFile file;
-    std::string bytes;
-    if (common::fs::readWholeFile(designState.designFolder + name, bytes))
-        readDesignFile(bytes, file, DesignReadDepth::ListRow);
+    readDesignFileHead(designState.designFolder + name, file, DesignReadDepth::ListRow);
     const DesignFileHeader& h = file.header;
     const std::string sizeLine = "( " + common::doubleToText(h.width) + " × " + common::doubleToText(h.height) +
                                  " )  -  " + common::intToText(h.quantity) + "樘";
@@ -166,10 +169,8 @@ void DrawingEditor::deleteSelectedDesigns(DesignList& list) {
 void DrawingEditor::showDesignHeader(platform::Grid& grid, const DesignList& list) {
     const std::string name = selectedCode(list);
     if (name.empty()) return;
-    std::string bytes;
-    if (!common::fs::readWholeFile(designState.designFolder + name, bytes)) return;
     DesignFile file;
-    if (!readDesignFile(bytes, file, DesignReadDepth::Header)) return;
+    if (!readDesignFileHead(designState.designFolder + name, file, DesignReadDepth::Header)) return;
     const DesignFileHeader& h = file.header;
     designState.header.code = name;  // as loading does: the file name is the design's code
     designState.designWidth = h.width;

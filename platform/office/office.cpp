@@ -19,7 +19,8 @@
 #include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/drawing/XDrawPage.hpp>
-#include <com/sun/star/drawing/XDrawPageSupplier.hpp>
+#include <com/sun/star/drawing/XDrawPages.hpp>
+#include <com/sun/star/drawing/XDrawPagesSupplier.hpp>
 #include <com/sun/star/drawing/XShape.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XComponentLoader.hpp>
@@ -622,12 +623,12 @@ void Worksheet::insertPicture(const std::string& path, double left, double top, 
         Reference<drawing::XShape> shape(factory->createInstance("com.sun.star.drawing.GraphicObjectShape"),
                                          UNO_QUERY_THROW);
         Reference<beans::XPropertySet>(shape, UNO_QUERY_THROW)->setPropertyValue("Graphic", Any(picture));
-        Reference<drawing::XDrawPageSupplier> pages(impl_->sheet, UNO_QUERY_THROW);
-        // A sheet offers its own draw page only through this interface, marked deprecated in the SDK.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-        pages->getDrawPage()->add(shape);
-#pragma GCC diagnostic pop
+        // The sheet's own drawing page is the document's page of the same index.
+        const sal_Int16 index =
+            Reference<sheet::XCellRangeAddressable>(impl_->sheet, UNO_QUERY_THROW)->getRangeAddress().Sheet;
+        Reference<drawing::XDrawPagesSupplier> pages(impl_->book->doc(), UNO_QUERY_THROW);
+        Reference<drawing::XDrawPage> page(pages->getDrawPages()->getByIndex(index), UNO_QUERY_THROW);
+        page->add(shape);
         shape->setPosition(awt::Point(hmm(left), hmm(top)));
         shape->setSize(awt::Size(hmm(width), hmm(height)));
     });

@@ -5,7 +5,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -14,6 +16,7 @@
 #include "common/fs.h"
 #include "platform/qt_text.h"
 #include "platform/testing/qt_test_app.h"
+#include "platform/testing/qt_widgets.h"
 
 using namespace platform;
 
@@ -53,6 +56,52 @@ TEST(QtDialogs, MessageBoxHasTheGivenTitleIconAndButtons) {
     EXPECT_EQ(title, toQString("绘图消息："));
     EXPECT_EQ(icon, QMessageBox::Warning);
     EXPECT_EQ(buttons, 2);
+}
+
+TEST(QtDialogs, StandardButtonsReadChineseWithQtsTranslation) {
+    app();
+    // The file comes with Debian's qt6-translations-l10n, which scripts/install-deps installs.
+    ASSERT_TRUE(installQtTranslation()) << "qtbase_zh_CN.qm of Qt's translations folder is missing";
+    QtDialogs dialogs;
+    QString title, text, ok, cancel;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box || !box->isVisible()) continue;
+            title = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            ok = box->button(QMessageBox::Ok)->text();
+            cancel = box->button(QMessageBox::Cancel)->text();
+            EXPECT_TRUE(platform::testing::saveShot(*box, "message_box_chinese_buttons"));
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    EXPECT_EQ(dialogs.messageBox("保存时发现有重复的窗号,是否覆盖数据!", common::kIconWarning | common::kOkCancel,
+                                 "绘图消息："),
+              common::MessageAnswer::Ok);
+    EXPECT_EQ(ok, QString::fromUtf8(reinterpret_cast<const char*>(u8"确定")));
+    EXPECT_EQ(cancel, QString::fromUtf8(reinterpret_cast<const char*>(u8"取消")));
+    // The system's own title, text and icon stay as they are.
+    EXPECT_EQ(title, toQString("绘图消息："));
+    EXPECT_EQ(text, toQString("保存时发现有重复的窗号,是否覆盖数据!"));
+    EXPECT_EQ(icon, QMessageBox::Warning);
+
+    // The input box's buttons too.
+    QString inputOk;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* input = qobject_cast<QInputDialog*>(w);
+            if (!input || !input->isVisible()) continue;
+            if (auto* buttons = input->findChild<QDialogButtonBox*>())
+                inputOk = buttons->button(QDialogButtonBox::Ok)->text();
+            EXPECT_TRUE(platform::testing::saveShot(*input, "input_box_chinese_buttons"));
+            input->reject();
+        }
+    });
+    EXPECT_FALSE(dialogs.inputBox("新建门窗工程", "", "请输入工程名称"));
+    EXPECT_EQ(inputOk, QString::fromUtf8(reinterpret_cast<const char*>(u8"确定")));
 }
 
 namespace {

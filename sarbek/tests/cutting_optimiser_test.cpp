@@ -119,7 +119,9 @@ TEST(CuttingOptimiser, KnapsacksWithNothingToPruneStopAtTheCallBudget) {
         double material = 0;
         for (int i = 1; i <= s->pieceKinds; ++i) material += static_cast<double>(s->pieceLength[i]) * s->pieceQuantity[i];
         const int bound = static_cast<int>(std::ceil(material / s->stockLength - 1e-9));
-        if (c.materialBound) EXPECT_EQ(bound, c.materialBound);
+        if (c.materialBound) {
+            EXPECT_EQ(bound, c.materialBound);
+        }
         EXPECT_LE(s->barTotal, bound + 1);
     }
 }
@@ -199,7 +201,9 @@ TEST(CuttingOptimiser, PassChoice) {
         EXPECT_EQ(s->pieceLength[1] > s->pieceLength[c.n], c.keptDescending);
         const int kept = c.keptDescending ? s->passOneBars : s->passTwoBars;
         EXPECT_EQ(s->barTotal, kept);
-        if (c.secondPass) EXPECT_EQ(s->barTotal, std::min(s->passOneBars, s->passTwoBars));
+        if (c.secondPass) {
+            EXPECT_EQ(s->barTotal, std::min(s->passOneBars, s->passTwoBars));
+        }
         expectSoundPlan(*s);
     }
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The install step of scripts/run on a temporary home: a first run copies everything and points both
-# folders inside the home; a later run replaces the program and keeps every user file byte for byte.
+# folders inside the home; a later run replaces the program and keeps every user file byte for byte,
+# and brings back only what the home lacks (a deleted szwj.ini comes back pointed inside the home).
 set -euo pipefail
 script=$(cd "$(dirname "$0")/.." && pwd)/install-home
 work=$(mktemp -d)
@@ -21,7 +22,14 @@ make_build 1
   printf '\r\n[gcmc]\r\n'; gbk "data=示例工程"; printf '\r\n[other]\r\ndata=keep\r\n'; } > "$run/szwj.ini"
 printf 'yybw\r\n' > "$run/Yybw.ini"
 printf 'shipped database' > "$run/MCData/MDB.edb"
+printf 'shipped template' > "$run/MCData/BZTK.xls"
 printf 'C1' > "$run/Lumvex/Zdyh/示例工程/门窗数据/示例/外窗/C1"
+
+# The shipped szwj.ini as a first install leaves it in a home: both folders inside the home.
+expected_ini() {
+  { printf '[Dyc]\r\ndata=yes\r\n[mlsz]\r\n'; gbk "data=$1/门窗数据"; printf '\r\n'; gbk "bgml=$1/工程文件"
+    printf '\r\n[gcmc]\r\n'; gbk "data=示例工程"; printf '\r\n[other]\r\ndata=keep\r\n'; }
+}
 
 # Home folders: a plain one and one with a blank and Chinese characters in its path.
 for home in "$work/home/Lumvex" "$work/我的 文件/Lumvex"; do
@@ -32,10 +40,8 @@ for home in "$work/home/Lumvex" "$work/我的 文件/Lumvex"; do
   done
   [ -x "$home/lumvex" ] || fail "program not executable"
   # Both folders point inside the home, everything else of szwj.ini is as shipped.
-  expected=$work/expected.ini
-  { printf '[Dyc]\r\ndata=yes\r\n[mlsz]\r\n'; gbk "data=$home/门窗数据"; printf '\r\n'; gbk "bgml=$home/工程文件"
-    printf '\r\n[gcmc]\r\n'; gbk "data=示例工程"; printf '\r\n[other]\r\ndata=keep\r\n'; } > "$expected"
-  cmp -s "$expected" "$home/szwj.ini" || fail "szwj.ini of $home: $(od -c "$home/szwj.ini" | head -5)"
+  expected_ini "$home" > "$work/expected.ini"
+  cmp -s "$work/expected.ini" "$home/szwj.ini" || fail "szwj.ini of $home: $(od -c "$home/szwj.ini" | head -5)"
 
   # The user edits settings, the material database and a project; the build changes.
   printf 'edited\r\n' >> "$home/szwj.ini"
@@ -51,6 +57,44 @@ for home in "$work/home/Lumvex" "$work/我的 文件/Lumvex"; do
   [ "$(cat "$home/lumvex")" = "program 2" ] || fail "second run did not replace the program"
   [ "$(cat "$home/libtavrin.so")" = "library 2" ] || fail "second run did not replace a library"
   [ -x "$home/lumvex" ] || fail "replaced program not executable"
+  make_build 1
+  printf 'shipped database' > "$run/MCData/MDB.edb"
+done
+
+# Later installs into a home the user has worked in and then lost a file of: what the home has stays
+# byte for byte, what it lacks comes back from the build.
+for case in settings-deleted database-deleted library-and-template-deleted samples-deleted nothing-deleted; do
+  home=$work/table/$case/Lumvex
+  "$script" "$run" "$home" > /dev/null
+  printf 'user database' > "$home/MCData/MDB.edb"
+  printf 'user yybw\r\n' > "$home/Yybw.ini"
+  printf 'edited\r\n' >> "$home/szwj.ini"
+  cp "$home/szwj.ini" "$work/ini.saved"
+  case $case in
+    settings-deleted) rm "$home/szwj.ini" ;;
+    database-deleted) rm "$home/MCData/MDB.edb" ;;
+    library-and-template-deleted) rm "$home/libtavrin.so" "$home/MCData/BZTK.xls" ;;
+    samples-deleted) rm -r "$home/Lumvex/Zdyh" ;;
+  esac
+  make_build 2
+  printf 'new shipped database' > "$run/MCData/MDB.edb"
+  "$script" "$run" "$home" > /dev/null
+
+  database="user database"
+  [ "$case" = database-deleted ] && database="new shipped database"
+  [ "$(cat "$home/MCData/MDB.edb")" = "$database" ] || fail "$case: MDB.edb holds $(cat "$home/MCData/MDB.edb")"
+  [ "$(cat "$home/Yybw.ini")" = "$(printf 'user yybw\r\n')" ] || fail "$case: Yybw.ini was replaced"
+  if [ "$case" = settings-deleted ]; then
+    expected_ini "$home" > "$work/expected.ini"
+    cmp -s "$work/expected.ini" "$home/szwj.ini" || fail "$case: the new szwj.ini does not point into the home"
+  else
+    cmp -s "$work/ini.saved" "$home/szwj.ini" || fail "$case: szwj.ini was changed"
+  fi
+  [ "$(cat "$home/lumvex")" = "program 2" ] || fail "$case: the program was not replaced"
+  [ "$(cat "$home/libtavrin.so")" = "library 2" ] || fail "$case: the library was not replaced"
+  cmp -s "$run/MCData/BZTK.xls" "$home/MCData/BZTK.xls" || fail "$case: the template is missing"
+  cmp -s "$run/Lumvex/Zdyh/示例工程/门窗数据/示例/外窗/C1" "$home/Lumvex/Zdyh/示例工程/门窗数据/示例/外窗/C1" ||
+    fail "$case: the sample design is missing"
   make_build 1
   printf 'shipped database' > "$run/MCData/MDB.edb"
 done

@@ -3,11 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <thread>
 
+#include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QLabel>
-#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -26,6 +34,7 @@
 #include "lumvex/editor/editor_window.h"
 #include "lumvex/model/design_state.h"
 #include "platform/bmp.h"
+#include "platform/qt_grid.h"
 #include "platform/qt_text.h"
 #include "platform/testing/qt_test_app.h"
 #include "platform/testing/qt_widgets.h"
@@ -203,6 +212,170 @@ TEST_F(ProjectBrowserTest, LoadingWindowTextsAndRows) {
     // No category, or one that does not exist: the window still closes.
     LoadingWindow empty({{data + "/none/", &view}}, 0, nullptr);
     EXPECT_EQ(empty.exec(), QDialog::Accepted);
+}
+
+TEST_F(ProjectBrowserTest, LoadingWindowIgnoresEscapeAndCloseAndEndsByItself) {
+    // Far more designs than rows may wait for the user-interface thread at once.
+    constexpr int kDesigns = 300;
+    for (int i = 1; i <= kDesigns; ++i) design("A/外窗", "C" + std::to_string(i), 1260.9 + i, 1450, 1 + i % 3);
+    QtDesignList view(std::string{});
+    LoadingWindow loading({{data + "/A/外窗/", &view}}, kDesigns, nullptr);
+    bool pressed = false;
+    bool shownAfterwards = false;
+    // While it loads, the user presses Escape and the window manager asks it to close.
+    QObject::connect(&loading.progress(), &QProgressBar::valueChanged, &loading, [&](int value) {
+        if (value != 5) return;
+        pressed = true;
+        QTest::keyClick(&loading, Qt::Key_Escape);
+        QCloseEvent close;
+        QApplication::sendEvent(&loading, &close);
+        loading.close();
+        shownAfterwards = loading.isVisible();
+    });
+    EXPECT_EQ(loading.exec(), QDialog::Accepted);
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(shownAfterwards);
+    EXPECT_FALSE(loading.isVisible());
+    ASSERT_EQ(view.rowCount(), kDesigns);
+    EXPECT_EQ(view.text(kDesigns - 1, 1), "C99");  // in byte order
+    EXPECT_EQ(view.text(kDesigns - 1, 2), "( 1359.9 × 1450 )  -  1 樘");
+    EXPECT_EQ(text(loading.label().text()), "正在载入工程数据.....100%");
+    // The program answers afterwards.
+    bool answered = false;
+    QTimer::singleShot(0, [&] { answered = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, 5000));
+}
+
+TEST_F(ProjectBrowserTest, LoadingWindowDestroyedWhileTheLoaderWaitsForIt) {
+    // The program ends while the window loads: the loader has filled its queue of rows and waits for
+    // this thread, which destroys the window instead of taking them.
+    for (int i = 1; i <= 100; ++i) design("A/外窗", "C" + std::to_string(i), 1500, 1200, 2);
+    std::atomic<bool> destroyed{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 600 && !destroyed; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!destroyed) {
+            std::fprintf(stderr, "the loading window's end waits for its loader for good\n");
+            std::_Exit(1);
+        }
+    });
+    {
+        QtDesignList view(std::string{});
+        auto loading = std::make_unique<LoadingWindow>(std::vector<CategoryFolder>{{data + "/A/外窗/", &view}}, 100);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        loading.reset();
+        // Rows it queued and the window never took are gone with it.
+        QCoreApplication::processEvents();
+        EXPECT_LT(view.rowCount(), 100);
+    }
+    destroyed = true;
+    watchdog.join();
+}
+
+TEST_F(ProjectBrowserTest, StrayLargeFilesCostOnlyTheirHead) {
+    design("A/外窗", "C1", 1500, 1200, 2);
+    const std::string folder = data + "/A/外窗/";
+    const auto grow = [](const std::string& path) {
+        std::error_code ec;
+        std::filesystem::resize_file(fs::toOsPath(path), 300ull << 30, ec);  // sparse: takes no disk
+        return !ec;
+    };
+    // A design followed by 300 GB of nothing: only its head is read, and it gives its row.
+    ASSERT_TRUE(fs::writeWholeFile(folder + "C2", designBytes("C2", 1260.9, 1450, 3)));
+    ASSERT_TRUE(grow(folder + "C2"));
+    // 300 GB whose first value claims a picture of almost 2 GB, and a short damaged file: no rows.
+    ASSERT_TRUE(fs::writeWholeFile(folder + "image.bin", std::string("\xF0\xFF\xFF\x7F", 4)));
+    ASSERT_TRUE(grow(folder + "image.bin"));
+    ASSERT_TRUE(fs::writeWholeFile(folder + "short", std::string("\x10\0\0\0BM", 6)));
+    // 300 GB of zeros, as truncate -s makes them: its head reads as an empty design, as a small file of
+    // zeros always did.
+    ASSERT_TRUE(fs::writeWholeFile(folder + "zeros.img", ""));
+    ASSERT_TRUE(grow(folder + "zeros.img"));
+    MainWindow window(run);
+    window.loadProjects({{"A", {"外窗"}}}, nullptr);
+    EXPECT_EQ(window.loadFileCount(), 5);
+    QtDesignList& view = *window.categoryLists()[0].view;
+    ASSERT_EQ(view.rowCount(), 3);
+    EXPECT_EQ(view.text(0, 1), "C1");
+    EXPECT_EQ(view.text(1, 1), "C2");
+    EXPECT_EQ(view.text(1, 2), "( 1260.9 × 1450 )  -  3 樘");
+    EXPECT_EQ(view.text(2, 1), "zeros.img");
+    EXPECT_EQ(view.text(2, 2), "( 0 × 0 )  -  0 樘");
+
+    // The user selects the category and the huge design's row: its head fills the design grid.
+    window.resize(1024, 740);
+    window.tree().setCurrentItem(window.tree().topLevelItem(0)->child(0));
+    ASSERT_TRUE(view.isVisible());
+    const QPoint row = view.visualItemRect(view.topLevelItem(1)).center();
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, row);
+    EXPECT_EQ(designState.header.quantity, 3);
+    EXPECT_EQ(window.headerGrid().cellText(2, 1), "3");
+    // Opening it is refused with a message instead of reading 300 GB.
+    dialogs.boxes.clear();
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, row);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "门窗文件已损坏,无法打开:" + folder + "C2\r\n文件太大。");
+    EXPECT_EQ(window.tabs().currentIndex(), 0);
+}
+
+TEST_F(ProjectBrowserTest, UnusableSettingsAreSaidOnceNamingFileAndSetting) {
+    std::mt19937 random(31);
+    std::string noise(4096, '\0');
+    for (char& c : noise) c = static_cast<char>(random());
+    const std::string file = ini();
+    const std::string head = "设置文件" + file + "中的数据目录[mlsz] data=“";
+    struct Case {
+        const char* what;
+        std::string settings;  // empty: no szwj.ini at all
+        std::string message;   // empty: nothing is said
+    } cases[] = {
+        {"no szwj.ini", "", "找不到设置文件" + file + ",读不到数据目录的设置[mlsz] data!"},
+        {"random bytes", noise, "设置文件" + file + "中没有数据目录的设置[mlsz] data,文件可能已损坏!"},
+        {"no data key", "[mlsz]\r\nbgml=" + run + "\r\n", "设置文件" + file + "中没有数据目录的设置[mlsz] data,文件可能已损坏!"},
+        {"relative folder", "[mlsz]\r\ndata=门窗数据\r\n", head + "门窗数据”不能使用:文件夹必须是以“/”开头的完整路径。"},
+        {"the root", "[mlsz]\r\ndata=/\r\n", head + "/”不能使用:不能使用根文件夹“/”。"},
+        {"a folder that is not there", "[mlsz]\r\ndata=" + data + "\r\n", head + data + "”不能使用:文件夹不存在。"},
+        {"a usable folder", "[mlsz]\r\ndata=" + data + "\r\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::deleteFile(file);
+        fs::deleteFolder(data);
+        if (c.message.empty()) {
+            ASSERT_TRUE(fs::createFolderPath(data + "/"));
+        }
+        if (!c.settings.empty()) {
+            ASSERT_TRUE(fs::writeWholeFile(file, c.settings));
+        }
+        // At start: one warning before the empty tree.
+        dialogs.boxes.clear();
+        ProjectPicker picker(run, nullptr, nullptr);
+        EXPECT_EQ(picker.tree().topLevelItemCount(), 0);
+        ASSERT_EQ(dialogs.boxes.size(), c.message.empty() ? 0u : 1u);
+        if (!c.message.empty()) {
+            EXPECT_EQ(dialogs.boxes[0].text, c.message);
+            EXPECT_EQ(dialogs.boxes[0].title, "系统消息：");
+            EXPECT_EQ(dialogs.boxes[0].style, common::kIconWarning);
+        }
+        // Menu 文件 › 新建门窗工程: the same warning once, and nothing made.
+        MainWindow window(run);
+        QAction* create = nullptr;
+        for (QAction* menu : window.menuBar()->actions())
+            if (menu->menu() != nullptr)
+                for (QAction* item : menu->menu()->actions())
+                    if (text(item->text()) == "新建门窗工程(&N)") create = item;
+        ASSERT_NE(create, nullptr);
+        dialogs.boxes.clear();
+        dialogs.inputAnswers = {std::string("新工程")};
+        create->trigger();
+        if (c.message.empty()) {
+            EXPECT_TRUE(dialogs.boxes.empty());
+            EXPECT_TRUE(fs::isFolder(data + "/新工程"));
+        } else {
+            ASSERT_EQ(dialogs.boxes.size(), 1u);
+            EXPECT_EQ(dialogs.boxes[0].text, c.message);
+            EXPECT_EQ(dialogs.boxes[0].title, "系统消息：");
+        }
+    }
 }
 
 TEST_F(ProjectBrowserTest, FirstRun) {

@@ -17,11 +17,14 @@ void record(const std::string& line) {
     }
 }
 
+#ifdef STANDIN_TAVRIN
+// Only Tavrin's exports take arguments.
 std::string fields(std::initializer_list<std::string> values) {
     std::string line;
     for (const std::string& v : values) line += (line.empty() ? "" : "\t") + v;
     return line;
 }
+#endif
 
 }  // namespace
 

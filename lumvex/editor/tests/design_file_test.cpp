@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <sstream>
 
 using namespace lumvex;
 
@@ -162,6 +163,63 @@ TEST(DesignFileTest, HeaderReadsStopAfterTheirValues) {
     EXPECT_EQ(grid.header.quantity, 2);
     EXPECT_EQ(grid.header.sillHeight, 1200);
     EXPECT_EQ(grid.header.note, "旧");
+}
+
+TEST(DesignFileTest, HeadIsTakenFromAStreamUpToItsLastValueOnly) {
+    const std::string whole = sampleFile();
+    const size_t headLength = 4 + 4 + 3 + 8 + 8 + 4;  // picture "BM\x01\x02", "C1", width, height, quantity
+    const size_t gridLength = headLength + 4 + 4 + 5;  // sill height, floor, "一层"
+    const std::string longPicture = i32(100) + std::string(100, 'p') + text("C1") + f64(1500) + f64(1200) + i32(1);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        size_t limit;
+        bool taken;
+        std::string head;
+        DesignReadDepth depth = DesignReadDepth::ListRow;
+    } cases[] = {
+        {"a whole design gives values 1 to 5 and no byte more", whole, kDesignHeadLimit, true, whole.substr(0, headLength)},
+        {"the header grid's values 1 to 8", whole, kDesignHeadLimit, true, whole.substr(0, gridLength),
+         DesignReadDepth::Header},
+        {"a note without end beyond the limit", whole.substr(0, gridLength - 1) + std::string(100, 'n'), gridLength + 10,
+         false, "", DesignReadDepth::Header},
+        {"cut inside the floor", whole.substr(0, headLength + 6), kDesignHeadLimit, true, whole.substr(0, headLength + 6),
+         DesignReadDepth::Header},
+        {"cut inside the width: the bytes there are", whole.substr(0, 14), kDesignHeadLimit, true, whole.substr(0, 14)},
+        {"an empty file", "", kDesignHeadLimit, true, ""},
+        {"a negative picture length ends the head", i32(-5) + "more bytes", kDesignHeadLimit, true, i32(-5)},
+        {"a picture of almost 2 GB is no design's", i32(0x7FFFFFF0) + "BM", kDesignHeadLimit, false, ""},
+        {"a picture of 1 MB claimed by a short file: the bytes there are", i32(1 << 20) + "BM", kDesignHeadLimit,
+         true, i32(1 << 20) + "BM"},
+        {"a picture longer than the limit", longPicture, 64, false, ""},
+        {"the same picture within the limit", longPicture, 200, true, longPicture},
+        {"a code without end beyond the limit", i32(0) + std::string(100, 'c'), 64, false, ""},
+        {"a code cut off by the end of the file", i32(0) + "C7", 64, true, i32(0) + "C7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::istringstream in(c.bytes);
+        std::string head = "old";
+        ASSERT_EQ(readDesignHead(in, head, c.depth, c.limit), c.taken);
+        if (!c.taken) continue;
+        EXPECT_EQ(head, c.head);
+        // The head read at its depth gives what the whole file gives.
+        DesignFile fromHead, fromWhole;
+        EXPECT_EQ(readDesignFile(head, fromHead, c.depth), readDesignFile(c.bytes, fromWhole, c.depth));
+        EXPECT_EQ(fromHead.header.picture, fromWhole.header.picture);
+        EXPECT_EQ(fromHead.header.code, fromWhole.header.code);
+        EXPECT_EQ(fromHead.header.width, fromWhole.header.width);
+        EXPECT_EQ(fromHead.header.quantity, fromWhole.header.quantity);
+        EXPECT_EQ(fromHead.header.floor, fromWhole.header.floor);
+        EXPECT_EQ(fromHead.header.note, fromWhole.header.note);
+    }
+    // Nothing after the last value is taken from the stream.
+    for (const auto& [depth, length] : {std::pair{DesignReadDepth::ListRow, headLength}, {DesignReadDepth::Header, gridLength}}) {
+        std::istringstream in(whole);
+        std::string head;
+        ASSERT_TRUE(readDesignHead(in, head, depth));
+        EXPECT_EQ(static_cast<size_t>(in.tellg()), length);
+    }
 }
 
 TEST(DesignFileTest, TruncatedElementKeepsDefaultsAfterTheFailedValue) {

@@ -261,7 +261,10 @@ TEST_F(OfficeTest, MergeAndPicture) {
         out.write(reinterpret_cast<char*>(pixels), 16);
     }
     Workbook book = office->openWorkbook(xls);
-    Worksheet sheet = book.sheet(1);
+    // The picture goes on the second sheet, and only there.
+    book.copyFirstSheetToEnd();
+    ASSERT_EQ(book.sheetCount(), 2);
+    Worksheet sheet = book.sheet(2);
     sheet.setValue("B1", "C1");
     sheet.setValue("B2", "C1");
     sheet.mergeCells("B1:B2");
@@ -276,6 +279,8 @@ TEST_F(OfficeTest, MergeAndPicture) {
     std::string text = readText(html);
     EXPECT_NE(text.find("rowspan=2"), std::string::npos) << text;
     EXPECT_NE(text.find("<img"), std::string::npos) << text;
+    // On the second sheet's part of the page, none on the first's.
+    EXPECT_GT(text.find("<img"), text.find("NAME=\"table1\"")) << text;
 }
 
 TEST_F(OfficeTest, FailedSaveAndBadInputAreReportedAsFailures) {

@@ -1,0 +1,18 @@
+// The start and the end of the program: the ProjectPicker with the main window created hidden behind
+// it, the chosen projects loaded under the picker, and the program's end when the main window closes.
+#pragma once
+
+#include <string>
+
+namespace lumvex {
+
+// Shows the ProjectPicker of the run directory without making it modal. Opening it creates the main
+// window, hidden; when it closes, the ticked projects are loaded by a LoadingWindow owned by the
+// picker and the main window appears. Closing the main window ends the program (endProgram).
+void startProgram(const std::string& runDirectory);
+
+// Closes every window still open (those of the libraries among them) and leaves the event loop with
+// exit code 0.
+void endProgram();
+
+}  // namespace lumvex

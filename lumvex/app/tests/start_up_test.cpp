@@ -1,0 +1,102 @@
+// The program's start and end in its own process: the ProjectPicker at start, the LoadingWindow it
+// owns, the main window, a library's window beside it, and the end of the event loop with exit code 0
+// when the user closes the main window.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "common/dialog_stub.h"
+#include "common/fs.h"
+#include "common/ini.h"
+#include "lumvex/app/loading_window.h"
+#include "lumvex/app/main_window.h"
+#include "lumvex/app/project_picker.h"
+#include "lumvex/app/start_up.h"
+#include "lumvex/editor/design_file.h"
+#include "platform/bmp.h"
+#include "platform/qt_text.h"
+#include "platform/testing/qt_test_app.h"
+#include "platform/testing/qt_widgets.h"
+#include "tavrin/material_preview.h"
+
+using namespace lumvex;
+namespace fs = common::fs;
+
+namespace {
+
+template <class W>
+W* shownWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<W*>(w); window != nullptr && window->isVisible()) return window;
+    return nullptr;
+}
+
+// Notes the owner of every LoadingWindow as it shows.
+struct LoadingOwners : QObject {
+    std::vector<QWidget*> owners;
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            if (auto* loading = qobject_cast<LoadingWindow*>(object)) owners.push_back(loading->parentWidget());
+        return false;
+    }
+};
+
+TEST(StartUp, LoadingBelongsToThePickerAndClosingTheMainWindowEndsTheProgram) {
+    QApplication& app = platform::testing::testApplication();
+    common::DialogStub dialogs;
+    const std::string run = fs::temporaryFileName();
+    fs::deleteFile(run);
+    const std::string data = run + "/门窗数据";
+    DesignFileHeader h;
+    h.picture = platform::encodeBmp(platform::RgbImage{2, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF}});
+    h.code = "C1";
+    h.width = 1260.9;
+    h.height = 1450;
+    h.quantity = 2;
+    ASSERT_TRUE(fs::createFolderPath(data + "/A/外窗/DATA/"));
+    ASSERT_TRUE(fs::writeWholeFile(data + "/A/外窗/C1", writeDesignFile(h, {}, {})));
+    ASSERT_TRUE(common::iniWriteAll(run + "/szwj.ini", {{"Dyc", "data", "NO"}, {"mlsz", "data", data},
+                                                         {"mlsz", "bgml", run + "/工程文件"}}));
+    LoadingOwners loading;
+    app.installEventFilter(&loading);
+
+    startProgram(run);
+    QPointer<ProjectPicker> picker = shownWindow<ProjectPicker>();
+    ASSERT_FALSE(picker.isNull());
+    const QWidget* pickerWindow = picker.data();
+    QPointer<MainWindow> mainWindow;
+    QPointer<QWidget> library;
+    QTimer::singleShot(0, [&] {
+        // The user ticks project A and presses "确 定".
+        picker->tree().topLevelItem(0)->setCheckState(0, Qt::Checked);
+        QPushButton* ok = picker->findChild<QPushButton*>();
+        QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
+        mainWindow = shownWindow<MainWindow>();
+        if (mainWindow.isNull()) return;
+        // A library opens a window of its own beside the main window.
+        tavrin::openMaterialPreview(data + "/A/外窗/DATA/C1");
+        library = tavrin::materialPreviewWindow();
+        EXPECT_TRUE(platform::testing::saveShot(*mainWindow, "start_up_main_window"));
+        // The user closes the main window.
+        mainWindow->close();
+    });
+    // A program that does not end after its main window closed gives another code.
+    QTimer::singleShot(60000, [] { QApplication::exit(3); });
+    EXPECT_EQ(app.exec(), 0);
+    app.removeEventFilter(&loading);
+
+    ASSERT_EQ(loading.owners.size(), 1u);
+    EXPECT_EQ(loading.owners[0], pickerWindow);
+    ASSERT_FALSE(library.isNull());
+    EXPECT_FALSE(library->isVisible());
+    EXPECT_TRUE(mainWindow.isNull());  // deleted on close
+    EXPECT_TRUE(dialogs.boxes.empty());
+    fs::deleteFolder(run);
+}
+
+}  // namespace
