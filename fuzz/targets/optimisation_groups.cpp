@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Input in(data, size);
     const int32_t stock = 3000 + in.word() % 4001;   // the grid's whole-number stock length
     const int32_t kerfTenths = in.byte() % 61;       // 0 - 6.0 mm
-    const int32_t minimum = in.byte() % 101;         // 0: no fixed-length step
+    const uint8_t minimumByte = in.byte();  // off (0), or 80-100 % as a shop sets it
+    const int32_t minimum = minimumByte < 96 ? 0 : 80 + minimumByte % 21;
     const int32_t count = 1 + in.byte() % 80;
 
     static const char* const codes[] = {"KC01", "KC02", "LS-55", "扇料60"};

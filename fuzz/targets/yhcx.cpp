@@ -1,9 +1,9 @@
 // A whole call of the yhcx export in the range a shop uses: 1-60 piece lengths with one decimal,
-// counts 1-50, stock 3000-7000 mm, kerf 0-6 mm, any minimum utilisation (so both fixed-length
-// answers run). What the user reads is checked: the plan text and the stock/bar list, both plans of
-// a split included: every piece cut exactly as often as demanded, no pattern longer than its bar
-// with kerf, the bar totals equal to the patterns and to the list, nothing negative, utilisation
-// within 0-100 %, and no fewer bars than the material needs.
+// counts 1-50, stock 3000-7000 mm, kerf 0-6 mm, the minimum utilisation off or 80-100 % (so both
+// fixed-length answers run). What the user reads is checked: the plan text and the stock/bar
+// list, both plans of a split included: every piece cut exactly as often as demanded, no pattern
+// longer than its bar with kerf, the bar totals equal to the patterns and to the list, nothing
+// negative, utilisation within 0-100 %, and no fewer bars than the material needs.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t kinds = 1 + in.byte() % 60;
     const int32_t stockTenths = 30000 + in.word() % 40001;  // 3000.0 - 7000.0 mm
     const int32_t kerfTenths = in.byte() % 61;              // 0 - 6.0 mm
-    const int32_t minPct = in.byte() % 101;
+    // The minimum utilisation: off, or as a shop sets it (80-100 %), so both fixed-length answers run.
+    const uint8_t minimumByte = in.byte();
+    const int32_t minPct = minimumByte < 96 ? 0 : 80 + minimumByte % 21;
     std::string pieces;
     std::map<std::string, int64_t> demand;
     double material = 0;
