@@ -98,6 +98,12 @@ std::string iniRead(const std::string& path, const std::string& section, const s
     return {};
 }
 
+bool iniValueReadsBack(std::string_view value) {
+    if (value.find_first_of("\r\n") != std::string_view::npos) return false;
+    if (trim(value) != value) return false;
+    return !(value.size() >= 2 && value.front() == '"' && value.back() == '"');
+}
+
 namespace {
 
 // A CR or LF would end the line early and write further lines of its own.

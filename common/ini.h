@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace common {
@@ -16,6 +17,11 @@ std::string iniRead(const std::string& path, const std::string& section, const s
 // written or the section, key or value holds a CR or LF (it would add lines of its own).
 bool iniWrite(const std::string& path, const std::string& section, const std::string& key,
               const std::string& value);
+
+// Whether a value written by iniWrite reads back from iniRead as the same text: the reader drops
+// blanks and tabs at either end and then one pair of surrounding double quotes, and a line break
+// is never written.
+bool iniValueReadsBack(std::string_view value);
 
 struct IniEntry {
     std::string section, key, value;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <time.h>
 
 namespace fuzz {
 
@@ -17,6 +18,36 @@ namespace fuzz {
 
 inline void check(bool condition, const char* what) {
     if (!condition) fail(what);
+}
+
+// Runs one call of the code under test; with LUMVEX_FUZZ_CALL_SECONDS set (scripts/fuzz sets it
+// for its build without sanitizers, which run several times slower) a call that uses more processor
+// time fails. Processor time, not wall time: fuzzing shares the machine's cores with other work.
+// The replay of the corpora never sets it: a test does not time anything.
+inline double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+template <typename Call>
+auto timedCall(Call&& call) {
+    static const double limit = [] {
+        const char* text = std::getenv("LUMVEX_FUZZ_CALL_SECONDS");
+        return text ? std::atof(text) : 0.0;
+    }();
+    struct Check {
+        double limit;
+        double start;
+        ~Check() {
+            const double took = threadSeconds() - start;
+            if (limit > 0 && took > limit) {
+                std::fprintf(stderr, "fuzz: the call took %.3f s of processor time\n", took);
+                fail("a call took longer than the time limit");
+            }
+        }
+    } check{limit, limit > 0 ? threadSeconds() : 0.0};
+    return call();
 }
 
 // Takes the input apart: small numbers from the front, the rest as bytes.

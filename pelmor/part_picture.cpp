@@ -6,10 +6,10 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <cstdint>
-#include <cstdlib>
 
 #include "common/record_db.h"
 #include "common/record_db_layouts.h"
+#include "platform/bmp.h"
 #include "platform/qt_text.h"
 
 namespace pelmor {
@@ -33,26 +33,9 @@ std::optional<std::string> loadPartPicture(const std::string& path, const std::s
 }
 
 std::optional<QSize> bitmapSize(const std::string& bytes) {
-    auto u16 = [&](size_t at) {
-        return static_cast<uint32_t>(static_cast<unsigned char>(bytes[at])) |
-               (static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8);
-    };
-    auto i32 = [&](size_t at) { return static_cast<int32_t>(u16(at) | (u16(at + 2) << 16)); };
-    if (bytes.size() < 26 || bytes[0] != 'B' || bytes[1] != 'M') return std::nullopt;
-    int64_t header = i32(14);
-    int64_t width = 0, height = 0;
-    if (header == 12) {
-        width = u16(18);
-        height = u16(20);
-    } else if (header == 40 && bytes.size() >= 54) {
-        width = i32(18);
-        height = std::llabs(static_cast<int64_t>(i32(22)));  // negative: rows top-down
-    } else {
-        return std::nullopt;
-    }
-    // A window wider or taller than any screen is no picture of a part.
-    if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return std::nullopt;
-    return QSize(static_cast<int>(width), static_cast<int>(height));
+    const std::optional<platform::BitmapSize> size = platform::bitmapHeaderSize(bytes);
+    if (!size) return std::nullopt;
+    return QSize(size->width, size->height);
 }
 
 namespace {

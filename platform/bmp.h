@@ -21,4 +21,12 @@ std::string encodeBmp(const RgbImage& image);
 // Reads a 24-bit (or 32-bit) uncompressed BMP; nothing for anything else or damaged data.
 std::optional<RgbImage> decodeBmp(const std::string& bytes);
 
+struct BitmapSize {
+    int width = 0;
+    int height = 0;
+};
+// Width and height read from the header of a Windows bitmap of any kind ("BM" and a 40- or 12-byte
+// header); nothing for other bytes, or for a picture wider or taller than 16384.
+std::optional<BitmapSize> bitmapHeaderSize(const std::string& bytes);
+
 }  // namespace platform

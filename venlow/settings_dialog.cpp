@@ -256,6 +256,12 @@ std::string SettingsDialog::refusal() const {
         if (edit->text().contains(QLatin1Char('\r')) || edit->text().contains(QLatin1Char('\n')))
             return "“" + names_.at(edit) + "”中不能含有换行。";
     }
+    // The file's reader drops blanks and tabs at either end and surrounding double quotes: such a
+    // text would be read back as another value (another folder).
+    for (const auto& [id, edit] : edits_) {
+        if (!common::iniValueReadsBack(fromQString(edit->text())))
+            return "“" + names_.at(edit) + "”的开头和末尾不能有空格或制表符，也不能用双引号括起来。";
+    }
     for (const char* key : {"data", "bgml"}) {
         QLineEdit* edit = edits_.at(std::string("mlsz/") + key);
         const std::string& name = names_.at(edit);

@@ -21,7 +21,8 @@ class SettingsDialog : public QDialog {
 
     // Shows the settings of the file; a missing file or key shows an empty box.
     void loadSettings();
-    // "确 定": refuses a folder that may not serve and a value with a line break, telling the user;
+    // "确 定": refuses a folder that may not serve and a value with a line break, blanks or tabs at
+    // either end or surrounding double quotes (it would not read back as typed), telling the user;
     // otherwise writes the settings in one replacement of the file and closes. Nothing is written
     // when anything is refused or the file cannot be written; the dialog then stays open.
     void confirm();

@@ -134,3 +134,27 @@ TEST(Ini, WriteAllGivesTheBytesOfOneWriteAfterAnother) {
     // A file in a folder that does not exist cannot be written.
     EXPECT_FALSE(iniWriteAll("/nonexistent-lumvex-folder/szwj.ini", entries));
 }
+
+TEST(Ini, AValueReadsBackUnlessTheReaderWouldTrimOrUnquoteIt) {
+    struct Case {
+        const char* value;
+        bool readsBack;
+    };
+    const Case cases[] = {
+        {"/home/user/reports", true}, {"/home/user/my reports", true}, {"", true},
+        {"260.9", true},              {"a \"b\"", true},               {"\"", true},
+        {"\"a", true},                {"/home/user/reports ", false},  {"\t", false},
+        {" 6000", false},             {"\"/srv/报表\"", false},        {"\"\"", false},
+        {"a\r\nb", false},            {"5\t", false},
+    };
+    std::string path = scratchIni();
+    for (const Case& c : cases) {
+        EXPECT_EQ(iniValueReadsBack(c.value), c.readsBack) << c.value;
+        // What the rule says is what the reader does.
+        ASSERT_EQ(iniWrite(path, "mlsz", "bgml", c.value), std::string(c.value).find('\n') == std::string::npos);
+        if (std::string(c.value).find('\n') == std::string::npos) {
+            EXPECT_EQ(iniRead(path, "mlsz", "bgml") == c.value, c.readsBack) << c.value;
+        }
+    }
+    fs::deleteFile(path);
+}

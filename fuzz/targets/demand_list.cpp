@@ -33,13 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     call.pieceKinds = kinds;
     call.pieces = pieces;
     sarbek::OptimiserState fresh;
-    sarbek::runCuttingOptimisation(fresh, call);
+    fuzz::timedCall([&] { return sarbek::runCuttingOptimisation(fresh, call); });
     fuzz::check(fresh.stockBarList == "0,", "a refused pieces text gave bars");
     sarbek::CuttingCall valid = call;
     valid.pieceKinds = 1;
     valid.pieces = "1195,10,";
-    sarbek::runCuttingOptimisation(fresh, valid);
-    sarbek::runCuttingOptimisation(fresh, call);
+    fuzz::timedCall([&] { return sarbek::runCuttingOptimisation(fresh, valid); });
+    fuzz::timedCall([&] { return sarbek::runCuttingOptimisation(fresh, call); });
     fuzz::check(fresh.stockBarList == "0,", "a refused pieces text gave the previous call's bars");
     return 0;
 }

@@ -1,80 +1,67 @@
-// A whole cutting call, valid calls only: realistic stock and kerf, 1-8 kinds no longer than the stock.
-// The plan must be sound: no fewer bars than the material needs, no more than one per piece, every
-// pattern fits the bar and the patterns cut exactly the demand.
+// A whole call of the yhcx export in the range a shop uses: 1-60 piece lengths with one decimal,
+// counts 1-50, stock 3000-7000 mm, kerf 0-6 mm, the minimum utilisation off or 80-100 % (so both
+// fixed-length answers run). What the user reads is checked: the plan text and the stock/bar
+// list, both plans of a split included: every piece cut exactly as often as demanded, no pattern
+// longer than its bar with kerf, the bar totals equal to the patterns and to the list, nothing
+// negative, utilisation within 0-100 %, and no fewer bars than the material needs.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
 
+#include "common/exports.h"
 #include "common/texts.h"
 #include "fuzz/fuzz_support.h"
-#include "sarbek/cutting_optimiser.h"
-#include "sarbek/optimiser_state.h"
+#include "fuzz/plan_check.h"
 
 namespace {
 
-std::string tenths(int32_t v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%d.%d", v / 10, v % 10);
-    return text;
-}
+std::string tenths(int32_t v) { return common::doubleToText(v / 10.0); }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Input in(data, size);
-    const int32_t stockTenths = 1000 + in.word() % 64000;  // 100.0 - 6499.9 mm
-    const int32_t kerfTenths = in.byte() % 60;
-    const int32_t kinds = 1 + in.byte() % 8;
-    const int32_t minPct = in.byte() % 101;
-    sarbek::CuttingCall call;
-    call.materialName = "窗框";
-    call.materialCode = "KC01";
-    call.angleText = "45度";
-    call.stockLength = static_cast<float>(common::textToDouble(tenths(stockTenths)));
-    call.kerf = static_cast<float>(kerfTenths / 10.0);
-    call.pieceKinds = kinds;
-    call.minUtilisationPct = minPct;
+    const int32_t kinds = 1 + in.byte() % 60;
+    const int32_t stockTenths = 30000 + in.word() % 40001;  // 3000.0 - 7000.0 mm
+    const int32_t kerfTenths = in.byte() % 61;              // 0 - 6.0 mm
+    // The minimum utilisation: off, or as a shop sets it (80-100 %), so both fixed-length answers run.
+    const uint8_t minimumByte = in.byte();
+    const int32_t minPct = minimumByte < 96 ? 0 : 80 + minimumByte % 21;
+    std::string pieces;
+    std::map<std::string, int64_t> demand;
     double material = 0;
-    int64_t pieceCount = 0;
     for (int i = 0; i < kinds; ++i) {
-        const int32_t lengthTenths = 10 + in.word() % (stockTenths - 9);  // 1.0 mm up to the stock
-        const int32_t quantity = 1 + in.word() % 2500;
-        call.pieces += tenths(lengthTenths) + "," + std::to_string(quantity) + ",";
-        material += (lengthTenths / 10.0 + kerfTenths / 10.0) * quantity;
-        pieceCount += quantity;
+        // 10.0 mm up to the stock length; a short piece is rare, as in a shop.
+        const uint16_t w = in.word();
+        const int32_t lengthTenths =
+            w & 0x8000 ? 100 + (w & 0x7FFF) % (stockTenths - 99) : 2000 + (w & 0x7FFF) % (stockTenths - 1999);
+        const int32_t quantity = 1 + in.byte() % 50;
+        pieces += tenths(lengthTenths) + "," + std::to_string(quantity) + ",";
+        demand[tenths(lengthTenths)] += quantity;
+        material += (lengthTenths + kerfTenths) / 10.0 * quantity;
     }
-    const int64_t bound =
-        static_cast<int64_t>(std::ceil(material / (stockTenths / 10.0 + kerfTenths / 10.0) - 1e-6));
 
-    static sarbek::OptimiserState s;  // one state for every call, as the library keeps it
-    sarbek::runCuttingOptimisation(s, call);
-    const std::vector<std::string> items = common::splitText(s.stockBarList, ',');
-    fuzz::check(items.size() == 1 || items.size() == 4, "a stock/bar list of a wrong shape");
-    int64_t bars = 0;
-    for (size_t i = items.size() == 1 ? 0 : 1; i < items.size(); i += 2) {
-        const int32_t b = common::textToInt(items[i]);
-        fuzz::check(b >= 0, "a negative bar count");
-        bars += b;
-    }
-    fuzz::check(bars >= bound, "fewer bars than the material needs");
-    fuzz::check(bars <= pieceCount, "more bars than pieces");
-    if (items.size() != 1) return 0;
+    char* block = nullptr;
+    const float stock = static_cast<float>(common::textToDouble(tenths(stockTenths)));
+    const float kerf = static_cast<float>(common::textToDouble(tenths(kerfTenths)));
+    const char* text = fuzz::timedCall(
+        [&] { return yhcx("窗框", "KC01", stock, kerf, kinds, pieces.c_str(), minPct, "45度/45度", &block); });
+    fuzz::check(text != nullptr && block != nullptr, "no plan text or no stock/bar list");
+    const std::string list(block);
+    std::free(block);
+    const fuzz::Answer answer = fuzz::checkAnswer(text, list, 0.0);
 
-    const int n = s.pieceKinds;
-    std::vector<int64_t> produced(static_cast<size_t>(n) + 1, 0);
-    int64_t planBars = 0;
-    for (int j = 1; j <= s.usedPatternCount; ++j) {
-        double used = 0;
-        fuzz::check(s.barsPerPosition[j] > 0, "a pattern of the plan cuts no bar");
-        for (int i = 1; i <= n; ++i) {
-            fuzz::check(s.patternMatrix(i, j) >= 0, "a negative count in a pattern");
-            used += static_cast<double>(s.pieceLength[i]) * s.patternMatrix(i, j);
-            produced[static_cast<size_t>(i)] += static_cast<int64_t>(s.patternMatrix(i, j)) * s.barsPerPosition[j];
-        }
-        fuzz::check(used <= static_cast<double>(s.stockLength) + 1e-3, "a pattern longer than the bar");
-        planBars += s.barsPerPosition[j];
+    fuzz::check(answer.listed == demand, "the plan does not cut the pieces demanded");
+    const fuzz::Plan& first = answer.plans.front();
+    fuzz::check(std::fabs(first.kerf - kerfTenths / 10.0) < 1e-4, "the plan's kerf differs from the call");
+    if (answer.plans.size() == 1 && answer.list.size() == 1 && first.stock == stockTenths / 10.0) {
+        // One plan on the stock of the call: no fewer bars than the material needs.
+        const double bound = std::ceil(material / ((stockTenths + kerfTenths) / 10.0) - 1e-6);
+        fuzz::check(static_cast<double>(first.bars) >= bound, "fewer bars than the material needs");
+    } else if (answer.plans.size() == 2) {
+        fuzz::check(std::fabs(first.stock - stockTenths / 10.0) < 1e-3, "the first plan of two is not on the full bar");
+        fuzz::check(answer.plans[1].stock <= first.stock, "the second plan of two is on a longer bar");
     }
-    fuzz::check(planBars == s.barTotal && planBars == bars, "the plan's bars differ from the total");
-    for (int i = 1; i <= n; ++i)
-        fuzz::check(produced[static_cast<size_t>(i)] == s.pieceQuantity[i], "the plan does not cut the demand");
     return 0;
 }

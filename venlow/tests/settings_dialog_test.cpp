@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,6 +22,7 @@
 #include "common/ini.h"
 #include "platform/qt_text.h"
 #include "platform/testing/qt_test_app.h"
+#include "platform/testing/qt_widgets.h"
 
 namespace {
 
@@ -284,6 +287,70 @@ TEST_F(SettingsDialogTest, RefusedValuesAndAFailedWriteLeaveTheFileAndTheDialogA
     EXPECT_NE(stub.boxes[0].text.find(unwritable), std::string::npos);
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_FALSE(common::fs::exists(folder + "/missing"));
+}
+
+// The file's reader drops blanks and tabs at either end and surrounding double quotes: a text
+// typed or pasted that way would be read back as another folder or value, so it is refused.
+TEST_F(SettingsDialogTest, ATextThatWouldNotReadBackAsTypedIsRefusedAndTheFileKeepsItsBytes) {
+    const std::string before =
+        "[mlsz]\r\ndata=/srv/门窗数据\r\nbgml=/home/user/reports\r\n[yhsz]\r\nylc=6000\r\njf=3.5\r\n";
+    struct Case {
+        const char* what;
+        const char* box;
+        const char* typed;  // typed into the box after selecting its text (keys of ASCII characters)
+        QString pasted;     // then pasted from the clipboard
+        const char* typedAfter;
+        std::string named;
+    };
+    const Case cases[] = {
+        {"folder ending in a blank", "mlsz/bgml", "/home/user/reports ", QString(), "", "输出EXCEL表格保存路径"},
+        {"value of one tab", "yhsz/jf", "", QStringLiteral("\t"), "", "优化设置 - 锯缝"},
+        {"folder in double quotes", "mlsz/data", "\"/srv/", toQString("门窗数据"), "\"", "门窗数据保存路径"},
+        {"number after a blank", "yhsz/ylc", " 5800.5", QString(), "", "优化设置 - 原料长度"},
+        {"folder ending in a tab", "mlsz/data", "", toQString("/srv/门窗数据\t"), "", "门窗数据保存路径"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(common::fs::writeWholeFile(iniPath, before));
+        stub.boxes.clear();
+        venlow::SettingsDialog dialog(iniPath);
+        dialog.show();
+        QLineEdit* box = edit(dialog, c.box);
+        QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, QString::fromLatin1(c.typed));
+        if (!c.pasted.isEmpty()) {
+            QApplication::clipboard()->setText(c.pasted);
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        }
+        QTest::keyClicks(box, QString::fromLatin1(c.typedAfter));
+        ASSERT_EQ(box->text(), QString::fromLatin1(c.typed) + c.pasted + QString::fromLatin1(c.typedAfter)) << c.what;
+        if (std::string(c.box) == "mlsz/bgml") platform::testing::saveShot(dialog, "venlow-refused-folder");
+        auto* ok = control<QPushButton>(dialog, "ok");
+        QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
+        ASSERT_EQ(stub.boxes.size(), 1u) << c.what;
+        EXPECT_EQ(stub.boxes[0].style, common::kIconWarning) << c.what;
+        EXPECT_EQ(stub.boxes[0].title, "系统设置") << c.what;
+        EXPECT_NE(stub.boxes[0].text.find("“" + c.named + "”的开头和末尾不能有空格或制表符"), std::string::npos)
+            << c.what << ": " << stub.boxes[0].text;
+        EXPECT_TRUE(dialog.isVisible()) << c.what;
+        EXPECT_EQ(readBytes(iniPath), before) << c.what;
+    }
+
+    // Blanks and quotes inside a folder name read back as typed and are written.
+    stub.boxes.clear();
+    ASSERT_TRUE(common::fs::writeWholeFile(iniPath, before));
+    venlow::SettingsDialog dialog(iniPath);
+    dialog.show();
+    QLineEdit* box = edit(dialog, "mlsz/bgml");
+    QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+    QTest::keyClick(box, Qt::Key_End);
+    QTest::keyClicks(box, QStringLiteral(" 2026 \"a\""));
+    auto* ok = control<QPushButton>(dialog, "ok");
+    QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
+    EXPECT_TRUE(stub.boxes.empty());
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(common::iniRead(iniPath, "mlsz", "bgml"), "/home/user/reports 2026 \"a\"");
 }
 
 TEST_F(SettingsDialogTest, ClosingWithoutConfirmingWritesNothing) {
