@@ -4,17 +4,16 @@
 //   build/bench/loading_bench [rounds, default 1]
 #include <sys/resource.h>
 
+#include <QApplication>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include <QApplication>
-#include "lumvex/editor/qt_design_list.h"
-
 #include "common/fs.h"
 #include "lumvex/app/loading_window.h"
 #include "lumvex/editor/design_file.h"
+#include "lumvex/editor/qt_design_list.h"
 #include "platform/bmp.h"
 #include "platform/qt_app.h"
 
@@ -54,7 +53,8 @@ int main(int argc, char** argv) {
             LoadingWindow window({{folder + "/", &view}}, kFiles, nullptr);
             window.exec();
         }
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::printf("round %d: %d rows in %.3f s\n", r + 1, view.rowCount(), seconds);
         if (view.rowCount() != kFiles) status = 1;
     }

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "sarbek/cutting_lp.h"
+#include "sarbek/demand_list.h"
 #include "sarbek/knapsack.h"
 #include "sarbek/optimiser_state.h"
-#include "sarbek/demand_list.h"
 
 namespace {
 

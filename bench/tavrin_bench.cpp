@@ -59,8 +59,8 @@ void BM_ProductionWorkbooks(benchmark::State& state) {
     common::DialogStub dialogs;
     Project project(static_cast<int>(state.range(0)));
     for (auto _ : state)
-        tavrin::buildProductionWorkbooks(project.list, runDir() + "/MCData/MCB.xls", project.out, "P-C", runDir(),
-                                         common::now());
+        tavrin::buildProductionWorkbooks(project.list, runDir() + "/MCData/MCB.xls", project.out, "P-C",
+                                         runDir(), common::now());
     if (!dialogs.boxes.empty()) state.SkipWithError("the export showed a message");
     state.counters["s_per_design"] =
         benchmark::Counter(static_cast<double>(state.iterations() * state.range(0)),
@@ -74,7 +74,12 @@ void BM_OfficeAlreadyRunning(benchmark::State& state) {
 }
 
 BENCHMARK(BM_DrawingTable)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_ProductionWorkbooks)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ProductionWorkbooks)
+    ->Arg(10)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 BENCHMARK(BM_OfficeAlreadyRunning)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -17,8 +17,8 @@
 
 namespace {
 
-using Yhcx = const char* (*)(const char*, const char*, float, float, int32_t, const char*, int32_t, const char*,
-                             char**);
+using Yhcx = const char* (*)(const char*, const char*, float, float, int32_t, const char*, int32_t,
+                             const char*, char**);
 
 struct Instance {
     std::string name;
@@ -28,7 +28,8 @@ struct Instance {
     std::vector<int> demands;
     std::string pieces() const {
         std::string t;
-        for (size_t i = 0; i < lengths.size(); ++i) t += std::to_string(lengths[i]) + "," + std::to_string(demands[i]) + ",";
+        for (size_t i = 0; i < lengths.size(); ++i)
+            t += std::to_string(lengths[i]) + "," + std::to_string(demands[i]) + ",";
         return t;
     }
 };
@@ -57,7 +58,10 @@ Instance generate(const InstanceClass& c, std::mt19937& rng) {
 // Best value of a bounded knapsack over integer sizes (binary splitting, double values).
 std::vector<int> priceKnapsack(const std::vector<int>& sizes, const std::vector<double>& values,
                                const std::vector<int>& bounds, int capacity, double* best) {
-    struct Item { int kind, copies, size; double value; };
+    struct Item {
+        int kind, copies, size;
+        double value;
+    };
     std::vector<Item> items;
     for (size_t i = 0; i < sizes.size(); ++i) {
         int left = std::min(bounds[i], capacity / sizes[i]);
@@ -98,12 +102,13 @@ double lpBound(const Instance& in) {
     for (int i = 0; i < n; ++i) sizes[static_cast<size_t>(i)] = in.lengths[static_cast<size_t>(i)] + in.kerf;
     ClpSimplex model;
     model.setLogLevel(0);
-    std::vector<double> rowLower(in.demands.begin(), in.demands.end()), rowUpper(static_cast<size_t>(n), COIN_DBL_MAX);
+    std::vector<double> rowLower(in.demands.begin(), in.demands.end()),
+        rowUpper(static_cast<size_t>(n), COIN_DBL_MAX);
     model.addRows(n, rowLower.data(), rowUpper.data(), nullptr, nullptr, nullptr);
     for (int i = 0; i < n; ++i) {
         int rows[1] = {i};
-        double counts[1] = {static_cast<double>(std::min(capacity / sizes[static_cast<size_t>(i)],
-                                                         in.demands[static_cast<size_t>(i)]))};
+        double counts[1] = {static_cast<double>(
+            std::min(capacity / sizes[static_cast<size_t>(i)], in.demands[static_cast<size_t>(i)]))};
         model.addColumn(1, rows, counts, 0.0, COIN_DBL_MAX, 1.0);
     }
     for (int iteration = 0; iteration < 2000; ++iteration) {
@@ -138,10 +143,10 @@ double readNumber(const std::string& t, size_t at) { return std::strtod(t.c_str(
 // Reads every plan of the text and checks patterns, production and the block's bar counts.
 PlanCheck checkPlan(const Instance& in, const std::string& text, const std::string& block) {
     PlanCheck r;
-    const std::string title = "\xD0\xCD    \xB2\xC4";  // the start of the title
+    const std::string title = "\xD0\xCD    \xB2\xC4";                    // the start of the title
     const std::string stockKey = "\xD4\xAD\xC1\xCF\xB3\xA4\xB6\xC8:  ";  // 原料长度:
     const std::string barsKey = "\xD4\xAD\xB2\xC4\xC1\xCF\xD7\xDC\xD6\xA7\xCA\xFD: ";  // 原材料总支数:
-    const std::string patternKey = "  #\xB7\xBD\xCA\xBD: ";  // #方式:
+    const std::string patternKey = "  #\xB7\xBD\xCA\xBD: ";                            // #方式:
     const std::string times = "\xA1\xC1", comma = "\xA3\xAC", rest = "\xD3\xE0", need = "\xD0\xE8";
     std::map<int, long> produced;
     std::vector<int> planBars;
@@ -282,15 +287,15 @@ Measured measure(Yhcx yhcx, const Instance& in) {
     const int n = static_cast<int>(in.lengths.size());
     char* block = nullptr;
     auto t0 = std::chrono::steady_clock::now();
-    std::string text = yhcx("AL", "C1", static_cast<float>(in.stock), static_cast<float>(in.kerf), n, pieces.c_str(), 0,
-                            "90", &block);
+    std::string text = yhcx("AL", "C1", static_cast<float>(in.stock), static_cast<float>(in.kerf), n,
+                            pieces.c_str(), 0, "90", &block);
     auto t1 = std::chrono::steady_clock::now();
     m.ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
     std::string list = block ? block : "";
     std::free(block);
     block = nullptr;
-    std::string again = yhcx("AL", "C1", static_cast<float>(in.stock), static_cast<float>(in.kerf), n, pieces.c_str(),
-                             0, "90", &block);
+    std::string again = yhcx("AL", "C1", static_cast<float>(in.stock), static_cast<float>(in.kerf), n,
+                             pieces.c_str(), 0, "90", &block);
     std::string list2 = block ? block : "";
     std::free(block);
     m.check = checkPlan(in, text, list);
@@ -327,8 +332,8 @@ int main(int argc, char** argv) {
     std::vector<InstanceClass> classes;
     for (int stock : {6000, 5800, 6500}) {
         for (int kerf : {0, 3, 5}) {
-            classes.push_back({"window " + std::to_string(stock) + " kerf " + std::to_string(kerf), stock, kerf, 2, 60,
-                               300, 3000, 40});
+            classes.push_back({"window " + std::to_string(stock) + " kerf " + std::to_string(kerf), stock,
+                               kerf, 2, 60, 300, 3000, 40});
         }
     }
     // Classic random classes: bar 10000, small / medium / wide piece ranges.
@@ -336,8 +341,8 @@ int main(int argc, char** argv) {
     classes.push_back({"classic 10000 medium (100-5000)", 10000, 0, 20, 40, 100, 5000, 40});
     classes.push_back({"classic 10000 large (2000-8000)", 10000, 0, 20, 40, 2000, 8000, 40});
 
-    std::printf("%-34s %4s %9s %9s %8s %8s %8s %8s %7s %7s %5s\n", "class", "inst", "med ms", "max ms", "bars",
-                "matLB", "lpLB", "gap%", "maxgap%", "atLB", "fail");
+    std::printf("%-34s %4s %9s %9s %8s %8s %8s %8s %7s %7s %5s\n", "class", "inst", "med ms", "max ms",
+                "bars", "matLB", "lpLB", "gap%", "maxgap%", "atLB", "fail");
     int failures = 0;
     unsigned seed = 20240601;
     for (const InstanceClass& c : classes) {
@@ -353,7 +358,8 @@ int main(int argc, char** argv) {
             const PlanCheck& check = m.check;
             if (!check.ok) {
                 ++failed;
-                std::fprintf(stderr, "%s #%d (%s): %s\n", c.name.c_str(), k, in.pieces().c_str(), check.why.c_str());
+                std::fprintf(stderr, "%s #%d (%s): %s\n", c.name.c_str(), k, in.pieces().c_str(),
+                             check.why.c_str());
             }
             const long materialBound = m.materialBound, lp = m.lp;
             bars += check.bars;
@@ -366,12 +372,13 @@ int main(int argc, char** argv) {
         }
         failures += failed;
         std::printf("%-34s %4d %9.2f %9.2f %8ld %8ld %8ld %8.2f %7.2f %7d %5d\n", c.name.c_str(), perClass,
-                    median(times), *std::max_element(times.begin(), times.end()), bars, materialTotal, lpTotal,
-                    gapSum / perClass, gapMax, atBound, failed);
+                    median(times), *std::max_element(times.begin(), times.end()), bars, materialTotal,
+                    lpTotal, gapSum / perClass, gapMax, atBound, failed);
         std::fflush(stdout);
     }
-    std::printf("bars/matLB/lpLB: totals over the class; gap%%: mean of (bars - lpLB) / lpLB; atLB: plans at the "
-                "LP bound\n");
+    std::printf(
+        "bars/matLB/lpLB: totals over the class; gap%%: mean of (bars - lpLB) / lpLB; atLB: plans at the "
+        "LP bound\n");
 
     std::printf("\n%-34s %9s %8s %8s %8s %5s\n", "slow call", "ms", "bars", "matLB", "lpLB", "fail");
     for (const Instance& in : slowCalls()) {
@@ -380,8 +387,8 @@ int main(int argc, char** argv) {
             ++failures;
             std::fprintf(stderr, "%s (%s): %s\n", in.name.c_str(), in.pieces().c_str(), m.check.why.c_str());
         }
-        std::printf("%-34s %9.1f %8d %8ld %8ld %5d\n", in.name.c_str(), m.ms, m.check.bars, m.materialBound, m.lp,
-                    m.check.ok ? 0 : 1);
+        std::printf("%-34s %9.1f %8d %8ld %8ld %5d\n", in.name.c_str(), m.ms, m.check.bars, m.materialBound,
+                    m.lp, m.check.ok ? 0 : 1);
         std::fflush(stdout);
     }
     return failures == 0 ? 0 : 1;

@@ -15,7 +15,7 @@ namespace common {
 namespace {
 
 std::mutex bindingMutex;
-std::map<std::string, void*> libraries;                          // file name -> handle
+std::map<std::string, void*> libraries;                        // file name -> handle
 std::map<std::pair<std::string, std::string>, void*> exports;  // (library, export) -> address
 
 void* openLibrary(const std::string& file) {

@@ -10,7 +10,7 @@
 namespace common {
 
 class DialogStub : public DialogService {
-public:
+  public:
     struct Box {
         std::string text;
         int style;
@@ -43,7 +43,8 @@ public:
         return a;
     }
 
-    std::optional<std::string> browseFolder(const std::string& title, const std::string& startFolder) override {
+    std::optional<std::string> browseFolder(const std::string& title,
+                                            const std::string& startFolder) override {
         folders.push_back({title, startFolder});
         if (folderAnswers.empty()) return std::nullopt;
         std::optional<std::string> a = folderAnswers.front();

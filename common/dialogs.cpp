@@ -11,7 +11,7 @@ namespace common {
 namespace {
 
 class StderrDialogs : public DialogService {
-public:
+  public:
     MessageAnswer messageBox(const std::string& text, int, const std::string& title) override {
         std::string t = gbkToUtf8(title).value_or(title);
         std::string m = gbkToUtf8(text).value_or(text);

@@ -20,7 +20,7 @@ enum MessageStyle : int {
 enum class MessageAnswer { Ok, Cancel };
 
 class DialogService {
-public:
+  public:
     virtual ~DialogService() = default;
     // Shows a modal message box; `text` and `title` are GBK texts.
     virtual MessageAnswer messageBox(const std::string& text, int style, const std::string& title) = 0;
@@ -29,7 +29,8 @@ public:
                                                 const std::string& initialText) = 0;
     // Shows the folder browser, opening at `startFolder` when it exists; the chosen folder (a GBK
     // path) or nothing when the user cancelled. A service without a browser answers as cancelled.
-    virtual std::optional<std::string> browseFolder(const std::string& title, const std::string& startFolder) {
+    virtual std::optional<std::string> browseFolder(const std::string& title,
+                                                    const std::string& startFolder) {
         (void)title;
         (void)startFolder;
         return std::nullopt;

@@ -20,16 +20,16 @@ LUMVEX_EXPORT void YLSJ(const char* materialDataFile);
 // Pelmor (libpelmor.so): material database editor.
 LUMVEX_EXPORT void QDCX();
 LUMVEX_EXPORT int32_t 新建材料接收数据(const char* name, const char* code, const char* part, double sectionA,
-                                      double sectionB, double weightPerMetre, const char* surface,
-                                      int32_t recordNumber, int32_t row);
+                                       double sectionB, double weightPerMetre, const char* surface,
+                                       int32_t recordNumber, int32_t row);
 
 // Venlow (libvenlow.so): settings dialog. Nolvek (libnolvek.so): technical notes.
 LUMVEX_EXPORT void QDSZ();
 LUMVEX_EXPORT void BBSM();
 
 // Sarbek (libsarbek.so): the cutting optimiser.
-LUMVEX_EXPORT const char* yhcx(const char* materialName, const char* materialCode, float stockLength, float kerf,
-                               int32_t pieceKinds, const char* pieces, int32_t minUtilisationPct,
+LUMVEX_EXPORT const char* yhcx(const char* materialName, const char* materialCode, float stockLength,
+                               float kerf, int32_t pieceKinds, const char* pieces, int32_t minUtilisationPct,
                                const char* angleText, char** stockBarListOut) noexcept;
 }
 

@@ -118,7 +118,8 @@ bool readWholeFile(const std::string& path, std::string& bytes) {
     if (const auto size = stdfs::file_size(toOsPath(path), ec); !ec) data.reserve(static_cast<size_t>(size));
     // Read in blocks up to the end, whatever the size said: the file may change while it is read.
     char block[1 << 16];
-    while (in.read(block, sizeof block) || in.gcount() > 0) data.append(block, static_cast<size_t>(in.gcount()));
+    while (in.read(block, sizeof block) || in.gcount() > 0)
+        data.append(block, static_cast<size_t>(in.gcount()));
     if (in.bad()) return false;
     bytes = std::move(data);
     return true;
@@ -181,7 +182,8 @@ bool writeWholeFileAtomic(const std::string& path, const std::string& bytes) {
     return writeFilesTogether({{path, bytes}});
 }
 
-bool writeFilesTogether(const std::vector<std::pair<std::string, std::string>>& files, std::string* failedPath) {
+bool writeFilesTogether(const std::vector<std::pair<std::string, std::string>>& files,
+                        std::string* failedPath) {
     struct Entry {
         stdfs::path target, temp, old;
         bool hadOld = false;

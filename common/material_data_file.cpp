@@ -81,8 +81,8 @@ bool readMaterialDataFile(std::string_view bytes, LoadedDesign& design, std::str
     if (!r.end()) return fail(reason, "文件太短,缺少材料行数。");
     if (profiles < 0 || glasses < 0 || accessories < 0) return fail(reason, "材料行数为负数。");
     // Counts come from the file: they are believed only when their lines can fit in what is left.
-    const int64_t needed = profiles * kMinProfileLineBytes + glasses * kMinGlassLineBytes +
-                           accessories * kMinAccessoryLineBytes;
+    const int64_t needed =
+        profiles * kMinProfileLineBytes + glasses * kMinGlassLineBytes + accessories * kMinAccessoryLineBytes;
     if (needed > static_cast<int64_t>(r.remaining())) return fail(reason, "材料行数超出文件长度。");
 
     LoadedDesign d;

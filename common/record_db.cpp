@@ -3,9 +3,8 @@
 // it was last read is not read again.
 #include "common/record_db.h"
 
-#include <sqlite3.h>
-
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,7 +44,9 @@ struct Statement {
     explicit operator bool() const { return s != nullptr; }
 };
 
-bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+bool exec(sqlite3* db, const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
 
 std::string recordsTableSql(size_t fieldCount) {
     // Column names are made from field numbers only, never from stored values.
@@ -106,19 +107,25 @@ FieldValue columnValue(sqlite3_stmt* s, int column, FieldType declared) {
 
 const char* fieldTypeName(FieldType type) {
     switch (type) {
-        case FieldType::Text: return "text";
-        case FieldType::Bytes: return "bytes";
-        case FieldType::Bool: return "bool";
-        case FieldType::Int32: return "int32";
-        case FieldType::Int64: return "int64";
-        case FieldType::Double: return "double";
+        case FieldType::Text:
+            return "text";
+        case FieldType::Bytes:
+            return "bytes";
+        case FieldType::Bool:
+            return "bool";
+        case FieldType::Int32:
+            return "int32";
+        case FieldType::Int64:
+            return "int64";
+        case FieldType::Double:
+            return "double";
     }
     return "text";
 }
 
 std::optional<FieldType> fieldTypeFromName(const std::string& name) {
-    for (FieldType t : {FieldType::Text, FieldType::Bytes, FieldType::Bool, FieldType::Int32, FieldType::Int64,
-                        FieldType::Double})
+    for (FieldType t : {FieldType::Text, FieldType::Bytes, FieldType::Bool, FieldType::Int32,
+                        FieldType::Int64, FieldType::Double})
         if (name == fieldTypeName(t)) return t;
     return std::nullopt;
 }
@@ -133,9 +140,12 @@ bool FieldValue::operator==(const FieldValue& o) const {
     if (type != o.type) return false;
     switch (type) {
         case FieldType::Text:
-        case FieldType::Bytes: return bytes == o.bytes;
-        case FieldType::Double: return real == o.real || (std::isnan(real) && std::isnan(o.real));
-        default: return integer == o.integer;
+        case FieldType::Bytes:
+            return bytes == o.bytes;
+        case FieldType::Double:
+            return real == o.real || (std::isnan(real) && std::isnan(o.real));
+        default:
+            return integer == o.integer;
     }
 }
 
@@ -143,10 +153,13 @@ FieldValue FieldValue::convertedTo(FieldType target) const {
     if (type == target) return *this;
     auto numberText = [&]() -> std::string {
         switch (type) {
-            case FieldType::Double: return doubleToText(real);
+            case FieldType::Double:
+                return doubleToText(real);
             case FieldType::Text:
-            case FieldType::Bytes: return bytes;
-            default: return intToText(integer);
+            case FieldType::Bytes:
+                return bytes;
+            default:
+                return intToText(integer);
         }
     };
     auto numeric = [&]() -> double {
@@ -154,8 +167,10 @@ FieldValue FieldValue::convertedTo(FieldType target) const {
         return asDouble();
     };
     switch (target) {
-        case FieldType::Text: return FieldValue(numberText());
-        case FieldType::Bytes: return byteString(numberText());
+        case FieldType::Text:
+            return FieldValue(numberText());
+        case FieldType::Bytes:
+            return byteString(numberText());
         case FieldType::Bool:
             if (type == FieldType::Text || type == FieldType::Bytes)
                 return FieldValue(bytes == "yes" || bytes == "true" || bytes == "True" || bytes == "是" ||
@@ -165,15 +180,16 @@ FieldValue FieldValue::convertedTo(FieldType target) const {
             if (type == FieldType::Bool || type == FieldType::Int64)
                 return FieldValue(static_cast<int32_t>(std::clamp<int64_t>(
                     integer, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max())));
-            return FieldValue(static_cast<int32_t>(wholeFromDouble(numeric(), std::numeric_limits<int32_t>::min(),
-                                                                   std::numeric_limits<int32_t>::max())));
+            return FieldValue(static_cast<int32_t>(wholeFromDouble(
+                numeric(), std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max())));
         }
         case FieldType::Int64: {
             if (type == FieldType::Bool || type == FieldType::Int32) return FieldValue(integer);
             return FieldValue(wholeFromDouble(numeric(), std::numeric_limits<int64_t>::min(),
                                               std::numeric_limits<int64_t>::max()));
         }
-        case FieldType::Double: return FieldValue(numeric());
+        case FieldType::Double:
+            return FieldValue(numeric());
     }
     return *this;
 }
@@ -558,11 +574,13 @@ bool RecordDatabase::deleteRecord() {
 void RecordDatabase::purgeDeleted() {
     if (!current_) return;
     const auto& seen = current_->data().records;
-    bool anyDeleted = std::any_of(seen.begin(), seen.end(), [](const OpenFile::Record& r) { return r.deleted; });
+    bool anyDeleted =
+        std::any_of(seen.begin(), seen.end(), [](const OpenFile::Record& r) { return r.deleted; });
     if (anyDeleted) {
         auto& recs = current_->edit().records;
-        recs.erase(std::remove_if(recs.begin(), recs.end(), [](const OpenFile::Record& r) { return r.deleted; }),
-                   recs.end());
+        recs.erase(
+            std::remove_if(recs.begin(), recs.end(), [](const OpenFile::Record& r) { return r.deleted; }),
+            recs.end());
     }
     current_->current = current_->data().records.empty() ? 0 : 1;
 }
@@ -582,13 +600,15 @@ bool createDatabaseFile(const std::string& path, const std::vector<FieldDeclarat
     if (fs::exists(path) || fields.empty() || fields.size() > kMaxFields) return false;
     sqlite3* db = nullptr;
     std::string osPath = fs::toOsPath(path).string();
-    if (sqlite3_open_v2(osPath.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(osPath.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
         sqlite3_close(db);
         return false;
     }
-    bool ok = exec(db, "BEGIN") &&
-              exec(db, "CREATE TABLE fields(number INTEGER PRIMARY KEY, name TEXT NOT NULL, type TEXT NOT NULL)") &&
-              exec(db, recordsTableSql(fields.size()).c_str());
+    bool ok =
+        exec(db, "BEGIN") &&
+        exec(db, "CREATE TABLE fields(number INTEGER PRIMARY KEY, name TEXT NOT NULL, type TEXT NOT NULL)") &&
+        exec(db, recordsTableSql(fields.size()).c_str());
     if (ok) {
         Statement st(db, "INSERT INTO fields(number, name, type) VALUES(?, ?, ?)");
         ok = static_cast<bool>(st);

@@ -20,7 +20,7 @@ std::optional<FieldType> fieldTypeFromName(const std::string& name);
 // One stored value. Text and bytes keep their exact bytes (texts are GBK).
 struct FieldValue {
     FieldType type = FieldType::Text;
-    std::string bytes;  // Text, Bytes
+    std::string bytes;    // Text, Bytes
     int64_t integer = 0;  // Bool (0/1), Int32, Int64
     double real = 0.0;    // Double
 
@@ -60,14 +60,15 @@ struct FieldDeclaration {
 // shows the run-time error box ("数据或数组类型不匹配" for a text or flag read, "未得到所需要的数值型
 // 数据" for a number read) and gives an empty text, 0 or off; the caller goes on.
 class RecordView {
-public:
-    RecordView(const class RecordDatabase& db, const std::vector<FieldValue>& values) : db_(db), values_(values) {}
+  public:
+    RecordView(const class RecordDatabase& db, const std::vector<FieldValue>& values)
+        : db_(db), values_(values) {}
     std::string text(int field) const;
     double number(int field) const;
     bool flag(int field) const;
     const FieldValue* value(int field) const;
 
-private:
+  private:
     const class RecordDatabase& db_;
     const std::vector<FieldValue>& values_;
 };
@@ -79,7 +80,7 @@ using RecordCondition = std::function<bool(const RecordView&)>;
 RecordCondition textsEqual(std::vector<std::pair<int, std::string>> keys);
 
 class RecordDatabase {
-public:
+  public:
     RecordDatabase() = default;
     ~RecordDatabase();
     RecordDatabase(const RecordDatabase&) = delete;
@@ -105,9 +106,9 @@ public:
 
     // The stored value of field n of the current record; a blank text when there is none.
     FieldValue readField(int field) const;
-    std::string readText(int field) const;    // text or bytes
-    std::string readBytes(int field) const;   // same as readText
-    double readNumber(int field) const;       // any integer or floating-point type, widened
+    std::string readText(int field) const;   // text or bytes
+    std::string readBytes(int field) const;  // same as readText
+    double readNumber(int field) const;      // any integer or floating-point type, widened
     bool readFlag(int field) const;
     bool isDeleted() const;
 
@@ -122,7 +123,7 @@ public:
     // so a damaged file read many times per click does not flood the user.
     void reportTypeMismatch(const char* message) const;
 
-private:
+  private:
     struct OpenFile;
     std::vector<OpenFile*> open_;
     OpenFile* current_ = nullptr;

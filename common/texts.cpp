@@ -174,7 +174,8 @@ int64_t decimalMagnitude(std::string_view s) {
         ++i;
         const bool negative = i < s.size() && s[i] == '-';
         if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-        for (; i < s.size() && isDigit(s[i]); ++i) exponent = std::min<int64_t>(exponent * 10 + (s[i] - '0'), 1'000'000'000);
+        for (; i < s.size() && isDigit(s[i]); ++i)
+            exponent = std::min<int64_t>(exponent * 10 + (s[i] - '0'), 1'000'000'000);
         if (negative) exponent = -exponent;
     }
     return first.value_or(0) + exponent;

@@ -11,7 +11,7 @@ namespace common {
 // Appends values one after another: int32, bool as int32 (1 for true), float32, double,
 // text + one 0 byte, byte string as int32 length + bytes. An array is written as its items.
 class ValueWriter {
-public:
+  public:
     void writeInt(int32_t v);
     void writeBool(bool v) { writeInt(v ? 1 : 0); }
     void writeFloat(float v);
@@ -21,7 +21,7 @@ public:
     const std::string& data() const { return data_; }
     std::string take() { return std::move(data_); }
 
-private:
+  private:
     std::string data_;
 };
 
@@ -32,7 +32,7 @@ private:
 // is accepted when at least one byte was read. Every length read from the data is checked
 // against the bytes left before anything is allocated.
 class ValueReader {
-public:
+  public:
     explicit ValueReader(std::string_view data) : data_(data) {}
 
     void begin();
@@ -55,7 +55,7 @@ public:
     size_t remaining() const { return data_.size() - pos_; }
     bool failed() const { return failed_; }
 
-private:
+  private:
     bool take(void* out, size_t n);
 
     std::string_view data_;

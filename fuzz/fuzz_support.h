@@ -1,13 +1,14 @@
 // Helpers of the fuzz entry points: a fault found by a check stops the run the way a sanitizer does.
 #pragma once
 
+#include <time.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <time.h>
 
 namespace fuzz {
 

@@ -35,7 +35,8 @@ inline std::vector<std::string_view> splitAt(std::string_view text, std::string_
     size_t start = 0;
     while (true) {
         size_t at = text.find(separator, start);
-        parts.push_back(text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
+        parts.push_back(
+            text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
         if (at == std::string_view::npos) return parts;
         start = at + separator.size();
     }
@@ -113,7 +114,8 @@ inline Plan readPlan(std::string_view text) {
         size_t needAt = rest.find(need);
         check(remAt != std::string_view::npos && needAt != std::string_view::npos && needAt > remAt,
               "a pattern's end");
-        check(rest.size() > unit.size() && rest.substr(rest.size() - unit.size()) == unit, "a pattern's unit");
+        check(rest.size() > unit.size() && rest.substr(rest.size() - unit.size()) == unit,
+              "a pattern's unit");
         PlanPattern p;
         std::string_view pieces = rest.substr(0, remAt);
         while (!pieces.empty() && pieces.back() == ' ') pieces.remove_suffix(1);
@@ -202,7 +204,8 @@ inline Answer checkAnswer(std::string_view text, const std::string& stockBarList
         check(!item.empty() && item.front() != '-', "a negative or empty item of the stock/bar list");
     if (answer.plans.size() == 1) {
         check(answer.list.size() == 1, "a stock/bar list of a wrong shape for one plan");
-        check(common::textToInt(answer.list[0]) == answer.plans[0].bars, "the list's bars differ from the plan");
+        check(common::textToInt(answer.list[0]) == answer.plans[0].bars,
+              "the list's bars differ from the plan");
     } else {
         check(answer.list.size() == 4, "a stock/bar list of a wrong shape for two plans");
         for (size_t k = 0; k < 2; ++k) {

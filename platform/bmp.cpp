@@ -21,7 +21,8 @@ uint32_t get32(const std::string& s, size_t at) {
     return v;
 }
 uint16_t get16(const std::string& s, size_t at) {
-    return static_cast<uint16_t>(static_cast<unsigned char>(s[at]) | (static_cast<unsigned char>(s[at + 1]) << 8));
+    return static_cast<uint16_t>(static_cast<unsigned char>(s[at]) |
+                                 (static_cast<unsigned char>(s[at + 1]) << 8));
 }
 
 }  // namespace
@@ -67,14 +68,16 @@ std::optional<RgbImage> decodeBmp(const std::string& bytes) {
     int32_t height = static_cast<int32_t>(get32(bytes, 22));
     uint16_t bits = get16(bytes, 28);
     uint32_t compression = get32(bytes, 30);
-    if ((bits != 24 && bits != 32) || (compression != 0 && !(compression == 3 && bits == 32))) return std::nullopt;
+    if ((bits != 24 && bits != 32) || (compression != 0 && !(compression == 3 && bits == 32)))
+        return std::nullopt;
     bool bottomUp = height > 0;
     if (height == INT32_MIN) return std::nullopt;  // no positive form
     if (height < 0) height = -height;
     if (width <= 0 || height <= 0 || width > 30000 || height > 30000) return std::nullopt;
     const uint64_t bpp = bits / 8;
     const uint64_t rowBytes = (static_cast<uint64_t>(width) * bpp + 3) & ~uint64_t{3};
-    if (offset > bytes.size() || rowBytes * static_cast<uint64_t>(height) > bytes.size() - offset) return std::nullopt;
+    if (offset > bytes.size() || rowBytes * static_cast<uint64_t>(height) > bytes.size() - offset)
+        return std::nullopt;
     RgbImage image;
     image.width = width;
     image.height = height;

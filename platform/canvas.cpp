@@ -5,6 +5,8 @@
 
 namespace platform {
 
-void drawNumber(Canvas& canvas, int x, int y, double value) { canvas.text(x, y, common::doubleToText(value)); }
+void drawNumber(Canvas& canvas, int x, int y, double value) {
+    canvas.text(x, y, common::doubleToText(value));
+}
 
 }  // namespace platform

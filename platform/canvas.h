@@ -16,7 +16,7 @@ enum MousePointer : int { kPointerDefault = 0, kPointerCross = 2, kPointerMove =
 
 // Every coordinate is an integer pixel; callers truncate toward zero before drawing.
 class Canvas {
-public:
+  public:
     virtual ~Canvas() = default;
 
     // Drawing state. Pen width 0 and 1 draw one pixel; dashed pens are one pixel.
@@ -65,7 +65,7 @@ struct CanvasState {
 
 // A canvas that records what is drawn on it, for tests.
 class RecordingCanvas : public Canvas {
-public:
+  public:
     enum class Op { Clear, Line, Rectangle, Polygon, Text };
     struct Entry {
         Op op;
@@ -88,12 +88,16 @@ public:
     int height() const override { return height_; }
     void resize(int w, int h) override { width_ = w, height_ = h; }
     void clear() override { entries.push_back({Op::Clear, {}, {}, state}); }
-    void line(int x1, int y1, int x2, int y2) override { entries.push_back({Op::Line, {x1, y1, x2, y2}, {}, state}); }
+    void line(int x1, int y1, int x2, int y2) override {
+        entries.push_back({Op::Line, {x1, y1, x2, y2}, {}, state});
+    }
     void rectangle(int x1, int y1, int x2, int y2) override {
         entries.push_back({Op::Rectangle, {x1, y1, x2, y2}, {}, state});
     }
     void polygon(const std::vector<int>& xy) override { entries.push_back({Op::Polygon, xy, {}, state}); }
-    void text(int x, int y, const std::string& t) override { entries.push_back({Op::Text, {x, y}, t, state}); }
+    void text(int x, int y, const std::string& t) override {
+        entries.push_back({Op::Text, {x, y}, t, state});
+    }
     std::string pictureBytes() const override { return {}; }
 
     std::vector<Entry> ofKind(Op op) const {
@@ -107,7 +111,7 @@ public:
     int pointer = kPointerDefault;
     std::vector<Entry> entries;
 
-private:
+  private:
     int width_ = 0, height_ = 0;
 };
 

@@ -1,10 +1,10 @@
 #include "platform/jpeg.h"
 
+#include <jpeglib.h>
+
 #include <csetjmp>
 #include <cstdio>
 #include <vector>
-
-#include <jpeglib.h>
 
 namespace platform {
 
@@ -38,7 +38,8 @@ std::optional<RgbImage> decodeJpeg(const std::string& bytes) {
         return std::nullopt;
     }
     jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()),
+                 static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&info, TRUE);
     info.out_color_space = JCS_RGB;
     jpeg_start_decompress(&info);
@@ -52,7 +53,8 @@ std::optional<RgbImage> decodeJpeg(const std::string& bytes) {
         jpeg_read_scanlines(&info, rows, 1);
         for (int x = 0; x < image->width; ++x) {
             const unsigned char* p = row->data() + static_cast<size_t>(x) * 3;
-            image->pixels[static_cast<size_t>(y) * image->width + x] = (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+            image->pixels[static_cast<size_t>(y) * image->width + x] =
+                (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
         }
     }
     jpeg_finish_decompress(&info);

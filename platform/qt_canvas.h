@@ -12,7 +12,7 @@ namespace platform {
 QColor toQColor(Colour colour);
 
 class QImageCanvas : public Canvas {
-public:
+  public:
     QImageCanvas(int width = 1, int height = 1);
 
     void setPenStyle(int style) override { penStyle_ = style; }
@@ -46,7 +46,7 @@ public:
     // Font face of the canvas ("宋体" unless changed); mapped to the installed CJK font.
     void setFontName(const std::string& gbkName) { fontName_ = gbkName; }
 
-private:
+  private:
     void preparePen(class QPainter& painter) const;
 
     QImage image_;

@@ -20,11 +20,21 @@ common::MessageAnswer QtDialogs::messageBox(const std::string& text, int style, 
     box.setWindowTitle(toQString(title));
     box.setText(toQString(text));
     switch (style & 0x70) {
-        case common::kIconError: box.setIcon(QMessageBox::Critical); break;
-        case common::kIconQuestion: box.setIcon(QMessageBox::Question); break;
-        case common::kIconWarning: box.setIcon(QMessageBox::Warning); break;
-        case common::kIconInformation: box.setIcon(QMessageBox::Information); break;
-        default: box.setIcon(QMessageBox::NoIcon); break;
+        case common::kIconError:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case common::kIconQuestion:
+            box.setIcon(QMessageBox::Question);
+            break;
+        case common::kIconWarning:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case common::kIconInformation:
+            box.setIcon(QMessageBox::Information);
+            break;
+        default:
+            box.setIcon(QMessageBox::NoIcon);
+            break;
     }
     if ((style & 0x0F) == common::kOkCancel) {
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
@@ -141,7 +151,8 @@ bool installQtTranslation() {
     auto* translator = new QTranslator(qApp);
     // The file is named for the language itself: the process locale stays whatever it is, so no
     // number is ever formatted or read by a Chinese locale.
-    if (!translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+    if (!translator->load(QStringLiteral("qtbase_zh_CN"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
         !QCoreApplication::installTranslator(translator)) {
         delete translator;
         return false;

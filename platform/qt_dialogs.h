@@ -20,7 +20,8 @@ class QtDialogs : public common::DialogService {
                                                const std::string& initialText) override;
     // QFileDialog for folders. A folder whose name has no GBK form cannot be handed on without
     // naming another folder: the user is told and the answer is "cancelled".
-    std::optional<std::string> browseFolder(const std::string& title, const std::string& startFolder) override;
+    std::optional<std::string> browseFolder(const std::string& title,
+                                            const std::string& startFolder) override;
 };
 
 // The save-file dialog: a title, a filter in the system's form ("doc文件(*.doc)|*.doc") and a

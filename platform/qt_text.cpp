@@ -8,7 +8,8 @@
 namespace platform {
 
 QString toQString(const std::string& gbk) {
-    if (auto utf8 = common::gbkToUtf8(gbk)) return QString::fromUtf8(utf8->data(), static_cast<qsizetype>(utf8->size()));
+    if (auto utf8 = common::gbkToUtf8(gbk))
+        return QString::fromUtf8(utf8->data(), static_cast<qsizetype>(utf8->size()));
     // Convert what can be converted, character by character.
     QString out;
     for (size_t i = 0; i < gbk.size(); ++i) {
@@ -17,7 +18,8 @@ QString toQString(const std::string& gbk) {
             out += QChar(c);
         } else if (common::isGbkLeadByte(c) && i + 1 < gbk.size()) {
             auto one = common::gbkToUtf8(gbk.substr(i, 2));
-            out += one ? QString::fromUtf8(one->data(), static_cast<qsizetype>(one->size())) : QString(QChar(0xFFFD));
+            out += one ? QString::fromUtf8(one->data(), static_cast<qsizetype>(one->size()))
+                       : QString(QChar(0xFFFD));
             ++i;
         } else {
             out += QChar(0xFFFD);

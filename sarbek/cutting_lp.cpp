@@ -174,7 +174,8 @@ void solveCuttingLp(OptimiserState& s, bool withCuts) {
                 if (i == 1 || s.alpha(i, e) > largest) largest = s.alpha(i, e);
             }
             s.alpha(n + 1, e) = s.reducedCost[e];
-            if (static_cast<double>(largest) <= kEpsilon) return endWithoutHandOver(s, LpOutcome::Unbounded, k);
+            if (static_cast<double>(largest) <= kEpsilon)
+                return endWithoutHandOver(s, LpOutcome::Unbounded, k);
 
             int r = 0;
             double q = 0;

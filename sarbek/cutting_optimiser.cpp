@@ -7,9 +7,9 @@
 #include "common/texts.h"
 #include "sarbek/cutting_lp.h"
 #include "sarbek/cutting_plan.h"
+#include "sarbek/demand_list.h"
 #include "sarbek/fixed_length.h"
 #include "sarbek/integer_plan.h"
-#include "sarbek/demand_list.h"
 
 namespace sarbek {
 

@@ -75,14 +75,15 @@ std::string formatCuttingPlan(const OptimiserState& s) {
     const std::string kerf = common::floatToText(s.kerf);
     const std::string utilisation = common::doubleToText(common::roundTo(s.utilisation, 2));
     const std::string bars = common::intToText(s.barTotal);
-    const int64_t wA = (65 - len("原材料名称:" + s.materialName + "代号:  " + s.materialCode + s.angleText +
-                                 "切割角度: ")) / 2;
+    const int64_t wA =
+        (65 - len("原材料名称:" + s.materialName + "代号:  " + s.materialCode + s.angleText + "切割角度: ")) /
+        2;
     const int64_t wB = 65 - len("原料长度:  " + stock + "锯缝:  " + kerf + "mm");
     const int64_t wC = 65 - len("原材料总支数: " + bars + " 支材料利用率:" + utilisation + " %");
 
     std::string text = spaces(24) + "型    材    下    料    方    案" + kCr + kCr + kCr;
-    text += "原材料名称:  " + s.materialName + spaces(wA) + "代号:  " + s.materialCode + spaces(wA) + "切割角度: " +
-            s.angleText + kCr;
+    text += "原材料名称:  " + s.materialName + spaces(wA) + "代号:  " + s.materialCode + spaces(wA) +
+            "切割角度: " + s.angleText + kCr;
     text += "原料长度:  " + stock + spaces(wB) + "锯缝:  " + kerf + "mm" + kCr;
     text += "原材料总支数: " + bars + " 支" + spaces(wC) + "材料利用率:" + utilisation + " %" + kCr + kCr;
     text += std::string("下  料  规  格:") + kCr;

@@ -47,8 +47,8 @@ bool parsePieceList(OptimiserState& s, int32_t descending, std::string_view piec
 
     for (int i = 1; i <= n; ++i) {
         for (int j = i + 1; j <= n; ++j) {
-            bool swap = descending == 1 ? s.pieceLength[j] > s.pieceLength[i]
-                                        : s.pieceLength[j] < s.pieceLength[i];
+            bool swap =
+                descending == 1 ? s.pieceLength[j] > s.pieceLength[i] : s.pieceLength[j] < s.pieceLength[i];
             if (swap) {
                 std::swap(s.pieceLength[i], s.pieceLength[j]);
                 std::swap(s.pieceQuantity[i], s.pieceQuantity[j]);
@@ -77,10 +77,10 @@ void buildInitialPatterns(OptimiserState& s) {
     for (int i = 1; i <= n; ++i) {
         const double length = s.pieceLength[i];
         // A negative demand is no demand: the pattern never repeats its piece a negative number of times.
-        s.repeatCount = std::max(0, std::min(integerPart(static_cast<double>(s.stockLength) / length),
-                                             s.pieceQuantity[i]));
-        s.restLength =
-            static_cast<float>(static_cast<double>(s.stockLength) - static_cast<double>(s.repeatCount) * length);
+        s.repeatCount = std::max(
+            0, std::min(integerPart(static_cast<double>(s.stockLength) / length), s.pieceQuantity[i]));
+        s.restLength = static_cast<float>(static_cast<double>(s.stockLength) -
+                                          static_cast<double>(s.repeatCount) * length);
         for (int j = 1; j <= n; ++j) s.fillBounds[j] = s.pieceQuantity[j];
         s.fillBounds[i] = s.pieceQuantity[i] - s.repeatCount;
         solveBoundedKnapsack(s, s.restLength, s.pieceValue, s.fillBounds, s.fillCounts);

@@ -9,8 +9,8 @@
 #include "sarbek/arithmetic.h"
 #include "sarbek/cutting_lp.h"
 #include "sarbek/cutting_plan.h"
-#include "sarbek/integer_plan.h"
 #include "sarbek/demand_list.h"
+#include "sarbek/integer_plan.h"
 
 namespace sarbek {
 
@@ -79,7 +79,8 @@ float fixedLengthShortening(float remnantSum, int32_t count) {
 
 std::string applyFixedLengthAndFormat(OptimiserState& s, int32_t minUtilisationPct, float requestedStock) {
     // Nothing cut (no demand): no utilisation to improve.
-    if (s.barTotal <= 0 || static_cast<double>(minUtilisationPct) - static_cast<double>(s.utilisation) <= kEpsilon) {
+    if (s.barTotal <= 0 ||
+        static_cast<double>(minUtilisationPct) - static_cast<double>(s.utilisation) <= kEpsilon) {
         return keepPlan(s);
     }
 
@@ -88,7 +89,8 @@ std::string applyFixedLengthAndFormat(OptimiserState& s, int32_t minUtilisationP
     for (int j = 1; j <= s.usedPatternCount; ++j) {
         PatternRecord record;
         for (int i = 1; i <= n; ++i) {
-            if (s.patternMatrix(i, j) != 0) record.pieces.push_back({s.pieceLength[i], s.patternMatrix(i, j)});
+            if (s.patternMatrix(i, j) != 0)
+                record.pieces.push_back({s.pieceLength[i], s.patternMatrix(i, j)});
         }
         record.remnant = static_cast<float>(patternRemnant(s, j));
         record.bars = s.barsPerPosition[j];

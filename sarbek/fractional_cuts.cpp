@@ -48,7 +48,8 @@ void dualStep(OptimiserState& s, int r, int positions, int lastPatternColumn) {
     const double pivot = s.pivotColumn[r];
     const double costFactor = s.pivotColumn[rows + 1];
 
-    for (int j = 1; j <= positions; ++j) s.alpha(r, j) = static_cast<float>(static_cast<double>(s.alpha(r, j)) / pivot);
+    for (int j = 1; j <= positions; ++j)
+        s.alpha(r, j) = static_cast<float>(static_cast<double>(s.alpha(r, j)) / pivot);
     s.basicValue[r] = static_cast<float>(static_cast<double>(s.basicValue[r]) / pivot);
     for (int i = 1; i <= rows; ++i) {
         if (i == r) continue;

@@ -54,11 +54,13 @@ void computeBarTotals(OptimiserState& s, int32_t addedColumns) {
         for (int i = 1; i <= n; ++i) {
             int64_t cut = 0;
             for (int p = 1; p <= positions; ++p) {
-                if (s.barsPerPosition[p] > 0) cut += static_cast<int64_t>(s.barsPerPosition[p]) * s.count(i, n + p);
+                if (s.barsPerPosition[p] > 0)
+                    cut += static_cast<int64_t>(s.barsPerPosition[p]) * s.count(i, n + p);
             }
             const int64_t counted = std::min<int64_t>(cut, s.pieceQuantity[i]);
-            pieces = static_cast<float>(static_cast<double>(pieces) + static_cast<double>(s.pieceLength[i]) *
-                                                                          static_cast<double>(counted) * 0.01);
+            pieces =
+                static_cast<float>(static_cast<double>(pieces) + static_cast<double>(s.pieceLength[i]) *
+                                                                     static_cast<double>(counted) * 0.01);
         }
         s.utilisation = static_cast<float>(static_cast<double>(pieces) * 100.0 /
                                            (static_cast<double>(s.stockLength) * s.barTotal * 0.01));
@@ -91,7 +93,8 @@ bool buildIntegerPlan(OptimiserState& s) {
 
     // Every bar cuts at least one piece, so no pattern keeps more bars than there are pieces in all
     // (the trimming below would take them back anyway): counts and products stay within int32.
-    const int32_t mostBars = static_cast<int32_t>(std::min<int64_t>(totalDemand, std::numeric_limits<int32_t>::max()));
+    const int32_t mostBars =
+        static_cast<int32_t>(std::min<int64_t>(totalDemand, std::numeric_limits<int32_t>::max()));
     s.basisBeyondDemand = false;
     int P = 0;
     for (int j = 1; j <= s.rowCount; ++j) {
@@ -107,9 +110,11 @@ bool buildIntegerPlan(OptimiserState& s) {
     bool exact = true;
     for (int i = 1; i <= n; ++i) {
         int64_t produced = 0;
-        for (int l = 1; l <= P; ++l) produced += static_cast<int64_t>(s.usedCount[l]) * s.count(i, s.usedColumn[l]);
+        for (int l = 1; l <= P; ++l)
+            produced += static_cast<int64_t>(s.usedCount[l]) * s.count(i, s.usedColumn[l]);
         exact = exact && produced == s.pieceQuantity[i];
-        s.producedCount[i] = static_cast<int32_t>(std::clamp<int64_t>(produced, 0, std::numeric_limits<int32_t>::max()));
+        s.producedCount[i] =
+            static_cast<int32_t>(std::clamp<int64_t>(produced, 0, std::numeric_limits<int32_t>::max()));
     }
     for (int p = 1; p <= n + k; ++p) s.barsPerPosition[p] = 0;
     for (int l = 1; l <= P; ++l) s.barsPerPosition[s.usedColumn[l] - n] = s.usedCount[l];
@@ -171,8 +176,9 @@ bool buildIntegerPlan(OptimiserState& s) {
         const bool room = 2 * n + k + g <= kMaxPatternColumns && n + k + g <= kMaxPositions;
         if (room) s.barsPerPosition[n + k + g] = 0;
         for (int i = 1; i <= n; ++i) {
-            s.residualValues[i] =
-                s.pieceQuantity[i] >= 1 ? static_cast<float>(0.01 * static_cast<double>(s.pieceLength[i])) : 0.0f;
+            s.residualValues[i] = s.pieceQuantity[i] >= 1
+                                      ? static_cast<float>(0.01 * static_cast<double>(s.pieceLength[i]))
+                                      : 0.0f;
         }
         solveStockKnapsack(s, s.residualValues, s.residualCounts);
         bool cutsSomething = false;
@@ -210,7 +216,8 @@ bool buildIntegerPlan(OptimiserState& s) {
             for (int w = 1; w <= n && again; ++w) again = s.pieceQuantity[w] >= s.residualCounts[w];
             if (!again) break;
             ++s.barsPerPosition[d];
-            for (int w = 1; w <= n; ++w) s.pieceQuantity[w] = std::max(0, s.pieceQuantity[w] - s.residualCounts[w]);
+            for (int w = 1; w <= n; ++w)
+                s.pieceQuantity[w] = std::max(0, s.pieceQuantity[w] - s.residualCounts[w]);
         }
         m = g;
     }

@@ -42,8 +42,8 @@ bool solveBoundedKnapsack(OptimiserState& s, float capacity, const FixedArray<fl
         }
     }
     for (int i = 1; i <= n; ++i) {
-        s.valueRatio[i] =
-            static_cast<float>(static_cast<double>(s.sortedValue[i]) / static_cast<double>(s.sortedLength[i]));
+        s.valueRatio[i] = static_cast<float>(static_cast<double>(s.sortedValue[i]) /
+                                             static_cast<double>(s.sortedLength[i]));
         counts[i] = 0;
         s.currentCounts[i] = 0;
         s.bestCounts[i] = 0;  // so that "nothing beats 0" gives all counts 0
@@ -66,8 +66,8 @@ void searchKnapsack(OptimiserState& s, int32_t k, float cap) {
     const double length = s.sortedLength[k];
     const double value = s.sortedValue[k];
     // A negative capacity or bound cuts nothing of this kind.
-    const int32_t maxCount = std::max(
-        0, std::min(integerPart(static_cast<double>(cap) / length), integerPart(s.sortedBound[k])));
+    const int32_t maxCount =
+        std::max(0, std::min(integerPart(static_cast<double>(cap) / length), integerPart(s.sortedBound[k])));
     // The running value before this kind's choice: backing out of a choice restores it exactly, so
     // float rounding of an add and a subtract cannot pile up over a long search.
     const float valueBefore = s.currentValue;
@@ -77,7 +77,8 @@ void searchKnapsack(OptimiserState& s, int32_t k, float cap) {
         }
         if (s.knapsackStopped) return;
         s.currentCounts[k] = c;
-        s.currentValue = static_cast<float>(static_cast<double>(c) * value + static_cast<double>(valueBefore));
+        s.currentValue =
+            static_cast<float>(static_cast<double>(c) * value + static_cast<double>(valueBefore));
         double rest = static_cast<double>(cap) - static_cast<double>(c) * length;
         if (k == n) {
             if (s.currentValue > s.bestValue) {

@@ -9,23 +9,23 @@
 namespace sarbek {
 
 // Fixed capacities, allocated once and reused by every call.
-constexpr int kMaxPieceKinds = 250;        // piece rows of the pattern matrix
-constexpr int kMaxPatternColumns = 551;    // pattern matrix columns
-constexpr int kMaxPositions = 521;         // bars per pattern position, used patterns
-constexpr int kPatternLimit = 80;          // starting patterns + generated columns (n < 80)
-constexpr int kMaxCutRows = 5;             // cut rows present at one time
-constexpr int kTableauSize = kMaxPieceKinds + 1;            // LP tableau rows and columns
-constexpr int kMaxBasisRows = 261;         // basicColumn, basicValue, pivotRow, pivotColumn
-constexpr int kMaxNonbasicPositions = 291; // nonbasicColumn
-constexpr int kMaxReducedCosts = 501;      // reducedCost
+constexpr int kMaxPieceKinds = 250;                          // piece rows of the pattern matrix
+constexpr int kMaxPatternColumns = 551;                      // pattern matrix columns
+constexpr int kMaxPositions = 521;                           // bars per pattern position, used patterns
+constexpr int kPatternLimit = 80;                            // starting patterns + generated columns (n < 80)
+constexpr int kMaxCutRows = 5;                               // cut rows present at one time
+constexpr int kTableauSize = kMaxPieceKinds + 1;             // LP tableau rows and columns
+constexpr int kMaxBasisRows = 261;                           // basicColumn, basicValue, pivotRow, pivotColumn
+constexpr int kMaxNonbasicPositions = 291;                   // nonbasicColumn
+constexpr int kMaxReducedCosts = 501;                        // reducedCost
 constexpr int kMaxAlphaRows = kMaxPieceKinds + kMaxCutRows;  // alpha rows (n + 5)
-constexpr int kMaxAlphaPositions = 290;    // alpha positions per row
-constexpr int kMaxUsedPositions = 551;     // usedPositions
+constexpr int kMaxAlphaPositions = 290;                      // alpha positions per row
+constexpr int kMaxUsedPositions = 551;                       // usedPositions
 
 // A one-based array of fixed capacity; indices are checked in debug builds.
 template <typename T>
 class FixedArray {
-public:
+  public:
     explicit FixedArray(int capacity = 0) : data_(static_cast<size_t>(capacity)) {}
     T& operator[](int i) {
         assert(i >= 1 && i <= size());
@@ -40,14 +40,14 @@ public:
     void recreate(int n) { data_.assign(static_cast<size_t>(n), T{}); }
     void fill(T value) { data_.assign(data_.size(), value); }
 
-private:
+  private:
     std::vector<T> data_;
 };
 
 // A one-based dense matrix of fixed capacity; indices are checked in debug builds.
 template <typename T>
 class FixedMatrix {
-public:
+  public:
     FixedMatrix(int rows, int columns)
         : rows_(rows), columns_(columns), data_(static_cast<size_t>(rows) * static_cast<size_t>(columns)) {}
     T& operator()(int i, int j) {
@@ -61,7 +61,7 @@ public:
     int rows() const { return rows_; }
     int columns() const { return columns_; }
 
-private:
+  private:
     int rows_;
     int columns_;
     std::vector<T> data_;
@@ -69,11 +69,11 @@ private:
 
 // How the linear relaxation of a pass ended.
 enum class LpOutcome {
-    NotRun,          // no relaxation since the state was made
-    Solved,          // hand-over done, cut phase run
-    NoFeasibleStart, // phase 1 found no entering column (a piece that fits no bar)
-    Unbounded,       // a primal step found no leaving row
-    StepLimit,       // a simplex loop reached its step limit
+    NotRun,           // no relaxation since the state was made
+    Solved,           // hand-over done, cut phase run
+    NoFeasibleStart,  // phase 1 found no entering column (a piece that fits no bar)
+    Unbounded,        // a primal step found no leaving row
+    StepLimit,        // a simplex loop reached its step limit
 };
 
 // Why the cut phase ended.
@@ -89,13 +89,13 @@ enum class CutPhaseEnd {
 // stop cycling on degenerate data, or a knapsack whose values leave its bound nothing to prune
 // (values proportional to length, many short kinds).
 struct OptimiserLimits {
-    int64_t knapsackNodes = 1'000'000;      // counts tried per knapsack (about 10 ms)
-    int64_t callKnapsackNodes = 10'000'000; // counts tried by all knapsacks of one call (about 0.1 s)
-    int64_t spentKnapsackNodes = 5'000;     // counts per knapsack once the call's budget is spent
-    int32_t phaseOneSteps = 20'000;      // dual simplex pivots of phase 1
-    int32_t primalSteps = 20'000;        // primal pivots of column generation, per pass
-    int32_t cutCycles = 2'000;           // cut cycles per pass
-    int32_t cutDualSteps = 20'000;       // dual steps of the cut phase, per pass
+    int64_t knapsackNodes = 1'000'000;       // counts tried per knapsack (about 10 ms)
+    int64_t callKnapsackNodes = 10'000'000;  // counts tried by all knapsacks of one call (about 0.1 s)
+    int64_t spentKnapsackNodes = 5'000;      // counts per knapsack once the call's budget is spent
+    int32_t phaseOneSteps = 20'000;          // dual simplex pivots of phase 1
+    int32_t primalSteps = 20'000;            // primal pivots of column generation, per pass
+    int32_t cutCycles = 2'000;               // cut cycles per pass
+    int32_t cutDualSteps = 20'000;           // dual steps of the cut phase, per pass
 };
 
 struct OptimiserState {

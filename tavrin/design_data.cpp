@@ -28,9 +28,14 @@ std::vector<std::string> loadDesignList(const std::string& dataFileList) {
     for (const std::string& path : common::splitText(dataFileList, '|')) {
         LoadedDesign design;
         switch (readDesignFile(path, design)) {
-            case ReadResult::Loaded: loadedDesigns.push_back(std::move(design)); break;
-            case ReadResult::Damaged: refused.push_back(path); break;
-            case ReadResult::Unreadable: break;
+            case ReadResult::Loaded:
+                loadedDesigns.push_back(std::move(design));
+                break;
+            case ReadResult::Damaged:
+                refused.push_back(path);
+                break;
+            case ReadResult::Unreadable:
+                break;
         }
     }
     for (LoadedDesign& design : loadedDesigns) groupPiecesByName(design);
@@ -51,7 +56,8 @@ void groupPiecesByName(LoadedDesign& design) {
     std::unordered_map<std::string, size_t> first;
     std::vector<std::pair<size_t, size_t>> keys;  // (first position of the name, own position)
     keys.reserve(lines.size());
-    for (size_t i = 0; i < lines.size(); ++i) keys.emplace_back(first.emplace(lines[i].name, i).first->second, i);
+    for (size_t i = 0; i < lines.size(); ++i)
+        keys.emplace_back(first.emplace(lines[i].name, i).first->second, i);
     std::stable_sort(keys.begin(), keys.end(), [](auto& a, auto& b) { return a.first < b.first; });
     std::vector<ProfileLine> grouped;
     grouped.reserve(lines.size());

@@ -50,8 +50,8 @@ LeftOut writeDesign(Worksheet& sheet, const LoadedDesign& d) {
                 ++leftOut.glass;
                 continue;
             }
-            rows.push_back({common::doubleToText(g.width), common::doubleToText(g.height), common::intToText(g.count),
-                            g.name});
+            rows.push_back({common::doubleToText(g.width), common::doubleToText(g.height),
+                            common::intToText(g.count), g.name});
         }
         sheet.setValues("H5", rows);
     }
@@ -62,7 +62,8 @@ LeftOut writeDesign(Worksheet& sheet, const LoadedDesign& d) {
             ++leftOut.accessories;
             continue;
         }
-        block.push_back({a.name, a.standard, a.unit, common::doubleToText(common::roundTo(a.quantity, 1)), a.requirement});
+        block.push_back({a.name, a.standard, a.unit, common::doubleToText(common::roundTo(a.quantity, 1)),
+                         a.requirement});
     }
     if (!left.empty()) sheet.setValues("B24", left);
     if (!right.empty()) sheet.setValues("H24", right);
@@ -83,7 +84,8 @@ void warnLeftOutLines(const std::vector<LeftOut>& leftOut) {
     for (const LeftOut& l : leftOut) {
         text += "\r\n" + l.sheetName + ":";
         if (l.glass > 0) text += " 玻璃 " + common::intToText(static_cast<int64_t>(l.glass)) + " 行";
-        if (l.accessories > 0) text += " 配件 " + common::intToText(static_cast<int64_t>(l.accessories)) + " 行";
+        if (l.accessories > 0)
+            text += " 配件 " + common::intToText(static_cast<int64_t>(l.accessories)) + " 行";
     }
     common::messageBox(text, common::kOk | common::kIconWarning, "提示信息:");
 }
@@ -107,8 +109,8 @@ std::vector<std::string> sheetNameCandidates(const std::string& code, int sheetC
         if (common::isGbkLeadByte(c) && i + 1 < code.size()) {
             safe += code.substr(i, 2);
             ++i;
-        } else if (c < 0x20 || c == 0x7F || c == ':' || c == '\\' || c == '/' || c == '?' || c == '*' || c == '[' ||
-                   c == ']' || c == '\'' || common::isGbkLeadByte(c)) {
+        } else if (c < 0x20 || c == 0x7F || c == ':' || c == '\\' || c == '/' || c == '?' || c == '*' ||
+                   c == '[' || c == ']' || c == '\'' || common::isGbkLeadByte(c)) {
             safe += '_';
         } else {
             safe += static_cast<char>(c);

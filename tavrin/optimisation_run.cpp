@@ -22,8 +22,8 @@ std::vector<Piece> gatherPieces(const std::vector<LoadedDesign>& designs) {
     std::vector<Piece> pieces;
     for (const LoadedDesign& design : designs)
         for (const ProfileLine& line : design.profileLines)
-            pieces.push_back(
-                {line.name, line.code, line.cutLength, line.quantity, line.endAngle1, line.endAngle2, std::string()});
+            pieces.push_back({line.name, line.code, line.cutLength, line.quantity, line.endAngle1,
+                              line.endAngle2, std::string()});
     return pieces;
 }
 

@@ -44,7 +44,8 @@ void OptimisationSettingsWindow::optimiseMaterialGroups() {
     if (!scope.entered()) return;
     // Settings the optimiser cannot run with are named; nothing runs and the window stays.
     int badRow = 0, badColumn = 0;
-    if (const std::string refusal = checkOptimisationGrid(grid_, *run_, &badRow, &badColumn); !refusal.empty()) {
+    if (const std::string refusal = checkOptimisationGrid(grid_, *run_, &badRow, &badColumn);
+        !refusal.empty()) {
         common::messageBox(refusal, common::kOk | common::kIconWarning, "提示信息:");
         table_->setCurrentCell(badRow, badColumn);
         table_->setFocus();

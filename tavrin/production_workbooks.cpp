@@ -15,7 +15,8 @@ std::string dateAndTimeText(const common::DateTime& t) {
     std::string text = common::intToText(t.year) + "年" + common::intToText(t.month) + "月" +
                        common::intToText(t.day) + "日";
     if (t.second != 0)
-        text += common::intToText(t.hour) + "时" + common::intToText(t.minute) + "分" + common::intToText(t.second) + "秒";
+        text += common::intToText(t.hour) + "时" + common::intToText(t.minute) + "分" +
+                common::intToText(t.second) + "秒";
     else if (t.minute != 0)
         text += common::intToText(t.hour) + "时" + common::intToText(t.minute) + "分";
     else if (t.hour != 0)
@@ -23,10 +24,12 @@ std::string dateAndTimeText(const common::DateTime& t) {
     return text;
 }
 
-std::string workbookTitle(const std::string& baseName, const std::string& titleWord, const common::DateTime& t) {
+std::string workbookTitle(const std::string& baseName, const std::string& titleWord,
+                          const common::DateTime& t) {
     std::string year = common::intToText(t.year);
     std::string yy = year.size() > 2 ? year.substr(year.size() - 2) : year;
-    return baseName + titleWord + yy + "." + common::intToText(t.month) + "." + common::intToText(t.day) + ")";
+    return baseName + titleWord + yy + "." + common::intToText(t.month) + "." + common::intToText(t.day) +
+           ")";
 }
 
 MergedLines mergeAccessoriesAndGlass(const std::vector<LoadedDesign>& designs) {
@@ -74,9 +77,9 @@ std::string row(int r) { return common::intToText(r); }
 struct TableWorkbook {
     const char* titleWord;
     const char* stepText;
-    char lastColumn;       // rows are inserted from A to this column
-    int heightRowsAfter;   // rows n + 3 .. n + 2 + this take the model height
-    const char* sums;      // columns of the SUM formulas in row n + 4
+    char lastColumn;      // rows are inserted from A to this column
+    int heightRowsAfter;  // rows n + 3 .. n + 2 + this take the model height
+    const char* sums;     // columns of the SUM formulas in row n + 4
 };
 
 void buildTable(platform::office::Office& office, const std::string& templatePath, const std::string& path,
@@ -137,9 +140,9 @@ void buildProductionWorkbooks(const std::string& dataFileList, const std::string
         for (size_t i = 0; i < loadedDesigns.size(); ++i) {
             const LoadedDesign& d = loadedDesigns[i];
             float area = static_cast<float>(common::roundTo(d.width * d.height / 1000000.0 * d.quantity, 2));
-            doors.push_back({common::intToText(static_cast<int64_t>(i + 1)), d.code, common::doubleToText(d.width),
-                             common::doubleToText(d.height), common::intToText(d.quantity), common::floatToText(area),
-                             d.system});
+            doors.push_back({common::intToText(static_cast<int64_t>(i + 1)), d.code,
+                             common::doubleToText(d.width), common::doubleToText(d.height),
+                             common::intToText(d.quantity), common::floatToText(area), d.system});
         }
         buildTable(office, templatePath, doorPath, {"门窗表(NO.", "正在建立门窗表,请稍候.....", 'G', 2, "EF"},
                    baseName, time, doors, *progress, "F8", {});
@@ -149,12 +152,13 @@ void buildProductionWorkbooks(const std::string& dataFileList, const std::string
         for (size_t i = 0; i < merged.accessories.size(); ++i) {
             const AccessoryLine& a = merged.accessories[i];
             accessories.push_back({common::intToText(static_cast<int64_t>(i + 1)), a.name, a.standard,
-                                   common::doubleToText(common::roundTo(a.quantity, 1)), a.unit, a.requirement, a.note});
+                                   common::doubleToText(common::roundTo(a.quantity, 1)), a.unit,
+                                   a.requirement, a.note});
         }
         std::string mcData = common::fs::joinPath(runDirectory, "MCData");
         buildTable(office, common::fs::joinPath(mcData, "PJLL.xls"), accessoryPath,
-                   {"配件领料单(NO.", "正在建立配件报表,请稍候.....", 'H', 1, ""}, baseName, time, accessories,
-                   *progress, "", {});
+                   {"配件领料单(NO.", "正在建立配件报表,请稍候.....", 'H', 1, ""}, baseName, time,
+                   accessories, *progress, "", {});
 
         Rows glass;
         std::vector<std::string> blocks;  // the B cells of one design joined
@@ -168,7 +172,9 @@ void buildProductionWorkbooks(const std::string& dataFileList, const std::string
                              common::doubleToText(common::roundTo(area, 2)), g.kind});
             bool lastOfBlock = i + 1 == merged.glass.size() || merged.glass[i + 1].designCode != g.designCode;
             if (lastOfBlock) {
-                if (i > blockStart) blocks.push_back("B" + row(static_cast<int>(blockStart) + 3) + ":B" + row(static_cast<int>(i) + 3));
+                if (i > blockStart)
+                    blocks.push_back("B" + row(static_cast<int>(blockStart) + 3) + ":B" +
+                                     row(static_cast<int>(i) + 3));
                 blockStart = i + 1;
             }
         }

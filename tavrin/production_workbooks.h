@@ -34,7 +34,8 @@ MergedLines mergeAccessoriesAndGlass(const std::vector<LoadedDesign>& designs);
 std::string dateAndTimeText(const common::DateTime& t);
 
 // The title of a workbook: base name + title word + yy.m.d + ")".
-std::string workbookTitle(const std::string& baseName, const std::string& titleWord, const common::DateTime& t);
+std::string workbookTitle(const std::string& baseName, const std::string& titleWord,
+                          const common::DateTime& t);
 
 // Writes the three workbooks into the output folder (the accessory and glass templates are
 // PJLL.xls and BLLL.xls of the run directory's MCData), dated `time`; a failure ends the export with one

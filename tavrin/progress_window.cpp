@@ -3,9 +3,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGridLayout>
 #include <QLabel>
 #include <QProgressBar>
-#include <QGridLayout>
 #include <cmath>
 
 #include "common/texts.h"

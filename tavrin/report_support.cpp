@@ -18,7 +18,8 @@ void showExportFailure(const ExportFailed& failure) {
 }
 
 void showSavedButNotShown(const std::string& path, const std::string& reason) {
-    common::messageBox("报表已保存:" + path + "\r\n" + reason, common::kOk | common::kIconWarning, "提示信息:");
+    common::messageBox("报表已保存:" + path + "\r\n" + reason, common::kOk | common::kIconWarning,
+                       "提示信息:");
 }
 
 void showSavedFile(const std::string& path) {

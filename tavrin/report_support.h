@@ -41,7 +41,8 @@ platform::office::Office& runningOffice(const std::string& file);
 // that path. The workbook is closed (unsaved) when the object goes, unless it was closed before.
 class TemplateWorkbook {
   public:
-    TemplateWorkbook(platform::office::Office& office, const std::string& templatePath, const std::string& path);
+    TemplateWorkbook(platform::office::Office& office, const std::string& templatePath,
+                     const std::string& path);
     ~TemplateWorkbook();
     TemplateWorkbook(const TemplateWorkbook&) = delete;
     TemplateWorkbook& operator=(const TemplateWorkbook&) = delete;

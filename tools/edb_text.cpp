@@ -5,8 +5,8 @@
 //   row <v1> | <v2> | ...          appends a record; missing trailing values are blank
 //   deleted <v1> | <v2> | ...      appends a record flagged as deleted
 // Values are trimmed; "\|", "\\", "\s" (space), "\n", "\r", "\t", "\h", "\g", "\@" are escapes (keeping a
-// leading "hex:", "gbk:" or "@" literal). "hex:<digits>" gives raw bytes for a text or bytes field. Bytes fields
-// also take "gbk:<text>" (the text's GBK bytes), "@file:<path>" (the file's bytes),
+// leading "hex:", "gbk:" or "@" literal). "hex:<digits>" gives raw bytes for a text or bytes field. Bytes
+// fields also take "gbk:<text>" (the text's GBK bytes), "@file:<path>" (the file's bytes),
 // "@script:<path>" (a UTF-8 text file stored as GB2312 with CR LF line ends) and "@picture:<part>"
 // (a generated part picture). Flags are yes / no.
 #include "tools/edb_text.h"
@@ -68,12 +68,28 @@ bool splitValues(const std::string& text, std::vector<Item>& out, std::string& e
             }
             char c = t[++i];
             switch (c) {
-                case '|': case '\\': case 'h': case 'g': case '@': v += c; break;
-                case 's': v += ' '; break;
-                case 'n': v += '\n'; break;
-                case 'r': v += '\r'; break;
-                case 't': v += '\t'; break;
-                default: error = std::string("unknown escape \\") + c; return false;
+                case '|':
+                case '\\':
+                case 'h':
+                case 'g':
+                case '@':
+                    v += c;
+                    break;
+                case 's':
+                    v += ' ';
+                    break;
+                case 'n':
+                    v += '\n';
+                    break;
+                case 'r':
+                    v += '\r';
+                    break;
+                case 't':
+                    v += '\t';
+                    break;
+                default:
+                    error = std::string("unknown escape \\") + c;
+                    return false;
             }
         }
         out.push_back({t, v});
@@ -102,7 +118,7 @@ std::string escape(const std::string& s) {
         }
     }
     if (out.compare(0, 4, "hex:") == 0 || out.compare(0, 1, "@") == 0) out.insert(0, "\\");  // "\h", "\@"
-    if (out.compare(0, 4, "gbk:") == 0) out.insert(0, "\\");                                  // "\g"
+    if (out.compare(0, 4, "gbk:") == 0) out.insert(0, "\\");                                 // "\g"
     return out;
 }
 
@@ -133,7 +149,8 @@ bool parseWhole(const std::string& s, T& v) {
     return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
 
-bool parseValue(const Item& item, FieldType type, const std::string& base, FieldValue& out, std::string& error) {
+bool parseValue(const Item& item, FieldType type, const std::string& base, FieldValue& out,
+                std::string& error) {
     const std::string& v = item.value;
     const std::string& raw = item.raw;
     auto textValue = [&](bool asBytes) -> bool {
@@ -171,8 +188,10 @@ bool parseValue(const Item& item, FieldType type, const std::string& base, Field
         return true;
     };
     switch (type) {
-        case FieldType::Text: return textValue(false);
-        case FieldType::Bytes: return textValue(true);
+        case FieldType::Text:
+            return textValue(false);
+        case FieldType::Bytes:
+            return textValue(true);
         case FieldType::Bool:
             if (v == "yes" || v == "no") {
                 out = FieldValue(v == "yes");
@@ -196,7 +215,8 @@ bool parseValue(const Item& item, FieldType type, const std::string& base, Field
             double d = 0;
             if (!v.empty()) {
                 auto r = std::from_chars(v.data(), v.data() + v.size(), d);
-                if (r.ec != std::errc() || r.ptr != v.data() + v.size()) return error = "not a number: " + v, false;
+                if (r.ec != std::errc() || r.ptr != v.data() + v.size())
+                    return error = "not a number: " + v, false;
             }
             out = FieldValue(d);
             return true;
@@ -217,9 +237,11 @@ std::string valueText(const FieldValue& v) {
             if (!utf8 || utf8->find('\0') != std::string::npos) return toHex(v.bytes);
             return "gbk:" + escape(*utf8);
         }
-        case FieldType::Bool: return v.integer ? "yes" : "no";
+        case FieldType::Bool:
+            return v.integer ? "yes" : "no";
         case FieldType::Int32:
-        case FieldType::Int64: return std::to_string(v.integer);
+        case FieldType::Int64:
+            return std::to_string(v.integer);
         case FieldType::Double: {
             char buf[64];
             auto r = std::to_chars(buf, buf + sizeof buf, v.real);
@@ -231,8 +253,8 @@ std::string valueText(const FieldValue& v) {
 
 }  // namespace
 
-bool seedDatabase(const std::string& description, const std::string& baseFolder, const std::string& outputPath,
-                  std::string& error) {
+bool seedDatabase(const std::string& description, const std::string& baseFolder,
+                  const std::string& outputPath, std::string& error) {
     std::vector<common::FieldDeclaration> fields;
     struct Row {
         bool deleted;

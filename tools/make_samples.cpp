@@ -3,11 +3,10 @@
 // database and saved with their pictures and material data files, and an empty report folder.
 //   make_samples RUN_DIR OUT_DIR
 // OUT_DIR receives 门窗数据/示例工程/<category>/<designs> and 工程文件/.
+#include <QGuiApplication>
 #include <cstdio>
 #include <string>
 #include <vector>
-
-#include <QGuiApplication>
 
 #include "common/dialog_stub.h"
 #include "common/fs.h"
@@ -81,7 +80,8 @@ bool drawSample(DrawingEditor& editor, const Sample& s) {
 
     designState.header.code = s.code;
     designState.header.quantity = s.quantity;
-    designState.header.sillHeight = kindIs(s.frame, kCasementWindowFrame) || kindIs(s.frame, kSlidingWindowFrame) ? 900 : 0;
+    designState.header.sillHeight =
+        kindIs(s.frame, kCasementWindowFrame) || kindIs(s.frame, kSlidingWindowFrame) ? 900 : 0;
     designState.designWidth = s.width;
     designState.designHeight = s.height;
     editor.dimensions.buildDimensionChains(designState.horizontalChain, designState.verticalChain);
@@ -108,6 +108,7 @@ int main(int argc, char** argv) {
     const std::string project = "示例工程";
     common::DialogStub dialogs;  // a refused placement is reported below, never shown
 
+    // clang-format off
     const std::vector<Sample> samples = {
         {"平开门窗", "C1", 6, kCasementWindowFrame, 1500, 1200,
          {{kBar, kVertical, 750, 600}, {kInwardCasementSash, 1, 300, 600}, {kCasementFixedPane, 0, 1100, 600}}},
@@ -119,6 +120,7 @@ int main(int argc, char** argv) {
         {"推拉门窗", "TM1", 1, kSlidingDoorFrame, 2400.5, 2200,
          {{kSlidingDivisionLine, kVertical, 1200, 1100}, {kSlidingSash, 1, 600, 1100}, {kSlidingSash, 2, 1800, 1100}}},
     };
+    // clang-format on
 
     const std::string dataRoot = out + "/门窗数据/" + project + "/";
     common::fs::deleteFolder(out);

@@ -1,9 +1,10 @@
 // Tests of library binding and the run-time error box.
+#include "common/binding.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include "common/binding.h"
 #include "common/dialog_stub.h"
 #include "common/texts.h"
 
@@ -27,7 +28,8 @@ TEST(Binding, FailureShowsTheRuntimeErrorBoxThenEnds) {
     EXPECT_EXIT(
         {
             struct Printing : DialogStub {
-                MessageAnswer messageBox(const std::string& text, int style, const std::string& title) override {
+                MessageAnswer messageBox(const std::string& text, int style,
+                                         const std::string& title) override {
                     std::fprintf(stderr, "%s|%d|%s", title.c_str(), style, text.c_str());
                     return MessageAnswer::Ok;
                 }

@@ -1,7 +1,7 @@
 // Tests of the files-and-folders helpers behind GBK paths.
-#include <gtest/gtest.h>
-
 #include "common/fs.h"
+
+#include <gtest/gtest.h>
 
 using namespace common;
 
@@ -140,8 +140,8 @@ TEST(Fs, FilesWrittenTogetherAreAllOrNothing) {
 TEST(Fs, FileNamesAreChecked) {
     EXPECT_EQ(fs::checkFileName("C1"), "");
     EXPECT_EQ(fs::checkFileName("乗亅"), "");  // trail bytes 0x5C and 0x7C are no separators
-    for (std::string bad : std::vector<std::string>{"", ".", "..", "a/b", "a\\b", "a\tb", "a\x7f",
-                                                      "x\x81/..", "\x81/etc", "a\x81\x01"})
+    for (std::string bad : std::vector<std::string>{"", ".", "..", "a/b", "a\\b", "a\tb", "a\x7f", "x\x81/..",
+                                                    "\x81/etc", "a\x81\x01"})
         EXPECT_NE(fs::checkFileName(bad), "") << bad;
 }
 

@@ -1,10 +1,11 @@
 // Tests of INI settings access.
+#include "common/ini.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
 
 #include "common/fs.h"
-#include "common/ini.h"
 
 using namespace common;
 
@@ -27,7 +28,8 @@ TEST(Ini, MissingFileSectionOrKeyReadsEmpty) {
 
 TEST(Ini, NamesMatchWithoutAsciiCaseValuesKeepTheirBytes) {
     std::string path = scratchIni();
-    ASSERT_TRUE(fs::writeWholeFile(path, "; comment\r\n[Dyc]\r\nData = yes \r\n[mlsz]\r\ndata=D:/门窗数据\r\n"));
+    ASSERT_TRUE(
+        fs::writeWholeFile(path, "; comment\r\n[Dyc]\r\nData = yes \r\n[mlsz]\r\ndata=D:/门窗数据\r\n"));
     EXPECT_EQ(iniRead(path, "dyc", "DATA"), "yes");
     EXPECT_EQ(iniRead(path, "MLSZ", "Data"), "D:/门窗数据");
     fs::deleteFile(path);
@@ -35,7 +37,8 @@ TEST(Ini, NamesMatchWithoutAsciiCaseValuesKeepTheirBytes) {
 
 TEST(Ini, WriteKeepsEveryOtherLineAndUsesCrLf) {
     std::string path = scratchIni();
-    ASSERT_TRUE(fs::writeWholeFile(path, "; keep me\r\n[Dyc]\r\ndata=yes\r\n\r\n[mlsz]\r\ndata=a\r\nbgml=b\r\n"));
+    ASSERT_TRUE(
+        fs::writeWholeFile(path, "; keep me\r\n[Dyc]\r\ndata=yes\r\n\r\n[mlsz]\r\ndata=a\r\nbgml=b\r\n"));
     ASSERT_TRUE(iniWrite(path, "DYC", "Data", "NO"));
     ASSERT_TRUE(iniWrite(path, "mlsz", "new", "值"));
     ASSERT_TRUE(iniWrite(path, "gcmc", "data", "工程→类别"));
@@ -114,8 +117,8 @@ TEST(Ini, WriteAllGivesTheBytesOfOneWriteAfterAnother) {
     // break: every rule of iniWrite comes into play.
     const std::string fixture =
         "; settings\n[Dyc]\ndata=yes\n\n[PKCS]\nLDJ = 8\r\n\r\n[tlcs]\nsgjl=4\n[pkcs]\ncs=5\n[gcmc]\ndata=x";
-    const std::vector<IniEntry> entries = {{"pkcs", "ldj", "8.5"},       {"pkcs", "cs", "260.9"},
-                                           {"tlcs", "blrcl", "5"},       {"pkcs", "jq", "yes"},
+    const std::vector<IniEntry> entries = {{"pkcs", "ldj", "8.5"},         {"pkcs", "cs", "260.9"},
+                                           {"tlcs", "blrcl", "5"},         {"pkcs", "jq", "yes"},
                                            {"mlsz", "data", "/home/数据"}, {"yhsz", "ylc", "6000"},
                                            {"mlsz", "bgml", "/home/报表"}, {"yhsz", "ylc", "5800"}};
     std::string one = scratchIni(), all = scratchIni();
@@ -140,6 +143,7 @@ TEST(Ini, AValueReadsBackUnlessTheReaderWouldTrimOrUnquoteIt) {
         const char* value;
         bool readsBack;
     };
+    // clang-format off
     const Case cases[] = {
         {"/home/user/reports", true}, {"/home/user/my reports", true}, {"", true},
         {"260.9", true},              {"a \"b\"", true},               {"\"", true},
@@ -147,11 +151,13 @@ TEST(Ini, AValueReadsBackUnlessTheReaderWouldTrimOrUnquoteIt) {
         {" 6000", false},             {"\"/srv/报表\"", false},        {"\"\"", false},
         {"a\r\nb", false},            {"5\t", false},
     };
+    // clang-format on
     std::string path = scratchIni();
     for (const Case& c : cases) {
         EXPECT_EQ(iniValueReadsBack(c.value), c.readsBack) << c.value;
         // What the rule says is what the reader does.
-        ASSERT_EQ(iniWrite(path, "mlsz", "bgml", c.value), std::string(c.value).find('\n') == std::string::npos);
+        ASSERT_EQ(iniWrite(path, "mlsz", "bgml", c.value),
+                  std::string(c.value).find('\n') == std::string::npos);
         if (std::string(c.value).find('\n') == std::string::npos) {
             EXPECT_EQ(iniRead(path, "mlsz", "bgml") == c.value, c.readsBack) << c.value;
         }

@@ -1,11 +1,11 @@
 // Tests of the MaterialDataFile layout: its bytes, the accessory filter and the refusal of
 // damaged files.
+#include "common/material_data_file.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <limits>
-
-#include "common/material_data_file.h"
 
 using namespace common;
 
@@ -18,7 +18,8 @@ std::string text(const std::string& s) { return s + std::string(1, '\0'); }
 
 LoadedDesign sampleDesign() {
     LoadedDesign d;
-    d.profileLines = {{"框", "K60", 1480.5, 4, 45.0f, 90.0f, "白色"}, {"中梃", "Z60", 260.9, 2, 90.0f, 90.0f, ""}};
+    d.profileLines = {{"框", "K60", 1480.5, 4, 45.0f, 90.0f, "白色"},
+                      {"中梃", "Z60", 260.9, 2, 90.0f, 90.0f, ""}};
     d.glassLines = {{"5+9A+5", 612.25, 1430.0, 2, "固定玻璃"}};
     d.accessoryLines = {{"执手", "HX-1", "", 2.0, "套", "左"},
                         {"密封胶", "", "", 0.0, "支", ""},
@@ -38,19 +39,19 @@ LoadedDesign sampleDesign() {
 }  // namespace
 
 TEST(MaterialDataFile, BytesFollowTheLayoutWithNearZeroAccessoriesLeftOut) {
-    const std::string expected =
-        le32(2) + le32(1) + le32(2) +
-        // profile lines: name, code, cut length, quantity, end angles, surface
-        text("框") + text("K60") + f64(1480.5) + le32(4) + f32(45.0f) + f32(90.0f) + text("白色") +
-        text("中梃") + text("Z60") + f64(260.9) + le32(2) + f32(90.0f) + f32(90.0f) + text("") +
-        // glass line: name, width, height, count, kind
-        text("5+9A+5") + f64(612.25) + f64(1430.0) + le32(2) + text("固定玻璃") +
-        // accessory lines of quantity 0 and 1e-8 are not stored
-        text("执手") + text("HX-1") + text("") + f64(2.0) + text("套") + text("左") +
-        text("胶条") + text("") + text("") + f64(18.25) + text("米") + text("") +
-        // summary, system and picture
-        text("C1") + f64(1480.5) + f64(1500.0) + le32(2) + text("一层") + text("示例工程") +
-        text("平开窗系列") + le32(4) + std::string("BM\0\x01", 4);
+    const std::string expected = le32(2) + le32(1) + le32(2) +
+                                 // profile lines: name, code, cut length, quantity, end angles, surface
+                                 text("框") + text("K60") + f64(1480.5) + le32(4) + f32(45.0f) + f32(90.0f) +
+                                 text("白色") + text("中梃") + text("Z60") + f64(260.9) + le32(2) +
+                                 f32(90.0f) + f32(90.0f) + text("") +
+                                 // glass line: name, width, height, count, kind
+                                 text("5+9A+5") + f64(612.25) + f64(1430.0) + le32(2) + text("固定玻璃") +
+                                 // accessory lines of quantity 0 and 1e-8 are not stored
+                                 text("执手") + text("HX-1") + text("") + f64(2.0) + text("套") + text("左") +
+                                 text("胶条") + text("") + text("") + f64(18.25) + text("米") + text("") +
+                                 // summary, system and picture
+                                 text("C1") + f64(1480.5) + f64(1500.0) + le32(2) + text("一层") +
+                                 text("示例工程") + text("平开窗系列") + le32(4) + std::string("BM\0\x01", 4);
     const std::string bytes = writeMaterialDataFile(sampleDesign());
     EXPECT_EQ(bytes, expected);
 

@@ -1,4 +1,6 @@
 // Tests of the record database: positions, flags and purge, finds, typed values and typed reads.
+#include "common/record_db.h"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -6,7 +8,6 @@
 
 #include "common/dialog_stub.h"
 #include "common/fs.h"
-#include "common/record_db.h"
 #include "common/record_db_layouts.h"
 
 using namespace common;
@@ -14,7 +15,7 @@ using namespace common;
 namespace {
 
 class RecordDbTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override {
         db.closeAllDatabases();
         for (const auto& p : paths) fs::deleteFile(p);
@@ -307,8 +308,9 @@ TEST_F(RecordDbTest, ReopeningSeesEveryChangeMadeByAnotherWriter) {
 
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open(fs::toOsPath(path).c_str(), &raw), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(raw, "UPDATE records SET f2 = CAST(X'C4DAC9C8' AS TEXT)", nullptr, nullptr, nullptr),
-              SQLITE_OK);  // "内扇" in GBK, same length as before
+    ASSERT_EQ(
+        sqlite3_exec(raw, "UPDATE records SET f2 = CAST(X'C4DAC9C8' AS TEXT)", nullptr, nullptr, nullptr),
+        SQLITE_OK);  // "内扇" in GBK, same length as before
     sqlite3_close(raw);
     ASSERT_TRUE(db.openDatabase(path));
     EXPECT_EQ(db.readText(material::kMaterialName), "内扇");

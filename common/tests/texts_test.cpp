@@ -1,9 +1,10 @@
 // Tests of GBK texts, splitting, number <-> text, rounding and column letters.
-#include <clocale>
-#include <cmath>
+#include "common/texts.h"
+
 #include <gtest/gtest.h>
 
-#include "common/texts.h"
+#include <clocale>
+#include <cmath>
 
 using namespace common;
 
@@ -58,7 +59,7 @@ TEST(Texts, ContainsCharacterFollowsTheSplittingRule) {
         bool found;
     } cases[] = {
         {"東方", '|', false}, {"億縷纜", '|', false}, {"乗", '\\', false}, {"a|b", '|', true},
-        {"東|", '|', true},   {"|", '|', true},      {"", '|', false},     {"東方\\x", '\\', true},
+        {"東|", '|', true},   {"|", '|', true},       {"", '|', false},    {"東方\\x", '\\', true},
         {"\x96", '|', false},  // a lead byte at the end stands alone
     };
     for (const Case& c : cases) EXPECT_EQ(containsCharacter(c.text, c.c), c.found) << c.text;
@@ -138,8 +139,8 @@ TEST(Texts, RoundingHalvesAwayFromZero) {
         int decimals;
         double expected;
     } cases[] = {
-        {0.05, 1, 0.1}, {-0.05, 1, -0.1}, {235, -1, 240}, {234.9, -1, 230}, {-235, -1, -240},
-        {2.675, 2, 2.68},  // 267.49999999999997 + 1e-12 nudge
+        {0.05, 1, 0.1},   {-0.05, 1, -0.1}, {235, -1, 240},
+        {234.9, -1, 230}, {-235, -1, -240}, {2.675, 2, 2.68},  // 267.49999999999997 + 1e-12 nudge
         {1.4999, 0, 1},   {0, 1, 0},
     };
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(roundTo(c.value, c.decimals), c.expected) << c.value;

@@ -1,7 +1,7 @@
 // Tests of the ValueStream encoding and its failure rule.
-#include <gtest/gtest.h>
-
 #include "common/value_stream.h"
+
+#include <gtest/gtest.h>
 
 using namespace common;
 
@@ -17,8 +17,8 @@ TEST(ValueStream, EncodesLittleEndianWithoutTags) {
     w.writeBytes("");
     const std::string expected = std::string("\x01\0\0\0", 4) + std::string("\x01\0\0\0", 4) +
                                  std::string("\0\0\x80\x3f", 4) + std::string("\0\0\0\0\0\0\0\x40", 8) +
-                                 std::string("C1\0", 3) + std::string("\0", 1) + std::string("\x02\0\0\0xy", 6) +
-                                 std::string("\0\0\0\0", 4);
+                                 std::string("C1\0", 3) + std::string("\0", 1) +
+                                 std::string("\x02\0\0\0xy", 6) + std::string("\0\0\0\0", 4);
     EXPECT_EQ(w.data(), expected);
 
     ValueReader r(w.data());
@@ -57,10 +57,10 @@ TEST(ValueStream, FailedCommandRestoresPositionAndKeepsLaterValues) {
     r.readDouble(d);  // nothing left
     r.readInt(later);
     EXPECT_FALSE(r.end());
-    EXPECT_EQ(a, 7);          // read before the failure: keeps its new value
-    EXPECT_EQ(text, "abc");   // read before the failure
-    EXPECT_EQ(d, 9.5);        // the failed number keeps what it held
-    EXPECT_EQ(later, 42);     // values after the failure are untouched
+    EXPECT_EQ(a, 7);         // read before the failure: keeps its new value
+    EXPECT_EQ(text, "abc");  // read before the failure
+    EXPECT_EQ(d, 9.5);       // the failed number keeps what it held
+    EXPECT_EQ(later, 42);    // values after the failure are untouched
     EXPECT_EQ(r.position(), 0u);
 
     // A failed text is left empty.

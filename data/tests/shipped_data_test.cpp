@@ -27,7 +27,8 @@ struct Series {
     const char* category;
     const char* section;
 };
-const Series kSeries[] = {{"平开窗系列", "PKC"}, {"平开门系列", "PKm"}, {"推拉窗系列", "tlc"}, {"推拉门系列", "tlm"}};
+const Series kSeries[] = {
+    {"平开窗系列", "PKC"}, {"平开门系列", "PKm"}, {"推拉窗系列", "tlc"}, {"推拉门系列", "tlm"}};
 
 std::vector<std::string> dataList(const char* section) {
     return splitText(iniRead(runDir() + "/Yybw.ini", section, "Data"), ',');
@@ -40,7 +41,8 @@ TEST(ShippedData, EveryDatabaseDumpsAndSeedsBackUnchanged) {
     for (const char* name : {"MLData.edb", "MDB.edb", "BLMDB.edb", "PJMDB.edb", "TPMDB.edb"}) {
         std::string dump1, dump2, error;
         ASSERT_TRUE(tools::dumpDatabase(mcdata(name), dump1, error)) << error;
-        ASSERT_TRUE(tools::seedDatabase(dump1, folder, fs::joinPath(folder, name), error)) << name << ": " << error;
+        ASSERT_TRUE(tools::seedDatabase(dump1, folder, fs::joinPath(folder, name), error))
+            << name << ": " << error;
         ASSERT_TRUE(tools::dumpDatabase(fs::joinPath(folder, name), dump2, error)) << error;
         EXPECT_EQ(dump1, dump2) << name;
     }
@@ -66,11 +68,13 @@ TEST(ShippedData, YybwListsAreParallelAndCoverEveryDrawnKind) {
         for (float k : needed) EXPECT_TRUE(have.count(k)) << section << " kind " << k;
     }
     EXPECT_EQ(iniRead(runDir() + "/szwj.ini", "Dyc", "data"), "yes");
-    for (const char* key : {"ldj", "cs", "wdj", "zsj", "yxxz", "blrcl", "ghsz", "jdgd", "jdgdz", "jq", "jqcd", "ktjd"})
+    for (const char* key :
+         {"ldj", "cs", "wdj", "zsj", "yxxz", "blrcl", "ghsz", "jdgd", "jdgdz", "jq", "jqcd", "ktjd"})
         EXPECT_NE(iniRead(runDir() + "/szwj.ini", "pkcs", key), "") << key;
     for (const char* key : {"sgjl", "skjl", "blrcl", "gblrcl", "ghsz", "jdgd", "jdgdz", "yxxz"})
         EXPECT_NE(iniRead(runDir() + "/szwj.ini", "tlcs", key), "") << key;
-    for (const char* key : {"ylc", "jf", "sfdc", "yhl"}) EXPECT_NE(iniRead(runDir() + "/szwj.ini", "yhsz", key), "");
+    for (const char* key : {"ylc", "jf", "sfdc", "yhl"})
+        EXPECT_NE(iniRead(runDir() + "/szwj.ini", "yhsz", key), "");
     EXPECT_EQ(iniRead(runDir() + "/szwj.ini", "mlsz", "data"), runDir() + "/门窗数据");
     EXPECT_EQ(iniRead(runDir() + "/szwj.ini", "mlsz", "bgml"), runDir() + "/工程文件");
 }
@@ -97,14 +101,16 @@ TEST(ShippedData, EverySystemHasItsMaterialsGlassScriptAndPictures) {
         for (const std::string& system : systems[s.category]) {
             for (const std::string& part : dataList(s.section)) {
                 db.goToFirstRecord();
-                bool found = db.findRecord(textsEqual(
-                    {{material::kCategory, s.category}, {material::kSystemName, system}, {material::kApplicationPart, part}}));
+                bool found = db.findRecord(textsEqual({{material::kCategory, s.category},
+                                                       {material::kSystemName, system},
+                                                       {material::kApplicationPart, part}}));
                 EXPECT_TRUE(found) << gbkToUtf8(system).value_or("") << " " << gbkToUtf8(part).value_or("");
                 // Every attached ID of a main profile names an attached profile of the same system (an
                 // attached profile holds its main profile's ID instead).
                 if (part == "依附型材") continue;
-                for (; found; db.skipRecords(), found = db.findRecord(textsEqual({{material::kSystemName, system},
-                                                                                   {material::kApplicationPart, part}}))) {
+                for (; found; db.skipRecords(),
+                              found = db.findRecord(textsEqual(
+                                  {{material::kSystemName, system}, {material::kApplicationPart, part}}))) {
                     int32_t here = db.currentRecordNumber();
                     for (const std::string& id : splitText(db.readText(material::kAttachmentIds), ',')) {
                         auto n = findMaterialById(db, textToInt(id));

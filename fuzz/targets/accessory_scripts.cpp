@@ -1,8 +1,9 @@
 // Accessory scripts: any script text against a small design of frame, sash and glass lines.
+#include "lumvex/materials/accessory_scripts.h"
+
 #include <cmath>
 
 #include "fuzz/fuzz_support.h"
-#include "lumvex/materials/accessory_scripts.h"
 #include "lumvex/materials/material_lines.h"
 #include "lumvex/materials/testing/material_fixture.h"
 

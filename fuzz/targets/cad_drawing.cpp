@@ -1,8 +1,9 @@
 // CAD drawing: a file that reads is the drawing this layer writes back byte for byte, and a block
 // added to it reads back with the rest.
+#include "platform/cad/cad_drawing.h"
+
 #include "common/fs.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/cad/cad_drawing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = common::fs::temporaryFileName(".dxf");
@@ -15,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     fuzz::check(platform::cad::drawingBytes(drawing) == input, "a read file differs from its write-back");
-    drawing.blocks.push_back({"1260", {260.9, 1450}, {{{{0, 0}, {1260.9, 0}, {1260.9, 1450}, {0, 1450}}, true}}});
+    drawing.blocks.push_back(
+        {"1260", {260.9, 1450}, {{{{0, 0}, {1260.9, 0}, {1260.9, 1450}, {0, 1450}}, true}}});
     fuzz::check(platform::cad::saveDrawing(path, drawing).empty(), "the drawing could not be saved");
     platform::cad::CadDrawing again;
     fuzz::check(platform::cad::readDrawing(path, again).empty(), "a saved drawing was refused");

@@ -69,13 +69,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int i = 1; i <= n; ++i) {
             fuzz::check(s.patternMatrix(i, j) >= 0, "a negative count in a pattern");
             used += static_cast<double>(s.pieceLength[i]) * s.patternMatrix(i, j);
-            produced[static_cast<size_t>(i)] += static_cast<int64_t>(s.patternMatrix(i, j)) * s.barsPerPosition[j];
+            produced[static_cast<size_t>(i)] +=
+                static_cast<int64_t>(s.patternMatrix(i, j)) * s.barsPerPosition[j];
         }
         fuzz::check(used <= static_cast<double>(s.stockLength) + 1e-3, "a pattern longer than the bar");
         planBars += s.barsPerPosition[j];
     }
     fuzz::check(planBars == s.barTotal && planBars == bars, "the plan's bars differ from the total");
     for (int i = 1; i <= n; ++i)
-        fuzz::check(produced[static_cast<size_t>(i)] == s.pieceQuantity[i], "the plan does not cut the demand");
+        fuzz::check(produced[static_cast<size_t>(i)] == s.pieceQuantity[i],
+                    "the plan does not cut the demand");
     return 0;
 }

@@ -1,8 +1,9 @@
 // The piece list of a cutting call: any kinds count and pieces text. A list that reads is sorted; a
 // text the list refuses makes the whole call refuse too, with no bars and nothing of an earlier call.
+#include "sarbek/demand_list.h"
+
 #include "fuzz/fuzz_support.h"
 #include "sarbek/cutting_optimiser.h"
-#include "sarbek/demand_list.h"
 #include "sarbek/optimiser_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -3,12 +3,13 @@
 // height, quantity and thumbnail, and in the header grid its code and note) is the same whether the
 // list row, the header or the whole design was read. Built with LUMVEX_FUZZ_QT the thumbnail is also
 // made by the list's own Qt code.
+#include "lumvex/editor/design_file.h"
+
 #include <cstring>
 #include <optional>
 #include <sstream>
 
 #include "fuzz/fuzz_support.h"
-#include "lumvex/editor/design_file.h"
 #include "platform/bmp.h"
 #ifdef LUMVEX_FUZZ_QT
 #include <QImage>
@@ -42,8 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const bool headRead = lumvex::readDesignFile(head, fromHead, depth);
         fuzz::check(headRead == lumvex::readDesignFile(bytes, fromBytes, depth),
                     "the head and the whole bytes disagree");
-        fuzz::check(fromHead.header.picture == fromBytes.header.picture && fromHead.header.code == fromBytes.header.code &&
-                        fromHead.header.quantity == fromBytes.header.quantity && fromHead.header.note == fromBytes.header.note,
+        fuzz::check(fromHead.header.picture == fromBytes.header.picture &&
+                        fromHead.header.code == fromBytes.header.code &&
+                        fromHead.header.quantity == fromBytes.header.quantity &&
+                        fromHead.header.note == fromBytes.header.note,
                     "the head gives another header");
         fuzz::check(bytes.substr(0, head.size()) == head, "the head is not the start of the bytes");
     }

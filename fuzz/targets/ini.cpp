@@ -1,7 +1,8 @@
 // INI: section, key and value from the front of the input, the file from the rest. Reading any file
 // is safe; a plain section, key and value that are written read back as written.
-#include "common/fs.h"
 #include "common/ini.h"
+
+#include "common/fs.h"
 #include "common/texts.h"
 #include "fuzz/fuzz_support.h"
 

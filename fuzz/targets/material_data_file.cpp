@@ -1,11 +1,13 @@
 // MaterialDataFile: a file that reads writes back to bytes that read to the same design.
 #include "common/material_data_file.h"
+
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     common::LoadedDesign design;
     std::string reason;
-    if (!common::readMaterialDataFile(std::string_view(reinterpret_cast<const char*>(data), size), design, &reason)) {
+    if (!common::readMaterialDataFile(std::string_view(reinterpret_cast<const char*>(data), size), design,
+                                      &reason)) {
         fuzz::check(!reason.empty(), "a refused file without a reason");
         return 0;
     }

@@ -13,9 +13,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool plain = !text.empty() && text.size() < 2000;
     int points = 0, digits = 0;
     for (char c : text) {
-        if (c == '.') ++points;
-        else if (c >= '0' && c <= '9') ++digits;
-        else plain = false;
+        if (c == '.')
+            ++points;
+        else if (c >= '0' && c <= '9')
+            ++digits;
+        else
+            plain = false;
     }
     if (plain && points <= 1 && digits > 0) {
         const double expected = std::strtod(text.c_str(), nullptr);

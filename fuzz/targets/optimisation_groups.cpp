@@ -2,6 +2,8 @@
 // equal lengths merged, the pieces text with the unrounded cut lengths of the designs, the call, and
 // the requisition records made of its stock/bar list. The groups keep every piece; the pieces text
 // reads back as the group; each answer cuts what its group demands; the records hold the list's bars.
+#include "tavrin/optimisation_groups.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -10,13 +12,12 @@
 #include "common/texts.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/plan_check.h"
-#include "tavrin/optimisation_groups.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Input in(data, size);
-    const int32_t stock = 3000 + in.word() % 4001;   // the grid's whole-number stock length
-    const int32_t kerfTenths = in.byte() % 61;       // 0 - 6.0 mm
-    const uint8_t minimumByte = in.byte();  // off (0), or 80-100 % as a shop sets it
+    const int32_t stock = 3000 + in.word() % 4001;  // the grid's whole-number stock length
+    const int32_t kerfTenths = in.byte() % 61;      // 0 - 6.0 mm
+    const uint8_t minimumByte = in.byte();          // off (0), or 80-100 % as a shop sets it
     const int32_t minimum = minimumByte < 96 ? 0 : 80 + minimumByte % 21;
     const int32_t count = 1 + in.byte() % 80;
 
@@ -44,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     tavrin::sortPiecesByLength(pieces);
     for (size_t i = 1; i < pieces.size(); ++i)
-        fuzz::check(pieces[i - 1].cutLength - pieces[i].cutLength >= -1e-7, "the pieces are not longest first");
+        fuzz::check(pieces[i - 1].cutLength - pieces[i].cutLength >= -1e-7,
+                    "the pieces are not longest first");
     std::vector<tavrin::MaterialGroup> groups = tavrin::groupPiecesByCode(pieces);
     fuzz::check(groups.size() == quantityByCode.size(), "a code in two groups or a group of none");
 
@@ -65,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (size_t a = 0; a < group.size(); ++a) {
             merged += group[a].quantity;
             for (size_t b = a + 1; b < group.size(); ++b)
-                fuzz::check(std::fabs(common::roundTo(group[a].cutLength, 1) - common::roundTo(group[b].cutLength, 1)) >
-                                1e-7,
+                fuzz::check(std::fabs(common::roundTo(group[a].cutLength, 1) -
+                                      common::roundTo(group[b].cutLength, 1)) > 1e-7,
                             "two lengths equal at one decimal were not merged");
         }
         fuzz::check(merged == quantity, "merging lost pieces");
@@ -79,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             // Doubles are written with 13 significant digits.
             fuzz::check(std::fabs(common::textToDouble(items[2 * k]) - group[k].cutLength) <= 1e-8,
                         "a length changed in the text");
-            fuzz::check(common::textToInt(items[2 * k + 1]) == group[k].quantity, "a quantity changed in the text");
+            fuzz::check(common::textToInt(items[2 * k + 1]) == group[k].quantity,
+                        "a quantity changed in the text");
         }
 
         char* block = nullptr;

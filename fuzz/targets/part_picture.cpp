@@ -18,8 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     const std::optional<platform::BitmapSize> header = platform::bitmapHeaderSize(bytes);
     if (header) {
-        fuzz::check(header->width > 0 && header->height > 0 && header->width <= 16384 && header->height <= 16384,
-                    "a bitmap size outside what a window can be");
+        fuzz::check(
+            header->width > 0 && header->height > 0 && header->width <= 16384 && header->height <= 16384,
+            "a bitmap size outside what a window can be");
         fuzz::check(bytes.size() >= 26 && bytes[0] == 'B' && bytes[1] == 'M', "a size read from no bitmap");
     }
     const std::optional<platform::RgbImage> image = platform::decodeBmp(bytes);
@@ -48,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::check(shown.has_value(), "a window opened for bytes without a bitmap size");
         fuzz::check(window.size() == *shown && window.pictureLabel()->size() == *shown,
                     "the window is not the picture's size");
-        fuzz::check(window.pictureLabel()->pixmap().size() == *shown, "the window shows a picture of another size");
+        fuzz::check(window.pictureLabel()->pixmap().size() == *shown,
+                    "the window shows a picture of another size");
     }
 #endif
     return 0;

@@ -1,7 +1,8 @@
 // Record database files: a damaged file opens false or opens and reads field by field without a fault.
+#include "common/record_db.h"
+
 #include "common/dialog_stub.h"
 #include "common/fs.h"
-#include "common/record_db.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -14,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t count = db.recordCount();
     fuzz::check(count >= 0, "a negative record count");
     const int32_t fields = db.fieldCount();
-    fuzz::check(fields == static_cast<int32_t>(db.fields().size()), "field count differs from the declarations");
+    fuzz::check(fields == static_cast<int32_t>(db.fields().size()),
+                "field count differs from the declarations");
     for (int32_t r = 1; r <= count && r <= 200; ++r) {
         db.goToRecord(r);
         (void)db.isDeleted();

@@ -12,11 +12,11 @@ namespace {
 
 // The keys of the dialog in the order it writes them.
 const std::pair<const char*, const char*> kKeys[] = {
-    {"pkcs", "ldj"},   {"pkcs", "cs"},    {"pkcs", "jqcd"}, {"pkcs", "wdj"},    {"pkcs", "zsj"},
-    {"pkcs", "yxxz"},  {"pkcs", "blrcl"}, {"tlcs", "sgjl"}, {"tlcs", "skjl"},   {"tlcs", "gblrcl"},
-    {"tlcs", "blrcl"}, {"pkcs", "ktjd"},  {"pkcs", "jq"},   {"pkcs", "ghsz"},   {"tlcs", "ghsz"},
-    {"tlcs", "yxxz"},  {"mlsz", "data"},  {"mlsz", "bgml"}, {"yhsz", "ylc"},    {"yhsz", "jf"},
-    {"pkcs", "jdgd"},  {"pkcs", "jdgdz"}, {"tlcs", "jdgd"}, {"tlcs", "jdgdz"},  {"yhsz", "sfdc"},
+    {"pkcs", "ldj"},   {"pkcs", "cs"},    {"pkcs", "jqcd"}, {"pkcs", "wdj"},   {"pkcs", "zsj"},
+    {"pkcs", "yxxz"},  {"pkcs", "blrcl"}, {"tlcs", "sgjl"}, {"tlcs", "skjl"},  {"tlcs", "gblrcl"},
+    {"tlcs", "blrcl"}, {"pkcs", "ktjd"},  {"pkcs", "jq"},   {"pkcs", "ghsz"},  {"tlcs", "ghsz"},
+    {"tlcs", "yxxz"},  {"mlsz", "data"},  {"mlsz", "bgml"}, {"yhsz", "ylc"},   {"yhsz", "jf"},
+    {"pkcs", "jdgd"},  {"pkcs", "jdgdz"}, {"tlcs", "jdgd"}, {"tlcs", "jdgdz"}, {"yhsz", "sfdc"},
     {"yhsz", "yhl"},
 };
 
@@ -125,7 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Each key reads back as written (the dialog refuses a value that would not).
     if (allReadBack)
         for (const common::IniEntry& e : entries)
-            fuzz::check(common::iniRead(path, e.section, e.key) == e.value, "a written key did not read back");
+            fuzz::check(common::iniRead(path, e.section, e.key) == e.value,
+                        "a written key did not read back");
 
     // Other keys read as before.
     for (size_t i = 0; i < probes.size(); ++i)
@@ -140,7 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         while (at < newLines.size() && newLines[at] != line) {
             const std::string& extra = newLines[at];
             bool known = mayBeAKeyLine(extra);
-            for (const auto& [section, key] : kKeys) known = known || extra == std::string("[") + section + "]";
+            for (const auto& [section, key] : kKeys)
+                known = known || extra == std::string("[") + section + "]";
             fuzz::check(known, "a line was changed or added");
             ++at;
         }

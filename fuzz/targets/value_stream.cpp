@@ -1,5 +1,6 @@
 // ValueStream: a command script from the first bytes drives reads of every kind over the rest.
 #include "common/value_stream.h"
+
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -16,12 +17,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         double d = 0;
         std::string text;
         switch (static_cast<unsigned char>(op) % 10) {
-            case 0: reader.readInt(i); break;
-            case 1: reader.readBool(b); break;
-            case 2: reader.readFloat(f); break;
-            case 3: reader.readDouble(d); break;
-            case 4: reader.readText(text); break;
-            case 5: reader.readBytes(text); break;
+            case 0:
+                reader.readInt(i);
+                break;
+            case 1:
+                reader.readBool(b);
+                break;
+            case 2:
+                reader.readFloat(f);
+                break;
+            case 3:
+                reader.readDouble(d);
+                break;
+            case 4:
+                reader.readText(text);
+                break;
+            case 5:
+                reader.readBytes(text);
+                break;
             case 6: {
                 std::vector<int32_t> items(static_cast<unsigned char>(op) / 10);
                 reader.readInts(items);
@@ -34,12 +47,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             case 8: {
                 const bool ok = reader.end();
-                fuzz::check(ok || reader.position() == commandStart, "a failed command did not go back to its start");
+                fuzz::check(ok || reader.position() == commandStart,
+                            "a failed command did not go back to its start");
                 reader.begin();
                 commandStart = reader.position();
                 break;
             }
-            default: reader.seek(static_cast<unsigned char>(op)); break;
+            default:
+                reader.seek(static_cast<unsigned char>(op));
+                break;
         }
         fuzz::check(reader.position() <= bytes.size(), "position past the end");
         fuzz::check(text.size() <= bytes.size(), "a value longer than the data");

@@ -45,8 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char* block = nullptr;
     const float stock = static_cast<float>(common::textToDouble(tenths(stockTenths)));
     const float kerf = static_cast<float>(common::textToDouble(tenths(kerfTenths)));
-    const char* text = fuzz::timedCall(
-        [&] { return yhcx("窗框", "KC01", stock, kerf, kinds, pieces.c_str(), minPct, "45度/45度", &block); });
+    const char* text = fuzz::timedCall([&] {
+        return yhcx("窗框", "KC01", stock, kerf, kinds, pieces.c_str(), minPct, "45度/45度", &block);
+    });
     fuzz::check(text != nullptr && block != nullptr, "no plan text or no stock/bar list");
     const std::string list(block);
     std::free(block);
@@ -60,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const double bound = std::ceil(material / ((stockTenths + kerfTenths) / 10.0) - 1e-6);
         fuzz::check(static_cast<double>(first.bars) >= bound, "fewer bars than the material needs");
     } else if (answer.plans.size() == 2) {
-        fuzz::check(std::fabs(first.stock - stockTenths / 10.0) < 1e-3, "the first plan of two is not on the full bar");
+        fuzz::check(std::fabs(first.stock - stockTenths / 10.0) < 1e-3,
+                    "the first plan of two is not on the full bar");
         fuzz::check(answer.plans[1].stock <= first.stock, "the second plan of two is on a longer bar");
     }
     return 0;

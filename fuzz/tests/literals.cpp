@@ -12,11 +12,14 @@ static void show(int line, const char* bytes, size_t size) {
 #define SHOW(lit) show(__LINE__, reinterpret_cast<const char*>(lit), sizeof(lit) - 1)
 
 int main() {
-    const long big = 1'000'000;  /* a digit separator is no character literal: '窗' */
+    const long big = 1'000'000; /* a digit separator is no character literal: '窗' */
     SHOW("窗框");
-    SHOW("窗A1B2");             // hex-looking characters right after a GBK character
-    SHOW("\xB0\xA1" "扇" "\x41");
-    SHOW("\"慮\"\\揮]");        // escapes beside characters ending in the byte ']'
+    SHOW("窗A1B2");  // hex-looking characters right after a GBK character
+    SHOW(
+        "\xB0\xA1"
+        "扇"
+        "\x41");
+    SHOW("\"慮\"\\揮]");  // escapes beside characters ending in the byte ']'
     SHOW("µs 45°");
     SHOW("1'000 '单引号'");
     SHOW(R"(原始 "字符串" \n)");

@@ -77,7 +77,8 @@ void DrawingReport::closeWorkbook() {
     workbook_.reset();
 }
 
-void DrawingReport::prepareReportMaterials(const ExpressionEvaluator& evaluator, const std::string& runDirectory) {
+void DrawingReport::prepareReportMaterials(const ExpressionEvaluator& evaluator,
+                                           const std::string& runDirectory) {
     calculateDrawingMaterials(evaluator, runDirectory);
 }
 
@@ -105,7 +106,8 @@ bool DrawingReport::buildDrawingSheet(const std::string& projectName, const std:
     };
     if (reportFolder.empty() || !common::fs::isFolder(reportFolder))
         return fail("报表目录不存在: " + reportFolder);
-    const std::string templatePath = common::fs::joinPath(common::fs::joinPath(runDirectory_, "MCData"), "BZTK.xls");
+    const std::string templatePath =
+        common::fs::joinPath(common::fs::joinPath(runDirectory_, "MCData"), "BZTK.xls");
     if (!common::fs::isFile(templatePath)) return fail("找不到报表模板文件: " + templatePath);
 
     RemovedAtEnd work{newWorkFile(reportFolder)};
@@ -144,7 +146,8 @@ bool DrawingReport::buildDrawingSheet(const std::string& projectName, const std:
     }
     if (leftOutGlass_ > 0 || leftOutAccessories_ > 0) {
         std::string text = "门窗“" + code + "”的材料行在图纸上放不下,没有写入图纸:";
-        if (leftOutGlass_ > 0) text += " 玻璃 " + common::intToText(static_cast<int64_t>(leftOutGlass_)) + " 行";
+        if (leftOutGlass_ > 0)
+            text += " 玻璃 " + common::intToText(static_cast<int64_t>(leftOutGlass_)) + " 行";
         if (leftOutAccessories_ > 0)
             text += " 配件 " + common::intToText(static_cast<int64_t>(leftOutAccessories_)) + " 行";
         common::messageBox(text, common::kOk | common::kIconWarning, "提示信息:");
@@ -181,8 +184,8 @@ void DrawingReport::writeCells(const std::string& projectName) {
             ++leftOutAccessories_;
             continue;
         }
-        block.push_back({line.name, line.standard, line.unit, common::doubleToText(common::roundTo(line.quantity, 1)),
-                         line.requirement});
+        block.push_back({line.name, line.standard, line.unit,
+                         common::doubleToText(common::roundTo(line.quantity, 1)), line.requirement});
     }
     setSheetRows(kColumnB, 24, left);
     setSheetRows(kColumnH, 24, right);

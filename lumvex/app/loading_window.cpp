@@ -3,8 +3,8 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QScreen>
 #include <QProgressBar>
+#include <QScreen>
 
 #include "common/fs.h"
 #include "common/texts.h"
@@ -20,7 +20,8 @@ extern const std::size_t kSplashJpegSize;
 namespace lumvex {
 
 QImage splashPicture() {
-    const auto image = platform::decodeJpeg(std::string(reinterpret_cast<const char*>(kSplashJpeg), kSplashJpegSize));
+    const auto image =
+        platform::decodeJpeg(std::string(reinterpret_cast<const char*>(kSplashJpeg), kSplashJpegSize));
     return image ? toQImage(*image) : QImage();
 }
 
@@ -111,11 +112,13 @@ void LoadingWindow::loadDesignHeaders() {
                 // Out of memory for one thumbnail: the file is counted like one that is no design.
             }
             // A file that is no design counts but adds no row.
-            QMetaObject::invokeMethod(this, [this, number] { fileDone(number); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, number] { fileDone(number); }, Qt::QueuedConnection);
         }
     }
     // The window closes on every path, after the last row.
-    QMetaObject::invokeMethod(this, [this] { finishLoading(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { finishLoading(); }, Qt::QueuedConnection);
 }
 
 void LoadingWindow::finishLoading() {
@@ -123,8 +126,10 @@ void LoadingWindow::finishLoading() {
     accept();
 }
 
-void LoadingWindow::addRow(int index, const QImage& thumbnail, const QString& code, const QString& details, int number) {
-    if (QtDesignList* view = categories_[static_cast<size_t>(index)].view) view->appendRow(code, details, thumbnail);
+void LoadingWindow::addRow(int index, const QImage& thumbnail, const QString& code, const QString& details,
+                           int number) {
+    if (QtDesignList* view = categories_[static_cast<size_t>(index)].view)
+        view->appendRow(code, details, thumbnail);
     fileDone(number);
 }
 

@@ -2,14 +2,13 @@
 // every design file of the loaded categories and hands each row to the user-interface thread.
 #pragma once
 
+#include <QDialog>
+#include <QImage>
 #include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <QDialog>
-#include <QImage>
 
 class QLabel;
 class QProgressBar;

@@ -17,7 +17,6 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-
 #include <algorithm>
 #include <climits>
 
@@ -253,8 +252,8 @@ void MainWindow::buildHeaderGrid() {
     headerGrid_ = std::make_unique<platform::QtGrid>(headerTable_);
     platform::QtGrid& grid = *headerGrid_;
     grid.setColumnWidth(0, 70);
-    const char* const labels[6][2] = {{"项目", "数据"}, {"门窗代号", "C1"}, {"门窗数量", "1"},
-                                      {"窗台高度", "900"}, {"楼层", ""},      {"备注", ""}};
+    const char* const labels[6][2] = {{"项目", "数据"},    {"门窗代号", "C1"}, {"门窗数量", "1"},
+                                      {"窗台高度", "900"}, {"楼层", ""},       {"备注", ""}};
     for (int row = 0; row < 6; ++row) {
         grid.setCellText(row, 0, labels[row][0]);
         grid.setCellText(row, 1, labels[row][1]);
@@ -316,7 +315,8 @@ void MainWindow::buildLayout() {
     // toggle after the handler would fold it up again.
     tree_->setExpandsOnDoubleClick(false);
     connect(tree_, &QTreeWidget::itemDoubleClicked, this, [this] {
-        if (tree_->currentItem() != nullptr && tree_->currentItem()->parent() == nullptr) createCategory(true);
+        if (tree_->currentItem() != nullptr && tree_->currentItem()->parent() == nullptr)
+            createCategory(true);
     });
     connect(tree_, &QTreeWidget::customContextMenuRequested, this, &MainWindow::showTreeMenu);
 }
@@ -516,7 +516,8 @@ void MainWindow::loadProjects(const std::vector<ProjectSelection>& selections, Q
     std::vector<CategoryFolder> folders;
     const std::string data = dataFolder();
     for (const CategoryList& c : categoryLists_)
-        folders.push_back({data.empty() ? std::string() : data + "/" + c.project + "/" + c.category + "/", c.view});
+        folders.push_back(
+            {data.empty() ? std::string() : data + "/" + c.project + "/" + c.category + "/", c.view});
     {
         LoadingWindow loading(std::move(folders), loadFileCount_, owner);
         loading.exec();
@@ -528,8 +529,9 @@ void MainWindow::loadProjects(const std::vector<ProjectSelection>& selections, Q
 void MainWindow::reloadProjects() {
     // The LoadingWindow belongs to the picker, as at start.
     ProjectPicker* owner = nullptr;
-    ProjectPicker picker(runDirectory_, nullptr,
-                         [this, &owner](const std::vector<ProjectSelection>& s) { loadProjects(s, owner); }, this);
+    ProjectPicker picker(
+        runDirectory_, nullptr,
+        [this, &owner](const std::vector<ProjectSelection>& s) { loadProjects(s, owner); }, this);
     owner = &picker;
     picker.exec();
 }
@@ -553,7 +555,8 @@ void MainWindow::openTreeItem() {
     const std::string data = dataFolder();
     designState.designFolder = data.empty() ? std::string() : data + "/" + project + "/" + category + "/";
     setWindowTitle(q(std::string(kMainTitle) + " - " + project + " - " + category));
-    designState.dataFolder = designState.designFolder.empty() ? std::string() : designState.designFolder + "DATA/";
+    designState.dataFolder =
+        designState.designFolder.empty() ? std::string() : designState.designFolder + "DATA/";
     QWidget* shown = templateList_;
     for (const CategoryList& c : categoryLists_)
         if (c.project == project && c.category == category) shown = c.view;
@@ -649,7 +652,8 @@ void MainWindow::deleteCategory() {
     const std::string category = itemText(item);
     fs::deleteFolder(data + "/" + project + "/" + category);
     for (size_t i = categoryLists_.size(); i-- > 0;)
-        if (categoryLists_[i].project == project && categoryLists_[i].category == category) dropCategoryList(i);
+        if (categoryLists_[i].project == project && categoryLists_[i].category == category)
+            dropCategoryList(i);
     delete item;
 }
 
@@ -682,9 +686,9 @@ void MainWindow::copyDesign() {
 }
 
 void MainWindow::showCountLine(QtDesignList& list) {
-    controls_->statusPart(0)->setText(q("当前分类门窗总数量:" + common::intToText(list.rowCount()) +
-                                        " 个, 当前选中的有:" +
-                                        common::intToText(static_cast<int64_t>(list.selectedRows().size())) + " 个"));
+    controls_->statusPart(0)->setText(q(
+        "当前分类门窗总数量:" + common::intToText(list.rowCount()) +
+        " 个, 当前选中的有:" + common::intToText(static_cast<int64_t>(list.selectedRows().size())) + " 个"));
 }
 
 void MainWindow::showTreeMenu(const QPoint& at) {

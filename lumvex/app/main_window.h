@@ -3,14 +3,13 @@
 // combo boxes, the menus and the status bar.
 #pragma once
 
+#include <QComboBox>
+#include <QDialog>
+#include <QMainWindow>
 #include <array>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <QComboBox>
-#include <QDialog>
-#include <QMainWindow>
 
 #include "lumvex/app/material_preview.h"
 #include "lumvex/app/project_tree.h"

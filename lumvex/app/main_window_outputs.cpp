@@ -36,7 +36,8 @@ void MainWindow::buildOutputMenus() {
 
     QMenu* database = addMenu("门窗材料数据库(&V)");
     database->addAction(q("材料数据编辑"), this, [this] {
-        editMaterialData(outputContext(), *systemCombos_[0], *systemCombos_[1], *systemCombos_[2], *systemCombos_[3]);
+        editMaterialData(outputContext(), *systemCombos_[0], *systemCombos_[1], *systemCombos_[2],
+                         *systemCombos_[3]);
     });
 
     QMenu* reports = addMenu("材料报表(&Y)");
@@ -45,8 +46,10 @@ void MainWindow::buildOutputMenus() {
     reports->addAction(q("工程列表选择到报表"), this, [this] { exportSelectedToReport(outputContext()); });
     reports->addAction(q("工程目录选择到报表"), this, [this] { exportTickedToReport(outputContext()); });
     QMenu* production = reports->addMenu(q("一键建立生产报表"));
-    production->addAction(q("工程列表选择建立"), this, [this] { buildSelectedProductionReports(outputContext()); });
-    production->addAction(q("工程目录选择建立"), this, [this] { buildTickedProductionReports(outputContext()); });
+    production->addAction(q("工程列表选择建立"), this,
+                          [this] { buildSelectedProductionReports(outputContext()); });
+    production->addAction(q("工程目录选择建立"), this,
+                          [this] { buildTickedProductionReports(outputContext()); });
 
     QMenu* optimise = addMenu("型材优化(&H)");
     optimise->addAction(q("列表选择优化"), this, [this] { optimiseSelectedInList(outputContext()); });
@@ -67,12 +70,14 @@ OutputContext MainWindow::outputContext() {
         const QTreeWidgetItem* project = tree_->topLevelItem(p);
         TreeProject node{itemText(project), project->checkState(0) == Qt::Checked, {}};
         for (int c = 0; c < project->childCount(); ++c)
-            node.categories.push_back({itemText(project->child(c)), project->child(c)->checkState(0) == Qt::Checked});
+            node.categories.push_back(
+                {itemText(project->child(c)), project->child(c)->checkState(0) == Qt::Checked});
         context.tree.push_back(std::move(node));
     }
     if (const QtDesignList* list = findCategoryList()) {
         std::vector<ListRow> rows;
-        for (int i = 0; i < list->rowCount(); ++i) rows.push_back({list->text(i, 1), list->topLevelItem(i)->isSelected()});
+        for (int i = 0; i < list->rowCount(); ++i)
+            rows.push_back({list->text(i, 1), list->topLevelItem(i)->isSelected()});
         context.categoryList = std::move(rows);
     }
     context.listDataFolder = designState.dataFolder;

@@ -27,9 +27,9 @@ MaterialPreview::MaterialPreview(std::string runDirectory, QWidget* parent)
 void MaterialPreview::fillMaterialPreview() {
     calculateDrawingMaterials(evaluator_, runDirectory_);
     for (const MaterialLine& line : profileLines)
-        platform::addNumberedRow(lists_.profiles,
-                                 {line.name, line.code, common::doubleToText(common::roundTo(line.cutLength, 1)),
-                                  common::intToText(line.quantity), endAnglesText(line.endAngles), line.surface});
+        platform::addNumberedRow(
+            lists_.profiles, {line.name, line.code, common::doubleToText(common::roundTo(line.cutLength, 1)),
+                              common::intToText(line.quantity), endAnglesText(line.endAngles), line.surface});
     for (const GlassLine& line : glassLines)
         platform::addNumberedRow(
             lists_.glass, {line.name, common::doubleToText(line.width), common::doubleToText(line.height),

@@ -18,7 +18,8 @@ void attachSkin(const std::string& runDirectory) {
 }
 
 ProjectPicker::ProjectPicker(std::string runDirectory, std::function<void()> prepareMainWindow,
-                             std::function<void(const std::vector<ProjectSelection>&)> onClosed, QWidget* parent)
+                             std::function<void(const std::vector<ProjectSelection>&)> onClosed,
+                             QWidget* parent)
     : QDialog(parent), runDirectory_(std::move(runDirectory)), onClosed_(std::move(onClosed)) {
     setWindowTitle(platform::toQString("确定需要载入的数据...."));
     setFixedSize(382, 420);

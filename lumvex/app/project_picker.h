@@ -1,11 +1,10 @@
 // ProjectPicker: the window that chooses which projects and categories are loaded.
 #pragma once
 
+#include <QDialog>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <QDialog>
 
 #include "lumvex/app/project_tree.h"
 
@@ -20,7 +19,8 @@ class ProjectPicker : public QDialog {
     // hidden when it does not exist yet), then the tree of the data folder. Whichever way the window
     // closes, `onClosed` receives the ticked projects once.
     ProjectPicker(std::string runDirectory, std::function<void()> prepareMainWindow,
-                  std::function<void(const std::vector<ProjectSelection>&)> onClosed, QWidget* parent = nullptr);
+                  std::function<void(const std::vector<ProjectSelection>&)> onClosed,
+                  QWidget* parent = nullptr);
 
     QTreeWidget& tree() { return *tree_; }
 

@@ -14,7 +14,9 @@ namespace lumvex {
 
 namespace {
 
-std::string settingsFile(const std::string& runDirectory) { return common::fs::joinPath(runDirectory, "szwj.ini"); }
+std::string settingsFile(const std::string& runDirectory) {
+    return common::fs::joinPath(runDirectory, "szwj.ini");
+}
 
 // Copies one sample folder into a target folder that does not exist yet.
 void copySampleInto(const std::string& runDirectory, const char* sample, const std::string& target) {
@@ -50,7 +52,8 @@ std::string dataFolderProblem(const std::string& runDirectory) {
     if (folder.empty()) return "设置文件" + ini + "中没有数据目录的设置[mlsz] data,文件可能已损坏!";
     std::string reason = common::fs::checkDataFolder(folder);
     if (reason.empty() && !common::fs::isFolder(folder)) reason = "文件夹不存在。";
-    if (!reason.empty()) return "设置文件" + ini + "中的数据目录[mlsz] data=“" + folder + "”不能使用:" + reason;
+    if (!reason.empty())
+        return "设置文件" + ini + "中的数据目录[mlsz] data=“" + folder + "”不能使用:" + reason;
     return {};
 }
 

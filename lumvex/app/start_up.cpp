@@ -1,9 +1,8 @@
 // The start and the end of the program.
 #include "lumvex/app/start_up.h"
 
-#include <memory>
-
 #include <QApplication>
+#include <memory>
 
 #include "lumvex/app/main_window.h"
 #include "lumvex/app/project_picker.h"

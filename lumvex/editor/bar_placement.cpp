@@ -42,7 +42,8 @@ void DrawingEditor::placeFrameOrBar(ElementKind kind, int32_t orientation, int32
     std::string fixedSideIds;
     int32_t frameSide = 0;
     if (rail) {
-        if (!database.findProfileForKind(kind, fixedSide, mousePoint, std::string("固定边框"), fixedSideIds)) {
+        if (!database.findProfileForKind(kind, fixedSide, mousePoint, std::string("固定边框"),
+                                         fixedSideIds)) {
             placement::refuse(placement::kNoMaterial);
             return;
         }

@@ -30,8 +30,9 @@ bool snapped(const CanvasPoint& p) { return std::fabs(p.x) > 1e-7 && std::fabs(p
 
 }  // namespace
 
-void DrawingEditor::attachControls(platform::Canvas& buffer, platform::Canvas& picture, EditorView& editorView,
-                                   platform::Grid& grid, ExpressionEvaluator& evaluator) {
+void DrawingEditor::attachControls(platform::Canvas& buffer, platform::Canvas& picture,
+                                   EditorView& editorView, platform::Grid& grid,
+                                   ExpressionEvaluator& evaluator) {
     attachView(buffer, picture, grid, editorView);
     scriptComponent = &evaluator;
     initEditorDefaults();
@@ -130,12 +131,21 @@ void DrawingEditor::onCanvasMouseMove(int32_t x, int32_t y, int32_t keyState) {
 }
 
 void DrawingEditor::onCanvasKeyDown(int32_t key) {
-    const bool casementSashTool = kindIs(toolKind, kInwardCasementSash) || kindIs(toolKind, kOutwardCasementSash);
+    const bool casementSashTool =
+        kindIs(toolKind, kInwardCasementSash) || kindIs(toolKind, kOutwardCasementSash);
     switch (key) {
-        case kKeyF: barOrientation = kHorizontal; break;
-        case kKeyT: barOrientation = kVertical; break;
-        case kKeyA: openingDirection = 1; break;
-        case kKeyD: openingDirection = 2; break;
+        case kKeyF:
+            barOrientation = kHorizontal;
+            break;
+        case kKeyT:
+            barOrientation = kVertical;
+            break;
+        case kKeyA:
+            openingDirection = 1;
+            break;
+        case kKeyD:
+            openingDirection = 2;
+            break;
         case kKeyW:
             if (!kindIs(toolKind, kSlidingSash)) openingDirection = 3;
             break;
@@ -154,8 +164,11 @@ void DrawingEditor::onCanvasKeyDown(int32_t key) {
             if (propertyGrid != nullptr) geometry.showBarProperties(*propertyGrid, 0, 1);
             selectedElement = 0;
             break;
-        case kKeyV: tiltTurn = 1; break;
-        default: return;
+        case kKeyV:
+            tiltTurn = 1;
+            break;
+        default:
+            return;
     }
     redrawWithPreview();
 }

@@ -118,8 +118,9 @@ void DrawingEditor::showDesignRow(DesignList& list, const std::string& name, int
     DesignFile file;
     readDesignFileHead(designState.designFolder + name, file, DesignReadDepth::ListRow);
     const DesignFileHeader& h = file.header;
-    const std::string sizeLine = "( " + common::doubleToText(h.width) + " × " + common::doubleToText(h.height) +
-                                 " )  -  " + common::intToText(h.quantity) + "樘";
+    const std::string sizeLine = "( " + common::doubleToText(h.width) + " × " +
+                                 common::doubleToText(h.height) + " )  -  " + common::intToText(h.quantity) +
+                                 "樘";
     int32_t row = replace == 1 ? findDesignRow(list, name) : kNoRow;
     if (row != kNoRow) {
         list.removeRow(row);

@@ -58,9 +58,10 @@ class PictureStateGuard {
 common::LoadedDesign materialData(const std::string& projectName) {
     common::LoadedDesign data;
     for (const MaterialLine& l : profileLines)
-        data.profileLines.push_back({l.name, l.code, l.cutLength, l.quantity, l.endAngles.end1, l.endAngles.end2,
-                                     l.surface});
-    for (const GlassLine& l : glassLines) data.glassLines.push_back({l.name, l.width, l.height, l.count, l.kind});
+        data.profileLines.push_back(
+            {l.name, l.code, l.cutLength, l.quantity, l.endAngles.end1, l.endAngles.end2, l.surface});
+    for (const GlassLine& l : glassLines)
+        data.glassLines.push_back({l.name, l.width, l.height, l.count, l.kind});
     for (const AccessoryLine& l : accessoryLines)
         data.accessoryLines.push_back({l.name, l.standard, l.requirement, l.quantity, l.unit, l.note});
     const DesignHeader& h = designState.header;
@@ -119,7 +120,8 @@ int32_t DesignWriter::saveDesign(int32_t frameKeyCounter, const ExpressionEvalua
     header.note = h.note;
     header.zoom = designState.designZoom;
     const DesignFileTail tail{designState.casementWindowSystem, designState.casementDoorSystem,
-                              designState.slidingWindowSystem, designState.slidingDoorSystem, frameKeyCounter};
+                              designState.slidingWindowSystem, designState.slidingDoorSystem,
+                              frameKeyCounter};
     const std::string designBytes = writeDesignFile(header, designState.designElements, tail);
 
     // The material lists of the whole quantity; they stay in memory as written.
@@ -350,7 +352,9 @@ double DesignWriter::fromPictureUnits(double pixels) const {
     return pixels / pictureZoom / designState.designZoom * 7;
 }
 
-double DesignWriter::shownValue(double value) const { return common::roundTo(fromPictureUnits(value / 7), 1); }
+double DesignWriter::shownValue(double value) const {
+    return common::roundTo(fromPictureUnits(value / 7), 1);
+}
 
 double DesignWriter::pictureTextHalfWidth(double value, double fontSize) const {
     const double characters = static_cast<double>(common::doubleToText(shownValue(value)).size());

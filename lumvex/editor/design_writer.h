@@ -31,7 +31,8 @@ class DesignWriter {
     // parent of the project tree's current item (empty when it has none). Returns 1 when both files
     // were written. A refused design code or quantity, a missing folder or a file that cannot be
     // written shows a warning and returns 0; then neither file is replaced.
-    int32_t saveDesign(int32_t frameKeyCounter, const ExpressionEvaluator& evaluator, const std::string& projectName);
+    int32_t saveDesign(int32_t frameKeyCounter, const ExpressionEvaluator& evaluator,
+                       const std::string& projectName);
 
     // The picture of the design with its dimension chains, fitted into width x height pixels with a
     // one-pixel margin, as BMP file bytes. The design, designZoom and the dimension chains are left as
@@ -42,7 +43,8 @@ class DesignWriter {
     // The area to be pictured, in canvas units of the current view: p1 top-left, p2 bottom-right. It
     // takes over (and clears) where the label of a joint mark drawn by the editor begins.
     CanvasSegment pictureBounds() const;
-    void scalePictureElements(std::vector<DesignElement>& elements, const CanvasPoint& centre, double factor) const;
+    void scalePictureElements(std::vector<DesignElement>& elements, const CanvasPoint& centre,
+                              double factor) const;
     void translatePictureElements(std::vector<DesignElement>& elements, const CanvasPoint& from,
                                   const CanvasPoint& to) const;
     // Scale or move every point of the two global dimension chains.
@@ -63,7 +65,8 @@ class DesignWriter {
     CanvasPoint pictureMidpoint(const CanvasPoint& p, const CanvasPoint& q, double& value) const;
     // The box of a dimension text written at position (chain 1 along x, chain 2 running upward):
     // corner1 top-left, corner4 bottom-right; corner2 and corner3 stay 0.
-    CanvasQuad pictureTextBox(const CanvasPoint& position, double value, double fontSize, int32_t chain) const;
+    CanvasQuad pictureTextBox(const CanvasPoint& position, double value, double fontSize,
+                              int32_t chain) const;
 
     // designZoom as it was when the picture being rendered was begun.
     double pictureZoom = 1.0;

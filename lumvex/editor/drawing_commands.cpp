@@ -30,7 +30,8 @@ void DrawingEditor::setSelectedEndAngle(int32_t end, float angle) {
 void DrawingEditor::setSelectedBarJoint(int32_t mode) {
     const bool corner = mode == 20;
     const std::string part = corner ? "转角" : "拼接条";
-    const char* missing = corner ? "数据库中未找到<转角>型材,请添加后再设置." : "数据库中未找到<拼接条>型材,请添加后再设置.";
+    const char* missing =
+        corner ? "数据库中未找到<转角>型材,请添加后再设置." : "数据库中未找到<拼接条>型材,请添加后再设置.";
     const ProfileDatabase database(runDirectory_);
     const JointRules joints;
     MaterialCalculator calculator(runDirectory_);

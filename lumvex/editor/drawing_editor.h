@@ -40,7 +40,8 @@ class DrawingEditor {
     // direction, inward flag, global angle). The selection is cleared.
     void setDrawingTool(ElementKind kind, std::optional<int32_t> orientation = std::nullopt,
                         std::optional<int32_t> direction = std::nullopt,
-                        std::optional<int32_t> inward = std::nullopt, std::optional<float> angle = std::nullopt);
+                        std::optional<int32_t> inward = std::nullopt,
+                        std::optional<float> angle = std::nullopt);
     float getGlobalAngle() const { return globalAngle; }
     // The corner angle of frames placed from now on.
     void setGlobalAngle(float angle) { globalAngle = angle; }
@@ -63,8 +64,9 @@ class DrawingEditor {
     // The cell's left or right neighbour is a side of a sliding window or sliding door frame.
     bool touchesSlidingFrame(const CellCrossings& crossings) const;
     // Appends the four sides (left, right, top, bottom) built from the template.
-    void appendSideBars(const std::array<ProfilePiece, 4>& sideProfiles, const std::array<CanvasQuad, 4>& outlines,
-                        const CellCrossings& crossings, int32_t width, DesignElement& templateElement,
+    void appendSideBars(const std::array<ProfilePiece, 4>& sideProfiles,
+                        const std::array<CanvasQuad, 4>& outlines, const CellCrossings& crossings,
+                        int32_t width, DesignElement& templateElement,
                         const std::array<std::string, 4>& sideIds);
 
     // ---- The window's events, the design lists and the bar and drawing commands. -------------------
@@ -141,10 +143,10 @@ class DrawingEditor {
     std::function<void()> cadExport;
 
     // ---- Editing state.
-    int32_t cornerPending = 0;  // 1 after the first corner of a new outer frame
-    CanvasPoint frameCorner1;   // first corner of the frame being drawn
-    CanvasPoint frameCorner2;   // second corner of the last frame
-    CanvasPoint mousePoint;     // last mouse position on the canvas
+    int32_t cornerPending = 0;    // 1 after the first corner of a new outer frame
+    CanvasPoint frameCorner1;     // first corner of the frame being drawn
+    CanvasPoint frameCorner2;     // second corner of the last frame
+    CanvasPoint mousePoint;       // last mouse position on the canvas
     ElementKind toolKind = 0.0f;  // kind of the drawing tool, 0 none
     GeometryHelper geometry;
     DimensionChains dimensions;
@@ -171,7 +173,8 @@ class DrawingEditor {
     // side of the editor (all owned by the main window, which outlives their use here). The buffer's
     // pen is set to solid black, the state the drawing relies on. Until this is called the drawing
     // operations do nothing and the messages go nowhere.
-    void attachView(platform::Canvas& buffer, platform::Canvas& picture, platform::Grid& grid, EditorView& view);
+    void attachView(platform::Canvas& buffer, platform::Canvas& picture, platform::Grid& grid,
+                    EditorView& view);
     platform::Canvas* canvas = nullptr;         // the drawing buffer, copied onto the visible canvas
     platform::Canvas* pictureCanvas = nullptr;  // where the design picture saved with a design is drawn
     platform::Grid* propertyGrid = nullptr;     // the component-property grid
@@ -194,8 +197,8 @@ class DrawingEditor {
     void redrawWithPreview();
 
     // Moves every view point of the elements by (to - from); redraw = 1 also draws and presents.
-    void translateElements(std::vector<DesignElement>& elements, const CanvasPoint& from, const CanvasPoint& to,
-                           int32_t redraw);
+    void translateElements(std::vector<DesignElement>& elements, const CanvasPoint& from,
+                           const CanvasPoint& to, int32_t redraw);
     // Moves the editor's frame corners and dimension chains by (to - from) and refreshes the
     // design state's copies of the chains.
     void translateView(const CanvasPoint& from, const CanvasPoint& to);
@@ -225,7 +228,6 @@ class DrawingEditor {
     void transformAll(ViewOp&& viewOp, ElementsOp&& elementsOp);
 
   public:
-
   private:
     std::string runDirectory_;
 };

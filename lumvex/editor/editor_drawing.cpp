@@ -113,11 +113,13 @@ void DrawingEditor::drawToolPreview(platform::Canvas& buffer) {
         };
         if (below(toolKind, 4.0)) {
             std::array<CanvasQuad, 4> outlines;
-            geometry.frameOutline(cell.corner1, cell.corner4, designState.drawnProfileWidth, globalAngle, outlines);
+            geometry.frameOutline(cell.corner1, cell.corner4, designState.drawnProfileWidth, globalAngle,
+                                  outlines);
             for (const CanvasQuad& outline : outlines) buffer.polygon(screenPolygonOf(outline, geometry));
-            const SymbolSegments symbol = kindIs(toolKind, kSlidingSash) || kindIs(toolKind, kSlidingFixedSash)
-                                              ? SashSymbol().slidingSymbol(cell, openingDirection)
-                                              : geometry.openingSymbol(cell, openingDirection, tiltTurn);
+            const SymbolSegments symbol =
+                kindIs(toolKind, kSlidingSash) || kindIs(toolKind, kSlidingFixedSash)
+                    ? SashSymbol().slidingSymbol(cell, openingDirection)
+                    : geometry.openingSymbol(cell, openingDirection, tiltTurn);
             buffer.setPenStyle(sashInward == 1 ? platform::kPenDashed : platform::kPenSolid);
             buffer.setPenColour(kSymbolColour);
             buffer.setPenWidth(0);

@@ -83,8 +83,8 @@ void DrawingEditor::translateView(const CanvasPoint& from, const CanvasPoint& to
     designState.verticalChain = verticalChain;
 }
 
-void DrawingEditor::scaleElements(std::vector<DesignElement>& elements, const CanvasPoint& centre, double factor,
-                                  int32_t redraw) {
+void DrawingEditor::scaleElements(std::vector<DesignElement>& elements, const CanvasPoint& centre,
+                                  double factor, int32_t redraw) {
     scaleElementPoints(elements, centre, factor, geometry);
     if (redraw == 1) redrawWithPreview();
 }

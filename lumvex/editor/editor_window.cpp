@@ -1,9 +1,6 @@
 // The drawing editor on Qt: canvas widget, window side, menus, toolbar, property grid and status bar.
 #include "lumvex/editor/editor_window.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include <QActionGroup>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -20,6 +17,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
 
 #include "platform/qt_text.h"
 
@@ -46,7 +45,8 @@ int32_t keyStateOf(Qt::KeyboardModifiers modifiers) {
 }
 
 int32_t keyCodeOf(int qtKey) {
-    if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)) return qtKey;
+    if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9))
+        return qtKey;
     if (qtKey == Qt::Key_Escape) return 27;
     return 0;
 }
@@ -74,14 +74,19 @@ void CanvasWidget::paintEvent(QPaintEvent*) {
 void CanvasWidget::mousePressEvent(QMouseEvent* event) {
     const int32_t state = keyStateOf(event->modifiers());
     switch (event->button()) {
-        case Qt::LeftButton: editor_.onCanvasLeftClick(x0f(event), y0f(event), state); break;
+        case Qt::LeftButton:
+            editor_.onCanvasLeftClick(x0f(event), y0f(event), state);
+            break;
         case Qt::RightButton: {
             const int32_t menu = editor_.onCanvasRightClick(x0f(event), y0f(event), state);
             if (menu != 0 && popupMenu) popupMenu(menu, event->globalPosition().toPoint());
             break;
         }
-        case Qt::MiddleButton: editor_.onInputDeviceEvent(kPanStartA, kPanStartB); break;
-        default: break;
+        case Qt::MiddleButton:
+            editor_.onInputDeviceEvent(kPanStartA, kPanStartB);
+            break;
+        default:
+            break;
     }
 }
 
@@ -152,15 +157,24 @@ QtEditorView::QtEditorView(CanvasWidget& canvas, std::array<QLabel*, 3> statusPa
     : canvas_(canvas), statusParts_(statusParts), timer_(timer) {}
 
 void QtEditorView::presentBuffer(const platform::Canvas& buffer) {
-    if (const auto* image = dynamic_cast<const platform::QImageCanvas*>(&buffer)) canvas_.showImage(image->image());
+    if (const auto* image = dynamic_cast<const platform::QImageCanvas*>(&buffer))
+        canvas_.showImage(image->image());
 }
 
 void QtEditorView::setMousePointer(int pointer) {
     switch (pointer) {
-        case platform::kPointerCross: canvas_.setCursor(Qt::CrossCursor); break;
-        case platform::kPointerMove: canvas_.setCursor(Qt::SizeAllCursor); break;
-        case platform::kPointerHand: canvas_.setCursor(Qt::PointingHandCursor); break;
-        default: canvas_.unsetCursor(); break;
+        case platform::kPointerCross:
+            canvas_.setCursor(Qt::CrossCursor);
+            break;
+        case platform::kPointerMove:
+            canvas_.setCursor(Qt::SizeAllCursor);
+            break;
+        case platform::kPointerHand:
+            canvas_.setCursor(Qt::PointingHandCursor);
+            break;
+        default:
+            canvas_.unsetCursor();
+            break;
     }
 }
 
@@ -349,10 +363,13 @@ void EditorControls::buildToolBar(QMainWindow& window) {
         std::function<void()> choose;
         int hint;
     } buttons[] = {
-        {"绘制框", buildFrameMenu(toolBar_), [&e] { e.setDrawingTool(kCasementWindowFrame, std::nullopt, 1, 1); }, 0},
+        {"绘制框", buildFrameMenu(toolBar_),
+         [&e] { e.setDrawingTool(kCasementWindowFrame, std::nullopt, 1, 1); }, 0},
         {"绘制杆件", buildBarMenu(toolBar_), [&e] { e.setDrawingTool(kBar, kVertical); }, 1},
-        {"绘制平开扇", buildCasementMenu(toolBar_), [&e] { e.setDrawingTool(kInwardCasementSash, std::nullopt, 1, 1); }, 2},
-        {"绘制推拉扇", buildSlidingMenu(toolBar_), [&e] { e.setDrawingTool(kSlidingSash, std::nullopt, 1, 0); }, 3},
+        {"绘制平开扇", buildCasementMenu(toolBar_),
+         [&e] { e.setDrawingTool(kInwardCasementSash, std::nullopt, 1, 1); }, 2},
+        {"绘制推拉扇", buildSlidingMenu(toolBar_),
+         [&e] { e.setDrawingTool(kSlidingSash, std::nullopt, 1, 0); }, 3},
     };
     for (size_t i = 0; i < 4; ++i) {
         // The drop-down menus are copies of the main menu's submenus: only the toolbar's show the hint.
@@ -368,7 +385,8 @@ void EditorControls::buildToolBar(QMainWindow& window) {
             toolButtonUsed(hint);
             canvas_->takeFocus();
         });
-        QObject::connect(buttons[i].dropDown, &QMenu::aboutToShow, button, [this, hint] { toolButtonUsed(hint); });
+        QObject::connect(buttons[i].dropDown, &QMenu::aboutToShow, button,
+                         [this, hint] { toolButtonUsed(hint); });
         toolBar_->addWidget(button);
         toolButtons_[i] = button;
     }

@@ -5,7 +5,6 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QWidget>
-
 #include <array>
 #include <functional>
 #include <memory>

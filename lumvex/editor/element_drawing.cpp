@@ -9,11 +9,12 @@
 namespace lumvex {
 
 void drawCanvasLine(platform::Canvas& canvas, const CanvasPoint& from, const CanvasPoint& to) {
-    canvas.line(truncateToInt32(from.x), truncateToInt32(from.y), truncateToInt32(to.x), truncateToInt32(to.y));
+    canvas.line(truncateToInt32(from.x), truncateToInt32(from.y), truncateToInt32(to.x),
+                truncateToInt32(to.y));
 }
 
-void drawElement(const DesignElement& e, platform::Colour fill, platform::Canvas& canvas, const JointMarks& marks,
-                 bool forPicture) {
+void drawElement(const DesignElement& e, platform::Colour fill, platform::Canvas& canvas,
+                 const JointMarks& marks, bool forPicture) {
     const std::vector<int> polygon(e.screenPolygon.begin(), e.screenPolygon.end());
     canvas.setFillColour(fill);
     if (below(e.kind, 4.0)) {

@@ -13,13 +13,15 @@ bool isRectAbsent(const CanvasQuad& r) {
 void scaleElementPoints(std::vector<DesignElement>& elements, const CanvasPoint& centre, double factor,
                         const GeometryHelper& geometry) {
     for (DesignElement& e : elements)
-        moveElementPoints(e, geometry, [&](const CanvasPoint& p) { return geometry.scalePoint(p, centre, factor); });
+        moveElementPoints(e, geometry,
+                          [&](const CanvasPoint& p) { return geometry.scalePoint(p, centre, factor); });
 }
 
-void translateElementPoints(std::vector<DesignElement>& elements, const CanvasPoint& from, const CanvasPoint& to,
-                            const GeometryHelper& geometry) {
+void translateElementPoints(std::vector<DesignElement>& elements, const CanvasPoint& from,
+                            const CanvasPoint& to, const GeometryHelper& geometry) {
     for (DesignElement& e : elements)
-        moveElementPoints(e, geometry, [&](const CanvasPoint& p) { return geometry.translatePoint(p, from, to); });
+        moveElementPoints(e, geometry,
+                          [&](const CanvasPoint& p) { return geometry.translatePoint(p, from, to); });
 }
 
 }  // namespace lumvex

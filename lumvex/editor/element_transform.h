@@ -47,7 +47,7 @@ void moveElementPoints(DesignElement& e, const GeometryHelper& geometry, Move&& 
 void scaleElementPoints(std::vector<DesignElement>& elements, const CanvasPoint& centre, double factor,
                         const GeometryHelper& geometry);
 // Every element's points moved by to - from.
-void translateElementPoints(std::vector<DesignElement>& elements, const CanvasPoint& from, const CanvasPoint& to,
-                            const GeometryHelper& geometry);
+void translateElementPoints(std::vector<DesignElement>& elements, const CanvasPoint& from,
+                            const CanvasPoint& to, const GeometryHelper& geometry);
 
 }  // namespace lumvex

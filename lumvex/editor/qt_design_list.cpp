@@ -4,7 +4,6 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QPixmap>
-
 #include <algorithm>
 
 #include "platform/bmp.h"
@@ -35,7 +34,8 @@ QImage designThumbnail(const std::string& bmp) {
     QImage picture(image->width, image->height, QImage::Format_RGB16);
     for (int y = 0; y < image->height; ++y) {
         auto* line = reinterpret_cast<uint16_t*>(picture.scanLine(y));
-        const uint32_t* row = image->pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(image->width);
+        const uint32_t* row =
+            image->pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(image->width);
         for (int x = 0; x < image->width; ++x) {
             const uint32_t p = row[x];
             line[x] = static_cast<uint16_t>(((p >> 8) & 0xF800) | ((p >> 5) & 0x07E0) | ((p >> 3) & 0x001F));

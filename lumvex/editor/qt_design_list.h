@@ -3,7 +3,6 @@
 
 #include <QImage>
 #include <QTreeWidget>
-
 #include <string>
 
 #include "lumvex/editor/design_list.h"

@@ -20,10 +20,12 @@ void DrawingEditor::placeSashOrPane(ElementKind kind, int32_t width, float angle
 
     // A sliding frame whose first frame record belongs to one side only gets square corners.
     if (kindIs(kind, kSlidingWindowFrame)) {
-        if (calculator.lookupMaterialWithSide("推拉窗框", designState.slidingWindowSystem, "推拉窗系列").side != 0)
+        if (calculator.lookupMaterialWithSide("推拉窗框", designState.slidingWindowSystem, "推拉窗系列")
+                .side != 0)
             angle = 90.0f;
     } else if (kindIs(kind, kSlidingDoorFrame)) {
-        if (calculator.lookupMaterialWithSide("推拉门框", designState.slidingDoorSystem, "推拉门系列").side != 0)
+        if (calculator.lookupMaterialWithSide("推拉门框", designState.slidingDoorSystem, "推拉门系列").side !=
+            0)
             angle = 90.0f;
     }
 
@@ -128,7 +130,8 @@ void DrawingEditor::addSashBars(ElementKind kind, int32_t width, const std::arra
 
 bool DrawingEditor::touchesSlidingFrame(const CellCrossings& crossings) const {
     for (const EndJoint* joint : {&crossings.horizontal.end1, &crossings.horizontal.end2}) {
-        if (kindIs(joint->neighbourKind, kSlidingWindowFrame) || kindIs(joint->neighbourKind, kSlidingDoorFrame))
+        if (kindIs(joint->neighbourKind, kSlidingWindowFrame) ||
+            kindIs(joint->neighbourKind, kSlidingDoorFrame))
             return true;
     }
     return false;

@@ -70,8 +70,8 @@ std::string num(int32_t value) { return common::intToText(value); }
 
 }  // namespace
 
-void evaluateAccessoryScript(const std::string& category, const std::string& system, const std::string& script,
-                             const ExpressionEvaluator& evaluator) {
+void evaluateAccessoryScript(const std::string& category, const std::string& system,
+                             const std::string& script, const ExpressionEvaluator& evaluator) {
     // The outer-perimeter term counts once where a script line names it, and only when the design
     // has a profile line of the script's category and system.
     bool designUsesSystem = false;
@@ -86,11 +86,16 @@ void evaluateAccessoryScript(const std::string& category, const std::string& sys
         for (size_t j = 0; j < tokens.size(); ++j) {
             const std::string& t = tokens[j];
             const std::string value = j + 1 < tokens.size() ? tokens[j + 1] : std::string();
-            if (t == "名称") out.name = value;
-            else if (t == "规格") out.standard = value;
-            else if (t == "技术要求") out.requirement = value;
-            else if (t == "单位") out.unit = value;
-            else if (t == "备注") out.note = value;
+            if (t == "名称")
+                out.name = value;
+            else if (t == "规格")
+                out.standard = value;
+            else if (t == "技术要求")
+                out.requirement = value;
+            else if (t == "单位")
+                out.unit = value;
+            else if (t == "备注")
+                out.note = value;
 
             if (j == 0) continue;  // a first token has no match token before it
             const std::string key = t.substr(0, 4);
@@ -118,8 +123,9 @@ void evaluateAccessoryScript(const std::string& category, const std::string& sys
                 }
             }
             if (isPerimeter && p == "外围" && designUsesSystem) {
-                q += evaluator.evaluate("(" + num(designState.designWidth) + "+" + num(designState.designHeight) +
-                                        ")*2/1000*" + num(designState.header.quantity) + tail);
+                q += evaluator.evaluate("(" + num(designState.designWidth) + "+" +
+                                        num(designState.designHeight) + ")*2/1000*" +
+                                        num(designState.header.quantity) + tail);
             }
         }
         out.quantity = q;

@@ -30,7 +30,7 @@ void calculateAccessories(const ExpressionEvaluator& evaluator);  // the program
 
 // Appends one AccessoryLine per line of the script (lines end in CR), matched against the lines of
 // that category and system.
-void evaluateAccessoryScript(const std::string& category, const std::string& system, const std::string& script,
-                             const ExpressionEvaluator& evaluator);
+void evaluateAccessoryScript(const std::string& category, const std::string& system,
+                             const std::string& script, const ExpressionEvaluator& evaluator);
 
 }  // namespace lumvex

@@ -14,8 +14,8 @@ namespace {
 
 // Counts stay whole numbers of 32 bits; a sum or product beyond that range sticks to its end.
 int32_t clampedCount(int64_t value) {
-    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 bool sameProfileLine(const MaterialLine& a, const MaterialLine& b) {

@@ -42,7 +42,8 @@ bool undoLastStep() {
 
 bool canRedo() {
     return !designState.redoSteps.empty() &&
-           designState.undoneElements.size() >= static_cast<size_t>(std::max(0, designState.redoSteps.back().appendedCount));
+           designState.undoneElements.size() >=
+               static_cast<size_t>(std::max(0, designState.redoSteps.back().appendedCount));
 }
 
 bool redoLastStep() {

@@ -278,7 +278,8 @@ TEST_F(MaterialWindowTest, EachWindowWritesItsOwnTargetFoundById) {
     ASSERT_EQ(after.size(), before);
     EXPECT_EQ(materialById(after, 905)->code, "NEW");
     EXPECT_EQ(materialById(after, 905)->name, "旧压线");
-    EXPECT_EQ(std::count_if(after.begin(), after.end(), [](const Material& m) { return m.code == "NEW"; }), 1);
+    EXPECT_EQ(std::count_if(after.begin(), after.end(), [](const Material& m) { return m.code == "NEW"; }),
+              1);
     // Its row is the one rewritten, wherever it now stands.
     int record = 0;
     while (after[size_t(record)].id != 905) ++record;

@@ -109,7 +109,6 @@ bool writeDxf(const std::string& osPath, const CadDrawing& drawing) {
 
 }  // namespace
 
-
 std::string readDrawing(const std::string& path, CadDrawing& drawing) {
     drawing = {};
     if (!common::fs::exists(path)) return {};

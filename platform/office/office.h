@@ -7,8 +7,8 @@
 // is one shared object of the run directory (liblumvex_office.so), loaded by the program and by the
 // libraries that use the office, so they all reach the same Office.
 // Every failure throws OfficeError whose message is a GBK text the caller can show; no operation
-// returns as if it had succeeded when it did not. All texts and paths are GBK. Workbooks, worksheets and documents must not outlive the
-// Office they came from.
+// returns as if it had succeeded when it did not. All texts and paths are GBK. Workbooks, worksheets and
+// documents must not outlive the Office they came from.
 #pragma once
 
 #include <functional>

@@ -28,7 +28,7 @@ struct OdsPicture {
 };
 
 struct OdsSheet {
-    std::string name;  // UTF-8
+    std::string name;                      // UTF-8
     std::map<std::string, OdsCell> cells;  // by address ("B3"); only cells with content or a span
     std::vector<OdsPicture> pictures;
     std::string text(const std::string& address) const {
@@ -40,9 +40,8 @@ struct OdsSheet {
 };
 
 inline double odsLengthToPoints(const QString& length) {
-    static const std::pair<const char*, double> units[] = {{"cm", 72.0 / 2.54}, {"mm", 72.0 / 25.4},
-                                                           {"in", 72.0},         {"pt", 1.0},
-                                                           {"pc", 12.0}};
+    static const std::pair<const char*, double> units[] = {
+        {"cm", 72.0 / 2.54}, {"mm", 72.0 / 25.4}, {"in", 72.0}, {"pt", 1.0}, {"pc", 12.0}};
     for (auto& u : units)
         if (length.endsWith(QLatin1String(u.first))) return length.chopped(2).toDouble() * u.second;
     return length.toDouble();
@@ -57,7 +56,8 @@ inline std::vector<std::string> OdsSheet::merged() const {
         int row = std::stoi(address.substr(digits));
         int c = 0;
         for (char ch : column) c = c * 26 + (ch - 'A' + 1);
-        std::string last = common::columnLetters(c + cell.columnsSpanned - 1) + std::to_string(row + cell.rowsSpanned - 1);
+        std::string last =
+            common::columnLetters(c + cell.columnsSpanned - 1) + std::to_string(row + cell.rowsSpanned - 1);
         found.push_back({{row * 1000 + c, address}, address + ":" + last});
     }
     std::sort(found.begin(), found.end());
@@ -87,7 +87,9 @@ inline std::vector<OdsSheet> readWorkbook(platform::office::Office& office, cons
         xml.readNext();
         QStringView name = xml.name();
         if (xml.isStartElement()) {
-            auto attr = [&](const char* qualified) { return xml.attributes().value(QLatin1String(qualified)).toString(); };
+            auto attr = [&](const char* qualified) {
+                return xml.attributes().value(QLatin1String(qualified)).toString();
+            };
             if (xml.qualifiedName() == QLatin1String("table:table")) {
                 sheets.push_back({});
                 sheets.back().name = attr("table:name").toStdString();
@@ -114,7 +116,8 @@ inline std::vector<OdsSheet> readWorkbook(platform::office::Office& office, cons
                 cellDepth = 1;
             } else if (current && cellDepth > 0) {
                 ++cellDepth;
-                if (xml.qualifiedName() == QLatin1String("text:p") && !current->text.empty()) current->text += "\n";
+                if (xml.qualifiedName() == QLatin1String("text:p") && !current->text.empty())
+                    current->text += "\n";
                 if (xml.qualifiedName() == QLatin1String("text:s")) current->text += " ";
                 if (xml.qualifiedName() == QLatin1String("draw:frame")) {
                     OdsPicture p{odsLengthToPoints(attr("svg:x")), odsLengthToPoints(attr("svg:y")),

@@ -43,7 +43,8 @@ inline std::vector<PdfWord> pdfWords(const std::string& osPath) {
         _exit(127);
     }
     int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {};
     std::ifstream in(html);
     std::vector<PdfWord> words;
     int page = 0;
@@ -58,8 +59,12 @@ inline std::vector<PdfWord> pdfWords(const std::string& osPath) {
         if (open == std::string::npos) continue;
         size_t start = line.find('>', open), end = line.find("</word>", open);
         if (start == std::string::npos || end == std::string::npos) continue;
-        PdfWord w{page, attribute(line, "xMin"), attribute(line, "yMin"), attribute(line, "xMax"),
-                  attribute(line, "yMax"), ""};
+        PdfWord w{page,
+                  attribute(line, "xMin"),
+                  attribute(line, "yMin"),
+                  attribute(line, "xMax"),
+                  attribute(line, "yMax"),
+                  ""};
         const std::string raw = line.substr(start + 1, end - start - 1);
         for (size_t i = 0; i < raw.size(); ++i) {
             static const std::pair<const char*, char> entities[] = {

@@ -5,7 +5,6 @@
 #include <QList>
 #include <QMenu>
 #include <QWidget>
-
 #include <cstdlib>
 #include <string>
 

@@ -1,10 +1,10 @@
 // JPEG pictures: a round trip keeps size and colours; damaged bytes give nothing instead of ending
 // the program.
+#include "platform/jpeg.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-
-#include "platform/jpeg.h"
 
 using namespace platform;
 
@@ -14,13 +14,15 @@ RgbImage gradient(int width, int height) {
     RgbImage image{width, height, {}};
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            image.pixels.push_back((uint32_t(x * 255 / width) << 16) | (uint32_t(y * 255 / height) << 8) | 0x80);
+            image.pixels.push_back((uint32_t(x * 255 / width) << 16) | (uint32_t(y * 255 / height) << 8) |
+                                   0x80);
     return image;
 }
 
 int channelDifference(uint32_t a, uint32_t b) {
     int worst = 0;
-    for (int shift : {0, 8, 16}) worst = std::max(worst, std::abs(int((a >> shift) & 255) - int((b >> shift) & 255)));
+    for (int shift : {0, 8, 16})
+        worst = std::max(worst, std::abs(int((a >> shift) & 255) - int((b >> shift) & 255)));
     return worst;
 }
 
@@ -36,7 +38,8 @@ TEST(JpegTest, RoundTripKeepsSizeAndColours) {
     ASSERT_EQ(decoded->width, 37);
     ASSERT_EQ(decoded->height, 21);
     for (int y = 0; y < 21; y += 5)
-        for (int x = 0; x < 37; x += 6) EXPECT_LE(channelDifference(decoded->at(x, y), image.at(x, y)), 12) << x << "," << y;
+        for (int x = 0; x < 37; x += 6)
+            EXPECT_LE(channelDifference(decoded->at(x, y), image.at(x, y)), 12) << x << "," << y;
 }
 
 TEST(JpegTest, DamagedPicturesGiveNothing) {

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -78,8 +78,8 @@ TEST(QtDialogs, StandardButtonsReadChineseWithQtsTranslation) {
             box->button(QMessageBox::Ok)->click();
         }
     });
-    EXPECT_EQ(dialogs.messageBox("保存时发现有重复的窗号,是否覆盖数据!", common::kIconWarning | common::kOkCancel,
-                                 "绘图消息："),
+    EXPECT_EQ(dialogs.messageBox("保存时发现有重复的窗号,是否覆盖数据!",
+                                 common::kIconWarning | common::kOkCancel, "绘图消息："),
               common::MessageAnswer::Ok);
     EXPECT_EQ(ok, QString::fromUtf8(reinterpret_cast<const char*>(u8"确定")));
     EXPECT_EQ(cancel, QString::fromUtf8(reinterpret_cast<const char*>(u8"取消")));

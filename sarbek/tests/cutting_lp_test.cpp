@@ -1,11 +1,12 @@
 // Tests of the linear relaxation with column generation, checked through the basis it hands over.
+#include "sarbek/cutting_lp.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 #include <vector>
 
-#include "sarbek/cutting_lp.h"
 #include "sarbek/tests/pass_fixture.h"
 
 namespace sarbek {

@@ -1,12 +1,13 @@
 // Tests of the optimisation driver: integer plans, the two piece orders, the fixed-length step and
 // the sound answers to calls that used to hang or print NaN.
+#include "sarbek/cutting_optimiser.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
 #include "common/texts.h"
-#include "sarbek/cutting_optimiser.h"
 #include "sarbek/cutting_plan.h"
 #include "sarbek/fixed_length.h"
 #include "sarbek/integer_plan.h"
@@ -29,14 +30,16 @@ void expectSoundPlan(const OptimiserState& s) {
         for (int i = 1; i <= n; ++i) {
             EXPECT_GE(s.patternMatrix(i, j), 0);
             used += static_cast<double>(s.pieceLength[i]) * s.patternMatrix(i, j);
-            produced[static_cast<size_t>(i)] += static_cast<int64_t>(s.patternMatrix(i, j)) * s.barsPerPosition[j];
+            produced[static_cast<size_t>(i)] +=
+                static_cast<int64_t>(s.patternMatrix(i, j)) * s.barsPerPosition[j];
         }
         EXPECT_LE(used, static_cast<double>(s.stockLength) + 1e-3) << "pattern " << j;
         EXPECT_GT(s.barsPerPosition[j], 0);
         bars += s.barsPerPosition[j];
     }
     EXPECT_EQ(bars, s.barTotal);
-    for (int i = 1; i <= n; ++i) EXPECT_EQ(produced[static_cast<size_t>(i)], s.pieceQuantity[i]) << "kind " << i;
+    for (int i = 1; i <= n; ++i)
+        EXPECT_EQ(produced[static_cast<size_t>(i)], s.pieceQuantity[i]) << "kind " << i;
 }
 
 TEST(IntegerPlan, CanonicalExampleAndRandomInstancesAreSound) {
@@ -86,7 +89,8 @@ TEST(CuttingOptimiser, CallsWhoseCutPhaseRunsAwayStillGetSoundPlans) {
         runCuttingOptimisation(*s, makeCall(c.stock, c.kerf, c.n, c.pieces, c.minPct));
         const std::vector<std::string> items = common::splitText(s->stockBarList, ',');
         ASSERT_TRUE(items.size() == 1 || items.size() == 4) << s->stockBarList;
-        const int64_t bars = items.size() == 1 ? common::textToInt(items[0]) : common::textToInt(items[1]) + common::textToInt(items[3]);
+        const int64_t bars = items.size() == 1 ? common::textToInt(items[0])
+                                               : common::textToInt(items[1]) + common::textToInt(items[3]);
         EXPECT_GE(bars, c.bound);
         EXPECT_LE(bars, c.bound + 2);
         if (items.size() == 1) expectSoundPlan(*s);
@@ -117,7 +121,8 @@ TEST(CuttingOptimiser, KnapsacksWithNothingToPruneStopAtTheCallBudget) {
         EXPECT_GT(s->stoppedKnapsacks, 0);
         expectSoundPlan(*s);
         double material = 0;
-        for (int i = 1; i <= s->pieceKinds; ++i) material += static_cast<double>(s->pieceLength[i]) * s->pieceQuantity[i];
+        for (int i = 1; i <= s->pieceKinds; ++i)
+            material += static_cast<double>(s->pieceLength[i]) * s->pieceQuantity[i];
         const int bound = static_cast<int>(std::ceil(material / s->stockLength - 1e-9));
         if (c.materialBound) {
             EXPECT_EQ(bound, c.materialBound);
@@ -157,7 +162,11 @@ TEST(IntegerPlan, AnAbsurdBasisIsTrimmedAndTheCheckRejectsUnsoundPlans) {
         {"a negative piece count", [](OptimiserState& t) { t.patternMatrix(1, 1) = -1; }},
         {"a pattern longer than the bar", [](OptimiserState& t) { t.patternMatrix(2, 1) += 3; }},
         {"a total that is not the sum", [](OptimiserState& t) { t.barTotal += 1; }},
-        {"one bar more than needed", [](OptimiserState& t) { ++t.barsPerPosition[1]; ++t.barTotal; }},
+        {"one bar more than needed",
+         [](OptimiserState& t) {
+             ++t.barsPerPosition[1];
+             ++t.barTotal;
+         }},
     };
     for (const auto& c : spoilt) {
         SCOPED_TRACE(c.name);
@@ -177,18 +186,22 @@ TEST(CuttingOptimiser, PassChoice) {
     };
     const Case cases[] = {
         {"15 kinds: pass 1 only", 15,
-         "2009,1,2253,3,1048,3,2329,2,2551,3,410,2,1733,3,1949,2,2364,1,1510,1,1170,2,353,3,1668,3,773,2,1014,1,",
+         "2009,1,2253,3,1048,3,2329,2,2551,3,410,2,1733,3,1949,2,2364,1,1510,1,1170,2,353,3,1668,3,773,2,"
+         "1014,1,",
          false, true},
         {"16 kinds, a tie: pass 2 stays", 16,
-         "2009,1,2253,3,1048,3,2329,2,2551,3,410,2,1733,3,1949,2,2364,1,1510,1,1170,2,353,3,1668,3,773,2,1014,1,"
+         "2009,1,2253,3,1048,3,2329,2,2551,3,410,2,1733,3,1949,2,2364,1,1510,1,1170,2,353,3,1668,3,773,2,"
+         "1014,1,"
          "1743,3,",
          true, false},
         {"16 kinds, pass 1 better: pass 1 again", 16,
-         "330,1,1028,2,2883,3,1494,3,1296,2,1309,2,2805,1,1318,2,794,3,1821,2,2182,3,1358,3,2778,2,688,1,946,1,"
+         "330,1,1028,2,2883,3,1494,3,1296,2,1309,2,2805,1,1318,2,794,3,1821,2,2182,3,1358,3,2778,2,688,1,946,"
+         "1,"
          "2800,3,",
          true, true},
         {"16 kinds, pass 2 better: pass 2 stays", 16,
-         "1033,3,572,1,2544,1,1499,2,1071,3,917,3,1786,2,2788,3,2476,1,889,3,1914,2,1799,3,1632,3,2648,1,1410,2,"
+         "1033,3,572,1,2544,1,1499,2,1071,3,917,3,1786,2,2788,3,2476,1,889,3,1914,2,1799,3,1632,3,2648,1,"
+         "1410,2,"
          "2302,3,",
          true, false},
     };
@@ -298,7 +311,8 @@ TEST(FaultsMended, NoDemandGivesNoBarsAndNoNaN) {
 TEST(CuttingOptimiser, FullPatternStorageNamesTheUncutPiecesAndCountsOnlyWhatIsCut) {
     // 250 kinds leave room for 51 residual patterns, fewer than this demand needs.
     auto s = testing::newState();
-    std::string text = runCuttingOptimisation(*s, makeCall(6000, 5, 250, testing::randomPieces(250, 7, 300, 3000, 3)));
+    std::string text =
+        runCuttingOptimisation(*s, makeCall(6000, 5, 250, testing::randomPieces(250, 7, 300, 3000, 3)));
     int64_t missing = 0;
     float cutLength = 0;
     for (int i = 1; i <= s->pieceKinds; ++i) {
@@ -309,7 +323,8 @@ TEST(CuttingOptimiser, FullPatternStorageNamesTheUncutPiecesAndCountsOnlyWhatIsC
     }
     ASSERT_GT(missing, 0);
     EXPECT_LE(s->utilisation, 100.0f);
-    EXPECT_NEAR(s->utilisation, cutLength * 100.0 / (static_cast<double>(s->stockLength) * s->barTotal), 1e-2);
+    EXPECT_NEAR(s->utilisation, cutLength * 100.0 / (static_cast<double>(s->stockLength) * s->barTotal),
+                1e-2);
     const size_t note = text.find("下料方式过多，未下料: ");
     ASSERT_NE(note, std::string::npos);
     EXPECT_EQ(text.back(), '\r');
@@ -350,7 +365,8 @@ TEST(CuttingOptimiser, PiecesTextsWithoutNPairsAreRefusedWhateverCameBefore) {
                          (afterValidCall ? " after a valid call" : " in a fresh state"));
             auto s = testing::newState();
             if (afterValidCall) {
-                runCuttingOptimisation(*s, makeCall(6000, 3, 5, "2135.7,3,860.8,3,1341,3,2119.2,1,1225.1,4,"));
+                runCuttingOptimisation(*s,
+                                       makeCall(6000, 3, 5, "2135.7,3,860.8,3,1341,3,2119.2,1,1225.1,4,"));
                 ASSERT_GT(s->barTotal, 0);
             }
             const std::string text = runCuttingOptimisation(*s, makeCall(6000, 3, c.n, c.pieces));

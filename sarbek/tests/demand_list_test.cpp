@@ -1,7 +1,8 @@
 // Tests of the piece list and the starting patterns.
+#include "sarbek/demand_list.h"
+
 #include <gtest/gtest.h>
 
-#include "sarbek/demand_list.h"
 #include "sarbek/tests/pass_fixture.h"
 
 namespace sarbek {

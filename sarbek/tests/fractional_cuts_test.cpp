@@ -1,9 +1,10 @@
 // Tests of the fractional cuts, run on dictionaries built by hand.
+#include "sarbek/fractional_cuts.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "sarbek/fractional_cuts.h"
 #include "sarbek/tests/pass_fixture.h"
 
 namespace sarbek {

@@ -1,10 +1,11 @@
 // Tests of the bounded knapsack.
+#include "sarbek/knapsack.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "sarbek/knapsack.h"
 #include "sarbek/demand_list.h"
 #include "sarbek/tests/pass_fixture.h"
 
@@ -22,7 +23,8 @@ struct KnapsackCase {
 
 // Loads lengths into the piece list and solves; returns the counts in piece-list order.
 std::vector<int> solve(OptimiserState& s, float capacity, const std::vector<float>& lengths,
-                       const std::vector<float>& values, const std::vector<int>& bounds, bool* complete = nullptr) {
+                       const std::vector<float>& values, const std::vector<int>& bounds,
+                       bool* complete = nullptr) {
     const int n = static_cast<int>(lengths.size());
     resizePieceArrays(s, n);
     s.pieceKinds = n;

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "sarbek/optimiser_state.h"
 #include "sarbek/demand_list.h"
+#include "sarbek/optimiser_state.h"
 
 namespace sarbek::testing {
 

@@ -8,11 +8,11 @@
 
 namespace {
 
-using Yhcx = const char* (*)(const char*, const char*, float, float, int32_t, const char*, int32_t, const char*,
-                             char**);
+using Yhcx = const char* (*)(const char*, const char*, float, float, int32_t, const char*, int32_t,
+                             const char*, char**);
 
 class YhcxTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const char* runDir = std::getenv("LUMVEX_RUN_DIR");
         ASSERT_NE(runDir, nullptr);
@@ -73,7 +73,8 @@ TEST_F(YhcxTest, NullOrEmptyPiecesAreRefusedNotTheLastPlan) {
 }
 
 TEST_F(YhcxTest, ExportsOnlyYhcx) {
-    EXPECT_EQ(dlsym(handle_, "_ZN6sarbek22runCuttingOptimisationERNS_14OptimiserStateERKNS_11CuttingCallE"), nullptr);
+    EXPECT_EQ(dlsym(handle_, "_ZN6sarbek22runCuttingOptimisationERNS_14OptimiserStateERKNS_11CuttingCallE"),
+              nullptr);
 }
 
 }  // namespace

@@ -1,14 +1,15 @@
 // Loading of DataFileLists, grouping of profile lines, merging of accessories and glass, the texts
 // of the reports and the progress percentage.
+#include "tavrin/design_data.h"
+
 #include <gtest/gtest.h>
 
 #include "common/dialog_stub.h"
-#include "tavrin/design_data.h"
 #include "tavrin/drawing_sheet.h"
 #include "tavrin/host.h"
-#include "tavrin/tests/fixtures.h"
 #include "tavrin/production_workbooks.h"
 #include "tavrin/progress_window.h"
+#include "tavrin/tests/fixtures.h"
 
 using namespace tavrin;
 using tavrin::testing::makeDesign;
@@ -27,7 +28,8 @@ ProfileLine profile(const std::string& name, const std::string& code) {
 
 TEST(GroupPiecesByName, GathersEachNameBehindItsFirstLineKeepingOrder) {
     LoadedDesign d;
-    d.profileLines = {profile("A", "1"), profile("B", "2"), profile("A", "3"), profile("C", "4"), profile("B", "5")};
+    d.profileLines = {profile("A", "1"), profile("B", "2"), profile("A", "3"), profile("C", "4"),
+                      profile("B", "5")};
     groupPiecesByName(d);
     std::vector<std::string> got;
     for (auto& p : d.profileLines) got.push_back(p.name + p.code);
@@ -37,8 +39,10 @@ TEST(GroupPiecesByName, GathersEachNameBehindItsFirstLineKeepingOrder) {
 TEST(WholePercent, FloorsAndNeverDividesByZero) {
     struct Case {
         int position, maximum, percent;
-    } cases[] = {{0, 0, 0}, {3, 0, 0}, {1, 3, 33}, {2, 3, 66}, {3, 3, 100}, {5, 3, 100}, {-1, 3, 0}, {999, 1000, 99}};
-    for (const Case& c : cases) EXPECT_EQ(wholePercent(c.position, c.maximum), c.percent) << c.position << "/" << c.maximum;
+    } cases[] = {{0, 0, 0},   {3, 0, 0},   {1, 3, 33}, {2, 3, 66},
+                 {3, 3, 100}, {5, 3, 100}, {-1, 3, 0}, {999, 1000, 99}};
+    for (const Case& c : cases)
+        EXPECT_EQ(wholePercent(c.position, c.maximum), c.percent) << c.position << "/" << c.maximum;
 }
 
 TEST(DateTimeText, ShowsTheTimeDownToItsLastPartThatIsNotZero) {

@@ -23,7 +23,8 @@ inline std::string smallPicture(int width = 30, int height = 20) {
     image.width = width;
     image.height = height;
     image.pixels.assign(static_cast<size_t>(width) * height, 0xFFFFFF);
-    for (int x = 0; x < width; ++x) image.pixels[x] = image.pixels[static_cast<size_t>(height - 1) * width + x] = 0;
+    for (int x = 0; x < width; ++x)
+        image.pixels[x] = image.pixels[static_cast<size_t>(height - 1) * width + x] = 0;
     return platform::encodeBmp(image);
 }
 

@@ -80,7 +80,9 @@ class LibraryTest : public ::testing::Test {
         EXPECT_NE(f, nullptr) << name;
         return reinterpret_cast<Fn>(f);
     }
-    std::string mcData(const std::string& name) { return std::string(std::getenv("LUMVEX_RUN_DIR")) + "/MCData/" + name; }
+    std::string mcData(const std::string& name) {
+        return std::string(std::getenv("LUMVEX_RUN_DIR")) + "/MCData/" + name;
+    }
     std::string list(std::initializer_list<std::string> codes) {
         std::string text;
         for (const std::string& code : codes) text += scratch.write(makeDesign(code, 2, 2, 2)) + "|";
@@ -131,7 +133,8 @@ TEST_F(LibraryTest, ReportsThroughTheExports) {
     ylsj((scratch.path + "/DATA/C2").c_str());
     QWidget* preview = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && platform::fromQString(w->windowTitle()) == "当前列表材料预览  -  C2") preview = w;
+        if (w->isVisible() && platform::fromQString(w->windowTitle()) == "当前列表材料预览  -  C2")
+            preview = w;
     EXPECT_NE(preview, nullptr);
     ylsj(nullptr);  // a null text reads as empty: nothing to show, nothing breaks
     EXPECT_EQ(answerer.boxes, 0);

@@ -1,17 +1,19 @@
 // The DataFilePreview driven offscreen: caption, columns, numbered rows and number texts.
+#include "tavrin/material_preview.h"
+
+#include <gtest/gtest.h>
+
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTreeWidget>
-#include <gtest/gtest.h>
 
 #include "common/dialog_stub.h"
 #include "platform/qt_text.h"
 #include "platform/testing/qt_test_app.h"
 #include "platform/testing/qt_widgets.h"
 #include "tavrin/design_data.h"
-#include "tavrin/material_preview.h"
 #include "tavrin/progress_window.h"
 #include "tavrin/tests/fixtures.h"
 
@@ -27,7 +29,8 @@ std::string cell(QTreeWidget* list, int row, int column) {
 
 std::vector<std::string> titles(QTreeWidget* list) {
     std::vector<std::string> out;
-    for (int i = 0; i < list->columnCount(); ++i) out.push_back(platform::fromQString(list->headerItem()->text(i)));
+    for (int i = 0; i < list->columnCount(); ++i)
+        out.push_back(platform::fromQString(list->headerItem()->text(i)));
     return out;
 }
 
@@ -50,11 +53,11 @@ TEST(MaterialPreview, ShowsTheThreeListsOfOneDesign) {
     EXPECT_EQ(w->size(), QSize(1008, 533));
     EXPECT_EQ(platform::fromQString(w->windowTitle()), "当前列表材料预览  -  C1");
 
-    EXPECT_EQ(titles(w->profileList()), (std::vector<std::string>{"序号", "材料名称", "材料代号", "材料长度", "数  量",
-                                                                  "切割方式", "表面处理"}));
+    EXPECT_EQ(titles(w->profileList()), (std::vector<std::string>{"序号", "材料名称", "材料代号", "材料长度",
+                                                                  "数  量", "切割方式", "表面处理"}));
     EXPECT_EQ(w->profileList()->columnWidth(5), 70);
-    EXPECT_EQ(titles(w->glassList()),
-              (std::vector<std::string>{"序号", "玻璃名称", "玻璃宽度(mm)", "玻璃高度(mm)", "数量(块)", "玻璃种类"}));
+    EXPECT_EQ(titles(w->glassList()), (std::vector<std::string>{"序号", "玻璃名称", "玻璃宽度(mm)",
+                                                                "玻璃高度(mm)", "数量(块)", "玻璃种类"}));
     EXPECT_EQ(w->glassList()->columnWidth(1), 140);
     EXPECT_EQ(titles(w->accessoryList()),
               (std::vector<std::string>{"序号", "名称", "规格", "技术要求", "数量", "单位", "备注"}));
@@ -80,7 +83,8 @@ TEST(MaterialPreview, ShowsTheThreeListsOfOneDesign) {
     EXPECT_EQ(cell(w->accessoryList(), 1, 4), "3.1");
     EXPECT_EQ(cell(w->accessoryList(), 6, 0), "7");
     EXPECT_EQ(cell(w->accessoryList(), 6, 6), "备注7");
-    if (const char* shot = std::getenv("LUMVEX_SCREENSHOT_DIR")) w->grab().save(QString(shot) + "/data_file_preview.png");
+    if (const char* shot = std::getenv("LUMVEX_SCREENSHOT_DIR"))
+        w->grab().save(QString(shot) + "/data_file_preview.png");
 
     // A design without glass, shown in the same window: the lists are refilled.
     openMaterialPreview(scratch.write(makeDesign("TLC-2", 2, 0, 1)));

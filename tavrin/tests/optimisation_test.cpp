@@ -302,10 +302,10 @@ TEST(OptimisationSettingsWindow, UnusableSettingsAreRefusedBeforeTheRun) {
         bool refused;
     };
     const Case cases[] = {
-        {1, 3, "-6000", true}, {2, 3, "0", true},     {1, 3, "abc", true},   {2, 3, "6000mm", true},
-        {1, 4, "abc", true},   {2, 4, "-1", true},    {1, 6, "101%", true},  {2, 6, "-5", true},
-        {1, 6, "abc", true},   {1, 3, "5990.5", false}, {2, 4, "0", false},  {1, 4, "2.5", false},
-        {1, 6, "100%", false}, {2, 6, "0", false},    {1, 6, " 88 ", false},
+        {1, 3, "-6000", true}, {2, 3, "0", true},       {1, 3, "abc", true},   {2, 3, "6000mm", true},
+        {1, 4, "abc", true},   {2, 4, "-1", true},      {1, 6, "101%", true},  {2, 6, "-5", true},
+        {1, 6, "abc", true},   {1, 3, "5990.5", false}, {2, 4, "0", false},    {1, 4, "2.5", false},
+        {1, 6, "100%", false}, {2, 6, "0", false},      {1, 6, " 88 ", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.typed) + " in " + std::to_string(c.row) + "," + std::to_string(c.column));
@@ -336,10 +336,11 @@ TEST(OptimisationSettingsWindow, UnusableSettingsAreRefusedBeforeTheRun) {
             const std::string& text = stub.boxes[0].text;
             EXPECT_EQ(stub.boxes[0].title, "提示信息:");
             EXPECT_EQ(stub.boxes[0].style, common::kOk | common::kIconWarning);
-            EXPECT_EQ(text.rfind("第 " + std::to_string(c.row) + " 行(" + (c.row == 1 ? "边框 BK50" : "中梃 ZT60") +
-                                     ")的“" + w->grid().cellText(0, c.column) + "”",
-                                 0),
-                      0u)
+            EXPECT_EQ(
+                text.rfind("第 " + std::to_string(c.row) + " 行(" + (c.row == 1 ? "边框 BK50" : "中梃 ZT60") +
+                               ")的“" + w->grid().cellText(0, c.column) + "”",
+                           0),
+                0u)
                 << text;
             EXPECT_NE(text.find(std::string("现在是“") + c.typed + "”"), std::string::npos) << text;
             EXPECT_TRUE(calls.empty()) << "nothing is run";
@@ -433,7 +434,8 @@ TEST(CuttingPlanWindow, PrintedQuantitiesStandUnderTheirLengths) {
     });
     QTest::mouseClick(w->printCurrentButton(), Qt::LeftButton);
     platform::setPrintDialogAnswer(nullptr);
-    const auto [lengths, quantities] = tavrin::testing::planColumns(platform::testing::pdfWords(pdf.toStdString()));
+    const auto [lengths, quantities] =
+        tavrin::testing::planColumns(platform::testing::pdfWords(pdf.toStdString()));
     ASSERT_EQ(lengths.size(), 8u) << "pdftotext (poppler-utils) reads the printed plan";
     ASSERT_EQ(quantities.size(), 8u);
     for (size_t k = 0; k < 8; ++k) EXPECT_NEAR(quantities[k], lengths[k], 0.5) << "column " << k + 1;

@@ -158,8 +158,7 @@ TEST_F(RequisitionTest, RequisitionWorkbookAndPlanDocument) {
                                                         {"3", U8(u8"中梃"), "ZT60", "6", "4"}};
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 5; ++c)
-            EXPECT_EQ(s.text(common::columnLetters(c + 1) + common::intToText(r + 4)), rows[r][c])
-                << r << c;
+            EXPECT_EQ(s.text(common::columnLetters(c + 1) + common::intToText(r + 4)), rows[r][c]) << r << c;
     EXPECT_EQ(s.text("A3"), U8(u8"序号")) << "the header stays";
     EXPECT_EQ(s.text("A7"), "") << "the model row moved to n + 4";
     EXPECT_EQ(s.text("A9"), U8(u8"制表："));
@@ -222,9 +221,8 @@ TEST_F(RequisitionTest, QuantitiesOfTheDocumentStandUnderTheirLengths) {
     w->show();
     w->fillPlanSheets();
     const std::string doc = out + "/plan.doc";
-    platform::setSaveFileAnswer([&](const std::string&, const std::string&) -> std::optional<std::string> {
-        return doc;
-    });
+    platform::setSaveFileAnswer(
+        [&](const std::string&, const std::string&) -> std::optional<std::string> { return doc; });
     dialogs.answers = {common::MessageAnswer::Cancel};
     QTest::mouseClick(w->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(common::fs::isFile(doc));

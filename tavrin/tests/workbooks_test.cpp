@@ -58,7 +58,9 @@ class WorkbooksTest : public ::testing::Test {
         out = scratch.path + "/out";
         common::fs::createFolder(out);
     }
-    void TearDown() override { EXPECT_EQ(sharedOffice().openDocumentCount(), 0) << "a workbook was left open"; }
+    void TearDown() override {
+        EXPECT_EQ(sharedOffice().openDocumentCount(), 0) << "a workbook was left open";
+    }
 
     std::vector<OdsSheet> read(const std::string& file) {
         EXPECT_TRUE(common::fs::isFile(file)) << file;
@@ -98,8 +100,8 @@ TEST_F(WorkbooksTest, ProductionWorkbooksOfThreeDesigns) {
     EXPECT_EQ(d.text("F4"), "0.38");  // 260.9 x 1450.55 mm = 0.378... m2
     EXPECT_EQ(d.text("A5"), "3");
     EXPECT_EQ(d.text("F5"), "5.67");
-    EXPECT_EQ(d.text("G5"), "");       // no profile lines: no system
-    EXPECT_EQ(d.text("A6"), "");       // the model row, moved down
+    EXPECT_EQ(d.text("G5"), "");  // no profile lines: no system
+    EXPECT_EQ(d.text("A6"), "");  // the model row, moved down
     EXPECT_EQ(d.text("A7"), U8(u8"合计"));
     EXPECT_EQ(d.cells.at("E7").formula, "of:=SUM([.E3:.E6])");
     EXPECT_EQ(d.cells.at("F7").formula, "of:=SUM([.F3:.F6])");
@@ -110,7 +112,8 @@ TEST_F(WorkbooksTest, ProductionWorkbooksOfThreeDesigns) {
         platform::office::Workbook model = sharedOffice().openWorkbook(mcData("MCB.xls"));
         float h = model.sheet(1).rowHeight("A3");
         model.close();
-        for (const char* row : {"A3", "A5", "A6", "A7"}) EXPECT_NEAR(book.sheet(1).rowHeight(row), h, 0.1f) << row;
+        for (const char* row : {"A3", "A5", "A6", "A7"})
+            EXPECT_NEAR(book.sheet(1).rowHeight(row), h, 0.1f) << row;
         book.close();
     }
 
@@ -253,15 +256,16 @@ TEST_F(WorkbooksTest, DrawingTableOfOneSheetPerDesign) {
 TEST_F(WorkbooksTest, SheetNamesTheSpreadsheetRefusesAreBounded) {
     std::string forty;
     for (int i = 0; i < 20; ++i) forty += "窗A";
-    exportDrawingTable(list({makeDesign("C:1", 1, 0, 0), makeDesign("C:1", 1, 0, 0), makeDesign(forty, 1, 0, 0),
-                             makeDesign("C_1", 1, 0, 0)}),
+    exportDrawingTable(list({makeDesign("C:1", 1, 0, 0), makeDesign("C:1", 1, 0, 0),
+                             makeDesign(forty, 1, 0, 0), makeDesign("C_1", 1, 0, 0)}),
                        mcData("BZTK.xls"), out, "T", 0);
     EXPECT_TRUE(dialogs.boxes.empty());
     std::vector<OdsSheet> sheets = read(out + "/T.xls");
     ASSERT_EQ(sheets.size(), 4u);
     EXPECT_EQ(sheets[0].name, "C_1");
     EXPECT_EQ(sheets[1].name, "C_1-1");
-    EXPECT_EQ(sheets[2].name, U8(u8"窗A窗A窗A窗A窗A窗A窗A窗A窗A窗A窗A窗A窗A窗A窗"));  // 29 characters and room for "-4"
+    EXPECT_EQ(sheets[2].name,
+              U8(u8"窗A窗A窗A窗A窗A窗A窗A窗A窗A窗A窗A窗A窗A窗A窗"));  // 29 characters and room for "-4"
     EXPECT_EQ(sheets[3].name, "C_1-2");
 }
 
@@ -287,7 +291,8 @@ TEST_F(WorkbooksTest, KeepOpenSavedButNotShownSaysSoWithThePath) {
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].title, "提示信息:");
     EXPECT_EQ(dialogs.boxes[0].style, common::kOk | common::kIconWarning);
-    EXPECT_EQ(dialogs.boxes[0].text.rfind("报表已保存:" + out + "/P-C.xls\r\n", 0), 0u) << dialogs.boxes[0].text;
+    EXPECT_EQ(dialogs.boxes[0].text.rfind("报表已保存:" + out + "/P-C.xls\r\n", 0), 0u)
+        << dialogs.boxes[0].text;
     EXPECT_NE(dialogs.boxes[0].text.find("xdg-open"), std::string::npos) << "why it is not shown";
     EXPECT_EQ(read(out + "/P-C.xls")[0].name, "C1");
 }
@@ -296,8 +301,9 @@ TEST_F(WorkbooksTest, DrawingTableLinesBeyondTheSheetAreLeftOutAndNamed) {
     // Fourteen panes fill H5:K18 (row 19 holds the sizes); sixteen accessories fill B24:F31 and
     // H24:L31 (row 23 the headings, row 32 the footer). The glass order and the accessory
     // requisition carry every line; the sheet names the designs that lost some, in one message.
-    exportDrawingTable(list({makeDesign("C1", 1, 20, 20), makeDesign("C2", 1, 14, 16), makeDesign("C1", 1, 15, 0)}),
-                       mcData("BZTK.xls"), out, "T", 0);
+    exportDrawingTable(
+        list({makeDesign("C1", 1, 20, 20), makeDesign("C2", 1, 14, 16), makeDesign("C1", 1, 15, 0)}),
+        mcData("BZTK.xls"), out, "T", 0);
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].title, "提示信息:");
     EXPECT_EQ(dialogs.boxes[0].style, common::kOk | common::kIconWarning);

@@ -1,9 +1,10 @@
 // Tests of the .edb text form: seeding, dumping, the round trip and the part pictures.
+#include "tools/edb_text.h"
+
 #include <gtest/gtest.h>
 
 #include "common/fs.h"
 #include "common/record_db.h"
-#include "tools/edb_text.h"
 #include "tools/part_picture.h"
 
 using namespace common;
@@ -38,8 +39,8 @@ const char* kDescription = reinterpret_cast<const char*>(
 
 TEST(EdbText, SeedDumpSeedGivesTheSameTextAndValues) {
     Scratch s;
-    ASSERT_TRUE(fs::writeWholeFile(s.path("script.txt"),
-                                  reinterpret_cast<const char*>(u8"名称 执手 单位 个 窗框 数量/4\n名称 胶条\n")));
+    ASSERT_TRUE(fs::writeWholeFile(
+        s.path("script.txt"), reinterpret_cast<const char*>(u8"名称 执手 单位 个 窗框 数量/4\n名称 胶条\n")));
     ASSERT_TRUE(fs::writeWholeFile(s.path("blob.bin"), std::string("\x01\x02\x00\x03", 4)));
     std::string error, dump1, dump2;
     ASSERT_TRUE(tools::seedDatabase(kDescription, s.folder, s.path("a.edb"), error)) << error;
@@ -75,8 +76,9 @@ TEST(EdbText, SeedDumpSeedGivesTheSameTextAndValues) {
     EXPECT_EQ(db.readText(1), "gbk:literal");
     EXPECT_EQ(db.readField(2), FieldValue::byteString("名称 执手\r\n"));
     // Byte fields holding a GBK text dump readably.
-    EXPECT_NE(dump1.find(reinterpret_cast<const char*>(u8"gbk:名称 执手 单位 个 窗框 数量/4\\r\\n名称 胶条\\r\\n")),
-              std::string::npos);
+    EXPECT_NE(
+        dump1.find(reinterpret_cast<const char*>(u8"gbk:名称 执手 单位 个 窗框 数量/4\\r\\n名称 胶条\\r\\n")),
+        std::string::npos);
 }
 
 TEST(EdbText, BadDescriptionsNameTheLineAndCreateNothing) {

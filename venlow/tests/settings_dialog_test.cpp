@@ -303,7 +303,8 @@ TEST_F(SettingsDialogTest, ATextThatWouldNotReadBackAsTypedIsRefusedAndTheFileKe
         std::string named;
     };
     const Case cases[] = {
-        {"folder ending in a blank", "mlsz/bgml", "/home/user/reports ", QString(), "", "输出EXCEL表格保存路径"},
+        {"folder ending in a blank", "mlsz/bgml", "/home/user/reports ", QString(), "",
+         "输出EXCEL表格保存路径"},
         {"value of one tab", "yhsz/jf", "", QStringLiteral("\t"), "", "优化设置 - 锯缝"},
         {"folder in double quotes", "mlsz/data", "\"/srv/", toQString("门窗数据"), "\"", "门窗数据保存路径"},
         {"number after a blank", "yhsz/ylc", " 5800.5", QString(), "", "优化设置 - 原料长度"},
@@ -324,14 +325,16 @@ TEST_F(SettingsDialogTest, ATextThatWouldNotReadBackAsTypedIsRefusedAndTheFileKe
             QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
         }
         QTest::keyClicks(box, QString::fromLatin1(c.typedAfter));
-        ASSERT_EQ(box->text(), QString::fromLatin1(c.typed) + c.pasted + QString::fromLatin1(c.typedAfter)) << c.what;
+        ASSERT_EQ(box->text(), QString::fromLatin1(c.typed) + c.pasted + QString::fromLatin1(c.typedAfter))
+            << c.what;
         if (std::string(c.box) == "mlsz/bgml") platform::testing::saveShot(dialog, "venlow-refused-folder");
         auto* ok = control<QPushButton>(dialog, "ok");
         QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
         ASSERT_EQ(stub.boxes.size(), 1u) << c.what;
         EXPECT_EQ(stub.boxes[0].style, common::kIconWarning) << c.what;
         EXPECT_EQ(stub.boxes[0].title, "系统设置") << c.what;
-        EXPECT_NE(stub.boxes[0].text.find("“" + c.named + "”的开头和末尾不能有空格或制表符"), std::string::npos)
+        EXPECT_NE(stub.boxes[0].text.find("“" + c.named + "”的开头和末尾不能有空格或制表符"),
+                  std::string::npos)
             << c.what << ": " << stub.boxes[0].text;
         EXPECT_TRUE(dialog.isVisible()) << c.what;
         EXPECT_EQ(readBytes(iniPath), before) << c.what;

@@ -216,8 +216,10 @@ TEST_F(CadExportTest, DrawingSavedByACadProgramIsKeptAndTheBlockGoesBesideIt) {
     frameWithSash();
     std::string saved;
     ASSERT_TRUE(common::fs::readWholeFile(
-        std::string(std::getenv("LUMVEX_SOURCE_DIR")) + "/lumvex/app/tests/data/librecad_saved_cad.dxf", saved));
-    const std::string path = reports + "/CAD.dxf", second = reports + "/CAD-2.dxf", third = reports + "/CAD-3.dxf";
+        std::string(std::getenv("LUMVEX_SOURCE_DIR")) + "/lumvex/app/tests/data/librecad_saved_cad.dxf",
+        saved));
+    const std::string path = reports + "/CAD.dxf", second = reports + "/CAD-2.dxf",
+                      third = reports + "/CAD-3.dxf";
     ASSERT_TRUE(common::fs::writeWholeFile(path, saved));
 
     auto exportTo = [&](const std::string& expected) {
@@ -229,7 +231,8 @@ TEST_F(CadExportTest, DrawingSavedByACadProgramIsKeptAndTheBlockGoesBesideIt) {
         ASSERT_EQ(dialogs.boxes.size(), 1u);
         EXPECT_EQ(dialogs.boxes[0].title, "系统消息：");
         EXPECT_EQ(dialogs.boxes[0].style, common::kOk | common::kIconInformation);
-        EXPECT_NE(dialogs.boxes[0].text.find("“" + expected + "”"), std::string::npos) << dialogs.boxes[0].text;
+        EXPECT_NE(dialogs.boxes[0].text.find("“" + expected + "”"), std::string::npos)
+            << dialogs.boxes[0].text;
         EXPECT_NE(dialogs.boxes[0].text.find("“" + path + "”"), std::string::npos) << dialogs.boxes[0].text;
         std::string after;
         EXPECT_TRUE(common::fs::readWholeFile(path, after));

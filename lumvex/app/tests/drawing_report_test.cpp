@@ -82,7 +82,8 @@ class DrawingReportTest : public ::testing::Test {
         for (int k = 1; k <= 11; ++k) {
             std::string n = std::to_string(k);
             std::string quantity = k == 4 ? "数量*0" : k == 2 ? "数量/3" : "数量*" + n;
-            script += "名称 配件" + n + " 规格 规格" + n + " 技术要求 要求" + n + " 单位 个 窗框 " + quantity + "\r\n";
+            script += "名称 配件" + n + " 规格 规格" + n + " 技术要求 要求" + n + " 单位 个 窗框 " +
+                      quantity + "\r\n";
         }
         const std::string path = fixture.path("MCData/PJMDB.edb");
         ASSERT_TRUE(common::createDatabaseFile(path, common::accessoryScriptFields()));
@@ -124,9 +125,11 @@ class DrawingReportTest : public ::testing::Test {
         return sheets.empty() ? OdsSheet{} : sheets.front();
     }
 
-    std::vector<std::string> row(const OdsSheet& sheet, const std::string& first, const std::string& last, int r) {
+    std::vector<std::string> row(const OdsSheet& sheet, const std::string& first, const std::string& last,
+                                 int r) {
         std::vector<std::string> cells;
-        for (char c = first[0]; c <= last[0]; ++c) cells.push_back(sheet.text(std::string(1, c) + std::to_string(r)));
+        for (char c = first[0]; c <= last[0]; ++c)
+            cells.push_back(sheet.text(std::string(1, c) + std::to_string(r)));
         return cells;
     }
 
@@ -155,23 +158,32 @@ TEST_F(DrawingReportTest, SheetOfARealDesign) {
     OdsSheet s = firstSheet(target("C7"));
     EXPECT_EQ(s.name, "C7");
     // Nine profile lines from N3 down, cut lengths to one decimal; nothing below them.
-    EXPECT_EQ(row(s, "N", "R", 3), (std::vector<std::string>{U8(u8"窗框"), "HD50-01", "1500.3", "4", U8(u8"45°/45°")}));
-    EXPECT_EQ(row(s, "N", "R", 4), (std::vector<std::string>{U8(u8"窗框"), "HD50-01", "1200.5", "4", U8(u8"45°/45°")}));
-    EXPECT_EQ(row(s, "N", "R", 5), (std::vector<std::string>{U8(u8"中挺"), "HD50-03", "1410.3", "2", U8(u8"90°/90°")}));
-    EXPECT_EQ(row(s, "N", "R", 11), (std::vector<std::string>{U8(u8"固定压线"), "HD50-11", "664.1", "4", U8(u8"45°/45°")}));
+    EXPECT_EQ(row(s, "N", "R", 3),
+              (std::vector<std::string>{U8(u8"窗框"), "HD50-01", "1500.3", "4", U8(u8"45°/45°")}));
+    EXPECT_EQ(row(s, "N", "R", 4),
+              (std::vector<std::string>{U8(u8"窗框"), "HD50-01", "1200.5", "4", U8(u8"45°/45°")}));
+    EXPECT_EQ(row(s, "N", "R", 5),
+              (std::vector<std::string>{U8(u8"中挺"), "HD50-03", "1410.3", "2", U8(u8"90°/90°")}));
+    EXPECT_EQ(row(s, "N", "R", 11),
+              (std::vector<std::string>{U8(u8"固定压线"), "HD50-11", "664.1", "4", U8(u8"45°/45°")}));
     EXPECT_EQ(row(s, "N", "R", 12), std::vector<std::string>(5));
     // Two panes in H5:K6, sizes in full.
-    EXPECT_EQ(row(s, "H", "K", 5), (std::vector<std::string>{"373.4", "1402.25", "2", U8(u8"5+12A+5中空玻璃")}));
-    EXPECT_EQ(row(s, "H", "K", 6), (std::vector<std::string>{"652.1", "1402.25", "2", U8(u8"5+12A+5中空玻璃")}));
+    EXPECT_EQ(row(s, "H", "K", 5),
+              (std::vector<std::string>{"373.4", "1402.25", "2", U8(u8"5+12A+5中空玻璃")}));
+    EXPECT_EQ(row(s, "H", "K", 6),
+              (std::vector<std::string>{"652.1", "1402.25", "2", U8(u8"5+12A+5中空玻璃")}));
     EXPECT_EQ(row(s, "H", "K", 7), std::vector<std::string>(4));
     // Ten accessories shown: the line of quantity 0 leaves no gap; eight in B24:F31, two in H24:L25.
-    EXPECT_EQ(row(s, "B", "F", 24), (std::vector<std::string>{U8(u8"配件1"), U8(u8"规格1"), U8(u8"个"), "8", U8(u8"要求1")}));
+    EXPECT_EQ(row(s, "B", "F", 24),
+              (std::vector<std::string>{U8(u8"配件1"), U8(u8"规格1"), U8(u8"个"), "8", U8(u8"要求1")}));
     EXPECT_EQ(s.text("E25"), "2.7");  // 8 / 3 to one decimal
     EXPECT_EQ(s.text("B26"), U8(u8"配件3"));
     EXPECT_EQ(s.text("B27"), U8(u8"配件5"));
-    EXPECT_EQ(row(s, "B", "F", 31), (std::vector<std::string>{U8(u8"配件9"), U8(u8"规格9"), U8(u8"个"), "72", U8(u8"要求9")}));
+    EXPECT_EQ(row(s, "B", "F", 31),
+              (std::vector<std::string>{U8(u8"配件9"), U8(u8"规格9"), U8(u8"个"), "72", U8(u8"要求9")}));
     EXPECT_EQ(s.text("B32"), U8(u8"工程名称："));
-    EXPECT_EQ(row(s, "H", "L", 24), (std::vector<std::string>{U8(u8"配件10"), U8(u8"规格10"), U8(u8"个"), "80", U8(u8"要求10")}));
+    EXPECT_EQ(row(s, "H", "L", 24),
+              (std::vector<std::string>{U8(u8"配件10"), U8(u8"规格10"), U8(u8"个"), "80", U8(u8"要求10")}));
     EXPECT_EQ(s.text("H25"), U8(u8"配件11"));
     EXPECT_EQ(row(s, "H", "L", 26), std::vector<std::string>(5));
     // The header values.
@@ -213,7 +225,8 @@ TEST_F(DrawingReportTest, LinesBeyondTheSheetAreLeftOutAndCounted) {
     designState.header.code = "C9";
     designState.designWidth = 2400.5;
     designState.designHeight = 1800.75;
-    for (int i = 1; i <= 20; ++i) glassLines.push_back({"5mm白玻", 300.5 + i, 400.25 + i, "固定玻璃", 1, "", ""});
+    for (int i = 1; i <= 20; ++i)
+        glassLines.push_back({"5mm白玻", 300.5 + i, 400.25 + i, "固定玻璃", 1, "", ""});
     for (int k = 1; k <= 20; ++k)
         accessoryLines.push_back({"配件" + std::to_string(k), "", "", "个", 1.25 * k, ""});
     ASSERT_TRUE(DrawingReport(fixture.runDirectory()).buildDrawingSheet("", reportFolder));
@@ -226,10 +239,11 @@ TEST_F(DrawingReportTest, LinesBeyondTheSheetAreLeftOutAndCounted) {
     OdsSheet s = firstSheet(target("C9"));
     EXPECT_EQ(row(s, "H", "K", 5), (std::vector<std::string>{"301.5", "401.25", "1", U8(u8"5mm白玻")}));
     EXPECT_EQ(row(s, "H", "K", 18), (std::vector<std::string>{"314.5", "414.25", "1", U8(u8"5mm白玻")}));
-    EXPECT_EQ(row(s, "F", "I", 19), (std::vector<std::string>{U8(u8"宽度："), "2400.5", U8(u8"高度："), "1800.75"}));
+    EXPECT_EQ(row(s, "F", "I", 19),
+              (std::vector<std::string>{U8(u8"宽度："), "2400.5", U8(u8"高度："), "1800.75"}));
     EXPECT_EQ(s.text("K19"), "");
-    EXPECT_EQ(row(s, "H", "L", 23),
-              (std::vector<std::string>{U8(u8"名称"), U8(u8"规格"), U8(u8"单位"), U8(u8"数量"), U8(u8"技术要求")}));
+    EXPECT_EQ(row(s, "H", "L", 23), (std::vector<std::string>{U8(u8"名称"), U8(u8"规格"), U8(u8"单位"),
+                                                              U8(u8"数量"), U8(u8"技术要求")}));
     EXPECT_EQ(row(s, "B", "F", 24), (std::vector<std::string>{U8(u8"配件1"), "", U8(u8"个"), "1.3", ""}));
     EXPECT_EQ(s.text("B31"), U8(u8"配件8"));
     EXPECT_EQ(row(s, "H", "L", 24), (std::vector<std::string>{U8(u8"配件9"), "", U8(u8"个"), "11.3", ""}));

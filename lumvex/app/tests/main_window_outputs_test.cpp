@@ -2,15 +2,14 @@
 // the design list's pop-up, against stand-in libraries that record every call.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <sstream>
-
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
+#include <cstdlib>
+#include <sstream>
 
 #include "common/dialog_stub.h"
 #include "common/fs.h"
@@ -39,9 +38,11 @@ class MainWindowOutputsTest : public ::testing::Test {
         reports = run + "/工程文件";
         log = run + "/calls.log";
         ASSERT_TRUE(fs::createFolderPath(reports + "/"));
-        ASSERT_TRUE(common::iniWriteAll(run + "/szwj.ini", {{"Dyc", "data", "NO"}, {"mlsz", "data", data},
+        ASSERT_TRUE(common::iniWriteAll(run + "/szwj.ini", {{"Dyc", "data", "NO"},
+                                                            {"mlsz", "data", data},
                                                             {"mlsz", "bgml", reports},
-                                                            {"yhsz", "ylc", "6000"}, {"yhsz", "jf", "4.5"}}));
+                                                            {"yhsz", "ylc", "6000"},
+                                                            {"yhsz", "jf", "4.5"}}));
         setenv("STANDIN_LOG", log.c_str(), 1);
         for (const char* code : {"C1", "C2"}) {
             DesignFileHeader h;

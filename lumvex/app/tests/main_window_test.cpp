@@ -11,13 +11,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QToolButton>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QWindow>
 #include <cstdlib>
@@ -218,16 +218,19 @@ TEST_F(MainWindowTest, LayoutSplittersAndResize) {
 TEST_F(MainWindowTest, MenuMapAndAboutBox) {
     MainWindow window(run);
     EXPECT_EQ(titles(window.menuBar()->actions()),
-              (std::vector<std::string>{"文件(&F)", "编辑(&T)", "绘制门窗(&I)", "门窗材料数据库(&V)", "材料报表(&Y)",
-                                        "型材优化(&H)", "系统设置(&S)", "其它功能(&G)", "关于(&H)"}));
+              (std::vector<std::string>{"文件(&F)", "编辑(&T)", "绘制门窗(&I)", "门窗材料数据库(&V)",
+                                        "材料报表(&Y)", "型材优化(&H)", "系统设置(&S)", "其它功能(&G)",
+                                        "关于(&H)"}));
     auto items = [&](const char* menu) {
         return titles(findAction(window.menuBar()->actions(), menu)->menu()->actions());
     };
-    EXPECT_EQ(items("文件(&F)"), (std::vector<std::string>{"新建门窗工程(&N)", "新建门窗类别(&M)", "删除门窗工程(&S)",
-                                                          "删除门窗类别(&L)", "重新加载门窗工程(&J)", "关闭程序(&X)"}));
-    EXPECT_EQ(items("编辑(&T)"), (std::vector<std::string>{"撤销(&J)", "重复(&K)", "保存(&B)", "删除门窗数据(&D)",
-                                                          "清除绘制图形(&Q)"}));
-    EXPECT_EQ(items("系统设置(&S)"), (std::vector<std::string>{"门窗角度", "门窗参数设置", "修改报表技术说明"}));
+    EXPECT_EQ(items("文件(&F)"),
+              (std::vector<std::string>{"新建门窗工程(&N)", "新建门窗类别(&M)", "删除门窗工程(&S)",
+                                        "删除门窗类别(&L)", "重新加载门窗工程(&J)", "关闭程序(&X)"}));
+    EXPECT_EQ(items("编辑(&T)"), (std::vector<std::string>{"撤销(&J)", "重复(&K)", "保存(&B)",
+                                                           "删除门窗数据(&D)", "清除绘制图形(&Q)"}));
+    EXPECT_EQ(items("系统设置(&S)"),
+              (std::vector<std::string>{"门窗角度", "门窗参数设置", "修改报表技术说明"}));
     EXPECT_EQ(items("其它功能(&G)"), (std::vector<std::string>{"图形->CAD"}));
     EXPECT_EQ(items("材料报表(&Y)"),
               (std::vector<std::string>{"预览当前图形型材信息", "输出编辑图形到报表", "工程列表选择到报表",
@@ -362,7 +365,9 @@ TEST_F(MainWindowTest, ToolKeysReachTheCanvasWhateverHadTheFocus) {
     CanvasWidget* canvas = window->editorControls().canvasWidget();
     QWindow* handle = window->windowHandle();
     auto cellCentre = [&](int row) { return table.visualItemRect(table.item(row, 1)).center(); };
-    auto pointerTo = [&](QWidget* widget, QPoint at) { QTest::mouseMove(handle, widget->mapTo(window.get(), at)); };
+    auto pointerTo = [&](QWidget* widget, QPoint at) {
+        QTest::mouseMove(handle, widget->mapTo(window.get(), at));
+    };
     auto clickCanvas = [&](QPoint at) {
         pointerTo(canvas, at);
         QTest::mouseClick(canvas, Qt::LeftButton, {}, at);
@@ -435,8 +440,8 @@ TEST_F(MainWindowTest, SavingRefusesAQuantityThatIsNoWholeNumberOfAtLeastOne) {
         const char* quantity;  // typed into "门窗数量"
         bool saved;
     } cases[] = {
-        {"Q0", "0", false}, {"Q1", "-1", false}, {"Q2", "二", false}, {"Q3", "2.5", false},
-        {"Q4", "", false},  {"Q5", "1e2", false}, {"Q6", "1", true},  {"Q7", "12", true},
+        {"Q0", "0", false}, {"Q1", "-1", false},  {"Q2", "二", false}, {"Q3", "2.5", false},
+        {"Q4", "", false},  {"Q5", "1e2", false}, {"Q6", "1", true},   {"Q7", "12", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.quantity);

@@ -2,14 +2,6 @@
 // main window, on a temporary run directory with its own data folder.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <random>
-#include <thread>
-
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -23,6 +15,13 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <thread>
 
 #include "common/dialog_stub.h"
 #include "common/fs.h"
@@ -73,8 +72,8 @@ class ProjectBrowserTest : public ::testing::Test {
         data = run + "/门窗数据";
         ASSERT_TRUE(fs::createFolderPath(run + "/Lumvex/Zdyh/示例工程/门窗数据/示例工程/外窗/DATA/"));
         ASSERT_TRUE(fs::createFolderPath(run + "/Lumvex/Zdyh/示例工程/工程文件/"));
-        ASSERT_TRUE(common::iniWriteAll(ini(), {{"Dyc", "data", "NO"}, {"mlsz", "data", data},
-                                                {"mlsz", "bgml", run + "/工程文件"}}));
+        ASSERT_TRUE(common::iniWriteAll(
+            ini(), {{"Dyc", "data", "NO"}, {"mlsz", "data", data}, {"mlsz", "bgml", run + "/工程文件"}}));
     }
     void TearDown() override {
         fs::deleteFolder(run);
@@ -139,7 +138,8 @@ TEST_F(ProjectBrowserTest, TickRules) {
             QTreeWidgetItem* p = tree.topLevelItem(i);
             if (p->checkState(0) == Qt::Checked) ticked.push_back({itemText(p), ""});
             for (int j = 0; j < p->childCount(); ++j)
-                if (p->child(j)->checkState(0) == Qt::Checked) ticked.push_back({itemText(p), itemText(p->child(j))});
+                if (p->child(j)->checkState(0) == Qt::Checked)
+                    ticked.push_back({itemText(p), itemText(p->child(j))});
         }
         for (auto& [p, c] : s.ticked) expected.push_back({p, c ? c : ""});
         std::sort(ticked.begin(), ticked.end());
@@ -217,7 +217,8 @@ TEST_F(ProjectBrowserTest, LoadingWindowTextsAndRows) {
 TEST_F(ProjectBrowserTest, LoadingWindowIgnoresEscapeAndCloseAndEndsByItself) {
     // Far more designs than rows may wait for the user-interface thread at once.
     constexpr int kDesigns = 300;
-    for (int i = 1; i <= kDesigns; ++i) design("A/外窗", "C" + std::to_string(i), 1260.9 + i, 1450, 1 + i % 3);
+    for (int i = 1; i <= kDesigns; ++i)
+        design("A/外窗", "C" + std::to_string(i), 1260.9 + i, 1450, 1 + i % 3);
     QtDesignList view(std::string{});
     LoadingWindow loading({{data + "/A/外窗/", &view}}, kDesigns, nullptr);
     bool pressed = false;
@@ -252,7 +253,8 @@ TEST_F(ProjectBrowserTest, LoadingWindowDestroyedWhileTheLoaderWaitsForIt) {
     for (int i = 1; i <= 100; ++i) design("A/外窗", "C" + std::to_string(i), 1500, 1200, 2);
     std::atomic<bool> destroyed{false};
     std::thread watchdog([&] {
-        for (int i = 0; i < 600 && !destroyed; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        for (int i = 0; i < 600 && !destroyed; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         if (!destroyed) {
             std::fprintf(stderr, "the loading window's end waits for its loader for good\n");
             std::_Exit(1);
@@ -260,7 +262,8 @@ TEST_F(ProjectBrowserTest, LoadingWindowDestroyedWhileTheLoaderWaitsForIt) {
     });
     {
         QtDesignList view(std::string{});
-        auto loading = std::make_unique<LoadingWindow>(std::vector<CategoryFolder>{{data + "/A/外窗/", &view}}, 100);
+        auto loading =
+            std::make_unique<LoadingWindow>(std::vector<CategoryFolder>{{data + "/A/外窗/", &view}}, 100);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         loading.reset();
         // Rows it queued and the window never took are gone with it.
@@ -330,10 +333,13 @@ TEST_F(ProjectBrowserTest, UnusableSettingsAreSaidOnceNamingFileAndSetting) {
     } cases[] = {
         {"no szwj.ini", "", "找不到设置文件" + file + ",读不到数据目录的设置[mlsz] data!"},
         {"random bytes", noise, "设置文件" + file + "中没有数据目录的设置[mlsz] data,文件可能已损坏!"},
-        {"no data key", "[mlsz]\r\nbgml=" + run + "\r\n", "设置文件" + file + "中没有数据目录的设置[mlsz] data,文件可能已损坏!"},
-        {"relative folder", "[mlsz]\r\ndata=门窗数据\r\n", head + "门窗数据”不能使用:文件夹必须是以“/”开头的完整路径。"},
+        {"no data key", "[mlsz]\r\nbgml=" + run + "\r\n",
+         "设置文件" + file + "中没有数据目录的设置[mlsz] data,文件可能已损坏!"},
+        {"relative folder", "[mlsz]\r\ndata=门窗数据\r\n",
+         head + "门窗数据”不能使用:文件夹必须是以“/”开头的完整路径。"},
         {"the root", "[mlsz]\r\ndata=/\r\n", head + "/”不能使用:不能使用根文件夹“/”。"},
-        {"a folder that is not there", "[mlsz]\r\ndata=" + data + "\r\n", head + data + "”不能使用:文件夹不存在。"},
+        {"a folder that is not there", "[mlsz]\r\ndata=" + data + "\r\n",
+         head + data + "”不能使用:文件夹不存在。"},
         {"a usable folder", "[mlsz]\r\ndata=" + data + "\r\n", ""},
     };
     for (const Case& c : cases) {
@@ -391,7 +397,7 @@ TEST_F(ProjectBrowserTest, FirstRun) {
         {"yes", false, "", true, "NO"},
         {"NO", false, "", false, "NO"},
         {"Yes", false, "", false, "Yes"},
-        {"yes", true, "", false, "NO"},      // an existing folder is left untouched
+        {"yes", true, "", false, "NO"},  // an existing folder is left untouched
         {"yes", false, "relative/门窗数据", false, "NO"},
         {"yes", false, "/", false, "NO"},
     };
@@ -456,6 +462,7 @@ TEST_F(ProjectBrowserTest, TreeSelectionAndFolderCommands) {
     // Category names: taken, refused, accepted (X exists in B: allowed in A).
     ASSERT_TRUE(fs::createFolderPath(data + "/B/X/"));
     // 東 and 億 carry the byte of "|" as their second byte and are no "|".
+    // clang-format off
     struct Name {
         const char* name;
         bool created;
@@ -465,6 +472,7 @@ TEST_F(ProjectBrowserTest, TreeSelectionAndFolderCommands) {
         {"a|b", false, "名称中不能含有字符\"|\"!"}, {"東|", false, "名称中不能含有字符\"|\"!"},
         {"..", false, nullptr}, {"東方", true, nullptr}, {"億乗", true, nullptr}, {"X", true, nullptr},
     };
+    // clang-format on
     for (const Name& n : names) {
         SCOPED_TRACE(n.name);
         dialogs.boxes.clear();
@@ -494,7 +502,8 @@ TEST_F(ProjectBrowserTest, TreeSelectionAndFolderCommands) {
 
     // Projects: taken, refused, created.
     dialogs.boxes.clear();
-    dialogs.inputAnswers = {std::string("A"), std::string("C|D"), std::string("新工程"), std::string("東方工程")};
+    dialogs.inputAnswers = {std::string("A"), std::string("C|D"), std::string("新工程"),
+                            std::string("東方工程")};
     for (int i = 0; i < 4; ++i) window.createProject();
     ASSERT_EQ(dialogs.boxes.size(), 2u);
     EXPECT_EQ(dialogs.boxes[0].text, "工程名称不能重复!");
@@ -638,7 +647,8 @@ TEST_F(ProjectBrowserTest, ShippedSampleProjectLoadsWithItsThumbnails) {
     ASSERT_NE(shipped, nullptr);
     ASSERT_TRUE(fs::copyFolder(std::string(shipped) + "/Lumvex/Zdyh/示例工程/门窗数据", data));
     MainWindow window(run);
-    ProjectPicker picker(run, nullptr, [&](const std::vector<ProjectSelection>& s) { window.loadProjects(s, nullptr); });
+    ProjectPicker picker(run, nullptr,
+                         [&](const std::vector<ProjectSelection>& s) { window.loadProjects(s, nullptr); });
     ASSERT_EQ(picker.tree().topLevelItemCount(), 1);
     EXPECT_EQ(itemText(picker.tree().topLevelItem(0)), "示例工程");
     picker.tree().topLevelItem(0)->setCheckState(0, Qt::Checked);
@@ -677,14 +687,16 @@ TEST_F(ProjectBrowserTest, ShippedSamplesOpenWholeAndCentredOnTheCanvas) {
     int opened = 0;
     for (int c = 0; c < project->childCount(); ++c) {
         window.tabs().setCurrentIndex(0);
-        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(project->child(c)).center());
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {},
+                          tree.visualItemRect(project->child(c)).center());
         QtDesignList* list = window.findCategoryList();
         ASSERT_NE(list, nullptr);
         for (int i = 0; i < list->rowCount(); ++i) {
             SCOPED_TRACE(list->text(i, 1));
             window.tabs().setCurrentIndex(0);
             list->scrollToItem(list->topLevelItem(i));
-            const QRect row = list->visualItemRect(list->topLevelItem(i)).intersected(list->viewport()->rect());
+            const QRect row =
+                list->visualItemRect(list->topLevelItem(i)).intersected(list->viewport()->rect());
             ASSERT_FALSE(row.isEmpty());
             doubleClick(list->viewport(), row.center());
             ASSERT_EQ(window.tabs().currentIndex(), 1);
@@ -694,7 +706,8 @@ TEST_F(ProjectBrowserTest, ShippedSamplesOpenWholeAndCentredOnTheCanvas) {
             // The design lies around the middle of the canvas...
             double left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
             for (const DesignElement& e : designState.designElements)
-                for (const CanvasPoint& p : {e.outline.corner1, e.outline.corner2, e.outline.corner3, e.outline.corner4}) {
+                for (const CanvasPoint& p :
+                     {e.outline.corner1, e.outline.corner2, e.outline.corner3, e.outline.corner4}) {
                     left = std::min(left, p.x);
                     right = std::max(right, p.x);
                     top = std::min(top, p.y);

@@ -8,16 +8,15 @@
 // szwj.ini are temporary ones.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTimer>
 #include <array>
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <QApplication>
-#include <QMenuBar>
-#include <QPointer>
-#include <QTimer>
 
 #include "common/dialog_stub.h"
 #include "common/fs.h"

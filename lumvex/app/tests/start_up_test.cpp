@@ -1,6 +1,8 @@
 // The program's start and end in its own process: the ProjectPicker at start, the LoadingWindow it
 // owns, the main window, a library's window beside it, and the end of the event loop with exit code 0
 // when the user closes the main window.
+#include "lumvex/app/start_up.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -16,7 +18,6 @@
 #include "lumvex/app/loading_window.h"
 #include "lumvex/app/main_window.h"
 #include "lumvex/app/project_picker.h"
-#include "lumvex/app/start_up.h"
 #include "lumvex/editor/design_file.h"
 #include "platform/bmp.h"
 #include "platform/qt_text.h"
@@ -41,7 +42,8 @@ struct LoadingOwners : QObject {
     std::vector<QWidget*> owners;
     bool eventFilter(QObject* object, QEvent* event) override {
         if (event->type() == QEvent::Show)
-            if (auto* loading = qobject_cast<LoadingWindow*>(object)) owners.push_back(loading->parentWidget());
+            if (auto* loading = qobject_cast<LoadingWindow*>(object))
+                owners.push_back(loading->parentWidget());
         return false;
     }
 };
@@ -60,8 +62,9 @@ TEST(StartUp, LoadingBelongsToThePickerAndClosingTheMainWindowEndsTheProgram) {
     h.quantity = 2;
     ASSERT_TRUE(fs::createFolderPath(data + "/A/外窗/DATA/"));
     ASSERT_TRUE(fs::writeWholeFile(data + "/A/外窗/C1", writeDesignFile(h, {}, {})));
-    ASSERT_TRUE(common::iniWriteAll(run + "/szwj.ini", {{"Dyc", "data", "NO"}, {"mlsz", "data", data},
-                                                         {"mlsz", "bgml", run + "/工程文件"}}));
+    ASSERT_TRUE(common::iniWriteAll(
+        run + "/szwj.ini",
+        {{"Dyc", "data", "NO"}, {"mlsz", "data", data}, {"mlsz", "bgml", run + "/工程文件"}}));
     LoadingOwners loading;
     app.installEventFilter(&loading);
 

@@ -22,6 +22,7 @@ TEST_F(BarPlacementTest, RefusedBarsChangeNothing) {
         CanvasPoint at;
         const char* message;  // nullptr: refused without a message
     };
+    // clang-format off
     const Case cases[] = {
         {"outside every frame", kCasementWindowFrame, nullptr, kBar, kVertical, {1500, 800}, nullptr},
         {"no record of the part", kSlidingWindowFrame,
@@ -55,6 +56,7 @@ TEST_F(BarPlacementTest, RefusedBarsChangeNothing) {
          },
          kBar, kVertical, {700, 800}, placement::kNoReinforcedMullion},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         resetDesignState();
@@ -101,9 +103,9 @@ TEST_F(BarPlacementTest, SecondClickInTheSameCellIsRefused) {
 
 TEST_F(BarPlacementTest, SelectedBarOfTheSameOrientationGivesItsLine) {
     builder.addFrame(kCasementWindowFrame, {100, 100}, {1300, 1600});
-    builder.addBar(kBar, kVertical, {700, 800});             // 5
-    builder.addBar(kBar, kHorizontal, {400, 600.5});         // 6, left cell
-    builder.addBar(kBar, kVertical, {400, 1000});            // 7, below the transom
+    builder.addBar(kBar, kVertical, {700, 800});      // 5
+    builder.addBar(kBar, kHorizontal, {400, 600.5});  // 6, left cell
+    builder.addBar(kBar, kVertical, {400, 1000});     // 7, below the transom
 
     // A horizontal bar selected: the new horizontal bar in the right cell takes its y.
     editor.setDrawingTool(kBar, kHorizontal);
@@ -134,9 +136,7 @@ TEST_F(BarPlacementTest, ReinforcementFromTheDrawnLengthInWholeMillimetres) {
         double height;  // mm
         int32_t reinforced;
     } cases[] = {
-        {"yes", 7.0, 1500.0, 1},
-        {"yes", 7.0, 1499.0, 0},
-        {"yes", 7.0, 1499.9, 0},
+        {"yes", 7.0, 1500.0, 1},       {"yes", 7.0, 1499.0, 0}, {"yes", 7.0, 1499.9, 0},
         {"yes", 1.0 / 1.2, 1500.0, 1},  // one wheel step out leaves 1499.9999999999998 mm
         {"no", 7.0, 2400.0, 0},
     };

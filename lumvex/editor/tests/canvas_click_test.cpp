@@ -16,7 +16,7 @@ TEST_F(CanvasClickTest, ClicksSelectClearOrKeepTheSelection) {
     moveAndClick({120, 500});  // on the left side
     EXPECT_EQ(editor.selectedElement, 1);
     EXPECT_GT(grid.rowCount(), 1);  // the profile is shown
-    moveAndClick({400, 500});  // inside the empty cell: kept
+    moveAndClick({400, 500});       // inside the empty cell: kept
     EXPECT_EQ(editor.selectedElement, 1);
     moveAndClick({50, 50});  // outside every cell: cleared
     EXPECT_EQ(editor.selectedElement, 0);
@@ -227,9 +227,7 @@ TEST_F(CanvasClickTest, PanEventsAndRightClickMenus) {
 
     // No selection, a plain bar, a horizontal and a vertical frame side.
     EXPECT_EQ(editor.onCanvasRightClick(0, 0, 0), 0);
-    const struct {
-        int32_t element, menu;
-    } cases[] = {{5, 1}, {3, 2}, {1, 3}};
+    const struct { int32_t element, menu; } cases[] = {{5, 1}, {3, 2}, {1, 3}};
     for (const auto& c : cases) {
         editor.selectedElement = c.element;
         EXPECT_EQ(editor.onCanvasRightClick(0, 0, 0), c.menu) << c.element;

@@ -31,8 +31,11 @@ DesignElement distinctElement() {
     e.centreLine = {{101.5, 102.5}, {103.5, 104.5}};
     e.innerLine = {{105.5, 106.5}, {107.5, 108.5}};
     e.links = {1, {21, 22}, {23, 24}};
-    e.symbol = {{{1.25, 2.25}, {3.25, 4.25}}, {{5.25, 6.25}, {7.25, 8.25}}, {{9.25, 10.25}, {11.25, 12.25}},
-                {{13.25, 14.25}, {15.25, 16.25}}, {{17.25, 18.25}, {19.25, 20.25}}};
+    e.symbol = {{{1.25, 2.25}, {3.25, 4.25}},
+                {{5.25, 6.25}, {7.25, 8.25}},
+                {{9.25, 10.25}, {11.25, 12.25}},
+                {{13.25, 14.25}, {15.25, 16.25}},
+                {{17.25, 18.25}, {19.25, 20.25}}};
     e.endJoints = {{31, 32.5, 33, 2.0f, 34}, {35, 36.5, 37, 1.1f, 38}};
     e.sashEndJoints = {{41, 42.5, 43, 3.0f, 44}, {45, 46.5, 47, 4.5f, 48}};
     e.drawnWidth = 50;
@@ -48,8 +51,8 @@ std::string point(double x, double y) { return f64(x) + f64(y); }
 // The element as the file lays it out, written out value by value.
 std::string distinctElementBytes() {
     std::string b = i32(7) + f32(3.01f) + text("内开扇") + text("HD50-07") + f64(1.33) + f32(45.0f) +
-                    f32(90.0f) + text("白色粉末喷涂") + f64(260.9) + f64(1416.75) + i32(3) + i32(1) + f64(58.5) +
-                    f64(8.25) + i32(11) + i32(2) + i32(kHorizontal) + i32(4) + i32(1) + i32(1);
+                    f32(90.0f) + text("白色粉末喷涂") + f64(260.9) + f64(1416.75) + i32(3) + i32(1) +
+                    f64(58.5) + f64(8.25) + i32(11) + i32(2) + i32(kHorizontal) + i32(4) + i32(1) + i32(1);
     b += point(101.5, 102.5) + point(103.5, 104.5);
     for (int k = 0; k < 10; ++k) b += point(1.25 + 2 * k, 2.25 + 2 * k);
     b += i32(50);
@@ -83,7 +86,8 @@ DesignFileHeader sampleHeader() {
 DesignFileTail sampleTail() { return {"恒达50平开窗", "平开门", "恒达88推拉窗", "", 12}; }
 
 std::string sampleFile(int elements = 2) {
-    return writeDesignFile(sampleHeader(), std::vector<DesignElement>(static_cast<size_t>(elements), distinctElement()),
+    return writeDesignFile(sampleHeader(),
+                           std::vector<DesignElement>(static_cast<size_t>(elements), distinctElement()),
                            sampleTail());
 }
 
@@ -101,7 +105,8 @@ TEST(DesignFileTest, ElementIsWrittenValueByValueInFileOrder) {
     const DesignElement e = distinctElement();
     writeDesignElement(w, e);
     EXPECT_EQ(w.data(), distinctElementBytes());
-    const size_t texts = e.profile.name.size() + e.profile.code.size() + e.profile.surface.size() + e.attachedIds.size();
+    const size_t texts =
+        e.profile.name.size() + e.profile.code.size() + e.profile.surface.size() + e.attachedIds.size();
     EXPECT_EQ(w.data().size(), kElementMinimumBytes + texts);
 
     common::ValueReader r(w.data());
@@ -167,9 +172,10 @@ TEST(DesignFileTest, HeaderReadsStopAfterTheirValues) {
 
 TEST(DesignFileTest, HeadIsTakenFromAStreamUpToItsLastValueOnly) {
     const std::string whole = sampleFile();
-    const size_t headLength = 4 + 4 + 3 + 8 + 8 + 4;  // picture "BM\x01\x02", "C1", width, height, quantity
+    const size_t headLength = 4 + 4 + 3 + 8 + 8 + 4;   // picture "BM\x01\x02", "C1", width, height, quantity
     const size_t gridLength = headLength + 4 + 4 + 5;  // sill height, floor, "一层"
-    const std::string longPicture = i32(100) + std::string(100, 'p') + text("C1") + f64(1500) + f64(1200) + i32(1);
+    const std::string longPicture =
+        i32(100) + std::string(100, 'p') + text("C1") + f64(1500) + f64(1200) + i32(1);
     struct Case {
         const char* what;
         std::string bytes;
@@ -178,19 +184,21 @@ TEST(DesignFileTest, HeadIsTakenFromAStreamUpToItsLastValueOnly) {
         std::string head;
         DesignReadDepth depth = DesignReadDepth::ListRow;
     } cases[] = {
-        {"a whole design gives values 1 to 5 and no byte more", whole, kDesignHeadLimit, true, whole.substr(0, headLength)},
+        {"a whole design gives values 1 to 5 and no byte more", whole, kDesignHeadLimit, true,
+         whole.substr(0, headLength)},
         {"the header grid's values 1 to 8", whole, kDesignHeadLimit, true, whole.substr(0, gridLength),
          DesignReadDepth::Header},
-        {"a note without end beyond the limit", whole.substr(0, gridLength - 1) + std::string(100, 'n'), gridLength + 10,
-         false, "", DesignReadDepth::Header},
-        {"cut inside the floor", whole.substr(0, headLength + 6), kDesignHeadLimit, true, whole.substr(0, headLength + 6),
-         DesignReadDepth::Header},
-        {"cut inside the width: the bytes there are", whole.substr(0, 14), kDesignHeadLimit, true, whole.substr(0, 14)},
+        {"a note without end beyond the limit", whole.substr(0, gridLength - 1) + std::string(100, 'n'),
+         gridLength + 10, false, "", DesignReadDepth::Header},
+        {"cut inside the floor", whole.substr(0, headLength + 6), kDesignHeadLimit, true,
+         whole.substr(0, headLength + 6), DesignReadDepth::Header},
+        {"cut inside the width: the bytes there are", whole.substr(0, 14), kDesignHeadLimit, true,
+         whole.substr(0, 14)},
         {"an empty file", "", kDesignHeadLimit, true, ""},
         {"a negative picture length ends the head", i32(-5) + "more bytes", kDesignHeadLimit, true, i32(-5)},
         {"a picture of almost 2 GB is no design's", i32(0x7FFFFFF0) + "BM", kDesignHeadLimit, false, ""},
-        {"a picture of 1 MB claimed by a short file: the bytes there are", i32(1 << 20) + "BM", kDesignHeadLimit,
-         true, i32(1 << 20) + "BM"},
+        {"a picture of 1 MB claimed by a short file: the bytes there are", i32(1 << 20) + "BM",
+         kDesignHeadLimit, true, i32(1 << 20) + "BM"},
         {"a picture longer than the limit", longPicture, 64, false, ""},
         {"the same picture within the limit", longPicture, 200, true, longPicture},
         {"a code without end beyond the limit", i32(0) + std::string(100, 'c'), 64, false, ""},
@@ -214,7 +222,8 @@ TEST(DesignFileTest, HeadIsTakenFromAStreamUpToItsLastValueOnly) {
         EXPECT_EQ(fromHead.header.note, fromWhole.header.note);
     }
     // Nothing after the last value is taken from the stream.
-    for (const auto& [depth, length] : {std::pair{DesignReadDepth::ListRow, headLength}, {DesignReadDepth::Header, gridLength}}) {
+    for (const auto& [depth, length] :
+         {std::pair{DesignReadDepth::ListRow, headLength}, {DesignReadDepth::Header, gridLength}}) {
         std::istringstream in(whole);
         std::string head;
         ASSERT_TRUE(readDesignHead(in, head, depth));
@@ -240,7 +249,9 @@ TEST(DesignFileTest, TruncatedElementKeepsDefaultsAfterTheFailedValue) {
 
 TEST(DesignFileTest, DamagedFilesAreRefusedAndLeaveTheDestination) {
     const std::string good = sampleFile();
-    auto withCount = [&](int32_t n) { return good.substr(0, countOffset()) + i32(n) + good.substr(countOffset() + 4); };
+    auto withCount = [&](int32_t n) {
+        return good.substr(0, countOffset()) + i32(n) + good.substr(countOffset() + 4);
+    };
     auto withZoom = [&](double z) {
         return good.substr(0, countOffset() - 8) + f64(z) + good.substr(countOffset());
     };
@@ -282,7 +293,8 @@ TEST(DesignFileTest, DamagedFilesAreRefusedAndLeaveTheDestination) {
     // check (and then fails on the missing tail, not on the count).
     DesignFile file;
     std::string reason;
-    const std::string minimal = good.substr(0, countOffset()) + i32(1) + std::string(kElementMinimumBytes, '\0');
+    const std::string minimal =
+        good.substr(0, countOffset()) + i32(1) + std::string(kElementMinimumBytes, '\0');
     EXPECT_FALSE(readDesignFile(minimal, file, DesignReadDepth::Whole, &reason));
     EXPECT_EQ(reason, "文件不完整,被截断。");
 }

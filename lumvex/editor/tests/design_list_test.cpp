@@ -1,10 +1,11 @@
 // Tests of the design list operations: rows of a category list, opening, checking, saving and
 // deleting designs, the category lists of projects and the header of a saved design.
+#include "lumvex/editor/design_list.h"
+
 #include <gtest/gtest.h>
 
 #include "common/fs.h"
 #include "lumvex/editor/design_file.h"
-#include "lumvex/editor/design_list.h"
 #include "lumvex/editor/tests/editor_test_support.h"
 #include "platform/bmp.h"
 
@@ -48,7 +49,8 @@ class DesignListTest : public EditorTest {
         f.elements = designState.designElements;
         f.tail = {"PW", "PD", "TW", "TD", b.frameKeyCounter()};
         const std::string folder = root + "/示例工程/平开窗/";
-        EXPECT_TRUE(common::fs::writeWholeFile(folder + fileName, writeDesignFile(f.header, f.elements, f.tail)));
+        EXPECT_TRUE(
+            common::fs::writeWholeFile(folder + fileName, writeDesignFile(f.header, f.elements, f.tail)));
         EXPECT_TRUE(common::fs::writeWholeFile(folder + "DATA/" + fileName, "data"));
         resetDesignState();
         designState.designFolder = folder;
@@ -149,7 +151,8 @@ TEST_F(DesignListTest, LoadTakesTheFileNameKeepsCombosWithoutTheSystemAndEmpties
     MemoryComboBox slidingWindow({"TW"}, 0);
     MemoryComboBox slidingDoor({}, 0);
 
-    EXPECT_FALSE(editor.loadDesign(list, casementWindow, casementDoor, slidingWindow, slidingDoor));  // none selected
+    EXPECT_FALSE(
+        editor.loadDesign(list, casementWindow, casementDoor, slidingWindow, slidingDoor));  // none selected
     list.select({0});
     editor.selectedElement = 3;
     ASSERT_TRUE(editor.loadDesign(list, casementWindow, casementDoor, slidingWindow, slidingDoor));

@@ -1,11 +1,10 @@
 // The design picture on the Qt canvas: the 300 x 300 BMP the design files carry.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
-
 #include <QApplication>
 #include <QImage>
+#include <cstdlib>
+#include <cstring>
 
 #include "common/dialog_stub.h"
 #include "common/fs.h"
@@ -63,7 +62,9 @@ TEST(DesignPictureQtTest, SavedPictureIsA300By300Bmp) {
 
     // Value 1: the length 270,054 (E6 1E 04 00), then the BMP file.
     ASSERT_GT(file.size(), 270058u);
-    EXPECT_EQ(file.substr(0, 6), std::string("\xE6\x1E\x04\x00" "BM", 6));
+    EXPECT_EQ(file.substr(0, 6), std::string("\xE6\x1E\x04\x00"
+                                             "BM",
+                                             6));
     const std::string bmp = file.substr(4, 270054);
     EXPECT_EQ(u32(bmp, 2), 270054u);   // file size
     EXPECT_EQ(u32(bmp, 6), 0u);        // reserved

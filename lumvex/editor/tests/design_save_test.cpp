@@ -140,7 +140,8 @@ TEST_F(DesignSaveTest, DesignFileMatchesItsGoldenBytesAndReadsBack) {
     EXPECT_TRUE(dialogs.boxes.empty());
     const std::string bytes = read(designPath());
 
-    const std::string golden = env("LUMVEX_SOURCE_DIR", ".") + "/lumvex/editor/tests/data/tilt_turn_window.hex";
+    const std::string golden =
+        env("LUMVEX_SOURCE_DIR", ".") + "/lumvex/editor/tests/data/tilt_turn_window.hex";
     if (std::getenv("LUMVEX_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << toHex(bytes);
     std::ifstream in(golden, std::ios::binary);
     std::stringstream expected;
@@ -150,8 +151,8 @@ TEST_F(DesignSaveTest, DesignFileMatchesItsGoldenBytesAndReadsBack) {
     // Every element takes 596 bytes plus its four texts.
     size_t size = 4 + canvas.pictureBytes().size() + 3 + 8 + 8 + 4 + 4 + 4 + (6 + 1) + 8 + 4;
     for (const DesignElement& e : elements)
-        size += kElementMinimumBytes + e.profile.name.size() + e.profile.code.size() + e.profile.surface.size() +
-                e.attachedIds.size();
+        size += kElementMinimumBytes + e.profile.name.size() + e.profile.code.size() +
+                e.profile.surface.size() + e.attachedIds.size();
     size += (12 + 1) + (12 + 1) + (12 + 1) + 1 + 4;
     EXPECT_EQ(bytes.size(), size);
 
@@ -187,15 +188,17 @@ TEST_F(DesignSaveTest, MaterialDataFileHoldsTheListsOfTheWholeQuantity) {
     // The shipped data with accessory scripts of its own: one line of quantity 0 and one of a few
     // billionths between two real ones.
     MaterialFixture fixture;
-    for (const char* name : {"szwj.ini", "MCData/MDB.edb", "MCData/BLMDB.edb", "MCData/MLData.edb", "MCData/TPMDB.edb"})
+    for (const char* name :
+         {"szwj.ini", "MCData/MDB.edb", "MCData/BLMDB.edb", "MCData/MLData.edb", "MCData/TPMDB.edb"})
         ASSERT_TRUE(fixture.copyFrom(runDirectory, name)) << name;
     const std::string scripts = fixture.path("MCData/PJMDB.edb");
     ASSERT_TRUE(common::createDatabaseFile(scripts, common::accessoryScriptFields()));
     common::RecordDatabase& db = common::recordDatabase();
     ASSERT_TRUE(db.openDatabase(scripts));
-    ASSERT_TRUE(db.addRecord({"平开窗系列", "恒达50平开窗",
-                              common::FieldValue::byteString("名称 执手 窗框 数量\r\n名称 密封胶 窗框 数量*0\r\n"
-                                                             "名称 垫片 窗框 数量/1000000000\r\n名称 胶条 窗框 长度")}));
+    ASSERT_TRUE(db.addRecord(
+        {"平开窗系列", "恒达50平开窗",
+         common::FieldValue::byteString("名称 执手 窗框 数量\r\n名称 密封胶 窗框 数量*0\r\n"
+                                        "名称 垫片 窗框 数量/1000000000\r\n名称 胶条 窗框 长度")}));
     ASSERT_TRUE(db.closeAllDatabases());
     runDirectory = fixture.runDirectory();
 
@@ -246,7 +249,9 @@ TEST_F(DesignSaveTest, MaterialDataFileHoldsTheListsOfTheWholeQuantity) {
 
 TEST_F(DesignSaveTest, RefusedCodesWriteNothing) {
     tiltTurnWindow();
-    for (const char* code : {"", "a/b", "..", "a|b", "DATA", "a\x01" "b"}) {
+    for (const char* code : {"", "a/b", "..", "a|b", "DATA",
+                             "a\x01"
+                             "b"}) {
         SCOPED_TRACE(code);
         dialogs.boxes.clear();
         designState.header.code = code;

@@ -1,5 +1,7 @@
 // Tests of the editor's view: taking edits back and repeating them, drawing the design with the
 // highlight and the tool preview, and panning and zooming, on a recording canvas and view.
+#include "lumvex/editor/editor_view.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "lumvex/editor/editor_view.h"
 #include "lumvex/editor/element_drawing.h"
 #include "lumvex/editor/element_transform.h"
 #include "lumvex/geometry/joint_rules.h"
@@ -29,7 +30,8 @@ std::vector<int> polygonOf(const CanvasQuad& outline) {
     return {p.begin(), p.end()};
 }
 std::vector<int> lineOf(const CanvasSegment& s) {
-    return {truncateToInt32(s.p1.x), truncateToInt32(s.p1.y), truncateToInt32(s.p2.x), truncateToInt32(s.p2.y)};
+    return {truncateToInt32(s.p1.x), truncateToInt32(s.p1.y), truncateToInt32(s.p2.x),
+            truncateToInt32(s.p2.y)};
 }
 
 // The largest distance between corresponding view points of two element lists.
@@ -39,13 +41,15 @@ double largestPointDistance(const std::vector<DesignElement>& a, const std::vect
         std::vector<CanvasPoint> pa, pb;
         for (auto* list : {&pa, &pb}) {
             const DesignElement& e = list == &pa ? a[i] : b[i];
-            for (const CanvasSegment* s : {&e.centreLine, &e.innerLine, &e.symbol.segment1, &e.symbol.segment2,
-                                           &e.symbol.segment3, &e.symbol.segment4, &e.symbol.segment5}) {
+            for (const CanvasSegment* s :
+                 {&e.centreLine, &e.innerLine, &e.symbol.segment1, &e.symbol.segment2, &e.symbol.segment3,
+                  &e.symbol.segment4, &e.symbol.segment5}) {
                 list->push_back(s->p1);
                 list->push_back(s->p2);
             }
             for (const CanvasQuad* q : {&e.rect, &e.outline})
-                for (const CanvasPoint* p : {&q->corner1, &q->corner2, &q->corner3, &q->corner4}) list->push_back(*p);
+                for (const CanvasPoint* p : {&q->corner1, &q->corner2, &q->corner3, &q->corner4})
+                    list->push_back(*p);
         }
         for (size_t k = 0; k < pa.size(); ++k)
             worst = std::max({worst, std::fabs(pa[k].x - pb[k].x), std::fabs(pa[k].y - pb[k].y)});
@@ -193,9 +197,9 @@ TEST_F(EditorViewTest, EachKindIsDrawnItsOwnWay) {
         ElementKind kind;
         int inward;
         bool symbol;
-        int polygons;      // the element's own polygon (a joint's mark adds its arrows)
-        bool dashedLine;   // innerLine as a dashed grey line
-        int symbolStyle;   // pen style of the five symbol lines, 0 none
+        int polygons;     // the element's own polygon (a joint's mark adds its arrows)
+        bool dashedLine;  // innerLine as a dashed grey line
+        int symbolStyle;  // pen style of the five symbol lines, 0 none
     };
     const Case cases[] = {
         {kCasementWindowFrame, 0, false, 1, false, 0},
@@ -315,8 +319,9 @@ TEST_F(EditorViewTest, PointerIsTheHandOverADimensionTheArrowWhilePanningElseThe
         int panning;
         int pointer;
     };
-    for (const Case& c : {Case{overText, 0, platform::kPointerHand}, Case{overText, 1, platform::kPointerHand},
-                          Case{{700, 800}, 1, platform::kPointerMove}, Case{{700, 800}, 0, platform::kPointerCross}}) {
+    for (const Case& c :
+         {Case{overText, 0, platform::kPointerHand}, Case{overText, 1, platform::kPointerHand},
+          Case{{700, 800}, 1, platform::kPointerMove}, Case{{700, 800}, 0, platform::kPointerCross}}) {
         editor.mousePoint = c.mouse;
         editor.panning = c.panning;
         editor.drawDesign();
@@ -444,7 +449,8 @@ TEST_F(ToolPreviewTest, SashAndPanePreviews) {
         editor.openingDirection = c.direction;
         const auto entries = previewAt(c.tool, mouse);
         std::array<CanvasQuad, 4> outlines;
-        editor.geometry.frameOutline(cell.corner1, cell.corner4, designState.drawnProfileWidth, c.angle, outlines);
+        editor.geometry.frameOutline(cell.corner1, cell.corner4, designState.drawnProfileWidth, c.angle,
+                                     outlines);
         const auto polygons = drawn(entries, Op::Polygon);
         ASSERT_EQ(polygons.size(), 4u);
         for (size_t i = 0; i < 4; ++i) {
@@ -456,7 +462,8 @@ TEST_F(ToolPreviewTest, SashAndPanePreviews) {
                                               : editor.geometry.openingSymbol(cell, c.direction, 0);
         const auto lines = drawn(entries, Op::Line);
         ASSERT_EQ(lines.size(), 4u);  // segments 1, 2, 4, 5
-        const CanvasSegment* expected[] = {&symbol.segment1, &symbol.segment2, &symbol.segment4, &symbol.segment5};
+        const CanvasSegment* expected[] = {&symbol.segment1, &symbol.segment2, &symbol.segment4,
+                                           &symbol.segment5};
         for (size_t i = 0; i < 4; ++i) {
             EXPECT_EQ(lines[i].coords, lineOf(*expected[i]));
             EXPECT_EQ(lines[i].state.penColour, kSymbolColour);
@@ -538,7 +545,8 @@ TEST_F(EditorViewTest, ZoomKeepsMillimetresThePointUnderTheMouseAndComesBack) {
     auto chainFigures = [&g](const DimensionChain& chain, bool horizontal) {
         std::vector<double> mm;
         for (size_t i = 1; i < chain.size(); ++i)
-            mm.push_back(g.toMillimetres(horizontal ? chain[i].x - chain[i - 1].x : chain[i].y - chain[i - 1].y));
+            mm.push_back(
+                g.toMillimetres(horizontal ? chain[i].x - chain[i - 1].x : chain[i].y - chain[i - 1].y));
         return mm;
     };
     const auto widths = chainFigures(editor.horizontalChain, true);
@@ -607,13 +615,15 @@ TEST_F(EditorViewTest, PanMovesTheDesignTheHistoriesAndTheViewPoints) {
     EXPECT_LT(largestPointDistance(designState.designElements, expectedDesign), 1e-9);
     EXPECT_NEAR(editor.frameCorner1.x, 160.5, 1e-9);
     EXPECT_NEAR(editor.frameCorner2.y, 1470, 1e-9);
-    for (size_t i = 0; i < chain.size(); ++i) EXPECT_NEAR(editor.horizontalChain[i].x, chain[i].x + 60.5, 1e-9);
+    for (size_t i = 0; i < chain.size(); ++i)
+        EXPECT_NEAR(editor.horizontalChain[i].x, chain[i].x + 60.5, 1e-9);
     EXPECT_EQ(designState.horizontalChain, editor.horizontalChain);
     EXPECT_TRUE(isRectAbsent(at(5).rect));  // the division line keeps no rectangle
 
     editor.panning = 0;
     editor.redo();  // the sash comes back under the pan applied meanwhile
-    const std::vector<DesignElement> sash(designState.designElements.begin() + 5, designState.designElements.end());
+    const std::vector<DesignElement> sash(designState.designElements.begin() + 5,
+                                          designState.designElements.end());
     EXPECT_LT(largestPointDistance(sash, expectedSash), 1e-9);
     EXPECT_EQ(sash[0].symbol.segment3, CanvasSegment());  // segment 3 of the sliding symbol stays unset
 }

@@ -1,5 +1,7 @@
 // The editor window driven with the mouse and keyboard on the offscreen platform, on the shipped run
 // directory: tools from the menu and the toolbar, clicks, keys, pop-up menus, wheel and pan.
+#include "lumvex/editor/editor_window.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -11,14 +13,12 @@
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
-
 #include <cmath>
 #include <cstdlib>
 #include <vector>
 
 #include "common/dialog_stub.h"
 #include "common/fs.h"
-#include "lumvex/editor/editor_window.h"
 #include "lumvex/editor/tests/editor_test_support.h"
 #include "platform/qt_text.h"
 #include "platform/testing/qt_test_app.h"

@@ -3,7 +3,6 @@
 #include <functional>
 
 #include "common/ini.h"
-
 #include "placement_test_support.h"
 
 namespace lumvex {
@@ -28,10 +27,10 @@ TEST_F(SashPlacementTest, RefusedRectanglesChangeNothing) {
     };
     const Case cases[] = {
         {"cell open at the click", kCasementWindowFrame, nullptr, kInwardCasementSash, 1, nullptr, 0},
-        {"sliding sash in a casement frame", kCasementWindowFrame, division(kSlidingDivisionLine), kSlidingSash,
-         1, placement::kSashKindMismatch, 0},
-        {"sliding fixed sash in a sliding fixed frame", kSlidingWindowFixedFrame, division(kSlidingDivisionLine),
-         kSlidingFixedSash, 3, placement::kSashKindMismatch, 0},
+        {"sliding sash in a casement frame", kCasementWindowFrame, division(kSlidingDivisionLine),
+         kSlidingSash, 1, placement::kSashKindMismatch, 0},
+        {"sliding fixed sash in a sliding fixed frame", kSlidingWindowFixedFrame,
+         division(kSlidingDivisionLine), kSlidingFixedSash, 3, placement::kSashKindMismatch, 0},
         {"sliding sash beside a plain bar only", kSlidingWindowFrame, division(kBar), kSlidingSash, 1,
          placement::kNoSlidingDivision, 0},
         {"sliding fixed pane in a casement door frame", kCasementDoorFrame, nullptr, kSlidingFixedPane, 0,
@@ -41,8 +40,10 @@ TEST_F(SashPlacementTest, RefusedRectanglesChangeNothing) {
         {"casement pane in a sliding door frame", kSlidingDoorFrame, nullptr, kCasementFixedPane, 0,
          placement::kSashKindMismatch, 0},
         {"pane where a sash stands", kCasementWindowFrame,
-         [](DesignBuilder& b) { b.addSash(kInwardCasementSash, {700, 800}); }, kCasementFixedPane, 0,
-         placement::kSashAlreadyThere, 0},
+         [](DesignBuilder& b) {
+             b.addSash(kInwardCasementSash, {700, 800});
+         },
+         kCasementFixedPane, 0, placement::kSashAlreadyThere, 0},
         {"no left profile of the part", kCasementWindowFrame,
          [](DesignBuilder&) { designState.casementWindowSystem = "无此系统"; }, kOutwardCasementSash, 1,
          placement::kNoMaterial, 1},
@@ -86,7 +87,8 @@ TEST_F(SashPlacementTest, FrameWithACornerOnTheCanvasEdgeIsNotPlaced) {
 TEST_F(SashPlacementTest, CasementSashStandsInASlidingFixedFrameOnly) {
     // The sliding-window part list gains a casement sash part, so that only the frame kind decides.
     const std::string parts = fixture.path("Yybw.ini");
-    ASSERT_TRUE(fixture.writeIni("Yybw.ini", "tlc", "Data", common::iniRead(parts, "tlc", "Data") + ",内开扇"));
+    ASSERT_TRUE(
+        fixture.writeIni("Yybw.ini", "tlc", "Data", common::iniRead(parts, "tlc", "Data") + ",内开扇"));
     ASSERT_TRUE(fixture.writeIni("Yybw.ini", "tlc", "XCLX", common::iniRead(parts, "tlc", "XCLX") + ",3"));
     std::vector<MaterialRow> rows = fixtureRows();
     rows.push_back(row(kSlidingWindow, "TW", "内开扇", "TN"));

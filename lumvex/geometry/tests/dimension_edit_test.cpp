@@ -35,8 +35,8 @@ void expectQuadNear(const CanvasQuad& actual, const CanvasQuad& expected, const 
 void expectSymbolNear(const SymbolSegments& actual, const SymbolSegments& expected) {
     const CanvasSegment* a[] = {&actual.segment1, &actual.segment2, &actual.segment3, &actual.segment4,
                                 &actual.segment5};
-    const CanvasSegment* e[] = {&expected.segment1, &expected.segment2, &expected.segment3, &expected.segment4,
-                                &expected.segment5};
+    const CanvasSegment* e[] = {&expected.segment1, &expected.segment2, &expected.segment3,
+                                &expected.segment4, &expected.segment5};
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE("symbol segment " + std::to_string(i + 1));
         expectPointNear(a[i]->p1, e[i]->p1, "p1");
@@ -304,9 +304,8 @@ TEST_F(DimensionEditTest, ReinforcementLengthInWholeMillimetres) {
         double drawn;
         int32_t whole;
     };
-    const Case cases[] = {{1500, 1500},         {1499.9999999, 1500}, {1500.0000001, 1500},
-                          {1499.9999, 1499},    {1499.5, 1499},       {1499.99999, 1499},
-                          {0.00000001, 0}};
+    const Case cases[] = {{1500, 1500},   {1499.9999999, 1500}, {1500.0000001, 1500}, {1499.9999, 1499},
+                          {1499.5, 1499}, {1499.99999, 1499},   {0.00000001, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.drawn);
         resetDesignState();

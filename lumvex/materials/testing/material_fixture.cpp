@@ -69,8 +69,8 @@ bool MaterialFixture::copyFrom(const std::string& otherRunDirectory, const std::
     return common::fs::copyFile(common::fs::joinPath(otherRunDirectory, name), path(name));
 }
 
-MaterialLine testProfileLine(const std::string& part, double length, int32_t quantity, const std::string& category,
-                             const std::string& system) {
+MaterialLine testProfileLine(const std::string& part, double length, int32_t quantity,
+                             const std::string& category, const std::string& system) {
     MaterialLine l;
     l.name = part + "料";
     l.code = part;

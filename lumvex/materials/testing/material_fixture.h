@@ -68,8 +68,8 @@ class MaterialFixture {
 };
 
 // A profile line cut for a part: named "<part>料", coded as the part, both ends at 45 degrees.
-MaterialLine testProfileLine(const std::string& part, double length, int32_t quantity, const std::string& category,
-                             const std::string& system);
+MaterialLine testProfileLine(const std::string& part, double length, int32_t quantity,
+                             const std::string& category, const std::string& system);
 // A profile as the shipped database describes it: name, code, sections A and B, "白色粉末喷涂".
 inline ProfilePiece shippedProfile(const char* name, const char* code, double sectionA, double sectionB) {
     ProfilePiece p;

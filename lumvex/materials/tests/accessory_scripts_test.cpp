@@ -19,8 +19,8 @@ namespace {
 const char* kCategory = "平开窗系列";
 const char* kSystem = "恒达50平开窗";
 
-MaterialLine profile(const std::string& part, double length, int32_t quantity, const std::string& category = kCategory,
-                     const std::string& system = kSystem) {
+MaterialLine profile(const std::string& part, double length, int32_t quantity,
+                     const std::string& category = kCategory, const std::string& system = kSystem) {
     return testProfileLine(part, length, quantity, category, system);
 }
 
@@ -117,7 +117,8 @@ TEST_F(AccessoryScriptsTest, AttributePairsAndTokens) {
                             "名称 执手 规格 HS-1 技术要求 防锈 单位 个 备注 左右各一 窗框 数量\r\n"
                             "名称 A 名称 B 单位\r\n"
                             "数量 长度 名称\r\n"
-                            "\xA1\xA1 名称  C\xA1\xA1" "D   窗框  数量 \xA1\xA1\r\n"
+                            "\xA1\xA1 名称  C\xA1\xA1"
+                            "D   窗框  数量 \xA1\xA1\r\n"
                             "名称 E\t窗框 数量\r\n"
                             "名称 F 窗框\t数量\r\n"
                             "\r\n"
@@ -138,7 +139,9 @@ TEST_F(AccessoryScriptsTest, AttributePairsAndTokens) {
     EXPECT_EQ(accessoryLines[2].quantity, 0.0);
     EXPECT_EQ(accessoryLines[2].name, "");
     // Full-width spaces are trimmed at the ends and separate nothing inside; runs of spaces are one.
-    EXPECT_EQ(accessoryLines[3].name, "C\xA1\xA1" "D");
+    EXPECT_EQ(accessoryLines[3].name,
+              "C\xA1\xA1"
+              "D");
     EXPECT_EQ(accessoryLines[3].quantity, 3.0);
     // A tab inside a token: "E\t窗框" is one token, so 数量 has no part before it.
     EXPECT_EQ(accessoryLines[4].name, "E\t窗框");
@@ -165,7 +168,8 @@ TEST_F(AccessoryScriptsTest, TrimmingNeverCutsACharacterInTwo) {
 TEST_F(AccessoryScriptsTest, EveryScriptOfTheDatabaseRunsInRecordOrder) {
     profileLines = {profile("窗框", 1000, 4), profile("推拉窗框", 900, 2, "推拉窗系列", "恒达88推拉窗")};
     ASSERT_TRUE(writeScripts({
-        {kCategory, kSystem, common::FieldValue::byteString("名称 执手 窗框 数量/4\r\n名称 合页 窗框 数量\r\n")},
+        {kCategory, kSystem,
+         common::FieldValue::byteString("名称 执手 窗框 数量/4\r\n名称 合页 窗框 数量\r\n")},
         {"推拉窗系列", "恒达88推拉窗", common::FieldValue::byteString("名称 螺钉 推拉窗框 数量*4")},
         {kCategory, kSystem, common::FieldValue::byteString("名称 角码 窗框 数量")},
         {kCategory, "未用系统", common::FieldValue::byteString("名称 滑轮 窗框 数量")},
@@ -174,8 +178,8 @@ TEST_F(AccessoryScriptsTest, EveryScriptOfTheDatabaseRunsInRecordOrder) {
     calculateAccessories(evaluator, fixture.runDirectory());
     std::vector<std::pair<std::string, double>> got;
     for (const AccessoryLine& l : accessoryLines) got.emplace_back(l.name, l.quantity);
-    std::vector<std::pair<std::string, double>> want = {
-        {"执手", 1}, {"合页", 4}, {"", 0}, {"螺钉", 8}, {"角码", 4}, {"滑轮", 0}};
+    std::vector<std::pair<std::string, double>> want = {{"执手", 1}, {"合页", 4}, {"", 0},
+                                                        {"螺钉", 8}, {"角码", 4}, {"滑轮", 0}};
     EXPECT_EQ(got, want);
     EXPECT_TRUE(dialogs.boxes.empty());
 }

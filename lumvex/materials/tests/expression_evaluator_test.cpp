@@ -49,10 +49,9 @@ TEST(ExpressionEvaluatorTest, OutOfRangeNumbersGoByTheirValueNotTheirSpelling) {
 
 TEST(ExpressionEvaluatorTest, AnythingElseCountsAsZero) {
     const char* cases[] = {
-        "",        "4*x",      "4*",     "*2",      "(1+2",    "1+2)",      "1/0",      "0/0",
-        "1e400",   "1e999*0",  "inf",    "nan",     "0x10",    "4%3",       "2**3",     "1,5",
-        "1e",      "1e+",      ".",      "4 4",     "alert(1)", "4;5",      "4*２",     "１+1",
-        "Math.PI", "4\n+1",   "+4",
+        "",        "4*x", "4*",       "*2",   "(1+2", "1+2)", "1/0",     "0/0",   "1e400",
+        "1e999*0", "inf", "nan",      "0x10", "4%3",  "2**3", "1,5",     "1e",    "1e+",
+        ".",       "4 4", "alert(1)", "4;5",  "4*２", "１+1", "Math.PI", "4\n+1", "+4",
     };
     ExpressionEvaluator evaluator;
     for (const char* text : cases) EXPECT_EQ(evaluator.evaluate(text), 0.0) << text;

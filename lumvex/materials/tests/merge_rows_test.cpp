@@ -89,7 +89,8 @@ TEST_F(MergeRowsTest, ALineAbsorbsOnlyLinesEqualToItself) {
 }
 
 TEST_F(MergeRowsTest, GlassMergesBySizeAndNameWhateverItsKind) {
-    glassLines = {glass(600, 800, "扇玻璃", 1), glass(600, 800.00000005, "固定玻璃", 2), glass(600, 801, "扇玻璃", 1)};
+    glassLines = {glass(600, 800, "扇玻璃", 1), glass(600, 800.00000005, "固定玻璃", 2),
+                  glass(600, 801, "扇玻璃", 1)};
     GlassLine other = glass(600, 800, "扇玻璃");
     other.name = "6mm白玻";
     glassLines.push_back(other);

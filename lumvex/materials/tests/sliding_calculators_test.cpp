@@ -73,8 +73,8 @@ class SlidingCalculatorsTest : public ::testing::Test {
         return e.number;
     }
 
-    DesignElement& add(ElementKind kind, int32_t orientation, double drawn, AnglePair angles, double a, double b,
-                       int32_t side = 0) {
+    DesignElement& add(ElementKind kind, int32_t orientation, double drawn, AnglePair angles, double a,
+                       double b, int32_t side = 0) {
         DesignElement e;
         e.number = static_cast<int32_t>(designState.designElements.size()) + 1;
         e.kind = kind;
@@ -394,7 +394,8 @@ TEST_F(SlidingSashTest, CarriedValuesStartAfreshInEveryCalculation) {
 class SlidingFixedPaneTest : public SlidingCalculatorsTest {
   protected:
     // A pane with left 1000 and top/bottom 900 between two neighbours given per side.
-    void buildPane(ElementKind frameKind, ElementKind leftEnds, ElementKind bottomEnd1, ElementKind bottomEnd2) {
+    void buildPane(ElementKind frameKind, ElementKind leftEnds, ElementKind bottomEnd1,
+                   ElementKind bottomEnd2) {
         holder(frameKind);
         const int32_t horizontalNeighbour = add(leftEnds, kHorizontal, 1500, {90, 90}, 50, 30).number;
         const int32_t end1 = add(bottomEnd1, kVertical, 1000, {90, 90}, 50, 30).number;

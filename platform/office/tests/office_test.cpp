@@ -165,18 +165,20 @@ TEST_F(OfficeTest, BlockWriteKeepsTheNumberAndLiteralTextRule) {
     Workbook book = office->openWorkbook(xls);
     EXPECT_EQ(office->openDocumentCount(), 1);
     Worksheet sheet = book.sheet(1);
-    sheet.setValues("B1", {{"12", "0012", "=SUM(B1:B2)"}, {"260.9", "2024-05-07", "推拉窗系列"}, {"", "-3.5", "50%"}});
+    sheet.setValues(
+        "B1", {{"12", "0012", "=SUM(B1:B2)"}, {"260.9", "2024-05-07", "推拉窗系列"}, {"", "-3.5", "50%"}});
     sheet.setFormula("E1", "=SUM(B1:C3)");  // only the plain numbers count
     sheet.setValues("B5", {});              // nothing to write
     float h = sheet.rowHeight("A4");
-    sheet.setRowHeight("A1:A3", 21.5f);     // the rows of a block together
+    sheet.setRowHeight("A1:A3", 21.5f);  // the rows of a block together
     for (const char* row : {"A1", "A2", "A3"}) EXPECT_NEAR(sheet.rowHeight(row), 21.5f, 0.1f) << row;
     EXPECT_NEAR(sheet.rowHeight("A4"), h, 0.1f);
     EXPECT_THROW(sheet.setValues("B5", {{"1", "2"}, {"3"}}), OfficeError);  // rows of unequal length
     book.save();
     book.close();
     EXPECT_EQ(office->openDocumentCount(), 0);
-    EXPECT_EQ(csv(xls, 1), "title,12,0012,=SUM(B1:B2),269.4\n" + std::string(U8(u8"model,260.9,2024-05-07,推拉窗系列,\n")) +
+    EXPECT_EQ(csv(xls, 1), "title,12,0012,=SUM(B1:B2),269.4\n" +
+                               std::string(U8(u8"model,260.9,2024-05-07,推拉窗系列,\n")) +
                                "total,,-3.5,50%,\n");
 }
 
@@ -377,7 +379,7 @@ TEST_F(OfficeTest, ShowToUserSavesClosesAndOpensTheFileKeepingTheInstance) {
     Workbook book = office->openWorkbook(xls);
     book.sheet(1).setValue("A1", "shown");
     book.showToUser();
-    EXPECT_TRUE(office->running());           // kept for the next command
+    EXPECT_TRUE(office->running());          // kept for the next command
     EXPECT_THROW(book.save(), OfficeError);  // closed in our instance
     setDesktopOpener(nullptr);
     ASSERT_EQ(opened.size(), 1u);
