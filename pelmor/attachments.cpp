@@ -74,7 +74,12 @@ bool detachProfile(const std::string& path, int32_t recordNumber) {
     }
     int64_t id = materialIdOf(db);
     db.writeField(field::kAttachmentIds, std::string());
-    int32_t count = db.recordCount();
+    removeFromAttachmentLists(db, id);
+    return closeAfterWrite(path);
+}
+
+void removeFromAttachmentLists(common::RecordDatabase& db, int64_t id) {
+    const int32_t count = db.recordCount();
     for (int32_t n = 1; n <= count; ++n) {
         db.goToRecord(n);
         std::string list = db.readText(field::kAttachmentIds);
@@ -82,7 +87,6 @@ bool detachProfile(const std::string& path, int32_t recordNumber) {
         if (common::idListContains(list, id))
             db.writeField(field::kAttachmentIds, common::idListRemove(list, id));
     }
-    return closeAfterWrite(path);
 }
 
 void updateAttachMenus(QAction* reattach, QAction* detach, bool rowAndSystemSelected,

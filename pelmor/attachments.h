@@ -12,6 +12,10 @@
 #include "pelmor/material_store.h"
 #include "platform/qt_grid.h"
 
+namespace common {
+class RecordDatabase;
+}
+
 class QAction;
 class QCheckBox;
 class QLineEdit;
@@ -35,6 +39,11 @@ struct AttachmentRequest {
 // exists or the file cannot be stored.
 bool reattachProfile(const std::string& path, int64_t parentMaterialId, int64_t attachedMaterialId,
                      bool follow, double customLength, int32_t multiplier);
+
+// In the material database open in the record database: the ID leaves the attachment list of every
+// material that lists it (attached profiles hold their main profile's ID there and are left alone).
+// The current record changes.
+void removeFromAttachmentLists(common::RecordDatabase& db, int64_t id);
 
 // Detaches the attached profile at `recordNumber` from every main profile: its own link is emptied
 // and its ID leaves every main profile's list; nothing for another material. False when the file

@@ -62,19 +62,22 @@ void MaterialEditor::loadAccessoryScript() {
 
 void MaterialEditor::highlightWholeScript() { scriptEditor_->highlightWholeScript(); }
 
-// The panes go back to the system they were loaded from, never to one whose data they do not hold.
-bool MaterialEditor::saveGlassTypes() {
+// The panes go back to the system they were loaded from, never to one whose data they do not hold;
+// while no system is selected there is none to save to.
+std::pair<std::string, std::optional<std::string>> MaterialEditor::paneSystem() const {
     std::optional<std::string> system;
     if (hasSystem() && shownSystem_) system = shownSystem_->system;
-    return pelmor::saveGlassTypes(glassGrid_->grid(), paths_.glassTypesFile(),
-                                  shownSystem_ ? shownSystem_->category : currentCategory(), system);
+    return {shownSystem_ ? shownSystem_->category : currentCategory(), system};
+}
+
+bool MaterialEditor::saveGlassTypes() {
+    const auto [category, system] = paneSystem();
+    return pelmor::saveGlassTypes(glassGrid_->grid(), paths_.glassTypesFile(), category, system);
 }
 
 bool MaterialEditor::saveAccessoryScript() {
-    std::optional<std::string> system;
-    if (hasSystem() && shownSystem_) system = shownSystem_->system;
-    return scriptEditor_->saveAccessoryScript(
-        paths_.scriptsFile(), shownSystem_ ? shownSystem_->category : currentCategory(), system);
+    const auto [category, system] = paneSystem();
+    return scriptEditor_->saveAccessoryScript(paths_.scriptsFile(), category, system);
 }
 
 void MaterialEditor::updateAttachMenus() {

@@ -6,6 +6,7 @@
 #include <QList>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "pelmor/database_paths.h"
 #include "pelmor/material_list.h"
@@ -133,6 +134,8 @@ class MaterialEditor : public QDialog {
     void buildMenus();
     void selectSystemRow(int row);  // selects without running onSystemSelected
     QListWidgetItem* selectedSystemItem() const;
+    // The category and system the glass types and script are saved to.
+    std::pair<std::string, std::optional<std::string>> paneSystem() const;
 
     DatabasePaths paths_;
     QComboBox* categoryBox_ = nullptr;

@@ -16,6 +16,7 @@
 #include "common/record_db.h"
 #include "common/record_db_layouts.h"
 #include "common/texts.h"
+#include "pelmor/attachments.h"
 #include "pelmor/material_editor.h"
 #include "pelmor/material_list.h"
 #include "platform/qt_text.h"
@@ -251,15 +252,9 @@ bool MaterialWindow::writeMaterialRecord(const std::string& name, const std::str
     MaterialColumns columns = materialColumns(db);
     if (wasAttached && part != kAttachedPart) {
         // No longer an attached profile: no main profile may list it, or the calculation would still
-        // cut it with every main profile and deleting one would delete it too.
-        for (int32_t n = 1; n <= db.recordCount(); ++n) {
-            if (n == record) continue;
-            db.goToRecord(n);
-            std::string list = db.readText(mat::kAttachmentIds);
-            if (list.empty() || db.readText(mat::kApplicationPart) == kAttachedPart) continue;
-            if (common::idListContains(list, id))
-                db.writeField(mat::kAttachmentIds, common::idListRemove(list, id));
-        }
+        // cut it with every main profile and deleting one would delete it too. Its own list was just
+        // emptied above.
+        removeFromAttachmentLists(db, id);
     }
     if (link) {
         if (std::optional<int32_t> main = common::findMaterialById(db, pending_->mainMaterialId)) {

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "common/dialogs.h"
+#include "common/drawing_sheet.h"
 #include "common/texts.h"
 #include "platform/bmp.h"
 #include "tavrin/design_data.h"
@@ -22,20 +23,15 @@ namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-// What fits on a design's sheet: glass lines in H5:K18 (row 19 holds the overall sizes), accessory
-// lines in B24:F31 and then H24:L31 (row 23 holds the headings, row 32 the footer).
-constexpr size_t kGlassRows = 14;
-constexpr size_t kAccessoryRowsPerBlock = 8;
-
 // The lines of one design that its sheet had no room for.
 struct LeftOut {
     std::string sheetName;
-    size_t glass = 0;
-    size_t accessories = 0;
+    std::string lines;  // common::SheetLines::leftOutText
 };
 
-LeftOut writeDesign(Worksheet& sheet, const LoadedDesign& d) {
-    LeftOut leftOut;
+// Writes the design's sheet; the lines its lists had no room for are counted in the result.
+common::SheetLines writeDesign(Worksheet& sheet, const LoadedDesign& d) {
+    common::SheetLines lines;
     if (!d.profileLines.empty()) {
         Rows rows;
         for (const ProfileLine& p : d.profileLines)
@@ -43,30 +39,15 @@ LeftOut writeDesign(Worksheet& sheet, const LoadedDesign& d) {
                             common::intToText(p.quantity), angleText(p)});
         sheet.setValues("N3", rows);
     }
-    if (!d.glassLines.empty()) {
-        Rows rows;
-        for (const GlassLine& g : d.glassLines) {
-            if (rows.size() == kGlassRows) {
-                ++leftOut.glass;
-                continue;
-            }
-            rows.push_back({common::doubleToText(g.width), common::doubleToText(g.height),
-                            common::intToText(g.count), g.name});
-        }
-        sheet.setValues("H5", rows);
-    }
-    Rows left, right;
-    for (const AccessoryLine& a : d.accessoryLines) {
-        Rows& block = left.size() < kAccessoryRowsPerBlock ? left : right;
-        if (block.size() == kAccessoryRowsPerBlock) {
-            ++leftOut.accessories;
-            continue;
-        }
-        block.push_back({a.name, a.standard, a.unit, common::doubleToText(common::roundTo(a.quantity, 1)),
-                         a.requirement});
-    }
-    if (!left.empty()) sheet.setValues("B24", left);
-    if (!right.empty()) sheet.setValues("H24", right);
+    for (const GlassLine& g : d.glassLines)
+        lines.addGlass({common::doubleToText(g.width), common::doubleToText(g.height),
+                        common::intToText(g.count), g.name});
+    if (!lines.glass().empty()) sheet.setValues("H5", lines.glass());
+    for (const AccessoryLine& a : d.accessoryLines)
+        lines.addAccessory({a.name, a.standard, a.unit, common::doubleToText(common::roundTo(a.quantity, 1)),
+                            a.requirement});
+    if (!lines.leftAccessories().empty()) sheet.setValues("B24", lines.leftAccessories());
+    if (!lines.rightAccessories().empty()) sheet.setValues("H24", lines.rightAccessories());
     sheet.setValue("I2", common::intToText(d.quantity));
     sheet.setValue("G2", d.code);
     sheet.setValue("C32", d.project);
@@ -74,19 +55,14 @@ LeftOut writeDesign(Worksheet& sheet, const LoadedDesign& d) {
     sheet.setValue("I19", common::doubleToText(d.height));
     if (!d.profileLines.empty()) sheet.setValue("J2", d.profileLines.front().surface);
     sheet.setValue("F1", d.system);
-    return leftOut;
+    return lines;
 }
 
 // One message for the whole export naming every sheet that could not take all its lines.
 void warnLeftOutLines(const std::vector<LeftOut>& leftOut) {
     if (leftOut.empty()) return;
     std::string text = "以下门窗的材料行在图纸上放不下,没有写入图纸(玻璃采购单和配件领料单列出全部的行):";
-    for (const LeftOut& l : leftOut) {
-        text += "\r\n" + l.sheetName + ":";
-        if (l.glass > 0) text += " 玻璃 " + common::intToText(static_cast<int64_t>(l.glass)) + " 行";
-        if (l.accessories > 0)
-            text += " 配件 " + common::intToText(static_cast<int64_t>(l.accessories)) + " 行";
-    }
+    for (const LeftOut& l : leftOut) text += "\r\n" + l.sheetName + ":" + l.lines;
     common::messageBox(text, common::kOk | common::kIconWarning, "提示信息:");
 }
 
@@ -150,17 +126,17 @@ void exportDrawingTable(const std::string& dataFileList, const std::string& temp
                 book.copyFirstSheetToEnd();
                 Worksheet sheet = book.sheet(i + 1);
                 sheet.activate();
-                LeftOut left = writeDesign(sheet, design);
-                left.sheetName = design.code;
+                const common::SheetLines lines = writeDesign(sheet, design);
+                std::string sheetName = design.code;
                 for (const std::string& name : sheetNameCandidates(design.code, book.sheetCount())) {
                     if (taken.count(name)) continue;
                     if (sheet.rename(name)) {
                         taken.insert(name);
-                        left.sheetName = name;
+                        sheetName = name;
                         break;
                     }
                 }
-                if (left.glass > 0 || left.accessories > 0) leftOut.push_back(left);
+                if (lines.anyLeftOut()) leftOut.push_back({sheetName, lines.leftOutText()});
                 if (platform::decodeBmp(design.picture)) {
                     std::string picture = pictures.write(design.picture, ".bmp");
                     if (picture.empty()) throw OfficeError("无法写入临时图片文件");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/dialogs.h"
+#include "common/drawing_sheet.h"
 #include "common/fs.h"
 #include "common/ini.h"
 #include "common/texts.h"
@@ -32,10 +33,6 @@ void warn(const std::string& text) { common::messageBox(text, common::kOk | comm
 constexpr int kColumnB = 2;
 constexpr int kColumnH = 8;
 constexpr int kColumnN = 14;
-// What fits on the sheet: glass lines in H5:K18 (row 19 holds the overall sizes), accessory lines
-// in B24:F31 and then H24:L31 (row 23 holds the headings, row 32 the footer).
-constexpr size_t kGlassRows = 14;
-constexpr size_t kAccessoryRowsPerBlock = 8;
 
 // A new empty file in the folder for the workbook being written; empty when none can be made. The
 // name is made unique by the system, so no report of any code is ever taken for it.
@@ -144,14 +141,9 @@ bool DrawingReport::buildDrawingSheet(const std::string& projectName, const std:
     } catch (const OfficeError& e) {
         warn("报表已保存: " + target + "\r\n" + e.what());
     }
-    if (leftOutGlass_ > 0 || leftOutAccessories_ > 0) {
-        std::string text = "门窗“" + code + "”的材料行在图纸上放不下,没有写入图纸:";
-        if (leftOutGlass_ > 0)
-            text += " 玻璃 " + common::intToText(static_cast<int64_t>(leftOutGlass_)) + " 行";
-        if (leftOutAccessories_ > 0)
-            text += " 配件 " + common::intToText(static_cast<int64_t>(leftOutAccessories_)) + " 行";
-        common::messageBox(text, common::kOk | common::kIconWarning, "提示信息:");
-    }
+    if (!leftOut_.empty())
+        common::messageBox("门窗“" + code + "”的材料行在图纸上放不下,没有写入图纸:" + leftOut_,
+                           common::kOk | common::kIconWarning, "提示信息:");
     return true;
 }
 
@@ -164,31 +156,18 @@ void DrawingReport::writeCells(const std::string& projectName) {
     setSheetRows(kColumnN, 3, profiles);
 
     // Lines beyond the room of their list are counted, never written over another list.
-    leftOutGlass_ = leftOutAccessories_ = 0;
-    Rows glass;
-    for (const GlassLine& line : glassLines) {
-        if (glass.size() == kGlassRows) {
-            ++leftOutGlass_;
-            continue;
-        }
-        glass.push_back({common::doubleToText(line.width), common::doubleToText(line.height),
-                         common::intToText(line.count), line.name});
-    }
-    setSheetRows(kColumnH, 5, glass);
-
-    Rows left, right;
-    for (const AccessoryLine& line : accessoryLines) {
-        if (!isShownAccessory(line)) continue;
-        Rows& block = left.size() < kAccessoryRowsPerBlock ? left : right;
-        if (block.size() == kAccessoryRowsPerBlock) {
-            ++leftOutAccessories_;
-            continue;
-        }
-        block.push_back({line.name, line.standard, line.unit,
-                         common::doubleToText(common::roundTo(line.quantity, 1)), line.requirement});
-    }
-    setSheetRows(kColumnB, 24, left);
-    setSheetRows(kColumnH, 24, right);
+    common::SheetLines lines;
+    for (const GlassLine& line : glassLines)
+        lines.addGlass({common::doubleToText(line.width), common::doubleToText(line.height),
+                        common::intToText(line.count), line.name});
+    setSheetRows(kColumnH, 5, lines.glass());
+    for (const AccessoryLine& line : accessoryLines)
+        if (isShownAccessory(line))
+            lines.addAccessory({line.name, line.standard, line.unit,
+                                common::doubleToText(common::roundTo(line.quantity, 1)), line.requirement});
+    setSheetRows(kColumnB, 24, lines.leftAccessories());
+    setSheetRows(kColumnH, 24, lines.rightAccessories());
+    leftOut_ = lines.leftOutText();
 
     const DesignHeader& header = designState.header;
     setSheetCell("I2", common::intToText(header.quantity));

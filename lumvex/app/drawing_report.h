@@ -49,9 +49,9 @@ class DrawingReport {
     std::optional<platform::office::Workbook> workbook_;
     std::optional<platform::office::Worksheet> sheet_;
     std::string picturePath_;  // the temporary picture file, removed when the report is done
-    // Lines the sheet had no room for, told to the user once the report is saved.
-    size_t leftOutGlass_ = 0;
-    size_t leftOutAccessories_ = 0;
+    // The lines the sheet had no room for (common::SheetLines::leftOutText), told to the user once
+    // the report is saved; empty when every line is on the sheet.
+    std::string leftOut_;
 };
 
 // The command "输出编辑图形到报表": refuses an empty drawing with "当前没有绘制任何图形!", otherwise
