@@ -1,6 +1,10 @@
 # Helpers shared by every directory: test programs and deliverables placed in the run directory.
 find_package(GTest REQUIRED)
 
+# The offscreen platform on a screen of the given size (the files hold its layout).
+set(LUMVEX_OFFSCREEN_1600x1000 "offscreen:configfile=${CMAKE_SOURCE_DIR}/platform/testing/offscreen_1600x1000.json")
+set(LUMVEX_OFFSCREEN_1366x768 "offscreen:configfile=${CMAKE_SOURCE_DIR}/platform/testing/offscreen_1366x768.json")
+
 # lumvex_test(<name> SOURCES ... LIBS ... [LABELS ...] [QT])
 # One CTest entry per test program, so a program that owns an expensive resource
 # (an office instance) starts it once.
@@ -11,7 +15,8 @@ function(lumvex_test name)
   add_test(NAME ${name} COMMAND ${name})
   set(env "LUMVEX_RUN_DIR=${LUMVEX_RUN_DIR}" "LUMVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   if(T_QT)
-    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+    # Windows are shown on an offscreen screen of a shop's size, as the program's own windows fit it.
+    list(APPEND env "QT_QPA_PLATFORM=${LUMVEX_OFFSCREEN_1600x1000}")
   endif()
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
   if(T_LABELS)

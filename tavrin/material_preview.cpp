@@ -6,6 +6,7 @@
 
 #include "common/texts.h"
 #include "platform/qt_material_lists.h"
+#include "platform/qt_screen.h"
 #include "platform/qt_text.h"
 #include "tavrin/design_data.h"
 
@@ -25,6 +26,7 @@ DataFilePreview::DataFilePreview() {
     profiles_ = lists.profiles;
     accessories_ = lists.accessories;
     glass_ = lists.glass;
+    platform::placeOnScreen(*this);
 }
 
 void openMaterialPreview(const std::string& path) {

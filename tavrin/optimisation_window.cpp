@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "common/dialogs.h"
+#include "platform/qt_screen.h"
 #include "platform/qt_text.h"
 #include "tavrin/host.h"
 #include "tavrin/plan_window.h"
@@ -31,6 +32,7 @@ OptimisationSettingsWindow::OptimisationSettingsWindow(std::unique_ptr<Optimisat
     layout->addWidget(table_);
     confirm_ = new QPushButton(platform::toQString("确 定"), this);
     confirm_->setGeometry(412, 436, 96, 32);
+    platform::placeOnScreen(*this);
     fillOptimisationGrid(grid_, *run_);
     for (int c = 1; c < 7; ++c) grid_.setColumnWidth(c, 70);  // all seven columns in view
     grid_.setCellEventHandler(

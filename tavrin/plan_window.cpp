@@ -9,6 +9,7 @@
 #include "common/dialogs.h"
 #include "common/texts.h"
 #include "platform/qt_dialogs.h"
+#include "platform/qt_screen.h"
 #include "platform/qt_text.h"
 #include "tavrin/plan_document.h"
 #include "tavrin/progress_window.h"
@@ -42,6 +43,7 @@ CuttingPlanWindow::CuttingPlanWindow(std::vector<OptimisationResult> plans, std:
     printCurrent_ = button(this, "当前打印", 688, 608, 88, 32);
     printAll_ = button(this, "全部打印", 800, 608, 88, 32);
     resize(896, 676);
+    platform::placeOnScreen(*this);
     connect(cancel_, &QPushButton::clicked, this, [this] { closePlanWindow(); });
     connect(save_, &QPushButton::clicked, this, [this] { savePlansAsDocument(); });
     connect(printCurrent_, &QPushButton::clicked, this, [this] { printCurrentPlan(); });

@@ -2,10 +2,6 @@
 // the hand-over of a saved file to the desktop.
 #include "tavrin/report_support.h"
 
-#include <QDesktopServices>
-#include <QString>
-#include <QUrl>
-
 #include "common/dialogs.h"
 #include "common/fs.h"
 
@@ -31,8 +27,7 @@ void showSavedFile(const std::string& path) {
 }
 
 void showSavedFolder(const std::string& folder) {
-    const std::string osPath = common::fs::toOsPath(folder).string();
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(osPath))))
+    if (!platform::office::openOnDesktop(common::fs::toOsPath(folder).string()))
         showSavedButNotShown(folder, "但桌面打不开这个文件夹(xdg-open 没有打开它),请自行打开。");
 }
 

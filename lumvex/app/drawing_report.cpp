@@ -18,6 +18,7 @@
 #include "lumvex/materials/material_lines.h"
 #include "lumvex/model/design_state.h"
 #include "platform/qt_canvas.h"
+#include "platform/qt_progress_window.h"
 
 namespace lumvex {
 
@@ -110,6 +111,11 @@ bool DrawingReport::buildDrawingSheet(const std::string& projectName, const std:
     RemovedAtEnd work{newWorkFile(reportFolder)};
     if (work.path.empty()) return fail("不能在报表目录中写入文件。");
     if (!common::fs::copyFile(templatePath, work.path)) return fail("无法复制报表模板文件: " + templatePath);
+    // The first report of a run starts the office, which takes seconds: the progress window is
+    // painted first, over a main window painted without the menu the command came from.
+    std::optional<platform::ProgressWindow> progress(std::in_place, true);
+    progress->setRange(0, 1);
+    progress->showPainted();
     try {
         platform::office::Office& office = platform::office::sharedOffice();
         office.ensureRunning();
@@ -122,12 +128,15 @@ bool DrawingReport::buildDrawingSheet(const std::string& projectName, const std:
         // template's name on the sheet; the report is written all the same.
         sheet_->rename(code);
         insertDesignPicture();
+        progress->setStep("正在导出数据-", 1);
         workbook_->save();
         workbook_->close();
     } catch (const OfficeError& e) {
         closeWorkbook();
+        progress.reset();
         return fail(e.what());
     }
+    progress.reset();
     closeWorkbook();
     common::fs::deleteFile(picturePath_);
     picturePath_.clear();

@@ -1,10 +1,8 @@
 #include "lumvex/app/loading_window.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
-#include <QScreen>
 
 #include "common/fs.h"
 #include "common/texts.h"
@@ -12,6 +10,7 @@
 #include "lumvex/editor/design_file.h"
 #include "lumvex/editor/qt_design_list.h"
 #include "platform/jpeg.h"
+#include "platform/qt_screen.h"
 #include "platform/qt_text.h"
 
 extern const unsigned char kSplashJpeg[];
@@ -40,9 +39,8 @@ LoadingWindow::LoadingWindow(std::vector<CategoryFolder> categories, int32_t fil
         auto* canvas = new QLabel(this);
         canvas->setGeometry(0, 0, splash.width(), splash.height());
         canvas->setPixmap(QPixmap::fromImage(splash));
-        if (QScreen* screen = QGuiApplication::primaryScreen())
-            move(screen->availableGeometry().center() - rect().center());
     }
+    platform::placeOnScreen(*this);
     progress_ = new QProgressBar(this);
     progress_->setGeometry(112, 288, 504, 72);
     progress_->setTextVisible(false);

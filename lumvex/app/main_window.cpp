@@ -32,6 +32,7 @@
 #include "lumvex/materials/material_calculator.h"
 #include "lumvex/model/design_state.h"
 #include "platform/qt_grid.h"
+#include "platform/qt_screen.h"
 #include "platform/qt_text.h"
 
 namespace lumvex {
@@ -177,7 +178,8 @@ MainWindow::MainWindow(std::string runDirectory, QWidget* parent)
         tabs_->setCurrentIndex(1);
         lockHeaderGrid(false);
     };
-    setGeometry(50, 50, 1445, 808);
+    resize(1445, 808);
+    platform::placeOnScreen(*this, QPoint(50, 50));
 }
 
 MainWindow::~MainWindow() {
@@ -348,8 +350,10 @@ void MainWindow::buildMenus() {
     QAction* preview = drawing->addAction(q("材料预览"));
     preview->setToolTip(q("预览当前图形型材信息"));
     connect(preview, &QAction::triggered, this, [this] {
-        MaterialCalculator(runDirectory_).calculateMaterials();
-        previewMaterials();
+        runCommand([this] {
+            MaterialCalculator(runDirectory_).calculateMaterials();
+            previewMaterials();
+        });
     });
     drawing->addSeparator();
     QAction* cad = drawing->addAction(q("图形->CAD"));
@@ -713,9 +717,11 @@ void MainWindow::showListMenu(QtDesignList* list, const QPoint& at) {
     QMenu menu(this);
     menu.addAction(q("复制门窗"), this, &MainWindow::copyDesign);
     menu.addAction(q("删除门窗"), this, &MainWindow::deleteDesigns);
-    menu.addAction(q("预览材料信息"), this, &MainWindow::previewMaterials);
-    menu.addAction(q("当前选择到报表"), this, [this] { exportSelectedToReport(outputContext()); });
-    menu.addAction(q("当前选择优化"), this, [this] { optimiseSelectedInList(outputContext()); });
+    menu.addAction(q("预览材料信息"), this, [this] { runCommand([this] { previewMaterials(); }); });
+    menu.addAction(q("当前选择到报表"), this,
+                   [this] { runCommand([this] { exportSelectedToReport(outputContext()); }); });
+    menu.addAction(q("当前选择优化"), this,
+                   [this] { runCommand([this] { optimiseSelectedInList(outputContext()); }); });
     menu.exec(list->viewport()->mapToGlobal(at));
 }
 

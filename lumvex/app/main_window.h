@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QMainWindow>
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -134,6 +135,11 @@ class MainWindow : public QMainWindow {
     // Category list views are made here only: tagged, and their events routed to the same handlers.
     QtDesignList* makeCategoryList(const std::string& project, const std::string& category);
 
+    // Runs a command that may let window events run meanwhile (a progress window, a library's
+    // window). A close of this window during the command hides it; the window goes only once the
+    // command has returned, so the command never reaches a deleted window.
+    void runCommand(const std::function<void()>& command);
+
     // The report, optimisation, preview and CAD commands read the window through these.
     OutputContext outputContext();
     PreviewRequest previewRequest() const;
@@ -144,6 +150,9 @@ class MainWindow : public QMainWindow {
     std::array<SystemCombo*, 4>& systemCombos() { return systemCombos_; }
     // Status bar part 0: messages and the count line.
     QString statusMessage() const;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     void buildLayout();
@@ -178,6 +187,8 @@ class MainWindow : public QMainWindow {
     std::vector<CategoryList> categoryLists_;
     QtDesignList* activeCategoryList_ = nullptr;
     int32_t loadFileCount_ = 0;
+    int runningCommands_ = 0;
+    bool closedDuringCommand_ = false;
 };
 
 // The text of a design row as the loader writes it: "( width × height )  -  quantity 樘" (GBK).

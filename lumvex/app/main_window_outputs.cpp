@@ -1,8 +1,10 @@
 // The main window's report, optimisation, material preview and CAD commands: the menus that offer
 // them and what they read of the window.
 #include <QApplication>
+#include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -23,8 +25,29 @@ QString q(const char* gbk) { return platform::toQString(gbk); }
 
 }  // namespace
 
+void MainWindow::runCommand(const std::function<void()>& command) {
+    ++runningCommands_;
+    command();
+    if (--runningCommands_ == 0 && closedDuringCommand_) {
+        closedDuringCommand_ = false;
+        deleteLater();
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    QMainWindow::closeEvent(event);
+    // Deleted on close as usual, but not while a command still runs below this event.
+    if (event->isAccepted() && runningCommands_ > 0 && testAttribute(Qt::WA_DeleteOnClose)) {
+        setAttribute(Qt::WA_DeleteOnClose, false);
+        closedDuringCommand_ = true;
+    }
+}
+
 void MainWindow::buildOutputMenus() {
-    editor_.cadExport = [this] { CadExport(common::fs::joinPath(runDirectory_, "szwj.ini")).exportToCad(); };
+    editor_.cadExport = [this] {
+        runCommand([this] { CadExport(common::fs::joinPath(runDirectory_, "szwj.ini")).exportToCad(); });
+    };
+    auto command = [this](std::function<void()> run) { return [this, run] { runCommand(run); }; };
 
     // The database, report and optimisation menus stand before the editor's 系统设置(&S).
     QMenu* settings = controls_->menu("系统设置(&S)");
@@ -35,29 +58,32 @@ void MainWindow::buildOutputMenus() {
     };
 
     QMenu* database = addMenu("门窗材料数据库(&V)");
-    database->addAction(q("材料数据编辑"), this, [this] {
-        editMaterialData(outputContext(), *systemCombos_[0], *systemCombos_[1], *systemCombos_[2],
-                         *systemCombos_[3]);
-    });
+    database->addAction(q("材料数据编辑"), this, command([this] {
+                            editMaterialData(outputContext(), *systemCombos_[0], *systemCombos_[1],
+                                             *systemCombos_[2], *systemCombos_[3]);
+                        }));
 
     QMenu* reports = addMenu("材料报表(&Y)");
-    reports->addAction(q("预览当前图形型材信息"), this, &MainWindow::previewMaterials);
-    reports->addAction(q("输出编辑图形到报表"), this, &MainWindow::exportDrawingReport);
-    reports->addAction(q("工程列表选择到报表"), this, [this] { exportSelectedToReport(outputContext()); });
-    reports->addAction(q("工程目录选择到报表"), this, [this] { exportTickedToReport(outputContext()); });
+    reports->addAction(q("预览当前图形型材信息"), this, command([this] { previewMaterials(); }));
+    reports->addAction(q("输出编辑图形到报表"), this, command([this] { exportDrawingReport(); }));
+    reports->addAction(q("工程列表选择到报表"), this,
+                       command([this] { exportSelectedToReport(outputContext()); }));
+    reports->addAction(q("工程目录选择到报表"), this,
+                       command([this] { exportTickedToReport(outputContext()); }));
     QMenu* production = reports->addMenu(q("一键建立生产报表"));
     production->addAction(q("工程列表选择建立"), this,
-                          [this] { buildSelectedProductionReports(outputContext()); });
+                          command([this] { buildSelectedProductionReports(outputContext()); }));
     production->addAction(q("工程目录选择建立"), this,
-                          [this] { buildTickedProductionReports(outputContext()); });
+                          command([this] { buildTickedProductionReports(outputContext()); }));
 
     QMenu* optimise = addMenu("型材优化(&H)");
-    optimise->addAction(q("列表选择优化"), this, [this] { optimiseSelectedInList(outputContext()); });
-    optimise->addAction(q("目录选择优化"), this, [this] { optimiseTickedDesigns(outputContext()); });
+    optimise->addAction(q("列表选择优化"), this,
+                        command([this] { optimiseSelectedInList(outputContext()); }));
+    optimise->addAction(q("目录选择优化"), this, command([this] { optimiseTickedDesigns(outputContext()); }));
 
     if (settings == nullptr) settings = menuBar()->addMenu(q("系统设置(&S)"));
-    settings->addAction(q("门窗参数设置"), this, [] { editSettings(); });
-    settings->addAction(q("修改报表技术说明"), this, [] { editReportNotes(); });
+    settings->addAction(q("门窗参数设置"), this, command([] { editSettings(); }));
+    settings->addAction(q("修改报表技术说明"), this, command([] { editReportNotes(); }));
 
     QMenu* other = menuBar()->addMenu(q("其它功能(&G)"));
     other->addAction(q("图形->CAD"), this, [this] { editor_.exportDrawingToCad(); });
@@ -85,7 +111,10 @@ OutputContext MainWindow::outputContext() {
         context.currentItem = itemText(item);
         if (item->parent() != nullptr) context.currentParent = itemText(item->parent());
     }
-    context.minimiseMainWindow = [this] { showMinimized(); };
+    // A window closed while the command ran stays closed.
+    context.minimiseMainWindow = [window = QPointer<MainWindow>(this)] {
+        if (window != nullptr && window->isVisible()) window->showMinimized();
+    };
     context.processEvents = [] { QApplication::processEvents(); };
     return context;
 }

@@ -8,6 +8,7 @@
 #include "lumvex/app/report_commands.h"
 #include "lumvex/materials/material_lines.h"
 #include "lumvex/model/design_state.h"
+#include "platform/qt_screen.h"
 #include "platform/qt_text.h"
 
 namespace lumvex {
@@ -21,6 +22,7 @@ MaterialPreview::MaterialPreview(std::string runDirectory, QWidget* parent)
     setWindowTitle(platform::toQString(kTitle));
     setModal(true);
     lists_ = platform::makeMaterialLists(this);
+    platform::placeOnScreen(*this);
     fillMaterialPreview();
 }
 

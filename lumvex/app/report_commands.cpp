@@ -7,6 +7,7 @@
 #include "common/fs.h"
 #include "common/ini.h"
 #include "lumvex/materials/profile_database.h"
+#include "platform/office/office.h"
 
 namespace lumvex {
 
@@ -42,9 +43,12 @@ void callXcclbg(const OutputContext& context, const std::string& list, int keepO
                 const std::string& outputFolder, const std::string& reportName) {
     if (list.empty()) return;
     auto xcclbg = common::bindFunction<common::exports::xcclbgFn>("tavrin", "xcclbg");
+    const int shownBefore = platform::office::shownOnDesktopCount();
     xcclbg(list.c_str(), templatePath(context, "BZTK.xls").c_str(), outputFolder.c_str(), reportName.c_str(),
            keepOpen);
-    if (keepOpen == 1 && context.minimiseMainWindow) context.minimiseMainWindow();
+    // The main window makes way for the workbook only when the desktop shows it.
+    if (keepOpen == 1 && platform::office::shownOnDesktopCount() > shownBefore && context.minimiseMainWindow)
+        context.minimiseMainWindow();
 }
 
 void callXcyh(const OutputContext& context, const std::string& list) {

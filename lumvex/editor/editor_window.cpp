@@ -109,11 +109,6 @@ void CanvasWidget::wheelEvent(QWheelEvent* event) {
     event->accept();
 }
 
-void CanvasWidget::enterEvent(QEnterEvent* event) {
-    QWidget::enterEvent(event);
-    if (editor_.toolKind != 0.0f) takeFocus();
-}
-
 void CanvasWidget::takeFocus() {
     // A hidden canvas (the list tab shown) is left alone: it would take the focus when next shown.
     if (isVisible() && !hasFocus()) setFocus(Qt::OtherFocusReason);

@@ -1,13 +1,11 @@
-// The desktop's DXF application: asked with xdg-mime (an argument vector, no shell), opened through
-// the desktop services.
-#include <QDesktopServices>
-#include <QGuiApplication>
+// The desktop's DXF application: asked with xdg-mime (an argument vector, no shell), the drawing
+// handed to it as every file the program shows.
 #include <QProcess>
-#include <QUrl>
 #include <string>
 
 #include "common/fs.h"
 #include "platform/cad/cad_drawing.h"
+#include "platform/office/office.h"
 
 namespace platform::cad {
 
@@ -34,11 +32,6 @@ bool desktopHasDxfApplication() {
     return !query.readAllStandardOutput().trimmed().isEmpty();
 }
 
-bool openWithDesktop(const std::string& osPath) {
-    if (QGuiApplication::instance() == nullptr) return false;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(osPath)));
-}
-
 void setDxfApplicationCheck(DxfApplicationCheck check) { applicationCheck() = std::move(check); }
 void setDxfOpener(DxfOpener open) { opener() = std::move(open); }
 
@@ -46,7 +39,7 @@ bool hasDxfApplication() { return applicationCheck() ? applicationCheck()() : de
 
 bool showDrawing(const std::string& path) {
     std::string osPath = common::fs::toOsPath(path).string();
-    return opener() ? opener()(osPath) : openWithDesktop(osPath);
+    return opener() ? opener()(osPath) : platform::office::openOnDesktop(osPath);
 }
 
 }  // namespace platform::cad

@@ -1,14 +1,60 @@
-// Opens a finished file in the desktop's application for it, through the desktop services.
-#include <QDesktopServices>
-#include <QGuiApplication>
-#include <QUrl>
+// Hands a finished file or a folder to the desktop: xdg-open with the path as its one argument (no
+// shell), judged by how xdg-open ends.
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QProcess>
+#include <QString>
+#include <QTimer>
+#include <atomic>
 #include <string>
 
 namespace platform::office {
 
+namespace {
+
+// xdg-open ends once the desktop has started the application for the file, at once when it finds
+// none (exit code 3) or when it fails (1, 2, 4). Some desktops run the application in the
+// foreground of xdg-open: one still running after this long has started it.
+constexpr int kStartWaitMs = 5000;
+
+}  // namespace
+
 bool openWithDesktop(const std::string& osPath) {
-    if (QGuiApplication::instance() == nullptr) return false;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(osPath)));
+    if (QCoreApplication::instance() == nullptr) return false;
+    auto* process = new QProcess;
+    process->setProgram(QStringLiteral("xdg-open"));
+    process->setArguments({QString::fromStdString(osPath)});
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->setStandardInputFile(QProcess::nullDevice());
+
+    // Window events are painted meanwhile; the user's input waits until the answer is known.
+    QEventLoop loop;
+    bool failedToStart = false;
+    QObject::connect(process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(process, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) {
+            failedToStart = true;
+            loop.quit();
+        }
+    });
+    QTimer::singleShot(kStartWaitMs, &loop, &QEventLoop::quit);
+    process->start();
+    if (process->state() != QProcess::NotRunning || !failedToStart)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+
+    if (failedToStart) {
+        delete process;
+        return false;
+    }
+    if (process->state() == QProcess::NotRunning) {
+        const bool shown = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+        delete process;
+        return shown;
+    }
+    // The application runs in the foreground of xdg-open: it is left running, also past our end.
+    QObject::disconnect(process, nullptr, &loop, nullptr);
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    return true;
 }
 
 }  // namespace platform::office

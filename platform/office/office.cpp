@@ -3,6 +3,7 @@
 
 #include <signal.h>
 
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -182,6 +183,8 @@ Reference<uno::XComponentContext> localContext() {
     if (!context.is()) throw OfficeError("无法初始化办公软件接口：" + failure);
     return context;
 }
+
+std::atomic<int> shownCount{0};
 
 DesktopOpener& desktopOpener() {
     static DesktopOpener opener = openWithDesktop;
@@ -794,9 +797,7 @@ void Document::showToUser() {
     std::string path = impl_->savedPath;
     close();
     if (path.empty()) throw OfficeError("文档还没有保存");
-    std::string osPath = common::fs::toOsPath(path).string();
-    const DesktopOpener& opener = desktopOpener();
-    if (!opener || !opener(osPath)) throw OfficeError("无法打开文档：" + path);
+    if (!openOnDesktop(common::fs::toOsPath(path).string())) throw OfficeError("无法打开文档：" + path);
 }
 
 void Document::close() {
@@ -812,10 +813,17 @@ void Document::close() {
 
 void setDesktopOpener(DesktopOpener opener) { desktopOpener() = std::move(opener); }
 
-void showWorkbookFile(const std::string& path) {
-    std::string osPath = common::fs::toOsPath(path).string();
+bool openOnDesktop(const std::string& osPath) {
     const DesktopOpener& opener = desktopOpener();
-    if (!opener || !opener(osPath)) throw OfficeError("无法打开工作簿：" + path);
+    if (!opener || !opener(osPath)) return false;
+    ++shownCount;
+    return true;
+}
+
+int shownOnDesktopCount() { return shownCount.load(); }
+
+void showWorkbookFile(const std::string& path) {
+    if (!openOnDesktop(common::fs::toOsPath(path).string())) throw OfficeError("无法打开工作簿：" + path);
 }
 
 bool isPlainNumber(const std::string& text, double* value) {

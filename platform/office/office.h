@@ -170,10 +170,17 @@ class LUMVEX_OFFICE_API Document {
 // ensureRunning()), kept for the whole run and ended when the process exits.
 LUMVEX_OFFICE_API Office& sharedOffice();
 
-// Opens a file (OS path, UTF-8) in the desktop's application for it; true when that worked.
-// The default uses the desktop services; tests replace it.
+// Opens a file or folder (OS path, UTF-8) in the desktop's application for it; true when that
+// worked. The default hands it to xdg-open and judges by xdg-open's exit code; tests replace it.
 using DesktopOpener = std::function<bool(const std::string& osPath)>;
 LUMVEX_OFFICE_API void setDesktopOpener(DesktopOpener opener);
+// The one way the program and its libraries show a file or folder on the desktop (workbooks and
+// documents left open for the user, report folders, drawings): the opener in place; true when the
+// desktop took it.
+LUMVEX_OFFICE_API bool openOnDesktop(const std::string& osPath);
+// How many files and folders openOnDesktop has handed to the desktop successfully in this process:
+// a command compares it before and after a library call to know whether its result was shown.
+LUMVEX_OFFICE_API int shownOnDesktopCount();
 // Opens a saved workbook file (GBK path) in the desktop's office application, as
 // Workbook::showToUser does after its save; for a workbook that was saved under another name and
 // then moved into place. Throws OfficeError when no application opens it.

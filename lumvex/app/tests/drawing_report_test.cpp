@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
 #include <cstdlib>
 #include <filesystem>
 
@@ -12,6 +15,8 @@
 #include "common/fs.h"
 #include "common/record_db.h"
 #include "common/record_db_layouts.h"
+#include "lumvex/app/main_window.h"
+#include "lumvex/editor/editor_window.h"
 #include "lumvex/geometry/dimension_chains.h"
 #include "lumvex/geometry/testing/design_builder.h"
 #include "lumvex/materials/accessory_scripts.h"
@@ -19,6 +24,7 @@
 #include "lumvex/materials/testing/material_fixture.h"
 #include "lumvex/model/design_state.h"
 #include "platform/office/office.h"
+#include "platform/qt_text.h"
 #include "platform/testing/ods_reader.h"
 #include "platform/testing/qt_test_app.h"
 
@@ -347,6 +353,70 @@ TEST_F(DrawingReportTest, FailuresKeepAnEarlierReportAndSayWhy) {
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_NE(dialogs.boxes[0].text.find(target("C7")), std::string::npos);
     EXPECT_EQ(firstSheet(target("C7")).text("I2"), "5");
+}
+
+}  // namespace
+}  // namespace lumvex
+
+namespace lumvex {
+namespace {
+
+// What the screen shows when the export's progress window is first painted.
+struct FirstProgressPaint : QObject {
+    QPointer<QMenu> menu;
+    bool painted = false, officeRunning = true, menuShown = true, mainWindowShown = false;
+    QWidget* mainWindow = nullptr;
+    bool eventFilter(QObject* object, QEvent* event) override {
+        auto* w = qobject_cast<QWidget*>(object);
+        if (!painted && event->type() == QEvent::Paint && w != nullptr && w->isWindow() &&
+            w->windowTitle() == platform::toQString("提取数据.........请稍候")) {
+            painted = true;
+            officeRunning = sharedOffice().running();
+            menuShown = menu != nullptr && menu->isVisible();
+            mainWindowShown = mainWindow->isVisible();
+        }
+        return false;
+    }
+};
+
+// The first drawing report of a run, chosen from the main window's menu with the mouse: the menu
+// closes and the progress window is on the screen before the office starts.
+TEST_F(DrawingReportTest, TheFirstReportOfARunShowsItsProgressBeforeTheOfficeStarts) {
+    sharedOffice().quit();
+    MainWindow window(fixture.runDirectory());
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    fixedWindow("C7");
+
+    QMenuBar* bar = window.menuBar();
+    QAction* reports = nullptr;
+    for (QAction* a : bar->actions())
+        if (a->text() == platform::toQString("材料报表(&Y)")) reports = a;
+    ASSERT_NE(reports, nullptr);
+    FirstProgressPaint seen;
+    seen.menu = reports->menu();
+    seen.mainWindow = &window;
+    QApplication::instance()->installEventFilter(&seen);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(reports).center());
+    ASSERT_TRUE(seen.menu->isVisible());
+    QAction* item = nullptr;
+    for (QAction* a : seen.menu->actions())
+        if (a->text() == platform::toQString("输出编辑图形到报表")) item = a;
+    ASSERT_NE(item, nullptr);
+    const QPoint at = seen.menu->actionGeometry(item).center();
+    QTest::mouseMove(seen.menu, at);
+    QTest::mouseClick(seen.menu, Qt::LeftButton, {}, at);
+    QApplication::instance()->removeEventFilter(&seen);
+
+    EXPECT_TRUE(seen.painted) << "no progress window";
+    EXPECT_FALSE(seen.officeRunning) << "the office started before the progress window was painted";
+    EXPECT_FALSE(seen.menuShown) << "the menu was still open";
+    EXPECT_TRUE(seen.mainWindowShown);
+    EXPECT_TRUE(sharedOffice().running());
+    EXPECT_TRUE(common::fs::isFile(target("C7")));
+    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].text;
 }
 
 }  // namespace

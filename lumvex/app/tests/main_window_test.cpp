@@ -356,7 +356,7 @@ TEST_F(MainWindowTest, OpeningAndDeletingDesigns) {
     EXPECT_FALSE(fs::exists(data + "/A/外窗/C2"));
 }
 
-TEST_F(MainWindowTest, ToolKeysReachTheCanvasWhateverHadTheFocus) {
+TEST_F(MainWindowTest, ToolKeysReachTheCanvasOnceAToolIsChosenOrTheCanvasClicked) {
     auto window = openWindow();
     window->show();
     window->activateWindow();
@@ -400,8 +400,8 @@ TEST_F(MainWindowTest, ToolKeysReachTheCanvasWhateverHadTheFocus) {
     EXPECT_EQ(window->headerGrid().cellText(1, 1), "C1");
     EXPECT_EQ(designState.header.code, "C1");
 
-    // A code being typed when the pointer comes back to the canvas with the tool active is
-    // committed as a click on the canvas would, and the keys reach the canvas again.
+    // A code being typed stays in its cell while the pointer passes over the canvas with the tool
+    // active; a click in the canvas commits it and the keys reach the canvas again.
     pointerTo(table.viewport(), cellCentre(1));
     doubleClick(table.viewport(), cellCentre(1));
     QWidget* cellEditor = QApplication::focusWidget();
@@ -410,7 +410,14 @@ TEST_F(MainWindowTest, ToolKeysReachTheCanvasWhateverHadTheFocus) {
     QTest::keyClick(cellEditor, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(cellEditor, "C9");
     pointerTo(canvas, inside + QPoint(0, 40));
+    EXPECT_EQ(QApplication::focusWidget(), cellEditor);
+    EXPECT_EQ(window->editor().barOrientation, 1);
+    // An empty spot of the canvas: a click there places nothing.
+    const QPoint empty(20, 20);
+    pointerTo(canvas, empty);
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, empty);
     EXPECT_EQ(QApplication::focusWidget(), canvas);
+    EXPECT_EQ(designState.designElements.size(), 5u);
     EXPECT_EQ(window->headerGrid().cellText(1, 1), "C9");
     EXPECT_EQ(designState.header.code, "C9");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_T);
@@ -423,6 +430,56 @@ TEST_F(MainWindowTest, ToolKeysReachTheCanvasWhateverHadTheFocus) {
     findAction(window->menuBar()->actions(), "内开扇")->trigger();
     EXPECT_EQ(QApplication::focusWidget(), canvas);
     EXPECT_TRUE(saveShot(*window, "main_window_tool_keys"));
+}
+
+// The pointer crossing the canvas while a number is typed takes no key from the cell, whatever tool
+// is active; each tool key typed here (1, 2, F, T, A, D, W, S, V) would change the tool on the canvas.
+TEST_F(MainWindowTest, ACellBeingEditedKeepsEveryKeyWhileThePointerCrossesTheCanvas) {
+    auto window = openWindow();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    drawDesign(*window);
+    QTableWidget& table = window->headerTable();
+    CanvasWidget* canvas = window->editorControls().canvasWidget();
+    QWindow* handle = window->windowHandle();
+    auto pointerTo = [&](QWidget* widget, QPoint at) {
+        QTest::mouseMove(handle, widget->mapTo(window.get(), at));
+    };
+    const struct {
+        int toolButton;  // toolbar 1's button of the active tool
+        const char* typed;
+    } cases[] = {{1, "456"}, {2, "12"}, {3, "260"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QToolButton* tool = window->editorControls().toolButton(c.toolButton);
+        QTest::mouseClick(tool, Qt::LeftButton, {}, QPoint(8, tool->height() / 2));
+        ASSERT_EQ(QApplication::focusWidget(), canvas);
+        const float toolKind = window->editor().toolKind;
+        const int orientation = window->editor().barOrientation;
+
+        const QPoint cell = table.visualItemRect(table.item(2, 1)).center();  // 门窗数量
+        pointerTo(table.viewport(), cell);
+        doubleClick(table.viewport(), cell);
+        QWidget* cellEditor = QApplication::focusWidget();
+        ASSERT_NE(cellEditor, nullptr);
+        ASSERT_NE(cellEditor, canvas);
+        QTest::keyClick(cellEditor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(cellEditor, Qt::Key_Delete);
+        // Between keys the pointer goes over the canvas and back, as a hand on the mouse does.
+        int step = 0;
+        for (const char key : std::string(c.typed)) {
+            pointerTo(canvas, QPoint(300 + 40 * step, 200 + 30 * step));
+            QTest::keyClick(QApplication::focusWidget(), key);
+            pointerTo(canvas, QPoint(500, 400 - 20 * step++));
+        }
+        ASSERT_EQ(QApplication::focusWidget(), cellEditor);
+        QTest::keyClick(cellEditor, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(window->headerGrid().cellText(2, 1), c.typed);
+        EXPECT_EQ(window->editor().toolKind, toolKind);
+        EXPECT_EQ(window->editor().barOrientation, orientation);
+    }
 }
 
 TEST_F(MainWindowTest, SavingRefusesAQuantityThatIsNoWholeNumberOfAtLeastOne) {

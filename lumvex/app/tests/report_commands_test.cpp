@@ -13,6 +13,7 @@
 #include "common/ini.h"
 #include "lumvex/materials/profile_database.h"
 #include "lumvex/model/design_state.h"
+#include "platform/office/office.h"
 
 namespace lumvex {
 namespace {
@@ -65,9 +66,14 @@ class ReportCommandsTest : public ::testing::Test {
         context.runDirectory = run;
         context.minimiseMainWindow = [this] { ++minimised; };
         context.processEvents = [this] { ++eventsProcessed; };
+        platform::office::setDesktopOpener([this](const std::string& path) {
+            shown.push_back(path);
+            return desktopShows;
+        });
         resetDesignState();
     }
     void TearDown() override {
+        platform::office::setDesktopOpener(nullptr);
         unsetenv("STANDIN_LOG");
         stdfs::remove_all(root);
     }
@@ -92,6 +98,8 @@ class ReportCommandsTest : public ::testing::Test {
     OutputContext context;
     common::DialogStub dialogs;
     int minimised = 0, eventsProcessed = 0;
+    bool desktopShows = true;  // what the desktop does with a workbook handed to it
+    std::vector<std::string> shown;
 };
 
 TEST_F(ReportCommandsTest, SelectedDesignsBecomeOneListEndingInABar) {
@@ -122,6 +130,25 @@ TEST_F(ReportCommandsTest, TickedDrawingTableOfTwoProjectsAsksFirst) {
     EXPECT_EQ(c[0], (std::vector<std::string>{"xcclbg", a + "W1|" + a + "W2|" + b + "D1|",
                                               run + "/MCData/BZTK.xls", reports, "工程总报表", "1"}));
     EXPECT_EQ(minimised, 1);
+}
+
+// The main window makes way only for a workbook the desktop has taken.
+TEST_F(ReportCommandsTest, TheMainWindowIsMinimisedOnlyWhenTheDesktopShowsTheWorkbook) {
+    addCategory("A", "外窗", {"W1"});
+    context.tree = {{"A", true, {{"外窗", true}}}};
+    context.currentItem = "外窗";
+    context.listDataFolder = data + "/A/外窗/DATA/";
+    context.categoryList = std::vector<ListRow>{{"W1", true}};
+    for (const bool desktopTakesIt : {false, true}) {
+        SCOPED_TRACE(desktopTakesIt);
+        desktopShows = desktopTakesIt;
+        minimised = 0;
+        shown.clear();
+        exportTickedToReport(context);
+        exportSelectedToReport(context);
+        EXPECT_EQ(shown, (std::vector<std::string>{reports + "/工程总报表.xls", reports + "/外窗.xls"}));
+        EXPECT_EQ(minimised, desktopTakesIt ? 2 : 0);
+    }
 }
 
 TEST_F(ReportCommandsTest, OneTickedProjectAsksNothingAndTheOptimiserHasItsOwnQuestion) {

@@ -1,10 +1,14 @@
 // A stand-in of Tavrin, Pelmor, Venlow or Nolvek: every export appends its name and arguments, one
-// line separated by tabs, to the file named by STANDIN_LOG.
+// line separated by tabs, to the file named by STANDIN_LOG. Tavrin's hands a workbook it keeps open
+// to the desktop opener of the office layer, as the real one does.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "common/exports.h"
+#ifdef STANDIN_TAVRIN
+#include "platform/office/office.h"
+#endif
 
 namespace {
 
@@ -35,6 +39,8 @@ void JLMCB(const char* list, const char* tpl, const char* folder, const char* ba
 }
 void xcclbg(const char* list, const char* tpl, const char* folder, const char* name, int32_t keepOpen) {
     record(fields({"xcclbg", list, tpl, folder, name, std::to_string(keepOpen)}));
+    // Tavrin leaves the workbook open for the user through the desktop, which may refuse it.
+    if (keepOpen == 1) platform::office::openOnDesktop(std::string(folder) + "/" + name + ".xls");
 }
 void JLXCD(const char* list, const char* stock, const char* kerf, const char* tpl, const char* folder,
            const char* base) {

@@ -1,5 +1,5 @@
 // ProgressWindow: a text over a progress bar, 390 x 74.
-#include "tavrin/progress_window.h"
+#include "platform/qt_progress_window.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -9,9 +9,10 @@
 #include <cmath>
 
 #include "common/texts.h"
+#include "platform/qt_screen.h"
 #include "platform/qt_text.h"
 
-namespace tavrin {
+namespace platform {
 
 int wholePercent(int position, int maximum) {
     if (maximum <= 0 || position <= 0) return 0;
@@ -21,7 +22,7 @@ int wholePercent(int position, int maximum) {
 
 ProgressWindow::ProgressWindow(bool blockOtherWindows) : QWidget(nullptr, Qt::Dialog) {
     setAttribute(Qt::WA_DeleteOnClose, false);
-    setWindowTitle(platform::toQString("提取数据.........请稍候"));
+    setWindowTitle(toQString("提取数据.........请稍候"));
     setFixedSize(390, 74);
     if (blockOtherWindows) setWindowModality(Qt::ApplicationModal);
     // The bar fills the window; the transparent label lies over it, in the same cell, above it.
@@ -30,7 +31,7 @@ ProgressWindow::ProgressWindow(bool blockOtherWindows) : QWidget(nullptr, Qt::Di
     bar_ = new QProgressBar(this);
     bar_->setTextVisible(false);
     bar_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    label_ = new QLabel(platform::toQString("正在导出数据-"), this);
+    label_ = new QLabel(toQString("正在导出数据-"), this);
     label_->setAttribute(Qt::WA_TranslucentBackground);
     label_->setAlignment(Qt::AlignCenter);
     layout->addWidget(bar_, 0, 0);
@@ -39,6 +40,7 @@ ProgressWindow::ProgressWindow(bool blockOtherWindows) : QWidget(nullptr, Qt::Di
 }
 
 void ProgressWindow::showPainted() {
+    placeOnScreen(*this);
     show();
     raise();
     // The window system maps the window and asks for its picture in events of its own: they run
@@ -54,7 +56,7 @@ void ProgressWindow::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
 }
 
-void ProgressWindow::setCaption(const std::string& caption) { setWindowTitle(platform::toQString(caption)); }
+void ProgressWindow::setCaption(const std::string& caption) { setWindowTitle(toQString(caption)); }
 
 void ProgressWindow::setRange(int minimum, int maximum) {
     // A bar whose minimum is above its maximum (no items yet) shows an empty bar.
@@ -67,8 +69,8 @@ void ProgressWindow::setStep(const std::string& stepText, int position) {
 }
 
 void ProgressWindow::setLabel(const std::string& text) {
-    label_->setText(platform::toQString(text));
+    label_->setText(toQString(text));
     label_->repaint();
 }
 
-}  // namespace tavrin
+}  // namespace platform

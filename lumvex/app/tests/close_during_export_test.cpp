@@ -1,0 +1,182 @@
+// The program's end when the user closes its main window while "工程目录选择到报表" runs with the
+// real libtavrin.so and the office: the export's progress window is closed first (which lets the
+// other windows take input again), then the main window. The program runs in a child process of the
+// test, which then sees how it ended and whether an office of it is left.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "common/dialog_stub.h"
+#include "common/fs.h"
+#include "common/ini.h"
+#include "lumvex/app/main_window.h"
+#include "lumvex/app/project_picker.h"
+#include "lumvex/app/start_up.h"
+#include "platform/office/office.h"
+#include "platform/qt_text.h"
+#include "platform/testing/qt_test_app.h"
+#include "tavrin/tests/fixtures.h"
+
+extern char** environ;
+
+using namespace lumvex;
+namespace fs = common::fs;
+
+namespace {
+
+const char* const kChildMark = "LUMVEX_CLOSE_DURING_EXPORT_CHILD";
+
+template <class W>
+W* shownWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<W*>(w); window != nullptr && window->isVisible()) return window;
+    return nullptr;
+}
+
+QAction* menuAction(QMenuBar* bar, const char* menuTitle, const char* item) {
+    for (QAction* top : bar->actions())
+        if (top->menu() != nullptr && top->text() == platform::toQString(menuTitle))
+            for (QAction* a : top->menu()->actions())
+                if (a->text() == platform::toQString(item)) return a;
+    return nullptr;
+}
+
+// Waits for the export's progress window (Tavrin's: found by its caption) to show, then, once the
+// office writes the second design, closes it and then the main window as the user would.
+struct CloserDuringExport : QObject {
+    QPointer<MainWindow> mainWindow;
+    QPointer<QWidget> progress;
+    QTimer watch;
+    bool closed = false;
+    int barAtClose = 0;
+    CloserDuringExport() {
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, [this] {
+            if (progress.isNull() || closed) return;
+            auto* bar = progress->findChild<QProgressBar*>();
+            if (bar == nullptr || bar->value() < 2) return;
+            closed = true;
+            barAtClose = bar->value();
+            watch.stop();
+            progress->close();
+            if (mainWindow) mainWindow->close();
+        });
+    }
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::Show && progress.isNull())
+            if (auto* w = qobject_cast<QWidget*>(object);
+                w != nullptr && w->isWindow() && w->windowTitle() == platform::toQString("提取数据.........请稍候")) {
+                progress = w;
+                watch.start();
+            }
+        return false;
+    }
+};
+
+// The program in this process: returns only when it has ended; the test's expectations are its own.
+TEST(CloseDuringExport, ProgramSide) {
+    if (std::getenv(kChildMark) == nullptr) GTEST_SKIP() << "run by MainWindowClosedDuringAnExport";
+    QApplication& app = platform::testing::testApplication();
+    common::DialogStub dialogs;
+    std::vector<std::string> shown;
+    platform::office::setDesktopOpener([&](const std::string& path) {
+        shown.push_back(path);
+        return true;
+    });
+    const std::string shipped = std::getenv("LUMVEX_RUN_DIR");
+    tavrin::testing::ScratchFolder scratch;
+    const std::string run = scratch.path + "/run";
+    const std::string data = run + "/门窗数据";
+    const std::string reports = run + "/工程文件";
+    ASSERT_TRUE(fs::createFolderPath(data + "/A/外窗/DATA/"));
+    ASSERT_TRUE(fs::createFolderPath(reports + "/"));
+    ASSERT_TRUE(fs::copyFolder(shipped + "/MCData", run + "/MCData"));
+    ASSERT_TRUE(fs::copyFile(shipped + "/szwj.ini", run + "/szwj.ini"));
+    ASSERT_TRUE(common::iniWrite(run + "/szwj.ini", "Dyc", "data", "NO"));
+    ASSERT_TRUE(common::iniWrite(run + "/szwj.ini", "mlsz", "data", data));
+    ASSERT_TRUE(common::iniWrite(run + "/szwj.ini", "mlsz", "bgml", reports));
+    // Enough designs that the export is still writing when the windows close.
+    for (int i = 1; i <= 8; ++i) {
+        const common::LoadedDesign design =
+            tavrin::testing::makeDesign("C" + std::to_string(i), 3, 1, 2, 1260.9 + i, 1450, i);
+        ASSERT_TRUE(fs::writeWholeFile(data + "/A/外窗/DATA/" + design.code, common::writeMaterialDataFile(design)));
+    }
+
+    CloserDuringExport closer;
+    app.installEventFilter(&closer);
+    startProgram(run);
+    QPointer<ProjectPicker> picker = shownWindow<ProjectPicker>();
+    ASSERT_FALSE(picker.isNull());
+    QTimer::singleShot(0, [&] {
+        picker->tree().topLevelItem(0)->setCheckState(0, Qt::Checked);
+        QPushButton* ok = picker->findChild<QPushButton*>();
+        QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
+        closer.mainWindow = shownWindow<MainWindow>();
+        ASSERT_FALSE(closer.mainWindow.isNull());
+        closer.mainWindow->tree().topLevelItem(0)->child(0)->setCheckState(0, Qt::Checked);
+        QAction* exportTicked = menuAction(closer.mainWindow->menuBar(), "材料报表(&Y)", "工程目录选择到报表");
+        ASSERT_NE(exportTicked, nullptr);
+        exportTicked->trigger();
+    });
+    // A program that does not end after its main window closed gives another code.
+    QTimer::singleShot(120000, [] { QApplication::exit(3); });
+    EXPECT_EQ(app.exec(), 0);
+    app.removeEventFilter(&closer);
+
+    EXPECT_TRUE(closer.closed) << "the export ended before the windows could be closed";
+    EXPECT_LT(closer.barAtClose, 8);
+    // The export went on to its end: the workbook is written and handed to the desktop.
+    EXPECT_TRUE(fs::isFile(reports + "/工程总报表.xls"));
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    platform::office::setDesktopOpener(nullptr);
+}
+
+// Office processes whose command line carries the pipe name of the given process.
+int officesOf(pid_t pid) {
+    const std::string mark = "lumvex_office_" + std::to_string(pid) + "_";
+    int found = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream in(entry.path() / "cmdline");
+        std::string cmd((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (cmd.find(mark) != std::string::npos) ++found;
+    }
+    return found;
+}
+
+TEST(CloseDuringExport, MainWindowClosedDuringAnExport) {
+    if (std::getenv(kChildMark) != nullptr) GTEST_SKIP();
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string filter = "--gtest_filter=CloseDuringExport.ProgramSide";
+    std::vector<char*> argv{const_cast<char*>(self.c_str()), filter.data(), nullptr};
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+    env.push_back(std::string(kChildMark) + "=1");
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the program was ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the program's own expectations failed (its output is above)";
+    EXPECT_EQ(officesOf(child), 0) << "an office of the program is still running";
+}
+
+}  // namespace

@@ -1,0 +1,47 @@
+// ProgressWindow: the small window of a step text and a progress bar that every long step of the
+// program and of Tavrin shows.
+#pragma once
+
+#include <QWidget>
+#include <string>
+
+class QLabel;
+class QProgressBar;
+
+namespace platform {
+
+// The whole percentage of a step: floor(position / maximum x 100); 0 when the maximum is 0 or
+// less, and never outside 0..100.
+int wholePercent(int position, int maximum);
+
+class ProgressWindow : public QWidget {
+  public:
+    // 390 x 74, caption "提取数据.........请稍候", label "正在导出数据-". A window that blocks
+    // the others (application-modal) is used while a loop lets window events run, so no other
+    // command can start meanwhile.
+    explicit ProgressWindow(bool blockOtherWindows = false);
+
+    // Shows the window and lets it be painted before a step that keeps the thread busy (such as
+    // starting the office) begins; no user input is taken meanwhile.
+    void showPainted();
+
+    void setCaption(const std::string& caption);
+    void setRange(int minimum, int maximum);
+    // Bar position and label: step text + whole percentage of (position, maximum) + "%".
+    void setStep(const std::string& stepText, int position);
+    // The label alone, for texts that are not a step with a percentage.
+    void setLabel(const std::string& text);
+
+    QLabel* label() const { return label_; }
+    QProgressBar* bar() const { return bar_; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    bool painted_ = false;
+    QLabel* label_;
+    QProgressBar* bar_;
+};
+
+}  // namespace platform
