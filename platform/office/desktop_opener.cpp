@@ -1,5 +1,5 @@
 // Hands a finished file or a folder to the desktop: xdg-open with the path as its one argument (no
-// shell), judged by how xdg-open ends.
+// shell), judged by how xdg-open ends; the opener in place, which tests replace.
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QProcess>
@@ -7,6 +7,9 @@
 #include <QTimer>
 #include <atomic>
 #include <string>
+
+#include "common/fs.h"
+#include "platform/office/office.h"
 
 namespace platform::office {
 
@@ -17,7 +20,14 @@ namespace {
 // foreground of xdg-open: one still running after this long has started it.
 constexpr int kStartWaitMs = 5000;
 
-}  // namespace
+std::atomic<int> shownCount{0};
+
+bool openWithDesktop(const std::string& osPath);
+
+DesktopOpener& desktopOpener() {
+    static DesktopOpener opener = openWithDesktop;
+    return opener;
+}
 
 bool openWithDesktop(const std::string& osPath) {
     if (QCoreApplication::instance() == nullptr) return false;
@@ -55,6 +65,23 @@ bool openWithDesktop(const std::string& osPath) {
     QObject::disconnect(process, nullptr, &loop, nullptr);
     QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
     return true;
+}
+
+}  // namespace
+
+void setDesktopOpener(DesktopOpener opener) { desktopOpener() = std::move(opener); }
+
+bool openOnDesktop(const std::string& osPath) {
+    const DesktopOpener& opener = desktopOpener();
+    if (!opener || !opener(osPath)) return false;
+    ++shownCount;
+    return true;
+}
+
+int shownOnDesktopCount() { return shownCount.load(); }
+
+void showWorkbookFile(const std::string& path) {
+    if (!openOnDesktop(common::fs::toOsPath(path).string())) throw OfficeError("无法打开工作簿：" + path);
 }
 
 }  // namespace platform::office

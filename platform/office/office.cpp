@@ -3,8 +3,6 @@
 
 #include <signal.h>
 
-#include <atomic>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <com/sun/star/awt/Point.hpp>
@@ -77,8 +75,6 @@
 #include "platform/office/office_process.h"
 
 namespace platform::office {
-
-bool openWithDesktop(const std::string& osPath);  // desktop_opener.cpp
 
 using namespace ::com::sun::star;
 using ::com::sun::star::uno::Any;
@@ -182,13 +178,6 @@ Reference<uno::XComponentContext> localContext() {
     });
     if (!context.is()) throw OfficeError("无法初始化办公软件接口：" + failure);
     return context;
-}
-
-std::atomic<int> shownCount{0};
-
-DesktopOpener& desktopOpener() {
-    static DesktopOpener opener = openWithDesktop;
-    return opener;
 }
 
 }  // namespace
@@ -807,72 +796,6 @@ void Document::close() {
     impl_->document.clear();
     if (impl_->office.expired()) return;
     guarded("关闭文档失败", [&] { Reference<util::XCloseable>(component, UNO_QUERY_THROW)->close(true); });
-}
-
-// ---- helpers ----------------------------------------------------------------------------------
-
-void setDesktopOpener(DesktopOpener opener) { desktopOpener() = std::move(opener); }
-
-bool openOnDesktop(const std::string& osPath) {
-    const DesktopOpener& opener = desktopOpener();
-    if (!opener || !opener(osPath)) return false;
-    ++shownCount;
-    return true;
-}
-
-int shownOnDesktopCount() { return shownCount.load(); }
-
-void showWorkbookFile(const std::string& path) {
-    if (!openOnDesktop(common::fs::toOsPath(path).string())) throw OfficeError("无法打开工作簿：" + path);
-}
-
-bool isPlainNumber(const std::string& text, double* value) {
-    // Optional sign, digits with an optional fraction, an optional exponent; nothing else.
-    size_t i = 0, n = text.size();
-    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
-    size_t intStart = i;
-    while (i < n && text[i] >= '0' && text[i] <= '9') ++i;
-    size_t intDigits = i - intStart;
-    size_t fracDigits = 0;
-    if (i < n && text[i] == '.') {
-        ++i;
-        size_t f = i;
-        while (i < n && text[i] >= '0' && text[i] <= '9') ++i;
-        fracDigits = i - f;
-    }
-    if (intDigits + fracDigits == 0) return false;
-    // A leading zero before another digit ("0012") is a code, not a number: keep it as text.
-    if (intDigits > 1 && text[intStart] == '0') return false;
-    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
-        size_t e = i;
-        while (i < n && text[i] >= '0' && text[i] <= '9') ++i;
-        if (i == e) return false;
-    }
-    if (i != n) return false;
-    const char* first = text.data() + (text[0] == '+' ? 1 : 0);
-    double v = 0;
-    auto [ptr, ec] = std::from_chars(first, text.data() + n, v);
-    if (ec != std::errc() || ptr != text.data() + n || !std::isfinite(v)) return false;
-    if (value) *value = v;
-    return true;
-}
-
-bool isValidSheetName(const std::string& name) {
-    if (name.empty()) return false;
-    int chars = 0;
-    for (size_t i = 0; i < name.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(name[i]);
-        if (common::isGbkLeadByte(c) && i + 1 < name.size()) {
-            ++i;
-        } else if (c < 0x20 || c == ':' || c == '\\' || c == '/' || c == '?' || c == '*' || c == '[' ||
-                   c == ']') {
-            return false;
-        }
-        ++chars;
-    }
-    return chars <= 31 && name.front() != '\'' && name.back() != '\'';
 }
 
 }  // namespace platform::office

@@ -80,7 +80,8 @@ struct CloserDuringExport : QObject {
     bool eventFilter(QObject* object, QEvent* event) override {
         if (event->type() == QEvent::Show && progress.isNull())
             if (auto* w = qobject_cast<QWidget*>(object);
-                w != nullptr && w->isWindow() && w->windowTitle() == platform::toQString("提取数据.........请稍候")) {
+                w != nullptr && w->isWindow() &&
+                w->windowTitle() == platform::toQString("提取数据.........请稍候")) {
                 progress = w;
                 watch.start();
             }
@@ -114,7 +115,8 @@ TEST(CloseDuringExport, ProgramSide) {
     for (int i = 1; i <= 8; ++i) {
         const common::LoadedDesign design =
             tavrin::testing::makeDesign("C" + std::to_string(i), 3, 1, 2, 1260.9 + i, 1450, i);
-        ASSERT_TRUE(fs::writeWholeFile(data + "/A/外窗/DATA/" + design.code, common::writeMaterialDataFile(design)));
+        ASSERT_TRUE(
+            fs::writeWholeFile(data + "/A/外窗/DATA/" + design.code, common::writeMaterialDataFile(design)));
     }
 
     CloserDuringExport closer;
@@ -129,7 +131,8 @@ TEST(CloseDuringExport, ProgramSide) {
         closer.mainWindow = shownWindow<MainWindow>();
         ASSERT_FALSE(closer.mainWindow.isNull());
         closer.mainWindow->tree().topLevelItem(0)->child(0)->setCheckState(0, Qt::Checked);
-        QAction* exportTicked = menuAction(closer.mainWindow->menuBar(), "材料报表(&Y)", "工程目录选择到报表");
+        QAction* exportTicked =
+            menuAction(closer.mainWindow->menuBar(), "材料报表(&Y)", "工程目录选择到报表");
         ASSERT_NE(exportTicked, nullptr);
         exportTicked->trigger();
     });

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTest>
@@ -97,9 +98,11 @@ TEST_F(DesktopHandOverTest, ThePathIsOneArgumentAndTheExitCodeDecides) {
     EXPECT_FALSE(platform::office::openOnDesktop(fs::toOsPath(file).string()));
 }
 
-// "工程列表选择到报表" with the real libtavrin.so and the office: the workbook is saved, the desktop
-// cannot show it, the user is told so, and the main window stays as it was.
-TEST_F(DesktopHandOverTest, AWorkbookTheDesktopCannotShowIsSaidAndTheMainWindowStays) {
+// The real libtavrin.so and the office, the desktop without an application for anything: a
+// workbook left open for the user ("工程列表选择到报表") and the one-click folder
+// ("所有数据输出成功!是否查看?" answered 确定) are saved, the user is told the desktop could not show them,
+// and the main window stays as it was.
+TEST_F(DesktopHandOverTest, WhatTheDesktopCannotShowIsSaidAndTheMainWindowStays) {
     standInXdgOpen(3);
     resetDesignState();
     const std::string shipped = std::getenv("LUMVEX_RUN_DIR");
@@ -132,37 +135,66 @@ TEST_F(DesktopHandOverTest, AWorkbookTheDesktopCannotShowIsSaidAndTheMainWindowS
     QtDesignList* list = window.findCategoryList();
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->rowCount(), 1);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(0)).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->topLevelItem(0)).center());
 
-    // Tavrin's message boxes are read and closed as the user would.
+    // Tavrin's message boxes are read and answered as the user would: 确定 to every question.
     std::vector<std::string> boxes;
     QTimer answerer;
     answerer.setInterval(20);
     QObject::connect(&answerer, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            boxes.push_back(platform::fromQString(box->text()));
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) return;
+        boxes.push_back(platform::fromQString(box->text()));
+        if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+            QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
+        else
             box->close();
-        }
     });
-    answerer.start();
-    QAction* action = nullptr;
-    for (QAction* top : window.menuBar()->actions())
-        if (top->menu() != nullptr)
-            for (QAction* a : top->menu()->actions())
-                if (a->text() == platform::toQString("工程列表选择到报表")) action = a;
-    ASSERT_NE(action, nullptr);
-    action->trigger();
-    answerer.stop();
+    auto menuItem = [&](const char* text) -> QAction* {
+        std::vector<QMenu*> menus;
+        for (QAction* top : window.menuBar()->actions())
+            if (top->menu() != nullptr) menus.push_back(top->menu());
+        for (size_t i = 0; i < menus.size(); ++i)
+            for (QAction* a : menus[i]->actions()) {
+                if (a->menu() != nullptr) menus.push_back(a->menu());
+                if (a->text() == platform::toQString(text)) return a;
+            }
+        return nullptr;
+    };
+    const std::string oneClick = reports + "/A-外窗(工艺单)";
+    const struct {
+        const char* item;
+        std::string shown;  // what was saved and handed to the desktop
+        const char* said;
+    } cases[] = {
+        {"工程列表选择到报表", reports + "/外窗.xls", "没有能打开它的程序"},
+        {"工程列表选择建立", oneClick, "打不开这个文件夹"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        boxes.clear();
+        QAction* action = menuItem(c.item);
+        ASSERT_NE(action, nullptr);
+        answerer.start();
+        action->trigger();
+        // The one-click reports end in the optimisation settings, confirmed with "确 定".
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowTitle() == platform::toQString("型材优化预览及修改"))
+                for (auto* button : w->findChildren<QPushButton*>())
+                    if (button->text() == platform::toQString("确 定"))
+                        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        answerer.stop();
 
-    const std::string workbook = reports + "/外窗.xls";
-    EXPECT_TRUE(fs::isFile(workbook));
-    EXPECT_EQ(handedArguments(), fs::toOsPath(workbook).string() + "\n");
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].find("报表已保存:" + workbook), std::string::npos) << boxes[0];
-    EXPECT_NE(boxes[0].find("没有能打开它的程序"), std::string::npos) << boxes[0];
-    QApplication::processEvents();
-    EXPECT_FALSE(window.isMinimized());
-    EXPECT_TRUE(window.isVisible());
+        EXPECT_TRUE(fs::exists(c.shown));
+        EXPECT_EQ(handedArguments(), fs::toOsPath(c.shown).string() + "\n");
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_NE(boxes.back().find("报表已保存:" + c.shown), std::string::npos) << boxes.back();
+        EXPECT_NE(boxes.back().find(c.said), std::string::npos) << boxes.back();
+        QApplication::processEvents();
+        EXPECT_FALSE(window.isMinimized());
+        EXPECT_TRUE(window.isVisible());
+    }
     resetDesignState();
 }
 

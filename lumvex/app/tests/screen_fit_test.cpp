@@ -36,11 +36,11 @@ TEST(ScreenFit, FitInsideMovesAndShrinksOnlyWhatIsOutside) {
     const struct {
         QRect frame, fitted;
     } cases[] = {
-        {{100, 50, 600, 400}, {100, 50, 600, 400}},     // inside: unchanged
-        {{300, 450, 896, 706}, {300, 22, 896, 706}},    // lower edge off: moved up
-        {{900, 100, 1008, 563}, {358, 100, 1008, 563}}, // right edge off: moved left
-        {{-20, -30, 523, 513}, {0, 0, 523, 513}},       // above and left of the area
-        {{50, 50, 1449, 838}, {0, 0, 1366, 728}},       // larger than the area: made as large as it
+        {{100, 50, 600, 400}, {100, 50, 600, 400}},      // inside: unchanged
+        {{300, 450, 896, 706}, {300, 22, 896, 706}},     // lower edge off: moved up
+        {{900, 100, 1008, 563}, {358, 100, 1008, 563}},  // right edge off: moved left
+        {{-20, -30, 523, 513}, {0, 0, 523, 513}},        // above and left of the area
+        {{50, 50, 1449, 838}, {0, 0, 1366, 728}},        // larger than the area: made as large as it
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(QTest::toString(c.frame));
