@@ -1,6 +1,7 @@
 // Hands a finished file or a folder to the desktop: xdg-open with the path as its one argument (no
 // shell), judged by how xdg-open ends; the opener in place, which tests replace.
 #include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QProcess>
 #include <QString>
@@ -22,6 +23,17 @@ constexpr int kStartWaitMs = 5000;
 
 std::atomic<int> shownCount{0};
 
+// Refuses the closing of every window while it lives.
+struct KeepWindows : QObject {
+    KeepWindows() { QCoreApplication::instance()->installEventFilter(this); }
+    ~KeepWindows() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Close) return false;
+        event->ignore();
+        return true;
+    }
+};
+
 bool openWithDesktop(const std::string& osPath);
 
 DesktopOpener& desktopOpener() {
@@ -37,7 +49,10 @@ bool openWithDesktop(const std::string& osPath) {
     process->setProcessChannelMode(QProcess::ForwardedChannels);
     process->setStandardInputFile(QProcess::nullDevice());
 
-    // Window events are painted meanwhile; the user's input waits until the answer is known.
+    // Windows are painted meanwhile; the user's input waits until the answer is known, and a window
+    // closed meanwhile stays open, so the command that shows its result finds its windows as it
+    // left them.
+    KeepWindows keepWindows;
     QEventLoop loop;
     bool failedToStart = false;
     QObject::connect(process, &QProcess::finished, &loop, &QEventLoop::quit);

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -96,6 +97,32 @@ TEST_F(DesktopHandOverTest, ThePathIsOneArgumentAndTheExitCodeDecides) {
     fs::deleteFile(bin + "/xdg-open");
     setenv("PATH", fs::toOsPath(bin).c_str(), 1);
     EXPECT_FALSE(platform::office::openOnDesktop(fs::toOsPath(file).string()));
+}
+
+// A window the user closes while the desktop is being asked stays: the command that shows its
+// result goes on with the windows it left.
+TEST_F(DesktopHandOverTest, WindowsClosedWhileTheDesktopIsAskedStay) {
+    const std::string flag = fs::toOsPath(scratch.path).string() + "/closed";
+    // Answers once the window has been closed.
+    const std::string script = "#!/bin/sh\nwhile [ ! -e \"" + flag + "\" ]; do sleep 0.05; done\nexit 3\n";
+    ASSERT_TRUE(fs::writeWholeFile(bin + "/xdg-open", script));
+    std::filesystem::permissions(fs::toOsPath(bin + "/xdg-open"), std::filesystem::perms::owner_all);
+    auto* window = new QWidget;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QPointer<QWidget> kept = window;
+    bool closeRefused = false;
+    QTimer::singleShot(0, [&] {
+        closeRefused = !kept->close();
+        fs::writeWholeFile(scratch.path + "/closed", "");
+    });
+    EXPECT_FALSE(platform::office::openOnDesktop(fs::toOsPath(scratch.path).string()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closeRefused);
+    ASSERT_FALSE(kept.isNull());
+    EXPECT_TRUE(kept->isVisible());
+    EXPECT_TRUE(kept->close()) << "closed as usual afterwards";
 }
 
 // The real libtavrin.so and the office, the desktop without an application for anything: a
