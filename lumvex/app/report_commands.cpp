@@ -8,6 +8,7 @@
 #include "common/ini.h"
 #include "common/material_data_file.h"
 #include "common/office_lock.h"
+#include "lumvex/editor/design_file.h"
 #include "lumvex/materials/profile_database.h"
 
 namespace lumvex {
@@ -33,12 +34,28 @@ std::string templatePath(const OutputContext& context, const char* file) {
     return common::fs::joinPath(common::fs::joinPath(context.runDirectory, "MCData"), file);
 }
 
-// Appends the file when it is a usable MaterialDataFile of the design `code`, else notes why not. A
-// DesignFile path, when given, must name a file too.
-void addDataFile(DataFileList& out, const std::string& dataPath, const std::string& code,
-                 const std::string& designPath = {}) {
-    if (!designPath.empty() && !common::fs::isFile(designPath)) {
+// The folder of the DesignFiles of a DATA folder: its parent.
+std::string designFolderOf(const std::string& dataFolder) {
+    const std::string kData = "DATA/";
+    if (dataFolder.size() >= kData.size() &&
+        dataFolder.compare(dataFolder.size() - kData.size(), kData.size(), kData) == 0)
+        return dataFolder.substr(0, dataFolder.size() - kData.size());
+    return dataFolder;
+}
+
+// Appends the data file of the design `code` of a DATA folder when the design is one the category's
+// list shows (its DesignFile's head reads, as the loader reads it) and the file is a usable
+// MaterialDataFile of that design; else notes why not.
+void addDataFile(DataFileList& out, const std::string& dataFolder, const std::string& code) {
+    const std::string dataPath = dataFolder + code;
+    const std::string designPath = designFolderOf(dataFolder) + code;
+    DesignFile head;
+    if (!common::fs::isFile(designPath)) {
         out.leftOut.push_back({dataPath, "没有门窗文件"});
+        return;
+    }
+    if (!readDesignFileHead(designPath, head, DesignReadDepth::ListRow)) {
+        out.leftOut.push_back({dataPath, "门窗文件已损坏"});
         return;
     }
     std::string ownCode;
@@ -52,15 +69,9 @@ void addDataFile(DataFileList& out, const std::string& dataPath, const std::stri
 }
 
 DataFileList selectedList(const std::string& dataFolder, const std::vector<ListRow>& rows) {
-    // The DesignFiles are in the category folder, the DATA folder's parent.
-    const std::string kData = "DATA/";
-    std::string designFolder = dataFolder;
-    if (designFolder.size() >= kData.size() &&
-        designFolder.compare(designFolder.size() - kData.size(), kData.size(), kData) == 0)
-        designFolder.resize(designFolder.size() - kData.size());
     DataFileList out;
     for (const ListRow& row : rows)
-        if (row.selected) addDataFile(out, dataFolder + row.code, row.code, designFolder + row.code);
+        if (row.selected) addDataFile(out, dataFolder, row.code);
     return out;
 }
 
@@ -148,7 +159,7 @@ DataFileList tickedDataFiles(const OutputContext& context, const char* question)
         return {};
     DataFileList files;
     for (const std::string& folder : folders)
-        for (const std::string& file : common::fs::listFiles(folder)) addDataFile(files, folder + file, file);
+        for (const std::string& file : common::fs::listFiles(folder)) addDataFile(files, folder, file);
     return files;
 }
 

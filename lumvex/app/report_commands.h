@@ -52,9 +52,10 @@ struct LeftOutFile {
     std::string reason;
     bool operator==(const LeftOutFile&) const = default;
 };
-// A DataFileList (paths each followed by "|") and the files it leaves out. Only usable
-// MaterialDataFiles of the design their file is named after are passed on (common's
-// checkMaterialDataFile); a damaged one, another design's data and a missing one are left out.
+// A DataFileList (paths each followed by "|") and the files it leaves out. Only the designs the
+// category's list shows are passed on (a DesignFile whose head reads), each by a usable
+// MaterialDataFile of the design its file is named after (common's checkMaterialDataFile); a
+// damaged one, another design's data, a missing one and one without its DesignFile are left out.
 struct DataFileList {
     std::string list;
     std::vector<LeftOutFile> leftOut;
@@ -63,8 +64,7 @@ struct DataFileList {
 // The DataFileList of the plain files of each ticked category's DATA folder; the question is
 // asked when categories of more than one project are ticked, Cancel giving the empty list.
 DataFileList tickedDataFiles(const OutputContext& context, const char* question = kTickedTableQuestion);
-// The DataFileList of the selected rows of the current category's list view; a row whose DesignFile
-// is gone is left out too.
+// The DataFileList of the selected rows of the current category's list view.
 DataFileList selectedDataFiles(const OutputContext& context);
 // One message naming every file left out and why; nothing when none.
 void sayLeftOutFiles(const std::vector<LeftOutFile>& leftOut);

@@ -13,6 +13,7 @@
 #include "common/fs.h"
 #include "common/ini.h"
 #include "common/material_data_file.h"
+#include "lumvex/editor/design_file.h"
 #include "lumvex/materials/profile_database.h"
 #include "lumvex/model/design_state.h"
 
@@ -45,6 +46,16 @@ std::string dataBytes(const std::string& code, double cutLength = 1450.5) {
     d.height = 1260.9;
     d.quantity = 1;
     return common::writeMaterialDataFile(d);
+}
+
+// A DesignFile as the editor writes it, without elements.
+std::string designBytes(const std::string& code) {
+    DesignFileHeader h;
+    h.code = code;
+    h.width = 1500;
+    h.height = 1260.9;
+    h.quantity = 1;
+    return writeDesignFile(h, {}, {});
 }
 
 class RecordingCombo : public SystemComboBox {
@@ -92,7 +103,7 @@ class ReportCommandsTest : public ::testing::Test {
         std::string folder = data + "/" + project + "/" + category + "/DATA/";
         common::fs::createFolderPath(folder);
         for (const std::string& d : designs) {
-            common::fs::writeWholeFile(folder + "../" + d, "design");
+            common::fs::writeWholeFile(folder + "../" + d, designBytes(d));
             common::fs::writeWholeFile(folder + d, dataBytes(d));
         }
         return folder;
@@ -240,15 +251,18 @@ TEST_F(ReportCommandsTest, OneClickReportsRefuseAReportFolderThatMustNotBeEmptie
 }
 
 // Every command that takes the designs of ticked categories passes on only the whole data files of
-// the designs they are named after, and names every other file once, before any report is written.
+// the designs the category's list shows, each named after its design, and names every other file
+// once, before any report is written.
 TEST_F(ReportCommandsTest, TickedCommandsPassOnlyEachDesignsOwnDataAndNameTheRestOnce) {
-    std::string folder = addCategory("A", "外窗", {"C1"});
+    std::string folder = addCategory("A", "外窗", {"C1", "C2", "C1(副本)", "Z", "C3", "C4", "C8", "big"});
     common::fs::writeWholeFile(folder + "C2", dataBytes("C2", 260.9));
     common::fs::writeWholeFile(folder + "C1(副本)", dataBytes("C1"));   // a copy not saved yet
     common::fs::writeWholeFile(folder + "Z", std::string(4096, '\0'));  // zero-filled
     common::fs::writeWholeFile(folder + "C3", dataBytes("C2", 780));    // another design's data
     const std::string whole = dataBytes("C4");
     common::fs::writeWholeFile(folder + "C4", whole.substr(0, whole.size() / 2));  // cut short
+    common::fs::writeWholeFile(folder + "C7", dataBytes("C7"));                    // no DesignFile
+    common::fs::writeWholeFile(folder + "../C8", designBytes("C8").substr(0, 6));  // DesignFile cut short
     common::fs::writeWholeFile(folder + "big", "");
     stdfs::resize_file(common::fs::toOsPath(folder + "big"), 100ull << 30);  // sparse: takes no disk
     context.tree = {{"A", true, {{"外窗", true}}}};
@@ -257,7 +271,8 @@ TEST_F(ReportCommandsTest, TickedCommandsPassOnlyEachDesignsOwnDataAndNameTheRes
 
     const std::string list = folder + "C1|" + folder + "C1(副本)|" + folder + "C2|";
     const std::string message = "以下文件没有计入:\r\n" + folder + "C3  (是门窗C2的数据)\r\n" + folder +
-                                "C4  (已损坏)\r\n" + folder + "Z  (已损坏)\r\n" + folder +
+                                "C4  (已损坏)\r\n" + folder + "C7  (没有门窗文件)\r\n" + folder +
+                                "C8  (门窗文件已损坏)\r\n" + folder + "Z  (已损坏)\r\n" + folder +
                                 "big  (文件太大,不是材料数据文件)";
     struct Case {
         const char* command;
