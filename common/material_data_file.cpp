@@ -3,7 +3,9 @@
 #include "common/material_data_file.h"
 
 #include <cmath>
+#include <fstream>
 
+#include "common/fs.h"
 #include "common/value_stream.h"
 
 namespace common {
@@ -127,6 +129,58 @@ bool readMaterialDataFile(std::string_view bytes, LoadedDesign& design, std::str
     if (!r.end()) return fail(reason, "文件不完整,被截断。");
     design = std::move(d);
     return true;
+}
+
+DataFileState loadMaterialDataFile(const std::string& path, LoadedDesign& design) {
+    if (!fs::isFile(path)) return DataFileState::Missing;
+    std::ifstream in(fs::toOsPath(path), std::ios::binary);
+    if (!in) return DataFileState::Missing;
+    // Read in blocks up to one byte past the limit, whatever size the file claims: a sparse file of
+    // hundreds of GB costs no more than the limit.
+    std::string bytes;
+    char block[1 << 16];
+    while (in.read(block, sizeof block) || in.gcount() > 0) {
+        bytes.append(block, static_cast<size_t>(in.gcount()));
+        if (static_cast<int64_t>(bytes.size()) > kMaterialDataFileLimit) return DataFileState::TooLarge;
+    }
+    if (in.bad()) return DataFileState::Missing;
+    return readMaterialDataFile(bytes, design) ? DataFileState::Usable : DataFileState::Damaged;
+}
+
+DataFileState checkMaterialDataFile(const std::string& path, const std::string& code, std::string* ownCode) {
+    LoadedDesign design;
+    const DataFileState state = loadMaterialDataFile(path, design);
+    if (state != DataFileState::Usable) return state;
+    // Every design has a code: a file of zeros reads as a design without one.
+    if (design.code.empty()) return DataFileState::Damaged;
+    // A copy keeps the data of the design it was copied from until it is saved under its own name.
+    static const std::string kCopyEnding = "(副本)";
+    std::string name = code;
+    for (;;) {
+        if (design.code == name) return DataFileState::Usable;
+        if (name.size() <= kCopyEnding.size() ||
+            name.compare(name.size() - kCopyEnding.size(), kCopyEnding.size(), kCopyEnding) != 0) {
+            if (ownCode) *ownCode = design.code;
+            return DataFileState::OtherDesign;
+        }
+        name.resize(name.size() - kCopyEnding.size());
+    }
+}
+
+std::string dataFileStateText(DataFileState state) {
+    switch (state) {
+        case DataFileState::Usable:
+            return {};
+        case DataFileState::Missing:
+            return "没有材料数据文件";
+        case DataFileState::TooLarge:
+            return "文件太大,不是材料数据文件";
+        case DataFileState::Damaged:
+            return "已损坏";
+        case DataFileState::OtherDesign:
+            return "是另一门窗的数据";
+    }
+    return {};
 }
 
 }  // namespace common

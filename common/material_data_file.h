@@ -67,4 +67,31 @@ std::string writeMaterialDataFile(const LoadedDesign& design);
 // as it was and `reason` (when given) says what is wrong.
 bool readMaterialDataFile(std::string_view bytes, LoadedDesign& design, std::string* reason = nullptr);
 
+// The largest MaterialDataFile read: a design's material lists and its 300 x 300 picture take well
+// under a MB, so a larger file is no MaterialDataFile (a stray file in a DATA folder) and is refused
+// unread.
+inline constexpr int64_t kMaterialDataFileLimit = int64_t{64} << 20;
+
+// What a file holds for the reports, as one check for every place that reads or lists them.
+enum class DataFileState {
+    Usable,       // a whole MaterialDataFile (of the named design, when one is named)
+    Missing,      // no file, or it cannot be opened
+    TooLarge,     // more than kMaterialDataFileLimit bytes
+    Damaged,      // the reader refuses it
+    OtherDesign,  // a whole MaterialDataFile whose code is not the design it stands for
+};
+
+// Reads the MaterialDataFile at `path` (GBK) whole, never more than kMaterialDataFileLimit bytes.
+// Anything but Usable leaves `design` as it was.
+DataFileState loadMaterialDataFile(const std::string& path, LoadedDesign& design);
+
+// Whether the file at `path` is a usable MaterialDataFile of the design `code` (the name of its file):
+// one the reader takes whose own code is `code`, or `code` less the "(副本)" endings "复制" adds to the
+// name of a copy. For OtherDesign, `ownCode` (when given) gets the code the file holds.
+DataFileState checkMaterialDataFile(const std::string& path, const std::string& code,
+                                    std::string* ownCode = nullptr);
+
+// The short user-facing reason a file is not passed on ("已损坏", ...); empty for Usable.
+std::string dataFileStateText(DataFileState state);
+
 }  // namespace common

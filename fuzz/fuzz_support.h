@@ -2,13 +2,16 @@
 #pragma once
 
 #include <time.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fuzz {
 
@@ -49,6 +52,46 @@ auto timedCall(Call&& call) {
         }
     } check{limit, limit > 0 ? threadSeconds() : 0.0};
     return call();
+}
+
+// The folder of the targets' scratch files: the memory file system when there is one, where a write
+// and its flush cost no disk (the writers flush every file they replace), else the temporary folder.
+inline std::string scratchFolder() {
+    if (::access("/dev/shm", W_OK | X_OK) == 0 && std::filesystem::is_directory("/dev/shm"))
+        return "/dev/shm";
+    std::error_code ec;
+    const std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
+    return ec ? std::string("/tmp") : dir.string();
+}
+
+// Removes the scratch paths of the process when it ends normally.
+inline std::vector<std::string>& scratchPaths() {
+    static std::vector<std::string> paths;
+    static const bool registered = [] {
+        std::atexit([] {
+            std::error_code ec;
+            for (const std::string& path : scratchPaths()) std::filesystem::remove_all(path, ec);
+        });
+        return true;
+    }();
+    (void)registered;
+    return paths;
+}
+
+// A new, unique scratch file (or, with `folder`, folder) in scratchFolder(), removed at exit; its path
+// (empty when none can be made). The paths are ASCII, so they read the same as GBK texts.
+inline std::string scratchPath(const std::string& suffix = "", bool folder = false) {
+    std::string pattern = scratchFolder() + "/lumvex_fuzz_XXXXXX";
+    if (folder) {
+        if (::mkdtemp(pattern.data()) == nullptr) return {};
+    } else {
+        pattern += suffix;
+        const int fd = ::mkstemps(pattern.data(), static_cast<int>(suffix.size()));
+        if (fd < 0) return {};
+        ::close(fd);
+    }
+    scratchPaths().push_back(pattern);
+    return pattern;
 }
 
 // Takes the input apart: small numbers from the front, the rest as bytes.

@@ -17,9 +17,24 @@ std::string angleText(const ProfileLine& line) {
 }
 
 ReadResult readDesignFile(const std::string& path, LoadedDesign& design) {
-    std::string bytes;
-    if (!common::fs::readWholeFile(path, bytes)) return ReadResult::Unreadable;
-    return common::readMaterialDataFile(bytes, design) ? ReadResult::Loaded : ReadResult::Damaged;
+    switch (common::loadMaterialDataFile(path, design)) {
+        case common::DataFileState::Usable:
+        case common::DataFileState::OtherDesign:
+            return ReadResult::Loaded;
+        case common::DataFileState::Missing:
+            return ReadResult::Unreadable;
+        case common::DataFileState::TooLarge:
+            return ReadResult::TooLarge;
+        case common::DataFileState::Damaged:
+            break;
+    }
+    return ReadResult::Damaged;
+}
+
+std::string refusedFileText(const std::string& path, ReadResult result) {
+    if (result == ReadResult::TooLarge)
+        return path + " (" + common::dataFileStateText(common::DataFileState::TooLarge) + ")";
+    return path;
 }
 
 std::vector<std::string> loadDesignList(const std::string& dataFileList) {
@@ -27,12 +42,14 @@ std::vector<std::string> loadDesignList(const std::string& dataFileList) {
     std::vector<std::string> refused;
     for (const std::string& path : common::splitText(dataFileList, '|')) {
         LoadedDesign design;
-        switch (readDesignFile(path, design)) {
+        const ReadResult result = readDesignFile(path, design);
+        switch (result) {
             case ReadResult::Loaded:
                 loadedDesigns.push_back(std::move(design));
                 break;
             case ReadResult::Damaged:
-                refused.push_back(path);
+            case ReadResult::TooLarge:
+                refused.push_back(refusedFileText(path, result));
                 break;
             case ReadResult::Unreadable:
                 break;

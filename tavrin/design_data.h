@@ -23,13 +23,17 @@ std::string angleText(const ProfileLine& line);
 extern std::vector<LoadedDesign> loadedDesigns;
 
 // Reads one MaterialDataFile (the reader of common/). Unreadable: the file cannot be opened;
-// Damaged: a count is negative or more than the file's bytes can hold, nothing is kept.
-enum class ReadResult { Loaded, Unreadable, Damaged };
+// Damaged: a count is negative or more than the file's bytes can hold, nothing is kept; TooLarge:
+// the file is larger than any MaterialDataFile and is not read.
+enum class ReadResult { Loaded, Unreadable, Damaged, TooLarge };
 ReadResult readDesignFile(const std::string& path, LoadedDesign& design);
+// How a refused file is named in the warning: its path, with the reason when it is too large.
+std::string refusedFileText(const std::string& path, ReadResult result);
 
 // Replaces loadedDesigns by the designs of a DataFileList (paths each followed by "|"). A path
 // that cannot be opened is skipped silently; a damaged file (a count that is negative or more
-// than its bytes can hold) is left out and its path returned, in list order.
+// than its bytes can hold) or one too large to be a MaterialDataFile is left out and named
+// (refusedFileText), in list order.
 std::vector<std::string> loadDesignList(const std::string& dataFileList);
 
 // Shows the one warning naming the refused files of a load ("提示信息:"); nothing when none.

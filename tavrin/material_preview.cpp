@@ -44,7 +44,8 @@ void showMaterialPreview() {
     window->setWindowTitle(platform::toQString("当前列表材料预览  -  "));
     LoadedDesign design;
     ReadResult result = readDesignFile(previewedPath, design);
-    if (result == ReadResult::Damaged) warnRefusedFiles({previewedPath});
+    if (result == ReadResult::Damaged || result == ReadResult::TooLarge)
+        warnRefusedFiles({refusedFileText(previewedPath, result)});
     if (result != ReadResult::Loaded) return;
     for (const ProfileLine& p : design.profileLines)
         platform::addNumberedRow(window->profileList(),

@@ -17,6 +17,7 @@ void writePlansDocument(platform::office::Office& office, const std::vector<std:
                         const std::string& path, const std::string& settingsFile,
                         const std::function<void(int)>& step,
                         const std::function<void(platform::office::Document&)>& keepOpen) {
+    refuseOpenReport(path);
     std::optional<platform::office::Document> document;
     try {
         document.emplace(office.newDocument());

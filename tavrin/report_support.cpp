@@ -4,6 +4,7 @@
 
 #include "common/dialogs.h"
 #include "common/fs.h"
+#include "common/office_lock.h"
 
 namespace tavrin {
 
@@ -35,7 +36,14 @@ std::string outputPath(const std::string& folder, const std::string& baseName, c
     std::string name = baseName + suffix;
     std::string reason = common::fs::checkFileName(name);
     if (!reason.empty()) throw ExportFailed{name, reason};
-    return common::fs::joinPath(folder, name);
+    std::string path = common::fs::joinPath(folder, name);
+    refuseOpenReport(path);
+    return path;
+}
+
+void refuseOpenReport(const std::string& path) {
+    if (std::string reason = common::checkReportNotOpen(path); !reason.empty())
+        throw ExportFailed{path, reason};
 }
 
 platform::office::Office& runningOffice(const std::string& file) {

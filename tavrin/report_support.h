@@ -31,8 +31,12 @@ void showSavedFile(const std::string& path);
 void showSavedFolder(const std::string& folder);
 
 // The output path folder + "/" + file name; a base name that is not a plain file name ends the
-// export with the reason (nothing may land outside the output folder).
+// export with the reason (nothing may land outside the output folder), and so does a file the
+// desktop office has open (refuseOpenReport). An export takes every path before it writes.
 std::string outputPath(const std::string& folder, const std::string& baseName, const std::string& suffix);
+
+// Ends the export, before anything is written, when the desktop office has the file open.
+void refuseOpenReport(const std::string& path);
 
 // The process's office, started when it is not running.
 platform::office::Office& runningOffice(const std::string& file);

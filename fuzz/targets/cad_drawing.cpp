@@ -6,7 +6,7 @@
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = common::fs::temporaryFileName(".dxf");
+    static const std::string path = fuzz::scratchPath(".dxf");
     const std::string input(reinterpret_cast<const char*>(data), size);
     fuzz::check(common::fs::writeWholeFile(path, input), "the input could not be written");
     platform::cad::CadDrawing drawing;

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Input in(data, size);
     const std::string section(in.until('\n')), key(in.until('\n')), value(in.until('\n'));
     const std::string content(in.rest());
-    static const std::string path = common::fs::temporaryFileName(".ini");
+    static const std::string path = fuzz::scratchPath(".ini");
     fuzz::check(common::fs::writeWholeFile(path, content), "cannot write the scratch file");
     (void)common::iniRead(path, section, key);
     const bool written = common::iniWrite(path, section, key, value);

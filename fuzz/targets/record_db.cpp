@@ -6,7 +6,7 @@
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = common::fs::temporaryFileName(".edb");
+    static const std::string path = fuzz::scratchPath(".edb");
     fuzz::check(common::fs::writeWholeFile(path, std::string(reinterpret_cast<const char*>(data), size)),
                 "cannot write the scratch file");
     common::DialogStub stub;

@@ -97,8 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const std::string before(in.rest());
 
-    static const std::string path = common::fs::temporaryFileName(".ini");
-    static const std::string onePerKey = common::fs::temporaryFileName(".ini");
+    static const std::string path = fuzz::scratchPath(".ini");
+    static const std::string onePerKey = fuzz::scratchPath(".ini");
     fuzz::check(common::fs::writeWholeFile(path, before), "cannot write the scratch file");
     fuzz::check(common::fs::writeWholeFile(onePerKey, before), "cannot write the scratch file");
     std::vector<std::pair<std::string, std::string>> probes = otherKeys(lines(before));

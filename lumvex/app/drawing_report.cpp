@@ -12,6 +12,7 @@
 #include "common/drawing_sheet.h"
 #include "common/fs.h"
 #include "common/ini.h"
+#include "common/office_lock.h"
 #include "common/texts.h"
 #include "lumvex/app/drawing_materials.h"
 #include "lumvex/editor/design_writer.h"
@@ -104,6 +105,7 @@ bool DrawingReport::buildDrawingSheet(const std::string& projectName, const std:
     };
     if (reportFolder.empty() || !common::fs::isFolder(reportFolder))
         return fail("报表目录不存在: " + reportFolder);
+    if (const std::string reason = common::checkReportNotOpen(target); !reason.empty()) return fail(reason);
     const std::string templatePath =
         common::fs::joinPath(common::fs::joinPath(runDirectory_, "MCData"), "BZTK.xls");
     if (!common::fs::isFile(templatePath)) return fail("找不到报表模板文件: " + templatePath);

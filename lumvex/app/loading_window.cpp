@@ -74,6 +74,11 @@ void LoadingWindow::closeEvent(QCloseEvent* event) {
     QDialog::closeEvent(event);
 }
 
+std::vector<std::string> LoadingWindow::unlistedFiles() {
+    const std::lock_guard lock(mutex_);
+    return unlisted_;
+}
+
 bool LoadingWindow::waitForRoom() {
     std::unique_lock lock(mutex_);
     roomForRows_.wait(lock, [this] { return stopping_ || rowsInFlight_ < kRowsInFlight; });
@@ -109,7 +114,11 @@ void LoadingWindow::loadDesignHeaders() {
             } catch (const std::exception&) {
                 // Out of memory for one thumbnail: the file is counted like one that is no design.
             }
-            // A file that is no design counts but adds no row.
+            // A file that is no design counts but adds no row; it is named when the loading ends.
+            {
+                const std::lock_guard lock(mutex_);
+                unlisted_.push_back(folder + name);
+            }
             QMetaObject::invokeMethod(
                 this, [this, number] { fileDone(number); }, Qt::QueuedConnection);
         }

@@ -37,6 +37,9 @@ class LoadingWindow : public QDialog {
     QLabel& label() { return *label_; }
     // Escape and the close box: nothing while the loader runs.
     void reject() override;
+    // The paths of the files of the categories that gave no row (no readable DesignFile head), in
+    // the order read; complete once the window has closed by itself.
+    std::vector<std::string> unlistedFiles();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -63,6 +66,7 @@ class LoadingWindow : public QDialog {
     std::condition_variable roomForRows_;
     int rowsInFlight_ = 0;
     bool stopping_ = false;
+    std::vector<std::string> unlisted_;
     bool loading_ = true;  // user-interface thread only
     std::thread loader_;
 };

@@ -522,12 +522,23 @@ void MainWindow::loadProjects(const std::vector<ProjectSelection>& selections, Q
     for (const CategoryList& c : categoryLists_)
         folders.push_back(
             {data.empty() ? std::string() : data + "/" + c.project + "/" + c.category + "/", c.view});
+    std::vector<std::string> unlisted;
     {
         LoadingWindow loading(std::move(folders), loadFileCount_, owner);
         loading.exec();
+        unlisted = loading.unlistedFiles();
     }
     show();
     lists_->setCurrentWidget(templateList_);
+    if (!unlisted.empty()) {
+        // A folder full of stray files is named by its first ones and the count.
+        constexpr size_t kNamed = 20;
+        std::string text = "以下文件不是可读的门窗文件,没有列出:";
+        for (size_t i = 0; i < std::min(unlisted.size(), kNamed); ++i) text += "\r\n" + unlisted[i];
+        if (unlisted.size() > kNamed)
+            text += "\r\n……共" + common::intToText(static_cast<int64_t>(unlisted.size())) + "个文件";
+        common::messageBox(text, kWarning, kDrawingTitle);
+    }
 }
 
 void MainWindow::reloadProjects() {

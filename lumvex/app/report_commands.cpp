@@ -6,6 +6,9 @@
 #include "common/exports.h"
 #include "common/fs.h"
 #include "common/ini.h"
+#include "common/material_data_file.h"
+#include "common/office_lock.h"
+#include "lumvex/editor/design_file.h"
 #include "lumvex/materials/profile_database.h"
 #include "platform/office/office.h"
 
@@ -32,11 +35,51 @@ std::string templatePath(const OutputContext& context, const char* file) {
     return common::fs::joinPath(common::fs::joinPath(context.runDirectory, "MCData"), file);
 }
 
-std::string selectedList(const std::string& dataFolder, const std::vector<ListRow>& rows) {
-    std::string list;
+// The folder of the DesignFiles of a DATA folder: its parent.
+std::string designFolderOf(const std::string& dataFolder) {
+    const std::string kData = "DATA/";
+    if (dataFolder.size() >= kData.size() &&
+        dataFolder.compare(dataFolder.size() - kData.size(), kData.size(), kData) == 0)
+        return dataFolder.substr(0, dataFolder.size() - kData.size());
+    return dataFolder;
+}
+
+// Appends the data file of the design `code` of a DATA folder when the design is one the category's
+// list shows (its DesignFile's head reads, as the loader reads it) and the file is a usable
+// MaterialDataFile of that design; else notes why not.
+void addDataFile(DataFileList& out, const std::string& dataFolder, const std::string& code) {
+    const std::string dataPath = dataFolder + code;
+    const std::string designPath = designFolderOf(dataFolder) + code;
+    DesignFile head;
+    if (!common::fs::isFile(designPath)) {
+        out.leftOut.push_back({dataPath, "没有门窗文件"});
+        return;
+    }
+    if (!readDesignFileHead(designPath, head, DesignReadDepth::ListRow)) {
+        out.leftOut.push_back({dataPath, "门窗文件已损坏"});
+        return;
+    }
+    std::string ownCode;
+    const common::DataFileState state = common::checkMaterialDataFile(dataPath, code, &ownCode);
+    if (state == common::DataFileState::Usable)
+        out.list += dataPath + "|";
+    else if (state == common::DataFileState::OtherDesign)
+        out.leftOut.push_back({dataPath, "是门窗" + ownCode + "的数据"});
+    else
+        out.leftOut.push_back({dataPath, common::dataFileStateText(state)});
+}
+
+DataFileList selectedList(const std::string& dataFolder, const std::vector<ListRow>& rows) {
+    DataFileList out;
     for (const ListRow& row : rows)
-        if (row.selected) list += dataFolder + row.code + "|";
-    return list;
+        if (row.selected) addDataFile(out, dataFolder, row.code);
+    return out;
+}
+
+// The list of a command, after the one message naming what was left out.
+std::string saidList(const DataFileList& files) {
+    sayLeftOutFiles(files.leftOut);
+    return files.list;
 }
 
 void callXcclbg(const OutputContext& context, const std::string& list, int keepOpen,
@@ -69,15 +112,28 @@ bool buildProductionReports(const OutputContext& context, bool ticked) {
     }
     std::string baseName = context.currentParent + "-" + context.currentItem;
     std::string folder = common::fs::joinPath(reportFolder, baseName + "(工艺单)");
+    // A report of the earlier folder still open in the desktop office is not deleted under it.
+    if (std::string open = common::checkFolderReportsNotOpen(folder); !open.empty()) {
+        common::messageBox("报表没有完成:" + open, common::kOk | common::kIconWarning, kMessageTitle);
+        return false;
+    }
     if (common::fs::exists(folder)) common::fs::deleteFolder(folder);
     common::fs::createFolderPath(folder + "/");
 
-    if (ticked)
-        exportTickedDrawingTable(context, 0, folder, baseName + "(加工工艺单)");
-    else
-        exportSelectedDrawingTable(context, 0, folder, baseName + "(加工工艺单)");
+    // The list is taken twice (the question may be answered differently), the files left out are
+    // named once.
+    bool said = false;
+    const auto takeList = [&] {
+        DataFileList files = ticked ? tickedDataFiles(context) : selectedDataFiles(context);
+        if (!said && !files.leftOut.empty()) {
+            sayLeftOutFiles(files.leftOut);
+            said = true;
+        }
+        return files.list;
+    };
+    callXcclbg(context, takeList(), 0, folder, baseName + "(加工工艺单)");
 
-    std::string list = ticked ? collectTickedDataFiles(context) : collectSelectedDataFiles(context);
+    std::string list = takeList();
     if (list.empty()) return true;
     if (context.processEvents) context.processEvents();
     auto jlmcb = common::bindFunction<common::exports::JLMCBFn>("tavrin", "JLMCB");
@@ -92,7 +148,7 @@ bool buildProductionReports(const OutputContext& context, bool ticked) {
 
 }  // namespace
 
-std::string collectTickedDataFiles(const OutputContext& context, const char* question) {
+DataFileList tickedDataFiles(const OutputContext& context, const char* question) {
     std::string dataFolder = setting(context, "mlsz", "data");
     std::vector<std::string> folders;
     int tickedProjects = 0;
@@ -105,15 +161,30 @@ std::string collectTickedDataFiles(const OutputContext& context, const char* que
     if (tickedProjects > 1 && common::messageBox(question, common::kOkCancel | common::kIconWarning,
                                                  kMessageTitle) == common::MessageAnswer::Cancel)
         return {};
-    std::string list;
+    DataFileList files;
     for (const std::string& folder : folders)
-        for (const std::string& file : common::fs::listFiles(folder)) list += folder + file + "|";
-    return list;
+        for (const std::string& file : common::fs::listFiles(folder)) addDataFile(files, folder, file);
+    return files;
+}
+
+DataFileList selectedDataFiles(const OutputContext& context) {
+    if (!context.categoryList) return {};
+    return selectedList(context.listDataFolder, *context.categoryList);
+}
+
+void sayLeftOutFiles(const std::vector<LeftOutFile>& leftOut) {
+    if (leftOut.empty()) return;
+    std::string text = "以下文件没有计入:";
+    for (const LeftOutFile& file : leftOut) text += "\r\n" + file.path + "  (" + file.reason + ")";
+    common::messageBox(text, common::kOk | common::kIconWarning, kMessageTitle);
+}
+
+std::string collectTickedDataFiles(const OutputContext& context, const char* question) {
+    return saidList(tickedDataFiles(context, question));
 }
 
 std::string collectSelectedDataFiles(const OutputContext& context) {
-    if (!context.categoryList) return {};
-    return selectedList(context.listDataFolder, *context.categoryList);
+    return saidList(selectedDataFiles(context));
 }
 
 void exportTickedDrawingTable(const OutputContext& context, int keepOpen, const std::string& outputFolder,
@@ -139,7 +210,7 @@ void optimiseTickedDesigns(const OutputContext& context) {
 
 void SelectionOptimizer::optimiseSelectedDesigns(const OutputContext& context,
                                                  const std::vector<ListRow>& listView) {
-    callXcyh(context, selectedList(context.listDataFolder, listView));
+    callXcyh(context, saidList(selectedList(context.listDataFolder, listView)));
 }
 
 // The output folder is the report folder as szwj.ini holds it when the export runs.

@@ -46,10 +46,31 @@ struct OutputContext {
 extern const char* const kTickedTableQuestion;
 extern const char* const kTickedOptimiseQuestion;
 
-// The DataFileList of every plain file of each ticked category's DATA folder; the question is
-// asked when categories of more than one project are ticked, Cancel giving the empty text.
-std::string collectTickedDataFiles(const OutputContext& context, const char* question = kTickedTableQuestion);
+// A file a DataFileList leaves out, and the user-facing reason.
+struct LeftOutFile {
+    std::string path;
+    std::string reason;
+    bool operator==(const LeftOutFile&) const = default;
+};
+// A DataFileList (paths each followed by "|") and the files it leaves out. Only the designs the
+// category's list shows are passed on (a DesignFile whose head reads), each by a usable
+// MaterialDataFile of the design its file is named after (common's checkMaterialDataFile); a
+// damaged one, another design's data, a missing one and one without its DesignFile are left out.
+struct DataFileList {
+    std::string list;
+    std::vector<LeftOutFile> leftOut;
+};
+
+// The DataFileList of the plain files of each ticked category's DATA folder; the question is
+// asked when categories of more than one project are ticked, Cancel giving the empty list.
+DataFileList tickedDataFiles(const OutputContext& context, const char* question = kTickedTableQuestion);
 // The DataFileList of the selected rows of the current category's list view.
+DataFileList selectedDataFiles(const OutputContext& context);
+// One message naming every file left out and why; nothing when none.
+void sayLeftOutFiles(const std::vector<LeftOutFile>& leftOut);
+
+// The list of tickedDataFiles / selectedDataFiles, after sayLeftOutFiles.
+std::string collectTickedDataFiles(const OutputContext& context, const char* question = kTickedTableQuestion);
 std::string collectSelectedDataFiles(const OutputContext& context);
 
 void exportTickedDrawingTable(const OutputContext& context, int keepOpen, const std::string& outputFolder,
@@ -58,7 +79,8 @@ void exportSelectedDrawingTable(const OutputContext& context, int keepOpen, cons
                                 const std::string& reportName);
 
 // The one-click production reports into report folder/P-C(工艺单). False, with a message and
-// nothing deleted, when the report folder is no folder that may be emptied.
+// nothing deleted, when the report folder is no folder that may be emptied or a report of the
+// earlier folder is open in the desktop office.
 bool buildTickedProductionReports(const OutputContext& context);
 bool buildSelectedProductionReports(const OutputContext& context);
 

@@ -99,6 +99,48 @@ for case in settings-deleted database-deleted library-and-template-deleted sampl
   printf 'shipped database' > "$run/MCData/MDB.edb"
 done
 
+# A disk that fills up during the first install: a `cp` first in PATH copies the first calls, then
+# writes half of the file it is given and fails as a full disk does, for every later call too. Whatever
+# copy it stops at, no half file stands under a real name, and the next install with room completes the
+# home with szwj.ini pointed into it.
+real_cp=$(command -v cp)
+mkdir -p "$work/full-disk"
+cat > "$work/full-disk/cp" <<WRAPPER
+#!/usr/bin/env bash
+calls=\$(( \$(cat "$work/cp-calls") + 1 )); echo "\$calls" > "$work/cp-calls"
+if [ "\$calls" -lt "\$(cat "$work/cp-fails-at")" ]; then exec "$real_cp" "\$@"; fi
+from=\${@: -2:1}; to=\${@: -1}
+head -c "\$(( \$(stat -c %s "\$from") / 2 ))" "\$from" > "\$to"
+echo "cp: error writing '\$to': No space left on device" >&2
+exit 1
+WRAPPER
+chmod +x "$work/full-disk/cp"
+printf '%0200d' 0 > "$run/Lumvex/Zdyh/示例工程/门窗数据/示例/外窗/C2"
+copies=$(cd "$run" && find . -type f | wc -l)
+for fails_at in $(seq 1 "$copies"); do
+  home=$work/full/$fails_at/Lumvex
+  echo 0 > "$work/cp-calls"; echo "$fails_at" > "$work/cp-fails-at"
+  if PATH="$work/full-disk:$PATH" "$script" "$run" "$home" > /dev/null 2>&1; then
+    fail "full disk at copy $fails_at: the install said it succeeded"
+  fi
+  (cd "$run" && find . -type f) | while read -r f; do
+    [ ! -e "$home/$f" ] || cmp -s "$run/$f" "$home/$f" || [ "$f" = ./szwj.ini ] ||
+      fail "full disk at copy $fails_at: a half $f under its real name"
+  done
+  if [ -e "$home/szwj.ini" ]; then
+    expected_ini "$home" > "$work/expected.ini"
+    cmp -s "$work/expected.ini" "$home/szwj.ini" || fail "full disk at copy $fails_at: szwj.ini not pointed into the home"
+  fi
+  "$script" "$run" "$home" > /dev/null
+  (cd "$run" && find . -type f ! -name szwj.ini) | while read -r f; do
+    cmp -s "$run/$f" "$home/$f" || fail "full disk at copy $fails_at: the second install left $f incomplete"
+  done
+  expected_ini "$home" > "$work/expected.ini"
+  cmp -s "$work/expected.ini" "$home/szwj.ini" || fail "full disk at copy $fails_at: szwj.ini of the second install"
+  [ "$(cd "$home" && find . -mindepth 1 -name '.*' | wc -l)" = 0 ] || fail "full disk at copy $fails_at: stand-ins left behind"
+done
+rm "$run/Lumvex/Zdyh/示例工程/门窗数据/示例/外窗/C2"
+
 # Without a built program nothing is installed.
 if "$script" "$work/nothing" "$work/home2" 2> /dev/null; then fail "installed without a program"; fi
 [ ! -e "$work/home2" ] || fail "made a home without a program"

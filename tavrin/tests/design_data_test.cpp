@@ -104,6 +104,9 @@ TEST(LoadDesignList, ReadsTheListedFilesInOrderAndNamesTheDamagedOnes) {
     std::string negative = scratch.writeBytes("negative", tavrin::testing::negativeCountFile());
     std::string oversized = scratch.writeBytes("oversized", tavrin::testing::oversizedCountFile());
     std::string missing = scratch.path + "/DATA/none";
+    // 100 GB of nothing (sparse): refused unread, named with its reason.
+    std::string huge = scratch.writeBytes("huge", "");
+    std::filesystem::resize_file(common::fs::toOsPath(huge), 100ull << 30);
     struct Case {
         std::string list;
         std::vector<std::string> codes;
@@ -114,6 +117,7 @@ TEST(LoadDesignList, ReadsTheListedFilesInOrderAndNamesTheDamagedOnes) {
         {missing + "|" + a + "|" + b + "|", {"C1", "M2"}, {}},
         {b + "|" + a + "|", {"M2", "C1"}, {}},
         {negative + "|" + a + "|" + oversized + "|", {"C1"}, {negative, oversized}},
+        {huge + "|" + b + "|", {"M2"}, {huge + " (文件太大,不是材料数据文件)"}},
         {scratch.path + "|", {}, {}},  // a folder is not a file
         {"", {}, {}},
     };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
 #include <fstream>
@@ -58,6 +59,7 @@ struct BoxAnswerer {
         QObject::connect(&timer, &QTimer::timeout, [this] {
             if (QWidget* box = QApplication::activeModalWidget(); box && box->inherits("QMessageBox")) {
                 ++boxes;
+                texts.push_back(platform::fromQString(static_cast<QMessageBox*>(box)->text()));
                 box->close();
             }
         });
@@ -65,6 +67,7 @@ struct BoxAnswerer {
     }
     QTimer timer;
     int boxes = 0;
+    std::vector<std::string> texts;
 };
 
 class LibraryTest : public ::testing::Test {
@@ -138,6 +141,18 @@ TEST_F(LibraryTest, ReportsThroughTheExports) {
     EXPECT_NE(preview, nullptr);
     ylsj(nullptr);  // a null text reads as empty: nothing to show, nothing breaks
     EXPECT_EQ(answerer.boxes, 0);
+}
+
+TEST_F(LibraryTest, APreviewOfAFileTooLargeToBeADataFileIsRefusedInChinese) {
+    BoxAnswerer answerer;
+    auto ylsj = bind<common::exports::YLSJFn>("YLSJ");
+    // 100 GB of nothing (sparse) in DATA, as truncate makes it.
+    const std::string huge = scratch.writeBytes("C9", "");
+    ASSERT_EQ(::truncate(common::fs::toOsPath(huge).c_str(), 100ll << 30), 0);
+    ylsj(huge.c_str());  // the box is modal: answered before the call returns
+    ASSERT_EQ(answerer.texts.size(), 1u);
+    EXPECT_NE(answerer.texts[0].find(huge + " (文件太大,不是材料数据文件)"), std::string::npos)
+        << answerer.texts[0];
 }
 
 }  // namespace

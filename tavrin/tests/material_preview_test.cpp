@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QTreeWidget>
+#include <filesystem>
 
 #include "common/dialog_stub.h"
 #include "platform/qt_text.h"
@@ -108,8 +109,17 @@ TEST(MaterialPreview, ADamagedOrMissingFileFillsNothing) {
     ASSERT_EQ(stub.boxes.size(), 1u);
     EXPECT_NE(stub.boxes[0].text.find(damaged), std::string::npos);
 
+    // 100 GB of nothing (sparse) in DATA: refused unread with a message naming it.
+    std::string huge = scratch.writeBytes("C10", "");
+    std::filesystem::resize_file(common::fs::toOsPath(huge), 100ull << 30);
+    openMaterialPreview(huge);
+    ASSERT_EQ(stub.boxes.size(), 2u);
+    EXPECT_EQ(stub.boxes[1].text,
+              "以下材料数据文件已损坏,没有载入:\r\n" + huge + " (文件太大,不是材料数据文件)");
+    EXPECT_EQ(w->profileList()->topLevelItemCount(), 0);
+
     openMaterialPreview(scratch.path + "/DATA/none");  // cannot be opened: silently empty
-    EXPECT_EQ(stub.boxes.size(), 1u);
+    EXPECT_EQ(stub.boxes.size(), 2u);
     EXPECT_EQ(w->profileList()->topLevelItemCount(), 0);
     EXPECT_EQ(platform::fromQString(w->windowTitle()), "当前列表材料预览  -  ");
 }

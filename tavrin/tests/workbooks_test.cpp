@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "common/dialog_stub.h"
@@ -17,8 +18,10 @@
 #include "platform/testing/qt_test_app.h"
 #include "tavrin/design_data.h"
 #include "tavrin/drawing_table.h"
+#include "tavrin/plan_document.h"
 #include "tavrin/production_workbooks.h"
 #include "tavrin/progress_window.h"
+#include "tavrin/report_support.h"
 #include "tavrin/tests/fixtures.h"
 
 using namespace tavrin;
@@ -377,3 +380,59 @@ TEST_F(WorkbooksTest, DamagedFilesAreNamedInOneWarningAndTheRestIsWritten) {
 }
 
 }  // namespace
+
+// A report the user still has open in the desktop office (its lock file beside it) is never replaced:
+// the export writes none of its files and says why; once closed, the same export writes them.
+TEST_F(WorkbooksTest, AReportOpenInTheDesktopOfficeIsNotReplaced) {
+    const std::string designs = list({makeDesign("C1", 2, 1, 1, 1450.5, 1260.9, 2)});
+    struct Case {
+        const char* what;
+        std::vector<std::string> files;  // the export's files; the second is the open one when there are two
+        std::function<void()> run;
+    } cases[] = {
+        {"drawing table", {"T.xls"}, [&] { exportDrawingTable(designs, mcData("BZTK.xls"), out, "T", 0); }},
+        {"production workbooks",
+         {"P-C(门窗表).xls", "P-C(配件领料单).xls", "P-C(玻璃采购单).xls"},
+         [&] { buildProductionWorkbooks(designs, mcData("MCB.xls"), out, "P-C", runDir(), kMay7); }},
+        {"plan document",
+         {"下料单.doc"},
+         [&] {
+             try {
+                 writePlansDocument(sharedOffice(), {"1 #方式: 1450.5×4\r"}, out + "/下料单.doc",
+                                    scratch.path + "/szwj.ini", {}, {});
+             } catch (const ExportFailed& failure) {
+                 showExportFailure(failure);
+             }
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& file : c.files)
+            ASSERT_TRUE(common::fs::writeWholeFile(out + "/" + file, "earlier " + file));
+        const std::string open = c.files[c.files.size() > 1 ? 1 : 0];
+        const std::string lock = out + "/.~lock." + open + "#";
+        ASSERT_TRUE(common::fs::writeWholeFile(lock, "user,host,/home,15.12.2026 04:00,file:///\n"));
+        dialogs.boxes.clear();
+        c.run();
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].text, "报表没有完成:" + out + "/" + open +
+                                             "\r\n文件已在其他程序中打开,请先关闭它,再重新输出。(它若已关"
+                                             "闭,请删除锁定文件" +
+                                             lock + ")");
+        for (const std::string& file : c.files) {
+            std::string bytes;
+            EXPECT_TRUE(common::fs::readWholeFile(out + "/" + file, bytes));
+            EXPECT_EQ(bytes, "earlier " + file);
+        }
+
+        ASSERT_TRUE(common::fs::deleteFile(lock));
+        dialogs.boxes.clear();
+        c.run();
+        EXPECT_TRUE(dialogs.boxes.empty());
+        for (const std::string& file : c.files) {
+            std::string bytes;
+            EXPECT_TRUE(common::fs::readWholeFile(out + "/" + file, bytes));
+            EXPECT_NE(bytes, "earlier " + file);
+        }
+    }
+}

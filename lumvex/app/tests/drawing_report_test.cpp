@@ -355,6 +355,34 @@ TEST_F(DrawingReportTest, FailuresKeepAnEarlierReportAndSayWhy) {
     EXPECT_EQ(firstSheet(target("C7")).text("I2"), "5");
 }
 
+TEST_F(DrawingReportTest, AReportOpenInTheDesktopOfficeIsNotReplaced) {
+    fixedWindow("C7");
+    exportReport();
+    const std::string earlier = readBytes(target("C7"));
+    ASSERT_FALSE(earlier.empty());
+    // The user has C7.xls open in the desktop office, which keeps its lock file beside it.
+    const std::string lock = reportFolder + "/.~lock.C7.xls#";
+    ASSERT_TRUE(common::fs::writeWholeFile(lock, "user,host,/home,15.12.2026 04:00,file:///\n"));
+    designState.header.quantity = 5;
+    opened.clear();
+    exportReport();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "报表没有完成: " + target("C7") +
+                                         "\r\n文件已在其他程序中打开,请先关闭它,再重新输出。(它若已关闭,"
+                                         "请删除锁定文件" +
+                                         lock + ")");
+    EXPECT_EQ(readBytes(target("C7")), earlier);
+    EXPECT_EQ(common::fs::listFiles(reportFolder), (std::vector<std::string>{".~lock.C7.xls#", "C7.xls"}));
+    EXPECT_TRUE(opened.empty());
+
+    // Closed: the next export writes it.
+    dialogs.boxes.clear();
+    ASSERT_TRUE(common::fs::deleteFile(lock));
+    exportReport();
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(firstSheet(target("C7")).text("I2"), "5");
+}
+
 }  // namespace
 }  // namespace lumvex
 

@@ -14,6 +14,7 @@
 #include "common/dialog_stub.h"
 #include "common/fs.h"
 #include "common/ini.h"
+#include "common/material_data_file.h"
 #include "lumvex/app/main_window.h"
 #include "lumvex/editor/design_file.h"
 #include "lumvex/model/design_state.h"
@@ -52,7 +53,13 @@ class MainWindowOutputsTest : public ::testing::Test {
             h.quantity = 2;
             ASSERT_TRUE(fs::createFolderPath(data + "/A/外窗/DATA/"));
             ASSERT_TRUE(fs::writeWholeFile(data + "/A/外窗/" + code, writeDesignFile(h, {}, {})));
-            ASSERT_TRUE(fs::writeWholeFile(data + "/A/外窗/DATA/" + code, "material data"));
+            common::LoadedDesign material;
+            material.code = code;
+            material.width = h.width;
+            material.height = h.height;
+            material.quantity = h.quantity;
+            ASSERT_TRUE(
+                fs::writeWholeFile(data + "/A/外窗/DATA/" + code, common::writeMaterialDataFile(material)));
         }
     }
     void TearDown() override {

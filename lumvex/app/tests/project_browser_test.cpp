@@ -293,11 +293,19 @@ TEST_F(ProjectBrowserTest, StrayLargeFilesCostOnlyTheirHead) {
     // zeros always did.
     ASSERT_TRUE(fs::writeWholeFile(folder + "zeros.img", ""));
     ASSERT_TRUE(grow(folder + "zeros.img"));
+    // A design cut short inside its picture.
+    const std::string cut = designBytes("C3", 1450.5, 1200, 1);
+    ASSERT_TRUE(fs::writeWholeFile(folder + "C3", cut.substr(0, 20)));
     MainWindow window(run);
     window.loadProjects({{"A", {"外窗"}}}, nullptr);
-    EXPECT_EQ(window.loadFileCount(), 5);
+    EXPECT_EQ(window.loadFileCount(), 6);
     QtDesignList& view = *window.categoryLists()[0].view;
     ASSERT_EQ(view.rowCount(), 3);
+    // The files that gave no row are named in one message, once the window shows.
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "以下文件不是可读的门窗文件,没有列出:\r\n" + folder + "C3\r\n" + folder +
+                                         "image.bin\r\n" + folder + "short");
+    EXPECT_EQ(dialogs.boxes[0].title, "绘图消息：");
     EXPECT_EQ(view.text(0, 1), "C1");
     EXPECT_EQ(view.text(1, 1), "C2");
     EXPECT_EQ(view.text(1, 2), "( 1260.9 × 1450 )  -  3 樘");

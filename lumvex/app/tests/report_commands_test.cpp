@@ -6,11 +6,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "common/dialog_stub.h"
 #include "common/fs.h"
 #include "common/ini.h"
+#include "common/material_data_file.h"
+#include "lumvex/editor/design_file.h"
 #include "lumvex/materials/profile_database.h"
 #include "lumvex/model/design_state.h"
 #include "platform/office/office.h"
@@ -33,6 +36,27 @@ std::vector<std::vector<std::string>> splitLog(const std::string& text) {
         calls.push_back(fields);
     }
     return calls;
+}
+
+// The MaterialDataFile of a design: one profile line of a fractional length.
+std::string dataBytes(const std::string& code, double cutLength = 1450.5) {
+    common::LoadedDesign d;
+    d.profileLines.push_back({"窗框", "HD50-01", cutLength, 2, 45.0f, 45.0f, "白色"});
+    d.code = code;
+    d.width = 1500;
+    d.height = 1260.9;
+    d.quantity = 1;
+    return common::writeMaterialDataFile(d);
+}
+
+// A DesignFile as the editor writes it, without elements.
+std::string designBytes(const std::string& code) {
+    DesignFileHeader h;
+    h.code = code;
+    h.width = 1500;
+    h.height = 1260.9;
+    h.quantity = 1;
+    return writeDesignFile(h, {}, {});
 }
 
 class RecordingCombo : public SystemComboBox {
@@ -78,12 +102,16 @@ class ReportCommandsTest : public ::testing::Test {
         stdfs::remove_all(root);
     }
 
-    // A category folder with design files in its DATA folder.
+    // A category folder with designs: a DesignFile each and its MaterialDataFile in DATA. Returns
+    // the DATA folder.
     std::string addCategory(const std::string& project, const std::string& category,
                             const std::vector<std::string>& designs) {
         std::string folder = data + "/" + project + "/" + category + "/DATA/";
         common::fs::createFolderPath(folder);
-        for (const std::string& d : designs) common::fs::writeWholeFile(folder + d, "x");
+        for (const std::string& d : designs) {
+            common::fs::writeWholeFile(folder + "../" + d, designBytes(d));
+            common::fs::writeWholeFile(folder + d, dataBytes(d));
+        }
         return folder;
     }
 
@@ -103,9 +131,10 @@ class ReportCommandsTest : public ::testing::Test {
 };
 
 TEST_F(ReportCommandsTest, SelectedDesignsBecomeOneListEndingInABar) {
-    context.listDataFolder = "/p/X/DATA/";
+    context.listDataFolder = addCategory("P", "X", {"C1", "C0", "C2"});
     context.categoryList = std::vector<ListRow>{{"C1", true}, {"C0", false}, {"C2", true}};
-    EXPECT_EQ(collectSelectedDataFiles(context), "/p/X/DATA/C1|/p/X/DATA/C2|");
+    EXPECT_EQ(collectSelectedDataFiles(context),
+              context.listDataFolder + "C1|" + context.listDataFolder + "C2|");
     context.categoryList.reset();
     EXPECT_EQ(collectSelectedDataFiles(context), "");
 }
@@ -167,7 +196,7 @@ TEST_F(ReportCommandsTest, OneTickedProjectAsksNothingAndTheOptimiserHasItsOwnQu
 }
 
 TEST_F(ReportCommandsTest, SelectedReportIsNamedAfterTheCategoryAndReadsTheFolderAtTheCall) {
-    context.listDataFolder = "/p/外窗/DATA/";
+    context.listDataFolder = addCategory("A", "外窗", {"C7"});
     context.currentParent = "A";
     context.currentItem = "外窗";
     context.categoryList = std::vector<ListRow>{{"C7", true}};
@@ -194,7 +223,7 @@ TEST_F(ReportCommandsTest, EmptyListsEndSilently) {
 }
 
 TEST_F(ReportCommandsTest, OneClickReportsEmptyTheFolderAndCallTheThreeExports) {
-    context.listDataFolder = "/p/外窗/DATA/";
+    context.listDataFolder = addCategory("A", "外窗", {"C1", "C2"});
     context.currentParent = "A";
     context.currentItem = "外窗";
     context.categoryList = std::vector<ListRow>{{"C1", true}, {"C2", true}};
@@ -206,7 +235,7 @@ TEST_F(ReportCommandsTest, OneClickReportsEmptyTheFolderAndCallTheThreeExports) 
     EXPECT_TRUE(common::fs::isFolder(folder));
     EXPECT_TRUE(common::fs::listFiles(folder).empty());
     EXPECT_TRUE(common::fs::listFolders(folder).empty());
-    std::string list = "/p/外窗/DATA/C1|/p/外窗/DATA/C2|";
+    std::string list = context.listDataFolder + "C1|" + context.listDataFolder + "C2|";
     auto c = calls();
     ASSERT_EQ(c.size(), 3u);
     EXPECT_EQ(c[0], (std::vector<std::string>{"xcclbg", list, run + "/MCData/BZTK.xls", folder,
@@ -246,6 +275,129 @@ TEST_F(ReportCommandsTest, OneClickReportsRefuseAReportFolderThatMustNotBeEmptie
     }
     EXPECT_TRUE(calls().empty());
     EXPECT_TRUE(stdfs::exists(root / "run"));
+}
+
+// Every command that takes the designs of ticked categories passes on only the whole data files of
+// the designs the category's list shows, each named after its design, and names every other file
+// once, before any report is written.
+TEST_F(ReportCommandsTest, TickedCommandsPassOnlyEachDesignsOwnDataAndNameTheRestOnce) {
+    std::string folder = addCategory("A", "外窗", {"C1", "C2", "C1(副本)", "Z", "C3", "C4", "C8", "big"});
+    common::fs::writeWholeFile(folder + "C2", dataBytes("C2", 260.9));
+    common::fs::writeWholeFile(folder + "C1(副本)", dataBytes("C1"));   // a copy not saved yet
+    common::fs::writeWholeFile(folder + "Z", std::string(4096, '\0'));  // zero-filled
+    common::fs::writeWholeFile(folder + "C3", dataBytes("C2", 780));    // another design's data
+    const std::string whole = dataBytes("C4");
+    common::fs::writeWholeFile(folder + "C4", whole.substr(0, whole.size() / 2));  // cut short
+    common::fs::writeWholeFile(folder + "C7", dataBytes("C7"));                    // no DesignFile
+    common::fs::writeWholeFile(folder + "../C8", designBytes("C8").substr(0, 6));  // DesignFile cut short
+    common::fs::writeWholeFile(folder + "big", "");
+    stdfs::resize_file(common::fs::toOsPath(folder + "big"), 100ull << 30);  // sparse: takes no disk
+    context.tree = {{"A", true, {{"外窗", true}}}};
+    context.currentParent = "A";
+    context.currentItem = "外窗";
+
+    const std::string list = folder + "C1|" + folder + "C1(副本)|" + folder + "C2|";
+    const std::string message = "以下文件没有计入:\r\n" + folder + "C3  (是门窗C2的数据)\r\n" + folder +
+                                "C4  (已损坏)\r\n" + folder + "C7  (没有门窗文件)\r\n" + folder +
+                                "C8  (门窗文件已损坏)\r\n" + folder + "Z  (已损坏)\r\n" + folder +
+                                "big  (文件太大,不是材料数据文件)";
+    struct Case {
+        const char* command;
+        std::function<void()> run;
+        std::vector<std::string> exports;
+    } cases[] = {
+        {"工程目录选择到报表", [&] { exportTickedToReport(context); }, {"xcclbg"}},
+        {"工程目录选择建立", [&] { buildTickedProductionReports(context); }, {"xcclbg", "JLMCB", "JLXCD"}},
+        {"目录选择优化", [&] { optimiseTickedDesigns(context); }, {"XCYH"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        stdfs::remove(log);
+        dialogs.boxes.clear();
+        c.run();
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].text, message);
+        EXPECT_EQ(dialogs.boxes[0].title, "绘图消息：");
+        EXPECT_EQ(dialogs.boxes[0].style, common::kOk | common::kIconWarning);
+        auto got = calls();
+        ASSERT_EQ(got.size(), c.exports.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i][0], c.exports[i]);
+            EXPECT_EQ(got[i][1], list);
+        }
+    }
+}
+
+TEST_F(ReportCommandsTest, SelectedCommandsLeaveOutRowsWithoutBothFilesOrWithAnotherDesignsData) {
+    std::string folder = addCategory("A", "外窗", {"C1", "C2", "C3", "C5"});
+    common::fs::writeWholeFile(folder + "C3", dataBytes("C2", 260.9));
+    common::fs::deleteFile(folder + "C5");                       // a design without its data file
+    common::fs::writeWholeFile(folder + "C6", dataBytes("C6"));  // a data file without its design
+    context.listDataFolder = folder;
+    context.currentParent = "A";
+    context.currentItem = "外窗";
+    context.categoryList =
+        std::vector<ListRow>{{"C1", true}, {"C2", false}, {"C3", true}, {"C5", true}, {"C6", true}};
+    const std::string message = "以下文件没有计入:\r\n" + folder + "C3  (是门窗C2的数据)\r\n" + folder +
+                                "C5  (没有材料数据文件)\r\n" + folder + "C6  (没有门窗文件)";
+    struct Case {
+        const char* command;
+        std::function<void()> run;
+        std::vector<std::string> exports;
+    } cases[] = {
+        {"工程列表选择到报表", [&] { exportSelectedToReport(context); }, {"xcclbg"}},
+        {"工程列表选择建立", [&] { buildSelectedProductionReports(context); }, {"xcclbg", "JLMCB", "JLXCD"}},
+        {"列表选择优化", [&] { optimiseSelectedInList(context); }, {"XCYH"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        stdfs::remove(log);
+        dialogs.boxes.clear();
+        c.run();
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].text, message);
+        auto got = calls();
+        ASSERT_EQ(got.size(), c.exports.size());
+        for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i][1], folder + "C1|");
+    }
+
+    // Only the design without a data file selected: said, and no empty report is written.
+    context.categoryList = std::vector<ListRow>{{"C5", true}};
+    stdfs::remove(log);
+    dialogs.boxes.clear();
+    exportSelectedToReport(context);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "以下文件没有计入:\r\n" + folder + "C5  (没有材料数据文件)");
+    EXPECT_TRUE(calls().empty());
+}
+
+TEST_F(ReportCommandsTest, OneClickReportsKeepAnEarlierFolderWithAReportOpenInTheDesktopOffice) {
+    context.listDataFolder = addCategory("A", "外窗", {"C1"});
+    context.currentParent = "A";
+    context.currentItem = "外窗";
+    context.categoryList = std::vector<ListRow>{{"C1", true}};
+    const std::string folder = reports + "/A-外窗(工艺单)";
+    const std::string report = folder + "/A-外窗(门窗表).xls";
+    common::fs::createFolderPath(folder + "/");
+    common::fs::writeWholeFile(report, "earlier");
+    common::fs::writeWholeFile(folder + "/.~lock.A-外窗(门窗表).xls#", "user,host");
+
+    EXPECT_FALSE(buildSelectedProductionReports(context));
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text.find("报表没有完成:" + report + "\r\n文件已在其他程序中打开"), 0u)
+        << dialogs.boxes[0].text;
+    std::string kept;
+    EXPECT_TRUE(common::fs::readWholeFile(report, kept));
+    EXPECT_EQ(kept, "earlier");
+    EXPECT_TRUE(calls().empty());
+
+    // Closed: the folder is made afresh.
+    common::fs::deleteFile(folder + "/.~lock.A-外窗(门窗表).xls#");
+    dialogs.boxes.clear();
+    EXPECT_TRUE(buildSelectedProductionReports(context));
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_FALSE(common::fs::exists(report));
+    EXPECT_EQ(calls().size(), 3u);
 }
 
 TEST_F(ReportCommandsTest, EditorCommandsAndPreview) {
