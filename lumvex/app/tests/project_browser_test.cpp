@@ -468,17 +468,27 @@ TEST_F(ProjectBrowserTest, TreeSelectionAndFolderCommands) {
         bool created;
         const char* message;  // of a refusal; null: any
     } names[] = {
-        {"外窗", false, "门窗类别名称不能重复!"}, {"", false, "门窗类别名称不能重复!"},
+        {"外窗", false, "门窗类别名称不能重复!"}, {"", false, "名称不能为空!"},
+        {" ", false, "名称不能只有空格!"}, {"x ", false, "名称的开头和末尾不能有空格!"},
+        {"\xA1\xA1x", false, "名称的开头和末尾不能有空格!"}, {" ..", false, "名称的开头和末尾不能有空格!"},
+        {".", false, "名称不能为“.”或“..”!"}, {"..", false, "名称不能为“.”或“..”!"},
         {"a|b", false, "名称中不能含有字符\"|\"!"}, {"東|", false, "名称中不能含有字符\"|\"!"},
-        {"..", false, nullptr}, {"東方", true, nullptr}, {"億乗", true, nullptr}, {"X", true, nullptr},
+        {"東方", true, nullptr}, {"億乗", true, nullptr}, {"X", true, nullptr},
     };
+    const std::string tooLong(250, 'a');  // a name the disk takes, but not with the files made from it
+    std::vector<Name> table(std::begin(names), std::end(names));
+    table.push_back({tooLong.c_str(), false, "名称太长!在磁盘上最多150个字节(一个汉字占3个字节)。"});
     // clang-format on
-    for (const Name& n : names) {
+    for (const Name& n : table) {
         SCOPED_TRACE(n.name);
         dialogs.boxes.clear();
         dialogs.inputAnswers.push_back(n.name);
         const size_t before = window.categoryLists().size();
+        const std::vector<std::string> folders = fs::listFolders(data + "/A");
         window.createCategory();
+        if (!n.created) {
+            EXPECT_EQ(fs::listFolders(data + "/A"), folders);  // nothing made
+        }
         const bool refused = !n.created;
         if (n.created) {
             EXPECT_TRUE(fs::isFolder(data + "/A/" + n.name + "/DATA"));
@@ -502,12 +512,23 @@ TEST_F(ProjectBrowserTest, TreeSelectionAndFolderCommands) {
 
     // Projects: taken, refused, created.
     dialogs.boxes.clear();
-    dialogs.inputAnswers = {std::string("A"), std::string("C|D"), std::string("新工程"),
-                            std::string("東方工程")};
-    for (int i = 0; i < 4; ++i) window.createProject();
-    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    const std::vector<std::string> projectsBefore = fs::listFolders(data);
+    dialogs.inputAnswers = {std::string("A"),  std::string("C|D"),    std::string(""),
+                            std::string(".."), std::string("x "),     std::string(" "),
+                            tooLong,           std::string("新工程"), std::string("東方工程")};
+    for (int i = 0; i < 9; ++i) window.createProject();
+    ASSERT_EQ(dialogs.boxes.size(), 7u);
     EXPECT_EQ(dialogs.boxes[0].text, "工程名称不能重复!");
     EXPECT_EQ(dialogs.boxes[1].text, "名称中不能含有字符\"|\"!");
+    EXPECT_EQ(dialogs.boxes[2].text, "名称不能为空!");
+    EXPECT_EQ(dialogs.boxes[3].text, "名称不能为“.”或“..”!");
+    EXPECT_EQ(dialogs.boxes[4].text, "名称的开头和末尾不能有空格!");
+    EXPECT_EQ(dialogs.boxes[5].text, "名称不能只有空格!");
+    EXPECT_EQ(dialogs.boxes[6].text, "名称太长!在磁盘上最多150个字节(一个汉字占3个字节)。");
+    std::vector<std::string> projectsAfter = projectsBefore;
+    projectsAfter.insert(projectsAfter.end(), {"新工程", "東方工程"});
+    std::sort(projectsAfter.begin(), projectsAfter.end());
+    EXPECT_EQ(fs::listFolders(data), projectsAfter);
     EXPECT_TRUE(fs::isFolder(data + "/新工程"));
     EXPECT_NE(find(tree, "新工程"), nullptr);
     EXPECT_TRUE(fs::isFolder(data + "/東方工程"));
@@ -606,6 +627,74 @@ TEST_F(ProjectBrowserTest, DeletingTheShownCategoryLeavesAnEmptyListTab) {
     window.deleteProject();
     EXPECT_TRUE(window.categoryLists().empty());
     EXPECT_TRUE(window.templateList().isVisible());
+}
+
+// A menu item chosen as the user chooses it: a click on the menu bar, then on the item.
+void chooseFromMenu(QMainWindow& window, const char* menu, const char* item) {
+    QMenuBar* bar = window.menuBar();
+    QAction* top = platform::testing::findAction(bar->actions(), menu);
+    ASSERT_NE(top, nullptr);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
+    QMenu* popup = top->menu();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+    QAction* action = platform::testing::findAction(popup->actions(), item);
+    ASSERT_NE(action, nullptr);
+    QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(action).center());
+}
+
+// Deleting the shown category or project never opens its neighbour: the tree has no current item,
+// the list tab shows the empty list, and the caption and [gcmc] stay as the user left them.
+TEST_F(ProjectBrowserTest, DeletingTheShownCategoryOrProjectNeverOpensItsNeighbour) {
+    design("A/外窗", "C1", 1500, 1200, 2);
+    design("A/内门", "M1", 900, 2100, 1);
+    design("B/外窗", "C2", 1260.9, 1450, 1);
+    MainWindow window(run);
+    window.loadProjects({{"A", {"外窗", "内门"}}, {"B", {"外窗"}}}, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTreeWidget& tree = window.tree();
+    auto click = [&](QTreeWidgetItem* item) {
+        ASSERT_NE(item, nullptr);
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(item).center());
+    };
+    auto anyListShown = [&] {
+        for (const auto& c : window.categoryLists())
+            if (c.view->isVisible()) return true;
+        return false;
+    };
+
+    click(find(tree, "A", "外窗"));
+    ASSERT_EQ(text(window.windowTitle()), "Tarsel铝合金门窗设计软件 V1.5.0 版 - A - 外窗");
+    chooseFromMenu(window, "文件(&F)", "删除门窗类别(&L)");
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "此分类门窗数据将彻底清除!是否继续删除?");
+    EXPECT_FALSE(fs::exists(data + "/A/外窗"));
+    EXPECT_TRUE(fs::isFile(data + "/A/内门/M1"));
+    EXPECT_EQ(tree.currentItem(), nullptr);
+    EXPECT_TRUE(tree.selectedItems().isEmpty());
+    EXPECT_TRUE(window.templateList().isVisible());
+    EXPECT_FALSE(anyListShown());
+    EXPECT_EQ(text(window.windowTitle()), "Tarsel铝合金门窗设计软件 V1.5.0 版 - A - 外窗");
+    EXPECT_EQ(common::iniRead(ini(), "gcmc", "data"), "A→外窗");
+    EXPECT_EQ(designState.designFolder, data + "/A/外窗/");  // until the user picks another item
+    EXPECT_TRUE(saveShot(window, "main_window_category_with_sibling_deleted"));
+
+    // A project with a neighbour, deleted from the same menu.
+    click(find(tree, "B"));
+    ASSERT_EQ(common::iniRead(ini(), "gcmc", "data"), "B");
+    dialogs.boxes.clear();
+    chooseFromMenu(window, "文件(&F)", "删除门窗工程(&S)");
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_FALSE(fs::exists(data + "/B"));
+    EXPECT_EQ(tree.currentItem(), nullptr);
+    EXPECT_TRUE(window.templateList().isVisible());
+    EXPECT_FALSE(anyListShown());
+    EXPECT_EQ(text(window.windowTitle()), "Tarsel铝合金门窗设计软件 V1.5.0 版 - B");
+    EXPECT_EQ(common::iniRead(ini(), "gcmc", "data"), "B");
+
+    // The remaining category opens when the user picks it.
+    click(find(tree, "A", "内门"));
+    EXPECT_EQ(common::iniRead(ini(), "gcmc", "data"), "A→内门");
+    EXPECT_TRUE(anyListShown());
 }
 
 TEST_F(ProjectBrowserTest, ReloadAsksAgainAndReplacesTheLists) {
