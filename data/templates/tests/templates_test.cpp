@@ -223,32 +223,37 @@ TEST_F(TemplateTest, DrawingSheetFitsLongNamesIntoTheirCells) {
         {"I24", "ST4.8×38十字沉头自攻钉", u8"规格", 2, 0, 50},
     };
     for (const Long& t : texts) sheet.setValue(t.cell, t.text);
+    book.setDisplayAlerts(false);
+    book.deleteSheet(1);  // the model, as the report deletes it: one sheet is printed
     book.save();
     book.close();
     const std::string pdf = folder + "/sheet.pdf";
     office->convertFile(xls, pdf, "calc_pdf_Export");
     const std::vector<platform::testing::PdfWord> words = platform::testing::pdfWords(pdf);
     ASSERT_FALSE(words.empty()) << "pdftotext (poppler-utils) read nothing";
-    // The n-th word of the text from the left.
-    auto find = [&](const std::string& text, int occurrence) -> const platform::testing::PdfWord* {
+    // The n-th word of the text from the left on a page (the sheet is printed on more than one).
+    auto find = [&](const std::string& text, int occurrence, int page) -> const platform::testing::PdfWord* {
         std::vector<const platform::testing::PdfWord*> found;
         for (const auto& w : words)
-            if (w.text == text) found.push_back(&w);
+            if (w.text == text && w.page == page) found.push_back(&w);
         std::sort(found.begin(), found.end(), [](auto* a, auto* b) { return a->xMin < b->xMin; });
         return static_cast<size_t>(occurrence) <= found.size() ? found[static_cast<size_t>(occurrence) - 1]
                                                                : nullptr;
     };
     // The print is at its natural size: two neighbouring header cells of 46 pt stand 46 pt apart.
-    const auto* name = find(U8(u8"名称"), 1);
-    const auto* spec = find(U8(u8"规格"), 1);
+    const auto* name = find(U8(u8"名称"), 1, 1);
+    const auto* spec = find(U8(u8"规格"), 1, 1);
     ASSERT_TRUE(name && spec);
     const double scale = ((spec->xMin + spec->xMax) - (name->xMin + name->xMax)) / 2 / 46;
     ASSERT_NEAR(scale, 1.0, 0.05);
     for (const Long& t : texts) {
         SCOPED_TRACE(t.cell);
-        const auto* word = find(common::gbkToUtf8(t.text).value_or(""), 1);
+        const std::string text = common::gbkToUtf8(t.text).value_or("");
+        const platform::testing::PdfWord* word = nullptr;
+        for (const auto& w : words)
+            if (w.text == text) word = &w;
         ASSERT_NE(word, nullptr) << "the whole text is printed";
-        const auto* header = find(U8(t.header), t.occurrence);
+        const auto* header = find(U8(t.header), t.occurrence, word->page);
         ASSERT_NE(header, nullptr);
         const double centre = (header->xMin + header->xMax) / 2 + t.offset * 46 * scale;
         EXPECT_GE(word->xMin, centre - t.width / 2 * scale - 0.5);
