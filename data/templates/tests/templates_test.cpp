@@ -242,9 +242,9 @@ TEST_F(TemplateTest, DrawingSheetFitsLongNamesIntoTheirCells) {
     };
     // The print is at its natural size: two neighbouring header cells of 46 pt stand 46 pt apart.
     const auto* name = find(U8(u8"名称"), 1, 1);
-    const auto* spec = find(U8(u8"规格"), 1, 1);
-    ASSERT_TRUE(name && spec);
-    const double scale = ((spec->xMin + spec->xMax) - (name->xMin + name->xMax)) / 2 / 46;
+    const auto* standard = find(U8(u8"规格"), 1, 1);
+    ASSERT_TRUE(name && standard);
+    const double scale = ((standard->xMin + standard->xMax) - (name->xMin + name->xMax)) / 2 / 46;
     ASSERT_NEAR(scale, 1.0, 0.05);
     for (const Long& t : texts) {
         SCOPED_TRACE(t.cell);
