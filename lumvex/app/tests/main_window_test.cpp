@@ -535,6 +535,54 @@ TEST_F(MainWindowTest, SavingTakesTheNumberFieldsAsTypedOrRefusesThem) {
     }
 }
 
+// A design code is the name of the design's two files: one the disk cannot take with the names made
+// from it, or that looks like another, is refused for its own reason before anything is written.
+TEST_F(MainWindowTest, SavingRefusesUnusableCodesForTheirOwnReason) {
+    auto window = openWindow();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTableWidget& table = window->headerTable();
+    QWidget* save = window->toolBar2().widgetForAction(window->toolBar2().actions().at(0));
+    ASSERT_NE(save, nullptr);
+    const std::string tooLong(250, 'a');
+    const struct {
+        std::string code;  // GBK, typed key by key
+        const char* refusal;
+    } cases[] = {
+        {tooLong, "名称太长!在磁盘上最多150个字节(一个汉字占3个字节)。"},
+        {".", "名称不能为“.”或“..”!"},
+        {"..", "名称不能为“.”或“..”!"},
+        {"C7　", "名称的开头和末尾不能有空格!"},  // a full-width blank the ASCII ones are not
+        {"東方", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        drawDesign(*window);
+        window->tabs().setCurrentIndex(1);
+        doubleClick(table.viewport(), table.visualItemRect(table.item(1, 1)).center());
+        QWidget* cellEditor = QApplication::focusWidget();
+        ASSERT_NE(cellEditor, nullptr);
+        QTest::keyClick(cellEditor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(cellEditor, Qt::Key_Delete);
+        typeText(cellEditor, q(c.code.c_str()));
+        QTest::keyClick(cellEditor, Qt::Key_Return);
+        QApplication::processEvents();
+        ASSERT_EQ(window->headerGrid().cellText(1, 1), c.code);
+        dialogs.boxes.clear();
+        QTest::mouseClick(save, Qt::LeftButton);
+        if (c.refusal) {
+            ASSERT_EQ(dialogs.boxes.size(), 1u);
+            EXPECT_EQ(dialogs.boxes[0].text, c.refusal);
+            EXPECT_TRUE(fs::listFiles(data + "/A/外窗").empty());
+            EXPECT_TRUE(fs::listFiles(data + "/A/外窗/DATA").empty());
+        } else {
+            EXPECT_TRUE(dialogs.boxes.empty()) << (dialogs.boxes.empty() ? "" : dialogs.boxes[0].text);
+            EXPECT_TRUE(fs::isFile(data + "/A/外窗/" + c.code));
+        }
+    }
+}
+
 TEST_F(MainWindowTest, SystemComboBoxesFollowTheDatabaseAndTheChoice) {
     MainWindow window(run);
     auto& combos = window.systemCombos();
