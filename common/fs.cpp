@@ -274,24 +274,6 @@ std::string joinPath(const std::string& folder, const std::string& name) {
     return folder + "/" + name;
 }
 
-std::string checkFileName(const std::string& name) {
-    if (name.empty()) return "名称不能为空!";
-    if (name == "." || name == "..") return "名称不能为“.”或“..”!";
-    for (size_t i = 0; i < name.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(name[i]);
-        // Only a real trail byte is skipped: a lead byte before "/" or a control character does
-        // not hide it (such a name is no GBK text and reaches the system byte for byte).
-        unsigned char t = i + 1 < name.size() ? static_cast<unsigned char>(name[i + 1]) : 0;
-        if (isGbkLeadByte(c) && t >= 0x40 && t != 0x7F && t != 0xFF) {
-            ++i;
-            continue;
-        }
-        if (c < 0x20 || c == 0x7F) return "名称中不能含有控制字符!";
-        if (c == '/' || c == '\\') return "名称中不能含有“/”或“\\”!";
-    }
-    return {};
-}
-
 std::string checkDataFolder(const std::string& path) {
     if (path.empty()) return "没有指定文件夹。";
     stdfs::path os = toOsPath(path);

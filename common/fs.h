@@ -58,8 +58,9 @@ std::string runDirectory();
 // Joins a folder and a name with exactly one "/".
 std::string joinPath(const std::string& folder, const std::string& name);
 
-// A design code, project or category name is a file name: refuses empty names, "/", "\",
-// "." and "..", and control characters. Returns the user-facing reason, empty when acceptable.
+// A design code, project or category name is a file name: refuses empty and blank-only names,
+// blanks at either end, "/", "\", "." and "..", control characters and names too long for the
+// file system. Returns the user-facing reason, empty when acceptable (common/names.cpp).
 std::string checkFileName(const std::string& name);
 
 // A data or report folder is listed, and projects, categories and report folders inside it are

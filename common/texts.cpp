@@ -223,6 +223,60 @@ int32_t textToInt(std::string_view text) {
     return static_cast<int32_t>(value);
 }
 
+namespace {
+
+// A bound in a message: whole numbers without a fraction, others as they are.
+std::string boundText(double value) {
+    return value == std::floor(value) && std::fabs(value) < 1e15 ? intToText(static_cast<int64_t>(value))
+                                                                 : doubleToText(value);
+}
+
+}  // namespace
+
+std::string numberFieldRule(const NumberField& field) {
+    const std::string range = field.aboveMinimum
+                                  ? "大于" + boundText(field.minimum) + "且不大于" + boundText(field.maximum)
+                                  : boundText(field.minimum) + "到" + boundText(field.maximum);
+    return "必须是" + range + (field.aboveMinimum ? "的" : "之间的") + (field.whole ? "整数" : "数");
+}
+
+TypedNumber readTypedNumber(std::string_view typed, const NumberField& field) {
+    const TypedNumber refused{std::nullopt, std::string(field.name) + numberFieldRule(field) + "!"};
+    std::string text = foldFullWidth(typed);
+    auto trim = [&text] {
+        while (!text.empty() && isSpace(text.back())) text.pop_back();
+        size_t start = 0;
+        while (start < text.size() && isSpace(text[start])) ++start;
+        text.erase(0, start);
+    };
+    trim();
+    if (field.percent && !text.empty() && text.back() == '%') {
+        text.pop_back();
+        trim();
+    }
+    std::string_view number = text;
+    const bool negative = !number.empty() && number.front() == '-';
+    if (!number.empty() && (number.front() == '-' || number.front() == '+')) number.remove_prefix(1);
+    size_t digits = 0;
+    size_t points = 0;
+    for (const char c : number) {
+        if (isDigit(c)) {
+            ++digits;
+        } else if (c == '.' && !field.whole) {
+            ++points;
+        } else {
+            return refused;
+        }
+    }
+    if (digits == 0 || points > 1) return refused;
+    std::optional<double> value = decimalValue(number);
+    if (!value) return refused;
+    const double v = negative ? -*value : *value;
+    const bool low = field.aboveMinimum ? !(v > field.minimum) : !(v >= field.minimum);
+    if (low || !(v <= field.maximum)) return refused;
+    return {v, {}};
+}
+
 double roundTo(double value, int decimals) {
     if (!std::isfinite(value)) return value;
     double scale = std::pow(10.0, decimals);

@@ -46,6 +46,30 @@ std::optional<double> decimalValue(std::string_view text);
 // Whole number: the digits alone (a fraction or exponent ends it). Saturates at the int32 range.
 int32_t textToInt(std::string_view text);
 
+// A field the user types a number into: the label its messages name, its range, and whether only
+// whole numbers (and a "%" after the number) fit.
+struct NumberField {
+    std::string_view name;  // GBK
+    double minimum = 0;
+    double maximum = 0;
+    bool whole = false;
+    bool aboveMinimum = false;  // the minimum itself is outside the range
+    bool percent = false;       // a "%" may follow the number
+};
+// What a typed number reads as: its value, or the reason it is refused.
+struct TypedNumber {
+    std::optional<double> value;
+    std::string refusal;  // the field's name and its rule, "门窗数量必须是1到99999之间的整数!"
+};
+// The one reader of a number typed by the user, for the check and for the use alike: full-width
+// forms folded, blanks at either end dropped, then the whole text must be an optional sign and
+// decimal digits (with one decimal point unless the field is whole, with "%" after it where the
+// field allows it) in the field's range. An exponent, a blank inside the number, letters or
+// nothing at all are refused, as is a value outside the range.
+TypedNumber readTypedNumber(std::string_view typed, const NumberField& field);
+// The rule of the field as its messages state it: "必须是1到99999之间的整数".
+std::string numberFieldRule(const NumberField& field);
+
 // A flag setting is on exactly when its text is "yes".
 inline bool textIsYes(std::string_view text) { return text == "yes"; }
 

@@ -71,21 +71,11 @@ void onFixedLengthToggled(platform::Grid& grid, const OptimisationRun& run, int 
 
 namespace {
 
-// The number a settings cell holds as a whole (full-width forms and surrounding spaces allowed,
-// "%" after it where allowed); nothing when the text is not entirely an unsigned decimal number
-// that a single-precision setting can hold.
-std::optional<double> settingValue(const std::string& cell, bool percent) {
-    std::string text = common::foldFullWidth(cell);
-    auto isSpace = [](char c) { return c == ' ' || c == '\t'; };
-    while (!text.empty() && isSpace(text.back())) text.pop_back();
-    if (percent && !text.empty() && text.back() == '%') text.pop_back();
-    while (!text.empty() && isSpace(text.back())) text.pop_back();
-    size_t start = 0;
-    while (start < text.size() && isSpace(text[start])) ++start;
-    std::optional<double> value = common::decimalValue(std::string_view(text).substr(start));
-    if (!value || !std::isfinite(static_cast<float>(*value))) return std::nullopt;
-    return value;
-}
+// The three settings of a row as the user types them: a stock bar a shop can hold, a saw kerf, and
+// the minimum yield of a fixed-length run in whole percent.
+const common::NumberField kStockField{"原料长度", 0, 20000, false, true};
+const common::NumberField kKerfField{"锯缝", 0, 50};
+const common::NumberField kMinimumField{"不低于值", 0, 100, true, false, true};
 
 }  // namespace
 
@@ -94,20 +84,20 @@ std::string checkOptimisationGrid(const platform::Grid& grid, const Optimisation
     for (size_t k = 1; k <= run.groups.size(); ++k) {
         const int r = static_cast<int>(k);
         const Piece& first = run.groups[k - 1].front();
-        auto refuse = [&](int c, const char* rule) {
+        auto refuse = [&](int c, const std::string& rule) {
             if (row) *row = r;
             if (column) *column = c;
             return "第 " + common::intToText(r) + " 行(" + first.name + " " + first.code + ")的“" +
                    grid.cellText(0, c) + "”" + rule + ",现在是“" + grid.cellText(r, c) + "”。";
         };
-        std::optional<double> stock = settingValue(grid.cellText(r, 3), false);
-        if (!stock || *stock <= 0) return refuse(3, "必须是大于 0 的数字");
-        std::optional<double> kerf = settingValue(grid.cellText(r, 4), false);
-        if (!kerf) return refuse(4, "必须是不小于 0 的数字");
-        if (grid.cellChecked(r, kCheckColumn)) {
-            std::optional<double> minimum = settingValue(grid.cellText(r, kMinimumColumn), true);
-            if (!minimum || *minimum > 100) return refuse(kMinimumColumn, "必须是 0 到 100 之间的数字");
-        }
+        const common::TypedNumber stock = common::readTypedNumber(grid.cellText(r, 3), kStockField);
+        if (!stock.value) return refuse(3, common::numberFieldRule(kStockField));
+        const common::TypedNumber kerf = common::readTypedNumber(grid.cellText(r, 4), kKerfField);
+        if (!kerf.value) return refuse(4, common::numberFieldRule(kKerfField));
+        if (*kerf.value >= *stock.value) return refuse(4, "必须小于原料长度");
+        if (grid.cellChecked(r, kCheckColumn) &&
+            !common::readTypedNumber(grid.cellText(r, kMinimumColumn), kMinimumField).value)
+            return refuse(kMinimumColumn, common::numberFieldRule(kMinimumField));
     }
     return {};
 }
@@ -117,10 +107,14 @@ void readOptimisationGrid(const platform::Grid& grid, OptimisationRun& run) {
     for (size_t k = 1; k <= run.groups.size(); ++k) {
         const int row = static_cast<int>(k);
         GroupSettings s;
-        s.stockLength = static_cast<float>(common::textToDouble(grid.cellText(row, 3)));
-        s.kerf = static_cast<float>(common::textToDouble(grid.cellText(row, 4)));
+        // Read as the check read them: a confirmed grid holds no other number.
+        auto number = [&](int column, const common::NumberField& field) {
+            return common::readTypedNumber(grid.cellText(row, column), field).value.value_or(0.0);
+        };
+        s.stockLength = static_cast<float>(number(3, kStockField));
+        s.kerf = static_cast<float>(number(4, kKerfField));
         s.fixedLength = grid.cellChecked(row, kCheckColumn);
-        s.minimumPercent = s.fixedLength ? common::textToInt(grid.cellText(row, kMinimumColumn)) : 0;
+        s.minimumPercent = s.fixedLength ? static_cast<int32_t>(number(kMinimumColumn, kMinimumField)) : 0;
         run.settings.push_back(s);
     }
 }

@@ -53,9 +53,10 @@ void fillOptimisationGrid(platform::Grid& grid, OptimisationRun& run);
 void onFixedLengthToggled(platform::Grid& grid, const OptimisationRun& run, int row, int column);
 
 // The first setting of the grid the optimiser cannot run with: a stock length that is not a number
-// above 0, a kerf that is not a number of 0 or more, or (fixed-length rows) a minimum that is not a
-// number from 0 to 100 (with or without "%"). Empty when every row can run; otherwise the message
-// naming the row and the column. `row` and `column` receive the cell.
+// above 0 and up to 20000 mm, a kerf that is not a number from 0 to 50 mm below the stock length,
+// or (fixed-length rows) a minimum that is not a whole number from 0 to 100 (with or without "%").
+// Empty when every row can run; otherwise the message naming the row, the column and the range.
+// `row` and `column` receive the cell.
 std::string checkOptimisationGrid(const platform::Grid& grid, const OptimisationRun& run, int* row = nullptr,
                                   int* column = nullptr);
 

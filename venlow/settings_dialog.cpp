@@ -18,6 +18,7 @@
 #include "common/dialogs.h"
 #include "common/fs.h"
 #include "common/ini.h"
+#include "common/texts.h"
 #include "platform/qt_text.h"
 
 namespace venlow {
@@ -59,6 +60,24 @@ QLabel* note(const char* text) {
     label->setWordWrap(true);
     return label;
 }
+
+// The number boxes and the numbers each takes. The stock length, kerf, minimum yield, heights and
+// mullion length are read back as whole numbers; the series parameters are allowances in mm.
+struct NumberBox {
+    const char* id;
+    common::NumberField field;
+};
+const NumberBox kNumberBoxes[] = {
+    {"yhsz/ylc", {{}, 0, 20000, true, true}}, {"yhsz/jf", {{}, 0, 50, true}},
+    {"yhsz/yhl", {{}, 0, 100, true}},         {"pkcs/jdgdz", {{}, 0, 100000, true}},
+    {"tlcs/jdgdz", {{}, 0, 100000, true}},    {"pkcs/jqcd", {{}, 0, 100000, true}},
+    {"pkcs/ldj", {{}, -100000, 100000}},      {"pkcs/cs", {{}, -100000, 100000}},
+    {"pkcs/wdj", {{}, -100000, 100000}},      {"pkcs/zsj", {{}, -100000, 100000}},
+    {"pkcs/yxxz", {{}, -100000, 100000}},     {"pkcs/blrcl", {{}, -100000, 100000}},
+    {"tlcs/sgjl", {{}, -100000, 100000}},     {"tlcs/skjl", {{}, -100000, 100000}},
+    {"tlcs/blrcl", {{}, -100000, 100000}},    {"tlcs/gblrcl", {{}, -100000, 100000}},
+    {"tlcs/yxxz", {{}, -100000, 100000}},
+};
 
 }  // namespace
 
@@ -262,6 +281,21 @@ std::string SettingsDialog::refusal() const {
         if (!common::iniValueReadsBack(fromQString(edit->text())))
             return "“" + names_.at(edit) + "”的开头和末尾不能有空格或制表符，也不能用双引号括起来。";
     }
+    // A number box holds a number its reader takes as typed; an empty box is a setting not made,
+    // as a key missing from the file.
+    for (const NumberBox& box : kNumberBoxes) {
+        QLineEdit* edit = edits_.at(box.id);
+        const std::string typed = fromQString(edit->text());
+        if (!typed.empty() && !common::readTypedNumber(typed, box.field).value)
+            return "“" + names_.at(edit) + "”" + common::numberFieldRule(box.field) + ",现在是“" + typed +
+                   "”。";
+    }
+    const common::TypedNumber stock =
+        common::readTypedNumber(fromQString(edits_.at("yhsz/ylc")->text()), kNumberBoxes[0].field);
+    const common::TypedNumber kerf =
+        common::readTypedNumber(fromQString(edits_.at("yhsz/jf")->text()), kNumberBoxes[1].field);
+    if (stock.value && kerf.value && *kerf.value >= *stock.value)
+        return "“" + names_.at(edits_.at("yhsz/jf")) + "”必须小于原料长度。";
     for (const char* key : {"data", "bgml"}) {
         QLineEdit* edit = edits_.at(std::string("mlsz/") + key);
         const std::string& name = names_.at(edit);

@@ -156,3 +156,70 @@ TEST(Texts, ColumnLetters) {
     EXPECT_EQ(columnLetters(703), "AAA");
     EXPECT_EQ(columnLetters(0), "");
 }
+
+// A typed number is read whole by one rule, for the check and the use: what it refuses, it refuses
+// with the field's name and range; what it takes, it takes at the value the user sees.
+TEST(Texts, TypedNumbersAreReadWholeOrRefused) {
+    const NumberField quantity{"门窗数量", 1, 99999, true};
+    const NumberField stock{"原料长度", 0, 20000, false, true};
+    const NumberField minimum{"不低于值", 0, 100, true, false, true};
+    const struct {
+        const NumberField* field;
+        std::string typed;
+        std::optional<double> value;
+    } cases[] = {
+        {&quantity, "456", 456},
+        {&quantity, " 12 ", 12},
+        {&quantity, "\xA3\xB1\xA3\xB2", 12},  // full-width １２
+        {&quantity,
+         "\xA1\xA1"
+         "7\xA1\xA1",
+         7},  // full-width spaces around
+        {&quantity,
+         "1\xA1\xA1"
+         "2",
+         std::nullopt},  // a full-width space inside
+        {&quantity, "1 2", std::nullopt},
+        {&quantity, "1e2", std::nullopt},
+        {&quantity, "2.5", std::nullopt},
+        {&quantity, "abc", std::nullopt},
+        {&quantity, "", std::nullopt},
+        {&quantity, "   ", std::nullopt},
+        {&quantity, "0", std::nullopt},
+        {&quantity, "-1", std::nullopt},
+        {&quantity, "+3", 3},
+        {&quantity, "99999", 99999},
+        {&quantity, "100000", std::nullopt},
+        {&quantity, "2147483647", std::nullopt},
+        {&quantity, "99999999999", std::nullopt},
+        {&quantity, "12%", std::nullopt},
+        {&stock, "260.9", 260.9},
+        {&stock, "6000.", 6000},
+        {&stock, ".5", 0.5},
+        {&stock, "20000", 20000},
+        {&stock, "20000.1", std::nullopt},
+        {&stock, "0", std::nullopt},
+        {&stock, "1e9", std::nullopt},
+        {&stock, "1.2.3", std::nullopt},
+        {&stock, ".", std::nullopt},
+        {&stock, "0x10", std::nullopt},
+        {&stock, "inf", std::nullopt},
+        {&stock, "6000mm", std::nullopt},
+        {&minimum, "88%", 88},
+        {&minimum, " 88 % ", 88},
+        {&minimum, "100\xA3\xA5", 100},  // full-width ％
+        {&minimum, "1e2%", std::nullopt},
+        {&minimum, "95.5%", std::nullopt},
+        {&minimum, "101%", std::nullopt},
+        {&minimum, "%", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const TypedNumber read = readTypedNumber(c.typed, *c.field);
+        EXPECT_EQ(read.value, c.value);
+        EXPECT_EQ(read.refusal.empty(), c.value.has_value()) << read.refusal;
+    }
+    EXPECT_EQ(readTypedNumber("0", quantity).refusal, "门窗数量必须是1到99999之间的整数!");
+    EXPECT_EQ(readTypedNumber("0", stock).refusal, "原料长度必须是大于0且不大于20000的数!");
+    EXPECT_EQ(numberFieldRule({"x", -1.5, 2.25}), "必须是-1.5到2.25之间的数");
+}

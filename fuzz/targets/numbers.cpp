@@ -1,4 +1,6 @@
-// Number texts: textToDouble and textToInt on any bytes; a plain decimal must read as its value.
+// Number texts: textToDouble and textToInt on any bytes; a plain decimal must read as its value. A
+// typed number the user's reader takes is read at the same value by the reader of stored texts (the
+// settings file keeps what was typed).
 #include <cmath>
 #include <cstdlib>
 
@@ -24,5 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const double expected = std::strtod(text.c_str(), nullptr);
         fuzz::check(d == expected, "a plain decimal text read as another value");
     }
+    const common::NumberField decimal{"x", -1e6, 1e6};
+    const common::NumberField whole{"x", -99999, 99999, true};
+    if (const common::TypedNumber typed = common::readTypedNumber(text, decimal); typed.value)
+        fuzz::check(*typed.value == d, "a typed number taken at another value than the stored reader's");
+    else
+        fuzz::check(!typed.refusal.empty(), "a typed number refused without a reason");
+    if (const common::TypedNumber typed = common::readTypedNumber(text, whole); typed.value)
+        fuzz::check(*typed.value == common::textToInt(text), "a typed whole number read as another");
     return 0;
 }

@@ -53,17 +53,20 @@ std::string withoutBlanks(std::string text) {
     return text;
 }
 
-// A quantity typed into "门窗数量": a whole number of at least 1 (blanks and full-width digits
-// allowed), which every count of the design's data file is multiplied by.
-bool isWholeQuantity(const std::string& typed) {
-    const std::string digits = withoutBlanks(common::foldFullWidth(typed));
-    if (digits.empty() || digits.size() > 10) return false;
-    int64_t value = 0;
-    for (const char c : digits) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-    }
-    return value >= 1 && value <= INT32_MAX;
+// The number fields of the design-information grid by row: the quantity (every count of the
+// design's data file is multiplied by it), the sill height in mm and the floor.
+const common::NumberField kSillHeightField{"窗台高度", 0, 100000, true};
+const common::NumberField kFloorField{"楼层", -999, 999, true};
+
+const common::NumberField& headerField(int row) {
+    return row == 2 ? kQuantityField : row == 3 ? kSillHeightField : kFloorField;
+}
+
+// What a number cell of the grid reads as; an empty floor is no floor (0).
+common::TypedNumber headerNumber(const platform::QtGrid& grid, int row) {
+    const std::string typed = grid.cellText(row, 1);
+    if (row == 4 && typed.empty()) return {0.0, {}};
+    return common::readTypedNumber(typed, headerField(row));
 }
 
 // A group box holding one widget at the given margins.
@@ -366,9 +369,11 @@ void MainWindow::buildMenus() {
 void MainWindow::readDesignHeader() {
     const platform::QtGrid& grid = *headerGrid_;
     designState.header.code = withoutBlanks(grid.cellText(1, 1));
-    designState.header.quantity = common::textToInt(withoutBlanks(grid.cellText(2, 1)));
-    designState.header.sillHeight = common::textToInt(withoutBlanks(grid.cellText(3, 1)));
-    designState.header.floor = common::textToInt(grid.cellText(4, 1));
+    // A number that is refused reads as 0 until it is mended; saving refuses it.
+    int32_t* const numbers[] = {&designState.header.quantity, &designState.header.sillHeight,
+                                &designState.header.floor};
+    for (int row = 2; row <= 4; ++row)
+        *numbers[row - 2] = static_cast<int32_t>(headerNumber(grid, row).value.value_or(0.0));
     designState.header.note = grid.cellText(5, 1);
 }
 
@@ -383,9 +388,11 @@ std::string MainWindow::currentProjectOfCategory() const {
 
 void MainWindow::saveDesignCommand() {
     readDesignHeader();
-    if (!isWholeQuantity(headerGrid_->cellText(2, 1))) {
-        common::messageBox(kQuantityRefused, kWarning, kDrawingTitle);
-        return;
+    for (int row = 2; row <= 4; ++row) {
+        if (const std::string refusal = headerNumber(*headerGrid_, row).refusal; !refusal.empty()) {
+            common::messageBox(refusal, kWarning, kDrawingTitle);
+            return;
+        }
     }
     int32_t categoryOk = 0;
     int32_t hasDrawing = 0;
@@ -587,14 +594,16 @@ std::string MainWindow::checkFolderName(const std::string& name) {
 void MainWindow::createProject() {
     const auto name = common::dialogs().inputBox("新建门窗工程", "", "请输入工程名称");
     if (!name) return;
+    // The name is judged before the disk: "" or ".." name a folder that is there, yet that is not
+    // why they are refused.
+    if (const std::string reason = checkFolderName(*name); !reason.empty()) {
+        common::messageBox(reason, kWarning, kDrawingTitle);
+        return;
+    }
     const std::string data = commandDataFolder();
     if (data.empty()) return;
     if (fs::exists(data + "/" + *name)) {
         common::messageBox("工程名称不能重复!", kWarning, kDrawingTitle);
-        return;
-    }
-    if (const std::string reason = checkFolderName(*name); !reason.empty()) {
-        common::messageBox(reason, kWarning, kDrawingTitle);
         return;
     }
     if (!fs::createFolder(data + "/" + *name)) {
@@ -614,14 +623,17 @@ void MainWindow::createCategory(bool fromDoubleClick) {
     }
     const auto name = common::dialogs().inputBox("新建门窗类别", "", "请输入门窗类别");
     if (!name) return;
+    if (const std::string reason = checkFolderName(*name); !reason.empty()) {
+        common::messageBox(reason, kWarning, kDrawingTitle);
+        project->setExpanded(true);
+        return;
+    }
     const std::string data = commandDataFolder();
     if (data.empty()) return;
     const std::string projectName = itemText(project);
     const std::string folder = data + "/" + projectName + "/" + *name;
     if (fs::exists(folder)) {
         common::messageBox("门窗类别名称不能重复!", kWarning, kDrawingTitle);
-    } else if (const std::string reason = checkFolderName(*name); !reason.empty()) {
-        common::messageBox(reason, kWarning, kDrawingTitle);
     } else if (!fs::createFolderPath(folder + "/DATA/")) {
         common::messageBox("无法创建类别文件夹:" + folder, kWarning, kDrawingTitle);
     } else {
@@ -648,7 +660,7 @@ void MainWindow::deleteProject() {
     fs::deleteFolder(data + "/" + project);
     for (size_t i = categoryLists_.size(); i-- > 0;)
         if (categoryLists_[i].project == project) dropCategoryList(i);
-    delete item;
+    removeCurrentTreeItem(item);
 }
 
 void MainWindow::deleteCategory() {
@@ -669,7 +681,18 @@ void MainWindow::deleteCategory() {
     for (size_t i = categoryLists_.size(); i-- > 0;)
         if (categoryLists_[i].project == project && categoryLists_[i].category == category)
             dropCategoryList(i);
+    removeCurrentTreeItem(item);
+}
+
+void MainWindow::removeCurrentTreeItem(QTreeWidgetItem* item) {
+    // Qt would make a neighbour current and open it: its caption, [gcmc] and folders would follow
+    // without the user choosing it. The tree is left without a current item and the list tab shows
+    // the empty list until the user picks one.
+    const QSignalBlocker blocker(tree_);
     delete item;
+    tree_->setCurrentItem(nullptr);
+    tree_->clearSelection();
+    lists_->setCurrentWidget(templateList_);
 }
 
 QtDesignList* MainWindow::findCategoryList() const {

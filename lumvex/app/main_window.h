@@ -162,6 +162,8 @@ class MainWindow : public QMainWindow {
     void buildMenus();
     void buildOutputMenus();
     void dropCategoryList(size_t index);
+    // Deletes the tree item of a deleted project or category, leaving no item current.
+    void removeCurrentTreeItem(QTreeWidgetItem* item);
     void showTreeMenu(const QPoint& at);
     void showListMenu(QtDesignList* list, const QPoint& at);
     void syncEditorLists();

@@ -6,12 +6,16 @@
 #include "common/dialogs.h"
 #include "common/texts.h"
 #include "lumvex/editor/drawing_editor.h"
+#include "lumvex/editor/placement_messages.h"
 #include "lumvex/materials/material_calculator.h"
 #include "lumvex/model/undo_recorder.h"
 
 namespace lumvex {
 
 namespace {
+
+// A length typed into the dimension box, in mm.
+const common::NumberField kDimensionField{"尺寸", 0, 100000, false, true};
 
 // Key codes of the canvas.
 constexpr int32_t kKeyEscape = 27;
@@ -69,10 +73,22 @@ void DrawingEditor::onCanvasLeftClick(int32_t x, int32_t y, int32_t keyState) {
         const DimensionBox box = dimensionBoxes[static_cast<size_t>(hoverDimension) - 1];
         const std::optional<std::string> answer =
             common::dialogs().decimalInputBox("绘图消息:", "", common::doubleToText(box.value));
-        if (answer) {
+        // A length is read whole and kept to a size a shop makes, the design's whole size with it.
+        const common::TypedNumber typed =
+            answer ? common::readTypedNumber(*answer, kDimensionField) : common::TypedNumber{};
+        const double designSize = box.chain == 1 ? designState.designWidth : designState.designHeight;
+        const double newSize = designSize + typed.value.value_or(0.0) - box.value;
+        if (answer && !typed.value) {
+            common::messageBox(typed.refusal, common::kIconWarning, placement::kTitle);
+        } else if (answer && newSize > kDimensionField.maximum) {
+            common::messageBox(std::string(box.chain == 1 ? "门窗宽度" : "门窗高度") +
+                                   common::numberFieldRule(kDimensionField) + ",修改后将是" +
+                                   common::doubleToText(newSize) + "!",
+                               common::kIconWarning, placement::kTitle);
+        } else if (answer) {
             UndoRecorder recorder(1);
             const bool changed = dimensions.applyDimensionEdit(
-                common::textToDouble(*answer), box,
+                *typed.value, box,
                 [&calculator](int32_t length) { return calculator.needsReinforcement(length); },
                 [&calculator] { calculator.calculateMaterials(); });
             if (changed) recorder.commit(0);

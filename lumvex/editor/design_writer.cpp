@@ -99,10 +99,10 @@ int32_t DesignWriter::saveDesign(int32_t frameKeyCounter, const ExpressionEvalua
         warn(reason);
         return 0;
     }
-    // Every count of the data file is multiplied by the quantity: none or a negative one would
-    // reach the reports as wrong counts.
-    if (h.quantity < 1) {
-        warn(kQuantityRefused);
+    // Every count of the data file is multiplied by the quantity: none, a negative one or one beyond
+    // any order would reach the reports as wrong counts.
+    if (h.quantity < kQuantityField.minimum || h.quantity > kQuantityField.maximum) {
+        warn(std::string(kQuantityField.name) + common::numberFieldRule(kQuantityField) + "!");
         return 0;
     }
     MaterialCalculator calculator(runDirectory_);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/texts.h"
 #include "lumvex/geometry/geometry_helper.h"
 #include "lumvex/materials/expression_evaluator.h"
 #include "lumvex/model/design_state.h"
@@ -16,8 +17,9 @@ namespace lumvex {
 // "|" (lists of data files are split at it) nor be "DATA" (the category's data folder). The reason
 // for the user, empty when the code is acceptable.
 std::string checkDesignCode(const std::string& code);
-// The refusal of a quantity ("门窗数量") that is not a whole number of at least 1.
-inline const char* const kQuantityRefused = "门窗数量必须是不小于1的整数!";
+// "门窗数量", by which every count of the design's data file is multiplied: a whole number a shop
+// orders, from 1 to 99999.
+inline constexpr common::NumberField kQuantityField{"门窗数量", 1, 99999, true};
 
 // Made where it is used and dropped afterwards. Works on the global design state; the picture is
 // drawn on the canvas given at construction, sized anew for every picture.

@@ -300,13 +300,23 @@ TEST(OptimisationSettingsWindow, UnusableSettingsAreRefusedBeforeTheRun) {
         int row, column;
         const char* typed;
         bool refused;
+        double used = 0;                    // what the optimiser is given for an accepted text
+        const char* stockBefore = nullptr;  // typed into the row's stock length first
     };
+    // clang-format off
     const Case cases[] = {
-        {1, 3, "-6000", true}, {2, 3, "0", true},       {1, 3, "abc", true},   {2, 3, "6000mm", true},
-        {1, 4, "abc", true},   {2, 4, "-1", true},      {1, 6, "101%", true},  {2, 6, "-5", true},
-        {1, 6, "abc", true},   {1, 3, "5990.5", false}, {2, 4, "0", false},    {1, 4, "2.5", false},
-        {1, 6, "100%", false}, {2, 6, "0", false},      {1, 6, " 88 ", false},
+        {1, 3, "-6000", true},  {2, 3, "0", true},       {1, 3, "abc", true},    {2, 3, "6000mm", true},
+        {1, 3, "1e9", true},    {2, 3, "20000.1", true}, {1, 3, "6e3", true},    {2, 3, "99999999999", true},
+        {1, 4, "abc", true},    {2, 4, "-1", true},      {1, 4, "1e9", true},    {2, 4, "50.5", true},
+        {1, 4, "", true},       {1, 4, "30", true, 0, "30"},
+        {1, 6, "101%", true},   {2, 6, "-5", true},      {1, 6, "abc", true},    {1, 6, "1e2%", true},
+        {2, 6, "95.5%", true},  {1, 6, "", true},
+        {1, 3, "5990.5", false, 5990.5}, {2, 3, "20000", false, 20000},  {1, 3, "260.9", false, 260.9},
+        {2, 4, "0", false, 0},  {1, 4, "2.5", false, 2.5}, {2, 4, "50", false, 50},
+        {1, 4, "29.9", false, 29.9, "30"},
+        {1, 6, "100%", false, 100}, {2, 6, "0", false, 0}, {1, 6, " 88 ", false, 88},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.typed) + " in " + std::to_string(c.row) + "," + std::to_string(c.column));
         OptimisationSettingsWindow* w = runProfileOptimisation(list, "6000", "5", 0, ini, fakeYhcx);
@@ -322,11 +332,20 @@ TEST(OptimisationSettingsWindow, UnusableSettingsAreRefusedBeforeTheRun) {
             QTest::keyClick(table, Qt::Key_Space);
             ASSERT_TRUE(w->grid().cellChecked(c.row, 5));
         }
-        clickCell(c.row, c.column);
-        for (const char* ch = c.typed; *ch; ++ch) QTest::keyClick(QApplication::focusWidget(), *ch);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QCoreApplication::processEvents();  // the editor hands its text over in a queued call
-        ASSERT_EQ(w->grid().cellText(c.row, c.column), c.typed);
+        auto typeInto = [&](int column, const char* typed) {
+            clickCell(c.row, column);
+            if (!*typed) {  // the cell opened for editing and cleared
+                QTest::keyClick(table, Qt::Key_F2);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+            }
+            for (const char* ch = typed; *ch; ++ch) QTest::keyClick(QApplication::focusWidget(), *ch);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCoreApplication::processEvents();  // the editor hands its text over in a queued call
+            ASSERT_EQ(w->grid().cellText(c.row, column), typed);
+        };
+        if (c.stockBefore) typeInto(3, c.stockBefore);
+        typeInto(c.column, c.typed);
 
         calls.clear();
         stub.boxes.clear();
@@ -343,13 +362,21 @@ TEST(OptimisationSettingsWindow, UnusableSettingsAreRefusedBeforeTheRun) {
                 0u)
                 << text;
             EXPECT_NE(text.find(std::string("现在是“") + c.typed + "”"), std::string::npos) << text;
+            const char* rule = c.stockBefore   ? "必须小于原料长度"
+                               : c.column == 3 ? "必须是大于0且不大于20000的数"
+                               : c.column == 4 ? "必须是0到50之间的数"
+                                               : "必须是0到100之间的整数";
+            EXPECT_NE(text.find(rule), std::string::npos) << text;
             EXPECT_TRUE(calls.empty()) << "nothing is run";
             EXPECT_TRUE(w->isVisible());
             EXPECT_EQ(table->currentRow(), c.row);
             EXPECT_EQ(table->currentColumn(), c.column);
         } else {
             EXPECT_TRUE(stub.boxes.empty()) << (stub.boxes.empty() ? "" : stub.boxes[0].text);
-            EXPECT_EQ(calls.size(), 2u);
+            ASSERT_EQ(calls.size(), 2u);
+            const YhcxCall& call = calls[static_cast<size_t>(c.row - 1)];
+            const double used = c.column == 3 ? call.stock : c.column == 4 ? call.kerf : call.minimum;
+            EXPECT_EQ(used, static_cast<float>(c.used));
         }
         closeAll();
     }

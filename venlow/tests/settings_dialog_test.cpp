@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -138,10 +139,10 @@ TEST_F(SettingsDialogTest, ChoicesEnableTheirBoxesAndDisabledBoxesAreStillWritte
     EXPECT_FALSE(edit(dialog, "yhsz/yhl")->isEnabled());
 
     // "不设置" disables "大于值:", yet its text is written to jqcd (and "低于值:" to yhl).
-    edit(dialog, "pkcs/jqcd")->setText("1800.5");
+    edit(dialog, "pkcs/jqcd")->setText("1800");
     click(dialog, "ok");
     EXPECT_EQ(common::iniRead(iniPath, "pkcs", "jq"), "no");
-    EXPECT_EQ(common::iniRead(iniPath, "pkcs", "jqcd"), "1800.5");
+    EXPECT_EQ(common::iniRead(iniPath, "pkcs", "jqcd"), "1800");
     EXPECT_EQ(common::iniRead(iniPath, "yhsz", "sfdc"), "no");
     EXPECT_EQ(common::iniRead(iniPath, "yhsz", "yhl"), "85");
     EXPECT_EQ(common::iniRead(iniPath, "pkcs", "jdgd"), "yes");
@@ -188,8 +189,8 @@ TEST_F(SettingsDialogTest, TheKeysAreWrittenInTheirOrderIntoAFileThatLacksThem) 
                                                          {"tlcs/yxxz", "-0.5"},
                                                          {"mlsz/data", "/srv/门窗数据"},
                                                          {"mlsz/bgml", "/srv/工程文件"},
-                                                         {"yhsz/ylc", "5800.5"},
-                                                         {"yhsz/jf", "4.5"},
+                                                         {"yhsz/ylc", "5800"},
+                                                         {"yhsz/jf", "4"},
                                                          {"yhsz/yhl", "85"}};
     for (const auto& [name, value] : texts) edit(dialog, name)->setText(toQString(value));
     click(dialog, "tlcs/ghsz");
@@ -203,7 +204,7 @@ TEST_F(SettingsDialogTest, TheKeysAreWrittenInTheirOrderIntoAFileThatLacksThem) 
               "[tlcs]\r\nsgjl=4\r\nskjl=0\r\ngblrcl=6.5\r\nblrcl=5\r\nghsz=yes\r\nyxxz=-0.5\r\njdgd=yes\r\n"
               "jdgdz=450\r\n"
               "[mlsz]\r\ndata=/srv/门窗数据\r\nbgml=/srv/工程文件\r\n"
-              "[yhsz]\r\nylc=5800.5\r\njf=4.5\r\nsfdc=no\r\nyhl=85\r\n");
+              "[yhsz]\r\nylc=5800\r\njf=4\r\nsfdc=no\r\nyhl=85\r\n");
 }
 
 TEST_F(SettingsDialogTest, TheShippedFileKeepsItsLayoutAndEveryOtherLine) {
@@ -221,7 +222,7 @@ TEST_F(SettingsDialogTest, TheShippedFileKeepsItsLayoutAndEveryOtherLine) {
     EXPECT_EQ(edit(dialog, "pkcs/jqcd")->text(), "1500");
     EXPECT_EQ(edit(dialog, "tlcs/sgjl")->text(), "4");
     edit(dialog, "pkcs/ldj")->setText("7.5");
-    edit(dialog, "yhsz/ylc")->setText("5800.5");
+    edit(dialog, "yhsz/ylc")->setText("5800");
     edit(dialog, "mlsz/bgml")->setText(toQString("/srv/报表"));
     click(dialog, "pkcs/ktjd=90");
     click(dialog, "pkcs/jq=no");
@@ -229,7 +230,7 @@ TEST_F(SettingsDialogTest, TheShippedFileKeepsItsLayoutAndEveryOtherLine) {
     click(dialog, "ok");
     EXPECT_TRUE(stub.boxes.empty());
     std::string expected = replaceOnce(shipped, "ldj=8\r\n", "ldj=7.5\r\n");
-    expected = replaceOnce(expected, "ylc=6000\r\n", "ylc=5800.5\r\n");
+    expected = replaceOnce(expected, "ylc=6000\r\n", "ylc=5800\r\n");
     expected = replaceOnce(expected, "bgml=" + reportFolder + "\r\n", "bgml=/srv/报表\r\n");
     expected = replaceOnce(expected, "ktjd=45\r\n", "ktjd=90\r\n");
     expected = replaceOnce(expected, "jq=yes\r\n", "jq=no\r\n");
@@ -293,7 +294,7 @@ TEST_F(SettingsDialogTest, RefusedValuesAndAFailedWriteLeaveTheFileAndTheDialogA
 // typed or pasted that way would be read back as another folder or value, so it is refused.
 TEST_F(SettingsDialogTest, ATextThatWouldNotReadBackAsTypedIsRefusedAndTheFileKeepsItsBytes) {
     const std::string before =
-        "[mlsz]\r\ndata=/srv/门窗数据\r\nbgml=/home/user/reports\r\n[yhsz]\r\nylc=6000\r\njf=3.5\r\n";
+        "[mlsz]\r\ndata=/srv/门窗数据\r\nbgml=/home/user/reports\r\n[yhsz]\r\nylc=6000\r\njf=3\r\n";
     struct Case {
         const char* what;
         const char* box;
@@ -354,6 +355,81 @@ TEST_F(SettingsDialogTest, ATextThatWouldNotReadBackAsTypedIsRefusedAndTheFileKe
     EXPECT_TRUE(stub.boxes.empty());
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(common::iniRead(iniPath, "mlsz", "bgml"), "/home/user/reports 2026 \"a\"");
+}
+
+// A number box takes a number its reader reads as typed, in the range a shop uses; anything else is
+// refused with the box and the range named, and the file keeps its bytes.
+TEST_F(SettingsDialogTest, NumberBoxesRefuseWhatIsNoNumberOfTheirRange) {
+    const std::string before =
+        "[mlsz]\r\ndata=/srv/门窗数据\r\nbgml=/srv/工程文件\r\n[yhsz]\r\nylc=6000\r\njf=5\r\nyhl=85\r\n"
+        "[pkcs]\r\nldj=8\r\njdgdz=500\r\n";
+    struct Case {
+        const char* box;
+        std::string typed;  // GBK, typed key by key
+        const char* rule;   // in the message; nullptr: accepted and written as typed
+        const char* stockFirst = nullptr;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"yhsz/jf", "abc", "“优化设置 - 锯缝”必须是0到50之间的整数,现在是“abc”"},
+        {"yhsz/jf", "2.5", "必须是0到50之间的整数"},
+        {"yhsz/jf", "51", "必须是0到50之间的整数"},
+        {"yhsz/jf", "1e2", "必须是0到50之间的整数"},
+        {"yhsz/jf", "45", "“优化设置 - 锯缝”必须小于原料长度", "40"},
+        {"yhsz/jf", "50", nullptr},
+        {"yhsz/jf", "\xA3\xB3", nullptr},  // full-width ３
+        {"yhsz/ylc", "1e9", "“优化设置 - 原料长度”必须是大于0且不大于20000的整数"},
+        {"yhsz/ylc", "20001", "必须是大于0且不大于20000的整数"},
+        {"yhsz/ylc", "0", "必须是大于0且不大于20000的整数"},
+        {"yhsz/ylc", "6000.5", "必须是大于0且不大于20000的整数"},
+        {"yhsz/ylc", "20000", nullptr},
+        {"yhsz/yhl", "1e2%", "“优化设置 - 低于值”必须是0到100之间的整数"},
+        {"yhsz/yhl", "101", "必须是0到100之间的整数"},
+        {"yhsz/yhl", "100", nullptr},
+        {"pkcs/jdgdz", "abc", "“平开系列参数 - 距地高度”必须是0到100000之间的整数"},
+        {"pkcs/ldj", "abc", "“平开系列参数 - 内平开扇搭接量”必须是-100000到100000之间的数"},
+        {"pkcs/ldj", "1\xA1\xA1" "2", "必须是-100000到100000之间的数"},  // a full-width space inside
+        {"pkcs/ldj", "99999999999", "必须是-100000到100000之间的数"},
+        {"pkcs/ldj", "260.9", nullptr},
+        {"pkcs/ldj", "-0.5", nullptr},
+        {"pkcs/ldj", "", nullptr},  // a setting not made, as a missing key
+    };
+    // clang-format on
+    auto typeInto = [](QLineEdit* box, const std::string& gbk) {
+        QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_Delete);
+        for (const QChar c : toQString(gbk)) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(box, &press);
+            QApplication::sendEvent(box, &release);
+        }
+        ASSERT_EQ(platform::fromQString(box->text()), gbk);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.box) + " " + c.typed);
+        ASSERT_TRUE(common::fs::writeWholeFile(iniPath, before));
+        stub.boxes.clear();
+        venlow::SettingsDialog dialog(iniPath);
+        dialog.show();
+        if (c.stockFirst) typeInto(edit(dialog, "yhsz/ylc"), c.stockFirst);
+        typeInto(edit(dialog, c.box), c.typed);
+        auto* ok = control<QPushButton>(dialog, "ok");
+        QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
+        const std::string box(c.box);
+        if (c.rule) {
+            ASSERT_EQ(stub.boxes.size(), 1u);
+            EXPECT_EQ(stub.boxes[0].style, common::kIconWarning);
+            EXPECT_NE(stub.boxes[0].text.find(c.rule), std::string::npos) << stub.boxes[0].text;
+            EXPECT_TRUE(dialog.isVisible());
+            EXPECT_EQ(readBytes(iniPath), before);
+        } else {
+            EXPECT_TRUE(stub.boxes.empty()) << (stub.boxes.empty() ? "" : stub.boxes[0].text);
+            EXPECT_EQ(common::iniRead(iniPath, box.substr(0, box.find('/')), box.substr(box.find('/') + 1)),
+                      c.typed);
+        }
+    }
 }
 
 TEST_F(SettingsDialogTest, ClosingWithoutConfirmingWritesNothing) {

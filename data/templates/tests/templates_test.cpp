@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "common/texts.h"
 #include "platform/office/office.h"
+#include "platform/testing/pdf_pages.h"
 
 using namespace platform::office;
 
@@ -188,6 +191,74 @@ TEST_F(TemplateTest, DrawingSheetCopiesAndKeepsItsCells) {
     EXPECT_EQ(r[23][1], "handle");
     EXPECT_EQ(r[23][7], "hinge");
     EXPECT_EQ(r[31][2], "P");
+}
+
+// Long names on a drawing sheet, printed: each stays whole inside its own cell (the cell shrinks its
+// text), checked on the PDF's word boxes against the cells' columns.
+TEST_F(TemplateTest, DrawingSheetFitsLongNamesIntoTheirCells) {
+    std::string xls = copyOf("BZTK.xls");
+    Workbook book = office->openWorkbook(xls);
+    book.copyFirstSheetToEnd();
+    Worksheet sheet = book.sheet(2);
+    sheet.activate();
+    // Cell, text, the column's centre (a header word and a column offset from it) and width in pt.
+    struct Long {
+        const char* cell;
+        const char* text;       // GBK, as the reports write it
+        const char8_t* header;  // a header word standing in the column (the n-th from the left)
+        int occurrence;
+        double offset;  // columns of 46 pt from the header's column
+        double width;
+    };
+    const Long texts[] = {
+        {"F1", "断桥隔热平开窗系列六十五型", u8"名称", 1, 4, 46},
+        {"J2", "白色铝合金表面粉末喷涂", u8"表面处理", 1, 0, 50},
+        {"K5", "钢化中空玻璃5+12A+5Low-E", u8"玻璃名称", 1, 0, 60},
+        {"K6", "夹胶安全玻璃6+1.14PVB+6", u8"玻璃名称", 1, 0, 60},
+        {"B24", "不锈钢合页(加厚型)", u8"名称", 1, 0, 46},
+        {"C24", "304不锈钢4寸×3寸×3mm", u8"规格", 1, 0, 46},
+        {"B31", "内平开窗执手(铝合金)", u8"名称", 1, 0, 46},
+        {"C31", "HZ-260.9/左右通用型", u8"规格", 1, 0, 46},
+        {"H24", "多点传动锁座(加长型)", u8"名称", 2, 0, 50},
+        {"I24", "ST4.8×38十字沉头自攻钉", u8"规格", 2, 0, 50},
+    };
+    for (const Long& t : texts) sheet.setValue(t.cell, t.text);
+    book.setDisplayAlerts(false);
+    book.deleteSheet(1);  // the model, as the report deletes it: one sheet is printed
+    book.save();
+    book.close();
+    const std::string pdf = folder + "/sheet.pdf";
+    office->convertFile(xls, pdf, "calc_pdf_Export");
+    const std::vector<platform::testing::PdfWord> words = platform::testing::pdfWords(pdf);
+    ASSERT_FALSE(words.empty()) << "pdftotext (poppler-utils) read nothing";
+    // The n-th word of the text from the left on a page (the sheet is printed on more than one).
+    auto find = [&](const std::string& text, int occurrence, int page) -> const platform::testing::PdfWord* {
+        std::vector<const platform::testing::PdfWord*> found;
+        for (const auto& w : words)
+            if (w.text == text && w.page == page) found.push_back(&w);
+        std::sort(found.begin(), found.end(), [](auto* a, auto* b) { return a->xMin < b->xMin; });
+        return static_cast<size_t>(occurrence) <= found.size() ? found[static_cast<size_t>(occurrence) - 1]
+                                                               : nullptr;
+    };
+    // The print is at its natural size: two neighbouring header cells of 46 pt stand 46 pt apart.
+    const auto* name = find(U8(u8"名称"), 1, 1);
+    const auto* standard = find(U8(u8"规格"), 1, 1);
+    ASSERT_TRUE(name && standard);
+    const double scale = ((standard->xMin + standard->xMax) - (name->xMin + name->xMax)) / 2 / 46;
+    ASSERT_NEAR(scale, 1.0, 0.05);
+    for (const Long& t : texts) {
+        SCOPED_TRACE(t.cell);
+        const std::string text = common::gbkToUtf8(t.text).value_or("");
+        const platform::testing::PdfWord* word = nullptr;
+        for (const auto& w : words)
+            if (w.text == text) word = &w;
+        ASSERT_NE(word, nullptr) << "the whole text is printed";
+        const auto* header = find(U8(t.header), t.occurrence, word->page);
+        ASSERT_NE(header, nullptr);
+        const double centre = (header->xMin + header->xMax) / 2 + t.offset * 46 * scale;
+        EXPECT_GE(word->xMin, centre - t.width / 2 * scale - 0.5);
+        EXPECT_LE(word->xMax, centre + t.width / 2 * scale + 0.5);
+    }
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "common/dialog_stub.h"
 #include "common/fs.h"
 #include "common/ini.h"
+#include "lumvex/editor/design_file.h"
 #include "lumvex/editor/editor_window.h"
 #include "lumvex/geometry/testing/design_builder.h"
 #include "lumvex/model/design_state.h"
@@ -146,19 +147,24 @@ TEST_F(MainWindowTest, HeaderGridStartValuesAndReading) {
     EXPECT_EQ(designState.header.floor, 0);
     EXPECT_EQ(designState.header.note, "");
 
-    // Blanks anywhere in the code, quantity and sill height go; texts that are no number give 0.
+    // Blanks anywhere in the code go; a number is read whole (blanks at either end dropped) and a
+    // text that is none reads as 0 until it is mended (saving refuses it).
     const struct {
         int row;
         const char* typed;
-    } edits[] = {{1, " C 2 "}, {2, " 1 2"}, {3, "9 0 0.5"}, {4, "三"}, {5, " 东立面 2F "}};
+    } edits[] = {{1, " C 2 "}, {2, " 12 "}, {3, "９５０"}, {4, "三"}, {5, " 东立面 2F "}};
     for (const auto& e : edits) typeIntoGrid(window, e.row, e.typed);
     EXPECT_EQ(designState.header.code, "C2");
     EXPECT_EQ(designState.header.quantity, 12);
-    EXPECT_EQ(designState.header.sillHeight, 900);
+    EXPECT_EQ(designState.header.sillHeight, 950);
     EXPECT_EQ(designState.header.floor, 0);
     EXPECT_EQ(designState.header.note, " 东立面 2F ");
-    typeIntoGrid(window, 2, "两樘");
-    EXPECT_EQ(designState.header.quantity, 0);
+    for (const char* typed : {"两樘", " 1 2", "1　2", "2147483647"}) {
+        typeIntoGrid(window, 2, typed);
+        EXPECT_EQ(designState.header.quantity, 0) << typed;
+    }
+    typeIntoGrid(window, 3, "9 0 0.5");
+    EXPECT_EQ(designState.header.sillHeight, 0);
 }
 
 TEST_F(MainWindowTest, GridIsEditableOnlyOnTheDrawingTab) {
@@ -482,7 +488,10 @@ TEST_F(MainWindowTest, ACellBeingEditedKeepsEveryKeyWhileThePointerCrossesTheCan
     }
 }
 
-TEST_F(MainWindowTest, SavingRefusesAQuantityThatIsNoWholeNumberOfAtLeastOne) {
+// The number fields of the design information typed key by key into their cells, then saved with
+// toolbar 2's button: a text is saved at the value it reads as, or refused with the field and its
+// range named, and nothing is written.
+TEST_F(MainWindowTest, SavingTakesTheNumberFieldsAsTypedOrRefusesThem) {
     auto window = openWindow();
     window->show();
     window->activateWindow();
@@ -492,52 +501,143 @@ TEST_F(MainWindowTest, SavingRefusesAQuantityThatIsNoWholeNumberOfAtLeastOne) {
     QTableWidget& table = window->headerTable();
     QWidget* save = window->toolBar2().widgetForAction(window->toolBar2().actions().at(0));
     ASSERT_NE(save, nullptr);
+    const char* const quantityRule = "门窗数量必须是1到99999之间的整数!";
+    const char* const sillRule = "窗台高度必须是0到100000之间的整数!";
+    const char* const floorRule = "楼层必须是-999到999之间的整数!";
     const struct {
-        const char* code;
-        const char* quantity;  // typed into "门窗数量"
-        bool saved;
+        int row;              // 2 quantity, 3 sill height, 4 floor
+        const char* typed;    // GBK
+        const char* refusal;  // nullptr: saved
+        int32_t saved = 0;    // the value in the saved design file
     } cases[] = {
-        {"Q0", "0", false}, {"Q1", "-1", false},  {"Q2", "二", false}, {"Q3", "2.5", false},
-        {"Q4", "", false},  {"Q5", "1e2", false}, {"Q6", "1", true},   {"Q7", "12", true},
+        {2, "456", nullptr, 456},
+        {2, "１２", nullptr, 12},
+        {2,
+         "\xA1\xA1"
+         "7",
+         nullptr, 7},  // a full-width space before it
+        {2, "1　2", quantityRule},
+        {2, "1 2", quantityRule},
+        {2, "1e2", quantityRule},
+        {2, "2.5", quantityRule},
+        {2, "abc", quantityRule},
+        {2, "二", quantityRule},
+        {2, "", quantityRule},
+        {2, "0", quantityRule},
+        {2, "-1", quantityRule},
+        {2, "99999", nullptr, 99999},
+        {2, "100000", quantityRule},
+        {2, "2147483647", quantityRule},
+        {2, "99999999999", quantityRule},
+        {3, "abc", sillRule},
+        {3, "", sillRule},
+        {3, "260.9", sillRule},
+        {3, "1e3", sillRule},
+        {3, "100001", sillRule},
+        {3, "0", nullptr, 0},
+        {3, "８５０", nullptr, 850},
+        {4, "三", floorRule},
+        {4, "1000", floorRule},
+        {4, "-1", nullptr, -1},
+        {4, "", nullptr, 0},
     };
+    auto typeInto = [&](int row, const QString& typed) {
+        doubleClick(table.viewport(), table.visualItemRect(table.item(row, 1)).center());
+        QWidget* cellEditor = QApplication::focusWidget();
+        ASSERT_NE(cellEditor, nullptr);
+        QTest::keyClick(cellEditor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(cellEditor, Qt::Key_Delete);
+        typeText(cellEditor, typed);
+        QTest::keyClick(cellEditor, Qt::Key_Return);
+        QApplication::processEvents();  // the grid takes the typed text as the editor closes
+    };
+    int n = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.quantity);
+        SCOPED_TRACE(std::to_string(c.row) + ": " + c.typed);
+        const std::string code = "Q" + std::to_string(++n);
         drawDesign(*window);
         window->tabs().setCurrentIndex(1);
-        // The user types the code and the quantity into their cells and presses save.
-        for (const auto& [row, typed] : {std::pair<int, const char*>{1, c.code}, {2, c.quantity}}) {
-            doubleClick(table.viewport(), table.visualItemRect(table.item(row, 1)).center());
-            QWidget* cellEditor = QApplication::focusWidget();
-            ASSERT_NE(cellEditor, nullptr);
-            QTest::keyClick(cellEditor, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClick(cellEditor, Qt::Key_Delete);
-            typeText(cellEditor, q(typed));
-            QTest::keyClick(cellEditor, Qt::Key_Return);
-            QApplication::processEvents();  // the grid takes the typed text as the editor closes
-        }
-        ASSERT_EQ(window->headerGrid().cellText(2, 1), c.quantity);
+        // The user types the code and the field (the others as they start), then presses save.
+        const struct {
+            int row;
+            const char* typed;
+        } cells[] = {{1, code.c_str()}, {2, "1"}, {3, "900"}, {4, ""}};
+        for (const auto& cell : cells) typeInto(cell.row, q(cell.row == c.row ? c.typed : cell.typed));
+        ASSERT_EQ(window->headerGrid().cellText(c.row, 1), c.typed);
         dialogs.boxes.clear();
         QTest::mouseClick(save, Qt::LeftButton);
-        EXPECT_EQ(fs::isFile(data + "/A/外窗/" + c.code), c.saved);
-        EXPECT_EQ(fs::isFile(data + "/A/外窗/DATA/" + c.code), c.saved);
-        if (c.saved) {
-            EXPECT_TRUE(dialogs.boxes.empty());
+        const std::string saved = data + "/A/外窗/" + code;
+        EXPECT_EQ(fs::isFile(saved), c.refusal == nullptr);
+        EXPECT_EQ(fs::isFile(data + "/A/外窗/DATA/" + code), c.refusal == nullptr);
+        if (c.refusal == nullptr) {
+            EXPECT_TRUE(dialogs.boxes.empty()) << (dialogs.boxes.empty() ? "" : dialogs.boxes[0].text);
+            DesignFile file;
+            ASSERT_TRUE(readDesignFileHead(saved, file, DesignReadDepth::Header));
+            const int32_t read[] = {file.header.quantity, file.header.sillHeight, file.header.floor};
+            EXPECT_EQ(read[c.row - 2], c.saved);
             ASSERT_GT(list->rowCount(), 0);
             EXPECT_EQ(list->text(list->rowCount() - 1, 2),
-                      std::string("( 1260.9 × 1450 )  -  ") + c.quantity + "樘");
+                      "( 1260.9 × 1450 )  -  " + std::to_string(file.header.quantity) + "樘");
             EXPECT_EQ(window->tabs().currentIndex(), 0);
         } else {
             ASSERT_EQ(dialogs.boxes.size(), 1u);
-            EXPECT_EQ(dialogs.boxes[0].text, "门窗数量必须是不小于1的整数!");
+            EXPECT_EQ(dialogs.boxes[0].text, c.refusal);
             EXPECT_EQ(dialogs.boxes[0].title, "绘图消息：");
             EXPECT_EQ(dialogs.boxes[0].style, common::kIconWarning);
             EXPECT_EQ(window->tabs().currentIndex(), 1);  // the drawing stays to be mended
-            if (std::string(c.code) == "Q2") {
+            if (std::string(c.typed) == "1　2") {
                 EXPECT_TRUE(saveShot(*window, "main_window_quantity_refused"));
             }
         }
     }
-    EXPECT_EQ(list->rowCount(), 2);
+}
+
+// A design code is the name of the design's two files: one the disk cannot take with the names made
+// from it, or that looks like another, is refused for its own reason before anything is written.
+TEST_F(MainWindowTest, SavingRefusesUnusableCodesForTheirOwnReason) {
+    auto window = openWindow();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTableWidget& table = window->headerTable();
+    QWidget* save = window->toolBar2().widgetForAction(window->toolBar2().actions().at(0));
+    ASSERT_NE(save, nullptr);
+    const std::string tooLong(250, 'a');
+    const struct {
+        std::string code;  // GBK, typed key by key
+        const char* refusal;
+    } cases[] = {
+        {tooLong, "名称太长!在磁盘上最多150个字节(一个汉字占3个字节)。"},
+        {".", "名称不能为“.”或“..”!"},
+        {"..", "名称不能为“.”或“..”!"},
+        {"C7　", "名称的开头和末尾不能有空格!"},  // a full-width blank the ASCII ones are not
+        {"東方", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        drawDesign(*window);
+        window->tabs().setCurrentIndex(1);
+        doubleClick(table.viewport(), table.visualItemRect(table.item(1, 1)).center());
+        QWidget* cellEditor = QApplication::focusWidget();
+        ASSERT_NE(cellEditor, nullptr);
+        QTest::keyClick(cellEditor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(cellEditor, Qt::Key_Delete);
+        typeText(cellEditor, q(c.code.c_str()));
+        QTest::keyClick(cellEditor, Qt::Key_Return);
+        QApplication::processEvents();
+        ASSERT_EQ(window->headerGrid().cellText(1, 1), c.code);
+        dialogs.boxes.clear();
+        QTest::mouseClick(save, Qt::LeftButton);
+        if (c.refusal) {
+            ASSERT_EQ(dialogs.boxes.size(), 1u);
+            EXPECT_EQ(dialogs.boxes[0].text, c.refusal);
+            EXPECT_TRUE(fs::listFiles(data + "/A/外窗").empty());
+            EXPECT_TRUE(fs::listFiles(data + "/A/外窗/DATA").empty());
+        } else {
+            EXPECT_TRUE(dialogs.boxes.empty()) << (dialogs.boxes.empty() ? "" : dialogs.boxes[0].text);
+            EXPECT_TRUE(fs::isFile(data + "/A/外窗/" + c.code));
+        }
+    }
 }
 
 TEST_F(MainWindowTest, SystemComboBoxesFollowTheDatabaseAndTheChoice) {

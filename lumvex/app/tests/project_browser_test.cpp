@@ -1,5 +1,5 @@
-// The ProjectPicker, the first-run copy, the loader and the project and category commands of the
-// main window, on a temporary run directory with its own data folder.
+// The ProjectPicker, the first-run copy and the loader, on a temporary run directory with its own
+// data folder.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -29,6 +29,7 @@
 #include "lumvex/app/loading_window.h"
 #include "lumvex/app/main_window.h"
 #include "lumvex/app/project_picker.h"
+#include "lumvex/app/tests/project_browser_fixture.h"
 #include "lumvex/editor/design_file.h"
 #include "lumvex/editor/editor_window.h"
 #include "lumvex/model/design_state.h"
@@ -42,64 +43,9 @@ using namespace lumvex;
 namespace fs = common::fs;
 using platform::testing::saveShot;
 
+using namespace lumvex::testing_browser;
+
 namespace {
-
-// A double click as the user makes it: press and release, then the double click and its release
-// (an item view takes a double click without a press before it for a first press).
-void doubleClick(QWidget* widget, QPoint at) {
-    QTest::mouseClick(widget, Qt::LeftButton, {}, at);
-    QTest::mouseDClick(widget, Qt::LeftButton, {}, at);
-    QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
-}
-
-std::string designBytes(const std::string& code, double width, double height, int32_t quantity) {
-    DesignFileHeader h;
-    h.picture = platform::encodeBmp(platform::RgbImage{2, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF}});
-    h.code = code;
-    h.width = width;
-    h.height = height;
-    h.quantity = quantity;
-    return writeDesignFile(h, {}, {});
-}
-
-class ProjectBrowserTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        platform::testing::testApplication();
-        resetDesignState();
-        run = fs::temporaryFileName();
-        fs::deleteFile(run);
-        data = run + "/门窗数据";
-        ASSERT_TRUE(fs::createFolderPath(run + "/Lumvex/Zdyh/示例工程/门窗数据/示例工程/外窗/DATA/"));
-        ASSERT_TRUE(fs::createFolderPath(run + "/Lumvex/Zdyh/示例工程/工程文件/"));
-        ASSERT_TRUE(common::iniWriteAll(
-            ini(), {{"Dyc", "data", "NO"}, {"mlsz", "data", data}, {"mlsz", "bgml", run + "/工程文件"}}));
-    }
-    void TearDown() override {
-        fs::deleteFolder(run);
-        resetDesignState();
-    }
-    std::string ini() const { return run + "/szwj.ini"; }
-    void design(const std::string& category, const std::string& code, double w, double h, int32_t n) {
-        ASSERT_TRUE(fs::createFolderPath(data + "/" + category + "/DATA/"));
-        ASSERT_TRUE(fs::writeWholeFile(data + "/" + category + "/" + code, designBytes(code, w, h, n)));
-        ASSERT_TRUE(fs::writeWholeFile(data + "/" + category + "/DATA/" + code, "material data"));
-    }
-    static QTreeWidgetItem* find(QTreeWidget& tree, const char* project, const char* category = nullptr) {
-        for (int i = 0; i < tree.topLevelItemCount(); ++i) {
-            QTreeWidgetItem* p = tree.topLevelItem(i);
-            if (itemText(p) != project) continue;
-            if (category == nullptr) return p;
-            for (int j = 0; j < p->childCount(); ++j)
-                if (itemText(p->child(j)) == category) return p->child(j);
-        }
-        return nullptr;
-    }
-    static std::string text(const QString& s) { return platform::fromQString(s); }
-
-    std::string run, data;
-    common::DialogStub dialogs;
-};
 
 TEST_F(ProjectBrowserTest, TickRules) {
     design("A/外窗", "C1", 1500, 1200, 2);
@@ -426,194 +372,6 @@ TEST_F(ProjectBrowserTest, FirstRun) {
         EXPECT_EQ(picker.tree().topLevelItemCount(), c.copied ? 1 : 0);
     }
     EXPECT_FALSE(fs::exists("relative"));
-}
-
-TEST_F(ProjectBrowserTest, TreeSelectionAndFolderCommands) {
-    design("A/外窗", "C1", 1500, 1200, 2);
-    design("B/外窗", "C2", 1260.9, 1450, 1);
-    MainWindow window(run);
-    window.loadProjects({{"A", {"外窗"}}, {"B", {"外窗"}}}, nullptr);
-    QTreeWidget& tree = window.tree();
-
-    tree.setCurrentItem(find(tree, "B", "外窗"));
-    EXPECT_EQ(text(window.windowTitle()), "Tarsel铝合金门窗设计软件 V1.5.0 版 - B - 外窗");
-    EXPECT_EQ(common::iniRead(ini(), "gcmc", "data"), "B→外窗");
-    EXPECT_EQ(designState.designFolder, data + "/B/外窗/");
-    EXPECT_EQ(designState.dataFolder, data + "/B/外窗/DATA/");
-    EXPECT_EQ(window.findCategoryList(), window.categoryLists()[1].view);
-    EXPECT_EQ(window.categoryLists()[1].view->rowCount(), 1);
-
-    // The count line after a selection.
-    window.categoryLists()[1].view->topLevelItem(0)->setSelected(true);
-    EXPECT_EQ(text(window.statusMessage()), "当前分类门窗总数量:1 个, 当前选中的有:1 个");
-
-    // Copying gives both files and a row; the copy of a design whose data file is gone adds nothing.
-    window.categoryLists()[1].view->setCurrentItem(window.categoryLists()[1].view->topLevelItem(0));
-    window.copyDesign();
-    EXPECT_TRUE(fs::isFile(data + "/B/外窗/C2(副本)"));
-    EXPECT_TRUE(fs::isFile(data + "/B/外窗/DATA/C2(副本)"));
-    EXPECT_EQ(window.categoryLists()[1].view->rowCount(), 2);
-    fs::deleteFile(data + "/B/外窗/DATA/C2");
-    window.categoryLists()[1].view->setCurrentItem(window.categoryLists()[1].view->topLevelItem(0));
-    window.categoryLists()[1].view->topLevelItem(0)->setSelected(true);
-    window.copyDesign();
-    EXPECT_EQ(window.categoryLists()[1].view->rowCount(), 2);
-    ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_EQ(dialogs.boxes[0].title, "绘图消息：");
-    dialogs.boxes.clear();
-
-    tree.setCurrentItem(find(tree, "A"));
-    EXPECT_EQ(text(window.windowTitle()), "Tarsel铝合金门窗设计软件 V1.5.0 版 - A");
-    EXPECT_EQ(common::iniRead(ini(), "gcmc", "data"), "A");
-    EXPECT_TRUE(designState.designFolder.empty());
-
-    // Category names: taken, refused, accepted (X exists in B: allowed in A).
-    ASSERT_TRUE(fs::createFolderPath(data + "/B/X/"));
-    // 東 and 億 carry the byte of "|" as their second byte and are no "|".
-    // clang-format off
-    struct Name {
-        const char* name;
-        bool created;
-        const char* message;  // of a refusal; null: any
-    } names[] = {
-        {"外窗", false, "门窗类别名称不能重复!"}, {"", false, "门窗类别名称不能重复!"},
-        {"a|b", false, "名称中不能含有字符\"|\"!"}, {"東|", false, "名称中不能含有字符\"|\"!"},
-        {"..", false, nullptr}, {"東方", true, nullptr}, {"億乗", true, nullptr}, {"X", true, nullptr},
-    };
-    // clang-format on
-    for (const Name& n : names) {
-        SCOPED_TRACE(n.name);
-        dialogs.boxes.clear();
-        dialogs.inputAnswers.push_back(n.name);
-        const size_t before = window.categoryLists().size();
-        window.createCategory();
-        const bool refused = !n.created;
-        if (n.created) {
-            EXPECT_TRUE(fs::isFolder(data + "/A/" + n.name + "/DATA"));
-            EXPECT_NE(find(tree, "A", n.name), nullptr);
-        }
-        EXPECT_EQ(window.categoryLists().size(), before + (refused ? 0 : 1));
-        ASSERT_EQ(dialogs.boxes.size(), refused ? 1u : 0u);
-        if (refused) {
-            if (n.message) {
-                EXPECT_EQ(dialogs.boxes[0].text, n.message);
-            }
-            EXPECT_EQ(dialogs.boxes[0].title, "绘图消息：");
-            EXPECT_EQ(dialogs.boxes[0].style, common::kIconWarning);
-        }
-    }
-    EXPECT_TRUE(fs::isFolder(data + "/A/X/DATA"));
-    EXPECT_FALSE(fs::exists(data + "/A/a|b"));
-    EXPECT_EQ(window.categoryLists().back().tag(), "A|X");
-    EXPECT_EQ(dialogs.inputs.back().title, "新建门窗类别");
-    EXPECT_EQ(dialogs.inputs.back().initialText, "请输入门窗类别");
-
-    // Projects: taken, refused, created.
-    dialogs.boxes.clear();
-    dialogs.inputAnswers = {std::string("A"), std::string("C|D"), std::string("新工程"),
-                            std::string("東方工程")};
-    for (int i = 0; i < 4; ++i) window.createProject();
-    ASSERT_EQ(dialogs.boxes.size(), 2u);
-    EXPECT_EQ(dialogs.boxes[0].text, "工程名称不能重复!");
-    EXPECT_EQ(dialogs.boxes[1].text, "名称中不能含有字符\"|\"!");
-    EXPECT_TRUE(fs::isFolder(data + "/新工程"));
-    EXPECT_NE(find(tree, "新工程"), nullptr);
-    EXPECT_TRUE(fs::isFolder(data + "/東方工程"));
-    EXPECT_NE(find(tree, "東方工程"), nullptr);
-
-    // Deleting A's category 外窗 leaves B's list and files alone.
-    dialogs.boxes.clear();
-    tree.setCurrentItem(find(tree, "A", "外窗"));
-    dialogs.answers = {common::MessageAnswer::Cancel};
-    window.deleteCategory();
-    EXPECT_TRUE(fs::isFolder(data + "/A/外窗"));
-    window.deleteCategory();
-    EXPECT_FALSE(fs::exists(data + "/A/外窗"));
-    EXPECT_TRUE(fs::isFile(data + "/B/外窗/C2"));
-    ASSERT_EQ(window.categoryLists().size(), 4u);
-    EXPECT_EQ(window.categoryLists()[0].tag(), "B|外窗");
-    EXPECT_EQ(dialogs.boxes.back().title, "提示信息:");
-
-    // Deleting project A drops its lists wherever they stand.
-    tree.setCurrentItem(find(tree, "A"));
-    window.deleteProject();
-    EXPECT_FALSE(fs::exists(data + "/A"));
-    ASSERT_EQ(window.categoryLists().size(), 1u);
-    EXPECT_EQ(window.categoryLists()[0].tag(), "B|外窗");
-    EXPECT_EQ(find(tree, "A"), nullptr);
-}
-
-TEST_F(ProjectBrowserTest, DoubleClickOnAProjectCreatesACategoryAndLeavesItOpen) {
-    design("A/外窗", "C1", 1500, 1200, 2);
-    ASSERT_TRUE(fs::createFolderPath(data + "/B/"));
-    MainWindow window(run);
-    window.loadProjects({{"A", {"外窗"}}}, nullptr);
-    QTreeWidget& tree = window.tree();
-    addTreeItem(tree, nullptr, "B");  // a project without categories, folded
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    // Each project double-clicked as it stands: A unfolded with a category, B folded without one.
-    for (const char* project : {"A", "B"}) {
-        SCOPED_TRACE(project);
-        QTreeWidgetItem* item = find(tree, project);
-        ASSERT_NE(item, nullptr);
-        const bool wasExpanded = item->isExpanded();
-        dialogs.inputAnswers.push_back("東方");
-        doubleClick(tree.viewport(), tree.visualItemRect(item).center());
-        ASSERT_EQ(dialogs.inputs.size(), std::string(project) == "A" ? 1u : 2u);
-        EXPECT_EQ(dialogs.inputs.back().title, "新建门窗类别");
-        QTreeWidgetItem* created = find(tree, project, "東方");
-        ASSERT_NE(created, nullptr);
-        EXPECT_TRUE(item->isExpanded()) << "was expanded: " << wasExpanded;
-        EXPECT_FALSE(tree.visualItemRect(created).isEmpty());  // the new category is in sight
-        EXPECT_TRUE(fs::isFolder(data + "/" + project + "/東方/DATA"));
-        EXPECT_EQ(window.categoryLists().back().tag(), std::string(project) + "|東方");
-    }
-    EXPECT_TRUE(dialogs.boxes.empty());
-    EXPECT_TRUE(saveShot(window, "main_window_category_created"));
-}
-
-TEST_F(ProjectBrowserTest, DeletingTheShownCategoryLeavesAnEmptyListTab) {
-    design("A/外窗", "C1", 1500, 1200, 2);
-    design("B/外窗", "C2", 1260.9, 1450, 1);
-    MainWindow window(run);
-    window.loadProjects({{"A", {"外窗"}}, {"B", {"外窗"}}}, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTreeWidget& tree = window.tree();
-    auto click = [&](QTreeWidgetItem* item) {
-        ASSERT_NE(item, nullptr);
-        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(item).center());
-    };
-    QtDesignList* listB = window.categoryLists()[1].view;
-
-    // A's only category is shown and deleted from the tree's pop-up (answered OK).
-    click(find(tree, "A", "外窗"));
-    ASSERT_EQ(window.tabs().currentIndex(), 0);
-    ASSERT_TRUE(window.categoryLists()[0].view->isVisible());
-    window.deleteCategory();
-    ASSERT_EQ(window.categoryLists().size(), 1u);
-    EXPECT_EQ(window.tabs().currentIndex(), 0);
-    EXPECT_FALSE(listB->isVisible());  // never another category's list
-    EXPECT_TRUE(window.templateList().isVisible());
-    EXPECT_EQ(window.templateList().rowCount(), 0);
-    EXPECT_TRUE(saveShot(window, "main_window_category_deleted"));
-
-    // B's category chosen in the tree: its list, and a double click on its row opens the design.
-    click(find(tree, "B", "外窗"));
-    ASSERT_TRUE(listB->isVisible());
-    ASSERT_EQ(listB->rowCount(), 1);
-    const QRect row = listB->visualItemRect(listB->topLevelItem(0)).intersected(listB->viewport()->rect());
-    ASSERT_FALSE(row.isEmpty());
-    doubleClick(listB->viewport(), row.center());
-    EXPECT_EQ(window.tabs().currentIndex(), 1);
-    EXPECT_EQ(designState.header.code, "C2");
-    EXPECT_FALSE(window.headerGridLocked());
-
-    // Deleting the project of the shown list leaves the empty list tab as well.
-    window.tabs().setCurrentIndex(0);
-    click(find(tree, "B"));
-    window.deleteProject();
-    EXPECT_TRUE(window.categoryLists().empty());
-    EXPECT_TRUE(window.templateList().isVisible());
 }
 
 TEST_F(ProjectBrowserTest, ReloadAsksAgainAndReplacesTheLists) {

@@ -140,6 +140,67 @@ TEST_F(CanvasClickTest, DimensionEditIsOneStepAndIsFollowedByThePlacement) {
     EXPECT_EQ(designState.designElements, after);
 }
 
+// The length typed into the dimension box is read whole and kept to the sizes a shop makes: anything
+// else is refused with the field and its range named, and the design is left as it was.
+TEST_F(CanvasClickTest, DimensionEditRefusesWhatIsNoLengthOfTheRange) {
+    builder.addFrame(kCasementWindowFrame, {100, 100}, {1600.9, 1300});
+    followBuilder();
+    editor.dimensions.buildDimensionChains(editor.horizontalChain, editor.verticalChain);
+    editor.drawDesign();
+    ASSERT_FALSE(editor.dimensionBoxes.empty());
+    const DimensionBox box = editor.dimensionBoxes.front();
+    const CanvasPoint over{(box.textBox.corner1.x + box.textBox.corner4.x) / 2,
+                           (box.textBox.corner1.y + box.textBox.corner4.y) / 2};
+    const std::vector<DesignElement> before = designState.designElements;
+    const size_t steps = designState.undoSteps.size();
+    for (const char* typed : {"", "abc", "0", "-5", "1e2", "1 2", "99999999", "100000.1", "12..5"}) {
+        SCOPED_TRACE(typed);
+        dialogs.boxes.clear();
+        dialogs.inputAnswers.push_back(std::string(typed));
+        moveAndClick(over);
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].text, "尺寸必须是大于0且不大于100000的数!");
+        EXPECT_EQ(dialogs.boxes[0].title, "绘图消息：");
+        EXPECT_EQ(designState.designElements, before);
+        EXPECT_EQ(designState.undoSteps.size(), steps);
+    }
+    // The largest size is taken; the frame then spans it.
+    dialogs.boxes.clear();
+    dialogs.inputAnswers.push_back(std::string("100000"));
+    moveAndClick(over);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    ASSERT_EQ(designState.undoSteps.size(), steps + 1);
+    editor.dimensions.buildDimensionChains(editor.horizontalChain, editor.verticalChain);
+    EXPECT_NEAR(editor.horizontalChain.back().x - editor.horizontalChain.front().x, 100000, 1e-6);
+}
+
+// A part of the width may take a length in range, yet not one that takes the whole design beyond it.
+TEST_F(CanvasClickTest, DimensionEditKeepsTheWholeDesignWithinTheRange) {
+    builder.addFrame(kCasementWindowFrame, {100, 100}, {1700.9, 1300});
+    builder.addBar(kBar, kVertical, {700, 700});
+    followBuilder();
+    editor.dimensions.buildDimensionChains(editor.horizontalChain, editor.verticalChain);
+    editor.drawDesign();
+    ASSERT_GE(editor.horizontalChain.size(), 3u);  // two parts
+    const DimensionBox box = editor.dimensionBoxes.front();
+    ASSERT_EQ(box.chain, 1);
+    const CanvasPoint over{(box.textBox.corner1.x + box.textBox.corner4.x) / 2,
+                           (box.textBox.corner1.y + box.textBox.corner4.y) / 2};
+    const std::vector<DesignElement> before = designState.designElements;
+    dialogs.inputAnswers.push_back(std::string("99500"));
+    moveAndClick(over);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text.rfind("门窗宽度必须是大于0且不大于100000的数,修改后将是", 0), 0u)
+        << dialogs.boxes[0].text;
+    EXPECT_EQ(designState.designElements, before);
+    // 98000 keeps it within.
+    dialogs.boxes.clear();
+    dialogs.inputAnswers.push_back(std::string("98000"));
+    moveAndClick(over);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_NE(designState.designElements, before);
+}
+
 TEST_F(CanvasClickTest, PlacementClicksEmptyTheRedoSideEvenWhenRefused) {
     builder.addFrame(kCasementWindowFrame, {100, 100}, {700, 900});
     followBuilder();

@@ -2,6 +2,7 @@
 // material lists of the whole quantity, and the refusals that write nothing.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -263,15 +264,16 @@ TEST_F(DesignSaveTest, RefusedCodesWriteNothing) {
         EXPECT_TRUE(common::fs::listFiles(designState.designFolder).empty());
         EXPECT_TRUE(common::fs::listFiles(designState.dataFolder).empty());
     }
-    // A quantity below 1 would put no or negative counts into the data file.
+    // A quantity below 1 would put no or negative counts into the data file, one beyond any order
+    // counts no shop could cut.
     designState.header.code = "C1";
-    for (const int32_t quantity : {0, -1}) {
+    for (const int32_t quantity : {0, -1, 100000, INT32_MAX}) {
         SCOPED_TRACE(quantity);
         dialogs.boxes.clear();
         designState.header.quantity = quantity;
         EXPECT_EQ(save(), 0);
         ASSERT_EQ(dialogs.boxes.size(), 1u);
-        EXPECT_EQ(dialogs.boxes[0].text, "门窗数量必须是不小于1的整数!");
+        EXPECT_EQ(dialogs.boxes[0].text, "门窗数量必须是1到99999之间的整数!");
         EXPECT_TRUE(common::fs::listFiles(designState.designFolder).empty());
         EXPECT_TRUE(common::fs::listFiles(designState.dataFolder).empty());
     }

@@ -107,6 +107,16 @@ class OfficeTest : public ::testing::Test {
     std::string folder;
 };
 
+// The office that shows the user the reports speaks Chinese: its zh-CN language pack
+// (libreoffice-l10n-zh-cn, installed by scripts/install-deps) is there, with the messages of the
+// spreadsheet, the word processor and the shared dialogs.
+TEST(OfficeInstall, TheChineseLanguagePackIsInstalled) {
+    const std::string program = "/usr/lib/libreoffice/program/resource/zh_CN/LC_MESSAGES/";
+    for (const char* file : {"sc.mo", "sw.mo", "sfx.mo"})
+        EXPECT_TRUE(std::filesystem::is_regular_file(program + file)) << program << file;
+    EXPECT_TRUE(std::filesystem::is_regular_file("/usr/lib/libreoffice/share/.registry/Langpack-zh-CN.xcd"));
+}
+
 TEST(OfficeRules, PlainNumbersAndSheetNames) {
     struct Case {
         const char* text;
