@@ -68,6 +68,8 @@ TEST_F(DamagedDatabaseTest, DamagedFilesAreToldApartAndNeverReadAsFewerRecords) 
          [](std::string& b) { putBigEndian(b, 28, bigEndian(b, 28) - 2); }, nullptr},
         {"header counting more pages than the file holds",
          [](std::string& b) { putBigEndian(b, 28, bigEndian(b, 28) + 5); }, nullptr},
+        {"pages past the ones its header counts", [](std::string& b) { b += std::string(2 * 4096, 'x'); },
+         nullptr},
         {"a page of records zero-filled",
          [](std::string& b) { std::fill(b.end() - 2 * 4096, b.end() - 4096, '\0'); }, nullptr},
         {"records no longer numbered 1, 2, 3 ...", nullptr,
