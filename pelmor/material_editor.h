@@ -53,7 +53,9 @@ class MaterialEditor : public QDialog {
 
     // Window events.
     void openMaterialEditor();
-    bool closeMaterialEditor();  // true when the window may close
+    // True when the window may close: only edited panes are saved; when a save fails or is refused
+    // the user chooses between closing without it and staying.
+    bool closeMaterialEditor();
     void onCategorySelected();
     void onSystemSelected();
 
@@ -85,7 +87,7 @@ class MaterialEditor : public QDialog {
 
     // Glass types and accessory script of the selected system. setupGlassGrid and setupScriptEditor
     // fill the two group boxes once; the load steps run whenever a system is selected; a save gives
-    // false when it refused (the editor then stays open).
+    // false when it refused or could not be stored.
     void setupGlassGrid();
     void setupScriptEditor();
     void loadGlassTypes();
