@@ -320,21 +320,45 @@ bool loadSnapshot(sqlite3* db, Snapshot& out) {
         }
         if (rc != SQLITE_DONE) return false;
     }
-    std::string sql = "SELECT deleted";
+    if (out.fields.empty()) return false;  // every database declares its fields
+    std::string sql = "SELECT position, deleted";
     for (size_t i = 1; i <= out.fields.size(); ++i) sql += ", f" + std::to_string(i);
     sql += " FROM records ORDER BY position";
     Statement st(db, sql);
     if (!st) return false;
     int rc;
     while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
+        // Positions are the record numbers 1, 2, 3 ...: a gap means records were lost.
+        if (sqlite3_column_int64(st.s, 0) != static_cast<int64_t>(out.records.size()) + 1) return false;
         Snapshot::Record r;
-        r.deleted = sqlite3_column_int64(st.s, 0) != 0;
+        r.deleted = sqlite3_column_int64(st.s, 1) != 0;
         r.values.reserve(out.fields.size());
         for (size_t i = 0; i < out.fields.size(); ++i)
-            r.values.push_back(columnValue(st.s, static_cast<int>(i + 1), out.fields[i].type));
+            r.values.push_back(columnValue(st.s, static_cast<int>(i + 2), out.fields[i].type));
         out.records.push_back(std::move(r));
     }
     return rc == SQLITE_DONE;
+}
+
+// The first row of a PRAGMA as a whole number; -1 when it gives none.
+int64_t pragmaNumber(sqlite3* db, const char* sql) {
+    Statement st(db, sql);
+    if (!st || sqlite3_step(st.s) != SQLITE_ROW) return -1;
+    return sqlite3_column_int64(st.s, 0);
+}
+
+// SQLite's own view of the file agrees with the file: its pages, as the header counts them, are the
+// file's whole length, and its quick check finds every page and record in order.
+bool fileIsWhole(sqlite3* db, const std::string& osPath) {
+    struct stat st {};
+    if (stat(osPath.c_str(), &st) != 0) return false;
+    int64_t pageSize = pragmaNumber(db, "PRAGMA page_size");
+    int64_t pages = pragmaNumber(db, "PRAGMA page_count");
+    if (pageSize <= 0 || pages <= 0 || pageSize * pages != static_cast<int64_t>(st.st_size)) return false;
+    Statement check(db, "PRAGMA quick_check(1)");
+    if (!check || sqlite3_step(check.s) != SQLITE_ROW) return false;
+    const char* verdict = reinterpret_cast<const char*>(sqlite3_column_text(check.s, 0));
+    return verdict && std::string(verdict) == "ok";
 }
 
 bool storeSnapshot(sqlite3* db, const Snapshot& data) {
@@ -368,6 +392,21 @@ sqlite3* openConnection(const std::string& osPath) {
     return db;
 }
 
+// Reads a whole database file, checked, and remembers it; nothing when it cannot be read or is
+// damaged. The checks run inside the read transaction, after SQLite has rolled back what an
+// interrupted write left.
+std::shared_ptr<const Snapshot> loadFile(const std::string& osPath) {
+    sqlite3* db = openConnection(osPath);
+    if (!db) return nullptr;
+    auto loaded = std::make_shared<Snapshot>();
+    bool ok = exec(db, "BEGIN") && loadSnapshot(db, *loaded) && fileIsWhole(db, osPath);
+    exec(db, ok ? "COMMIT" : "ROLLBACK");
+    sqlite3_close(db);
+    if (!ok) return nullptr;
+    rememberSnapshot(osPath, loaded);
+    return loaded;
+}
+
 }  // namespace
 
 // One file open in a session. Its records are read once and shared; the first change makes the
@@ -399,7 +438,16 @@ struct RecordDatabase::OpenFile {
     bool store();
 };
 
+namespace {
+std::function<bool(const std::string&)> writeFault;
+}
+
+void setDatabaseWriteFault(std::function<bool(const std::string& path)> fails) {
+    writeFault = std::move(fails);
+}
+
 bool RecordDatabase::OpenFile::store() {
+    if (writeFault && writeFault(path)) return false;  // as a read-only or full disk refuses it
     sqlite3* db = openConnection(osPath);
     if (!db) return false;
     bool ok = exec(db, "BEGIN IMMEDIATE") && storeSnapshot(db, *own);
@@ -427,17 +475,8 @@ bool RecordDatabase::openDatabase(const std::string& path) {
     std::optional<FileStamp> stamp = stampOf(osPath);
     if (!stamp) return false;
     std::shared_ptr<const Snapshot> snapshot = cachedSnapshot(osPath, *stamp);
-    if (!snapshot) {
-        sqlite3* db = openConnection(osPath);
-        if (!db) return false;
-        auto loaded = std::make_shared<Snapshot>();
-        bool ok = exec(db, "BEGIN") && loadSnapshot(db, *loaded);
-        exec(db, ok ? "COMMIT" : "ROLLBACK");
-        sqlite3_close(db);
-        if (!ok) return false;
-        snapshot = loaded;
-        rememberSnapshot(osPath, snapshot);
-    }
+    if (!snapshot) snapshot = loadFile(osPath);
+    if (!snapshot) return false;
     auto* file = new OpenFile;
     file->path = path;
     file->osPath = osPath;
@@ -589,6 +628,27 @@ void RecordDatabase::reportTypeMismatch(const char* message) const {
     std::string key = (current_ ? current_->path : std::string()) + '\n' + message;
     if (!reported_.insert(key).second) return;
     showRuntimeErrorBox(message);
+}
+
+DatabaseFileState checkDatabaseFile(const std::string& path) {
+    std::string osPath = fs::toOsPath(path).string();
+    std::optional<FileStamp> stamp = stampOf(osPath);
+    if (!stamp) return DatabaseFileState::Missing;
+    if (cachedSnapshot(osPath, *stamp) || loadFile(osPath)) return DatabaseFileState::Whole;
+    return DatabaseFileState::Damaged;
+}
+
+std::vector<std::string> damagedDatabaseFiles(const std::vector<std::string>& paths) {
+    std::vector<std::string> damaged;
+    for (const std::string& path : paths)
+        if (checkDatabaseFile(path) == DatabaseFileState::Damaged) damaged.push_back(path);
+    return damaged;
+}
+
+std::string damagedDatabasesText(const std::vector<std::string>& damaged) {
+    std::string text = "以下材料数据文件已损坏,无法读取:";
+    for (const std::string& path : damaged) text += "\r\n" + path;
+    return text;
 }
 
 RecordDatabase& recordDatabase() {

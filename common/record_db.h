@@ -130,6 +130,21 @@ class RecordDatabase {
     mutable std::set<std::string> reported_;
 };
 
+// A database file as it is on disk: whole, missing, or there but damaged (it cannot be read as a
+// database, its length is not the pages its header counts, its records are not numbered 1, 2, 3 ...,
+// or SQLite's own quick check finds a fault). A damaged file opens as "no database" like a missing
+// one; this tells the two apart so that the user can be told.
+enum class DatabaseFileState { Whole, Missing, Damaged };
+DatabaseFileState checkDatabaseFile(const std::string& path);
+// The damaged ones among the files, in the order given.
+std::vector<std::string> damagedDatabaseFiles(const std::vector<std::string>& paths);
+// The message that names damaged database files, one a line.
+std::string damagedDatabasesText(const std::vector<std::string>& damaged);
+
+// A fault point for tests: while it returns true for a file's path, storing changes to that file
+// fails before anything is written, the way a read-only or full disk makes it fail.
+void setDatabaseWriteFault(std::function<bool(const std::string& path)> fails);
+
 // The record database of this deliverable (one current database per deliverable).
 RecordDatabase& recordDatabase();
 

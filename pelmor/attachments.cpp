@@ -38,15 +38,17 @@ bool isMainProfilePart(const std::string& part) {
 
 }  // namespace
 
-bool reattachProfile(const std::string& path, int64_t parentMaterialId, int64_t attachedMaterialId,
+bool reattachProfile(const std::string& path, const ShownMaterial& parentShown, const ShownMaterial& attached,
                      bool follow, double customLength, int32_t multiplier) {
     common::RecordDatabase& db = common::recordDatabase();
     if (!openForWrite(path)) return false;
-    std::optional<int32_t> child = common::findMaterialById(db, attachedMaterialId);
-    std::optional<int32_t> parent = common::findMaterialById(db, parentMaterialId);
+    const int64_t attachedMaterialId = attached.id;
+    std::optional<int32_t> child = findShownMaterial(db, attached);
+    std::optional<int32_t> parent = findShownMaterial(db, parentShown);
     if (!child || !parent) {
         db.closeAllDatabases();
-        common::messageBox("依附型材或主型材已不存在,依附关系没有保存!", common::kIconWarning, kInfoTitle);
+        common::messageBox("依附型材或主型材已不存在或已被修改,依附关系没有保存!", common::kIconWarning,
+                           kInfoTitle);
         return false;
     }
     db.goToRecord(*child);
@@ -164,24 +166,30 @@ void AttachmentDialog::confirmAttachment() {
         return;
     }
     int64_t parentId = item->data(0, kMaterialIdRole).toLongLong();
+    const ShownMaterial parentShown{parentId, platform::fromQString(item->text(0)),
+                                    platform::fromQString(item->text(1))};
     bool follow = follow_->isChecked();
     double custom = follow ? 0.0 : common::textToDouble(platform::fromQString(length_->text()));
     int32_t multiplier = common::textToInt(platform::fromQString(multiplier_->text()));
     if (request_.mode == 1) {
         if (request_.attachedMaterialId)
-            reattachProfile(path_, parentId, *request_.attachedMaterialId, follow, custom, multiplier);
+            reattachProfile(path_, parentShown,
+                            {*request_.attachedMaterialId, request_.attachedName, request_.attachedCode},
+                            follow, custom, multiplier);
     } else {
         // The record as it is numbered now, found by the main profile's ID.
         common::RecordDatabase& db = common::recordDatabase();
         std::optional<int32_t> parent =
-            db.openDatabase(path_) ? common::findMaterialById(db, parentId) : std::nullopt;
+            db.openDatabase(path_) ? findShownMaterial(db, parentShown) : std::nullopt;
         db.closeAllDatabases();
         if (!parent) {
             common::messageBox("要依附的主型材已不存在,请重新选择!", common::kIconWarning, kInfoTitle);
             listParentCandidates();
             return;
         }
-        if (onChosen_) onChosen_(PendingAttachment{*parent, parentId, follow, custom, multiplier});
+        if (onChosen_)
+            onChosen_(PendingAttachment{*parent, parentId, follow, custom, multiplier, parentShown.name,
+                                        parentShown.code});
     }
     close();
 }
@@ -193,6 +201,8 @@ AttachmentDialog* openReattach(QWidget* editor, const std::string& path, const s
     if (db.openDatabase(path) && recordNumber >= 1 && recordNumber <= db.recordCount()) {
         db.goToRecord(recordNumber);
         request.attachedMaterialId = materialIdOf(db);
+        request.attachedName = db.readText(field::kMaterialName);
+        request.attachedCode = db.readText(field::kMaterialCode);
     }
     db.closeAllDatabases();
     if (!request.attachedMaterialId) return nullptr;

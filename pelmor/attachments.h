@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "pelmor/material_list.h"
 #include "pelmor/material_store.h"
 #include "platform/qt_grid.h"
 
@@ -31,13 +32,14 @@ struct AttachmentRequest {
     std::string system;
     int mode = 0;
     std::optional<int64_t> attachedMaterialId;
+    std::string attachedName{}, attachedCode{};  // the attached profile as the user saw it
 };
 
-// Writes the link values into the attached profile with `attachedMaterialId` and appends its ID to
-// the list of the main profile with `parentMaterialId` when missing. Both are found by their IDs,
-// so a purge while the dialog was open changes nothing. False with a message when either no longer
-// exists or the file cannot be stored.
-bool reattachProfile(const std::string& path, int64_t parentMaterialId, int64_t attachedMaterialId,
+// Writes the link values into the attached profile and appends its ID to the list of the main profile
+// when missing. Both are found by their IDs and must still have the name and code the user saw, so a
+// purge or a freed ID taken by a new material while the dialog was open changes nothing else. False
+// with a message when either no longer exists or the file cannot be stored.
+bool reattachProfile(const std::string& path, const ShownMaterial& parent, const ShownMaterial& attached,
                      bool follow, double customLength, int32_t multiplier);
 
 // In the material database open in the record database: the ID leaves the attachment list of every

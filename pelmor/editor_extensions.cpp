@@ -7,6 +7,7 @@
 #include <QTreeWidget>
 #include <optional>
 
+#include "common/record_db.h"
 #include "pelmor/attachments.h"
 #include "pelmor/editor_help_window.h"
 #include "pelmor/glass_types.h"
@@ -54,11 +55,26 @@ void MaterialEditor::setupScriptEditor() {
 void MaterialEditor::loadGlassTypes() {
     pelmor::loadGlassTypes(glassGrid_->grid(), paths_.glassTypesFile(), currentCategory(), currentSystem());
     glassGrid_->fitChoiceColumns();
+    loadedGlass_ = glassTexts();
 }
 
 void MaterialEditor::loadAccessoryScript() {
     scriptEditor_->loadAccessoryScript(paths_.scriptsFile(), currentCategory(), currentSystem());
+    loadedScript_ = scriptEditor_->scriptText();
 }
+
+std::vector<std::string> MaterialEditor::glassTexts() const {
+    std::vector<std::string> texts;
+    const platform::QtGrid& grid = glassGrid_->grid();
+    for (int row = 1; row < grid.rowCount(); ++row)
+        for (int column = 1; column < kGlassGridColumns; ++column)
+            texts.push_back(grid.cellText(row, column));
+    return texts;
+}
+
+bool MaterialEditor::glassTypesEdited() const { return glassTexts() != loadedGlass_; }
+
+bool MaterialEditor::accessoryScriptEdited() const { return scriptEditor_->scriptText() != loadedScript_; }
 
 void MaterialEditor::highlightWholeScript() { scriptEditor_->highlightWholeScript(); }
 
@@ -72,12 +88,27 @@ std::pair<std::string, std::optional<std::string>> MaterialEditor::paneSystem() 
 
 bool MaterialEditor::saveGlassTypes() {
     const auto [category, system] = paneSystem();
-    return pelmor::saveGlassTypes(glassGrid_->grid(), paths_.glassTypesFile(), category, system);
+    if (!pelmor::saveGlassTypes(glassGrid_->grid(), paths_.glassTypesFile(), category, system)) return false;
+    loadedGlass_ = glassTexts();
+    return true;
 }
 
 bool MaterialEditor::saveAccessoryScript() {
     const auto [category, system] = paneSystem();
-    return scriptEditor_->saveAccessoryScript(paths_.scriptsFile(), category, system);
+    if (!scriptEditor_->saveAccessoryScript(paths_.scriptsFile(), category, system)) return false;
+    loadedScript_ = scriptEditor_->scriptText();
+    return true;
+}
+
+std::optional<int32_t> MaterialEditor::selectedRowRecord() {
+    QTreeWidgetItem* row = materialList_->currentItem();
+    if (!row || !row->isSelected()) return std::nullopt;
+    common::RecordDatabase& db = common::recordDatabase();
+    std::optional<int32_t> record;
+    if (db.openDatabase(paths_.materialsFile())) record = findRowMaterial(db, row);
+    db.closeAllDatabases();
+    if (!record) refuseChangedMaterial(rowLabel(row));
+    return record;
 }
 
 void MaterialEditor::updateAttachMenus() {
@@ -91,15 +122,13 @@ void MaterialEditor::connectExtraMenus() {
     connect(saveGlassAction_, &QAction::triggered, this, [this] { saveGlassTypes(); });
     connect(saveScriptAction_, &QAction::triggered, this, [this] { saveAccessoryScript(); });
     connect(reattachAction_, &QAction::triggered, this, [this] {
-        QTreeWidgetItem* row = materialList_->currentItem();
-        if (row && row->isSelected())
-            openReattach(this, paths_.materialsFile(), currentCategory(), currentSystem(),
-                         rowRecordNumber(row));
+        if (std::optional<int32_t> record = selectedRowRecord())
+            openReattach(this, paths_.materialsFile(), currentCategory(), currentSystem(), *record);
     });
     connect(detachAction_, &QAction::triggered, this, [this] {
         for (MaterialWindow* window : materialWindows()) window->clearPendingAttachment();
-        QTreeWidgetItem* row = materialList_->currentItem();
-        if (row && row->isSelected()) detachProfile(paths_.materialsFile(), rowRecordNumber(row));
+        if (std::optional<int32_t> record = selectedRowRecord())
+            detachProfile(paths_.materialsFile(), *record);
     });
     connect(relationTableAction_, &QAction::triggered, this, [this] {
         showAttachmentTable(this, paths_.materialsFile(), currentCategory(), selectedSystem(*this));

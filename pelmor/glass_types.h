@@ -15,6 +15,7 @@ class GlassGrid : public QTableWidget {
   public:
     explicit GlassGrid(QWidget* parent = nullptr);
     platform::QtGrid& grid() { return grid_; }
+    const platform::QtGrid& grid() const { return grid_; }
 
     // Columns 2 and 3 as wide as their widest text: header or drop-down item.
     void fitChoiceColumns();

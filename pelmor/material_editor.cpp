@@ -177,6 +177,13 @@ void MaterialEditor::selectSystemRow(int row) {
 }
 
 void MaterialEditor::openMaterialEditor() {
+    // A damaged file reads as no records at all: the user is told rather than shown empty lists.
+    std::vector<std::string> damaged =
+        common::damagedDatabaseFiles({paths_.systemsFile(), paths_.materialsFile(), paths_.glassTypesFile(),
+                                      paths_.scriptsFile(), paths_.picturesFile()});
+    if (!damaged.empty())
+        common::messageBox(common::damagedDatabasesText(damaged) + "\r\n请用备份的文件替换后再编辑!",
+                           common::kIconError, "提示消息：");
     {
         QSignalBlocker block(categoryBox_);
         categoryBox_->clear();
@@ -193,10 +200,24 @@ void MaterialEditor::openMaterialEditor() {
 }
 
 bool MaterialEditor::closeMaterialEditor() {
-    // With no system selected there is nothing the glass types or the script could be saved to.
-    if (!hasSystem()) return true;
-    if (!saveGlassTypes()) return false;
-    return saveAccessoryScript();
+    const bool glassEdited = glassTypesEdited();
+    const bool scriptEdited = accessoryScriptEdited();
+    if (!glassEdited && !scriptEdited) return true;
+    std::string lost;
+    if (!hasSystem() || !shownSystem_) {
+        // There is no system the edited panes could be saved to.
+        if (glassEdited) lost += "\r\n玻璃数据";
+        if (scriptEdited) lost += "\r\n配件脚本";
+        common::messageBox("没有选择型材系统,以下修改没有保存:" + lost, common::kIconWarning, "提示消息：");
+        return true;
+    }
+    if (glassEdited && !saveGlassTypes()) lost += "\r\n玻璃数据";
+    if (scriptEdited && !saveAccessoryScript()) lost += "\r\n配件脚本";
+    if (lost.empty()) return true;
+    // The user may always leave: a read-only or full disk must not keep the window open for ever.
+    return common::messageBox("以下修改没有保存,关闭窗口将丢失这些修改:" + lost + "\r\n是否不保存而关闭?",
+                              common::kOkCancel | common::kIconQuestion,
+                              "提示消息：") == common::MessageAnswer::Ok;
 }
 
 void MaterialEditor::closeEvent(QCloseEvent* event) {
@@ -270,10 +291,37 @@ void MaterialEditor::addProfileSystem() {
     onSystemSelected();
 }
 
+std::optional<int32_t> MaterialEditor::findShownSystem(int32_t record, const std::string& category,
+                                                       const std::string& name) {
+    common::RecordDatabase& db = common::recordDatabase();
+    auto matches = [&](int32_t n) {
+        db.goToRecord(n);
+        return db.readText(sys::kCategory) == category && db.readText(sys::kSystemName) == name;
+    };
+    // Systems of one name are alike: when the row's record moved, the first of that name is the one.
+    if (record >= 1 && record <= db.recordCount() && matches(record)) return record;
+    for (int32_t n = 1; n <= db.recordCount(); ++n)
+        if (matches(n)) return n;
+    db.closeAllDatabases();
+    common::messageBox("型材系统<" + name + ">已不在型材系统数据中,操作没有进行!\r\n列表已重新读取。",
+                       common::kIconWarning, "提示消息：");
+    fillSystemList();
+    fillMaterialList();
+    return std::nullopt;
+}
+
+void MaterialEditor::refuseChangedMaterial(const std::string& label) {
+    common::recordDatabase().closeAllDatabases();
+    common::messageBox(
+        "材料<" + label + ">已不在材料数据中或已被修改,操作没有进行!\r\n列表已重新读取,请重新选择。",
+        common::kIconWarning, "提示消息：");
+    fillMaterialList();
+}
+
 void MaterialEditor::renameProfileSystem() {
     if (!hasSystem()) return;
     int row = systemList_->row(selectedSystemItem());
-    int32_t record = currentSystemRecord();
+    int32_t shownRecord = currentSystemRecord();
     std::string oldName = currentSystem();
     std::string category = currentCategory();
     std::optional<std::string> name = common::dialogs().inputBox("修改系列名称", "修改系列名称", oldName);
@@ -282,7 +330,9 @@ void MaterialEditor::renameProfileSystem() {
     common::RecordDatabase& db = common::recordDatabase();
     std::string path = paths_.systemsFile();
     if (!openForWrite(path)) return;
-    db.goToRecord(record);
+    std::optional<int32_t> record = findShownSystem(shownRecord, category, oldName);
+    if (!record) return;
+    db.goToRecord(*record);
     db.writeField(sys::kSystemName, *name);
     if (!closeAfterWrite(path)) return;
 
@@ -302,14 +352,16 @@ void MaterialEditor::renameProfileSystem() {
 
 void MaterialEditor::deleteProfileSystem() {
     if (!hasSystem()) return;
-    int32_t record = currentSystemRecord();
+    int32_t shownRecord = currentSystemRecord();
     std::string name = currentSystem();
     std::string category = currentCategory();
 
     common::RecordDatabase& db = common::recordDatabase();
     std::string path = paths_.systemsFile();
     if (!openForWrite(path)) return;
-    db.goToRecord(record);
+    std::optional<int32_t> record = findShownSystem(shownRecord, category, name);
+    if (!record) return;
+    db.goToRecord(*record);
     db.deleteRecord();
     // Names may repeat: while another system of the series keeps this name, the materials are its own.
     bool nameStays = false;
@@ -337,16 +389,25 @@ void MaterialEditor::newMaterial() {
 void MaterialEditor::openMaterialForEdit(bool modal) {
     QTreeWidgetItem* row = materialList_->currentItem();
     if (!row || !row->isSelected()) return;
+    // The material as it is stored now, still the one the row shows.
+    common::RecordDatabase& db = common::recordDatabase();
+    std::optional<int32_t> record;
+    if (db.openDatabase(paths_.materialsFile())) record = findRowMaterial(db, row);
+    if (!record) {
+        refuseChangedMaterial(rowLabel(row));
+        return;
+    }
     MaterialToEdit values;
-    values.name = fromQString(row->text(0));
-    values.code = fromQString(row->text(1));
-    values.part = fromQString(row->text(2));
-    values.sectionA = common::textToDouble(fromQString(row->text(4)));
-    values.sectionB = common::textToDouble(fromQString(row->text(5)));
-    values.weightPerMetre = common::textToDouble(fromQString(row->text(6)));
-    values.surface = fromQString(row->text(7));
-    values.recordNumber = rowRecordNumber(row);
+    values.name = db.readText(mat::kMaterialName);
+    values.code = db.readText(mat::kMaterialCode);
+    values.part = db.readText(mat::kApplicationPart);
+    values.sectionA = db.readNumber(mat::kSectionA);
+    values.sectionB = db.readNumber(mat::kSectionB);
+    values.weightPerMetre = db.readNumber(mat::kWeightPerMetre);
+    values.surface = db.readText(mat::kSurfaceTreatment);
+    values.recordNumber = *record;
     values.listRow = materialList_->indexOfTopLevelItem(row);
+    db.closeAllDatabases();
     storeMaterialToEdit(values);
     openMaterialWindow(modal);
 }
@@ -374,12 +435,17 @@ QList<MaterialWindow*> MaterialEditor::materialWindows() const {
 void MaterialEditor::deleteMaterial() {
     QTreeWidgetItem* row = materialList_->currentItem();
     if (!row || !row->isSelected()) return;
-    int32_t record = rowRecordNumber(row);
 
     common::RecordDatabase& db = common::recordDatabase();
     std::string path = paths_.materialsFile();
     if (!openForWrite(path)) return;
-    db.goToRecord(record);
+    // By the material's ID, at this moment: another copy of the program may have purged the file.
+    std::optional<int32_t> record = findRowMaterial(db, row);
+    if (!record) {
+        refuseChangedMaterial(rowLabel(row));
+        return;
+    }
+    db.goToRecord(*record);
     std::string part = db.readText(mat::kApplicationPart);
     std::string list = db.readText(mat::kAttachmentIds);
     int64_t id = materialIdOf(db);
@@ -440,19 +506,16 @@ void MaterialEditor::openMaterialPicker(int mode) {
     picker->show();
 }
 
-void MaterialEditor::materialWritten(int32_t recordNumber, const std::string& category,
+void MaterialEditor::materialWritten(int32_t recordNumber, int64_t materialId, const std::string& category,
                                      const std::string& system, const MaterialColumns& columns) {
-    QTreeWidgetItem* row = findRowByRecord(materialList_, recordNumber);
+    QTreeWidgetItem* row = findRowById(materialList_, materialId);
     bool shown = hasSystem() && category == currentCategory() && system == currentSystem();
     if (!shown) {
         delete row;
         return;
     }
-    if (row) {
-        setMaterialRow(row, columns, recordNumber);
-    } else {
-        addMaterialRow(materialList_, columns, recordNumber);
-    }
+    if (!row) row = addMaterialRow(materialList_, columns, recordNumber);
+    setMaterialRow(row, columns, recordNumber, materialId);
 }
 
 }  // namespace pelmor

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "pelmor/database_paths.h"
 #include "pelmor/material_list.h"
@@ -52,7 +53,9 @@ class MaterialEditor : public QDialog {
 
     // Window events.
     void openMaterialEditor();
-    bool closeMaterialEditor();  // true when the window may close
+    // True when the window may close: only edited panes are saved; when a save fails or is refused
+    // the user chooses between closing without it and staying.
+    bool closeMaterialEditor();
     void onCategorySelected();
     void onSystemSelected();
 
@@ -73,9 +76,9 @@ class MaterialEditor : public QDialog {
     void openMaterialPicker(int mode);  // 0 copy into the current system, 1 fill a material window
 
     // A material window wrote record `recordNumber` of (category, system): its row is rewritten, or
-    // added when the material belongs to the system shown, found by record number.
-    void materialWritten(int32_t recordNumber, const std::string& category, const std::string& system,
-                         const MaterialColumns& columns);
+    // added when the material belongs to the system shown, found by material ID.
+    void materialWritten(int32_t recordNumber, int64_t materialId, const std::string& category,
+                         const std::string& system, const MaterialColumns& columns);
     // Opens a material window owned by this window (modal or not); it takes over the stored
     // MaterialToEdit as it is created.
     MaterialWindow* openMaterialWindow(bool modal);
@@ -84,7 +87,7 @@ class MaterialEditor : public QDialog {
 
     // Glass types and accessory script of the selected system. setupGlassGrid and setupScriptEditor
     // fill the two group boxes once; the load steps run whenever a system is selected; a save gives
-    // false when it refused (the editor then stays open).
+    // false when it refused or could not be stored.
     void setupGlassGrid();
     void setupScriptEditor();
     void loadGlassTypes();
@@ -92,6 +95,9 @@ class MaterialEditor : public QDialog {
     void highlightWholeScript();
     bool saveGlassTypes();
     bool saveAccessoryScript();
+    // Whether the panes hold other glass types or another script than were last loaded or saved.
+    bool glassTypesEdited() const;
+    bool accessoryScriptEdited() const;
     // Attachment menus: their enabled state follows the selected row; the extra menu items of
     // attachments, the relation table, help and the two saves are connected by connectExtraMenus.
     void updateAttachMenus();
@@ -136,6 +142,19 @@ class MaterialEditor : public QDialog {
     QListWidgetItem* selectedSystemItem() const;
     // The category and system the glass types and script are saved to.
     std::pair<std::string, std::optional<std::string>> paneSystem() const;
+    // The glass grid's texts, to tell an edit.
+    std::vector<std::string> glassTexts() const;
+    // On the open MLData.edb: the record of the system (category, name) the list showed as
+    // `record`, found by that key now; nothing, with a message and the lists read again, when the
+    // system is gone (the databases are then closed).
+    std::optional<int32_t> findShownSystem(int32_t record, const std::string& category,
+                                           const std::string& name);
+    // A row's material is gone or another now: closes the databases, says so naming it and reads
+    // the list again.
+    void refuseChangedMaterial(const std::string& label);
+    // The record of the selected row's material, found now; nothing when no row is selected or,
+    // refused as above, when the material is gone or another.
+    std::optional<int32_t> selectedRowRecord();
 
     DatabasePaths paths_;
     QComboBox* categoryBox_ = nullptr;
@@ -162,6 +181,8 @@ class MaterialEditor : public QDialog {
     QAction* helpAction_ = nullptr;
 
     std::optional<SystemKey> shownSystem_;
+    std::vector<std::string> loadedGlass_;  // the grid as last loaded or saved
+    std::string loadedScript_;              // the script as last loaded or saved
     bool closing_ = false;
 };
 

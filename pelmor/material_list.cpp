@@ -68,9 +68,11 @@ QTreeWidget* createMaterialList(QWidget* parent, const std::array<const char*, 8
     return list;
 }
 
-void setMaterialRow(QTreeWidgetItem* item, const MaterialColumns& columns, int32_t recordNumber) {
+void setMaterialRow(QTreeWidgetItem* item, const MaterialColumns& columns, int32_t recordNumber,
+                    std::optional<int64_t> materialId) {
     for (int c = 0; c < 8; ++c) item->setText(c, toQString(columns[static_cast<size_t>(c)]));
     item->setData(0, Qt::UserRole, recordNumber);
+    if (materialId) item->setData(0, kRowMaterialIdRole, static_cast<qlonglong>(*materialId));
 }
 
 QTreeWidgetItem* addMaterialRow(QTreeWidget* list, const MaterialColumns& columns, int32_t recordNumber,
@@ -95,6 +97,33 @@ QTreeWidgetItem* findRowByRecord(QTreeWidget* list, int32_t recordNumber) {
     for (int i = 0; i < list->topLevelItemCount(); ++i)
         if (rowRecordNumber(list->topLevelItem(i)) == recordNumber) return list->topLevelItem(i);
     return nullptr;
+}
+
+QTreeWidgetItem* findRowById(QTreeWidget* list, int64_t materialId) {
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (rowMaterialId(list->topLevelItem(i)) == materialId) return list->topLevelItem(i);
+    return nullptr;
+}
+
+std::optional<int32_t> findShownMaterial(common::RecordDatabase& db, int64_t materialId,
+                                         const std::string& name, const std::string& code) {
+    std::optional<int32_t> record = common::findMaterialById(db, materialId);
+    if (!record) return std::nullopt;
+    db.goToRecord(*record);
+    if (db.readText(mat::kMaterialName) != name || db.readText(mat::kMaterialCode) != code)
+        return std::nullopt;
+    return record;
+}
+
+std::optional<int32_t> findRowMaterial(common::RecordDatabase& db, const QTreeWidgetItem* row) {
+    std::optional<int64_t> id = rowMaterialId(row);
+    if (!id) return std::nullopt;
+    return findShownMaterial(db, *id, platform::fromQString(row->text(0)),
+                             platform::fromQString(row->text(1)));
+}
+
+std::string rowLabel(const QTreeWidgetItem* row) {
+    return platform::fromQString(row->text(0)) + " " + platform::fromQString(row->text(1));
 }
 
 void fillMaterialRows(QTreeWidget* list, const std::string& materialsFile, const std::string& category,

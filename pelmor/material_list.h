@@ -47,7 +47,9 @@ inline constexpr std::array<int, 8> kMaterialListWidths = {80, 140, 100, 100, 80
 // A report-style list of materials with the given headers and the usual widths.
 QTreeWidget* createMaterialList(QWidget* parent,
                                 const std::array<const char*, 8>& headers = kMaterialListHeaders);
-void setMaterialRow(QTreeWidgetItem* item, const MaterialColumns& columns, int32_t recordNumber);
+// The row's texts and record number, and its material ID when one is given.
+void setMaterialRow(QTreeWidgetItem* item, const MaterialColumns& columns, int32_t recordNumber,
+                    std::optional<int64_t> materialId = std::nullopt);
 QTreeWidgetItem* addMaterialRow(QTreeWidget* list, const MaterialColumns& columns, int32_t recordNumber,
                                 bool checkable = false);
 // The record number a row carries; 0 for no row.
@@ -56,6 +58,26 @@ int32_t rowRecordNumber(const QTreeWidgetItem* item);
 // every purge, so a window that stays open finds its materials again by this ID.
 std::optional<int64_t> rowMaterialId(const QTreeWidgetItem* item);
 QTreeWidgetItem* findRowByRecord(QTreeWidget* list, int32_t recordNumber);
+QTreeWidgetItem* findRowById(QTreeWidget* list, int64_t materialId);
+
+// The record, on the current database, of the material with this ID when it still has the name and
+// code the user was shown; nothing when it is gone or the ID now names another material (a new
+// material takes a freed ID, another copy of the program may have changed the file).
+std::optional<int32_t> findShownMaterial(common::RecordDatabase& db, int64_t materialId,
+                                         const std::string& name, const std::string& code);
+// A material as the user was shown it: its ID with its name and code.
+struct ShownMaterial {
+    int64_t id = 0;
+    std::string name;
+    std::string code;
+};
+inline std::optional<int32_t> findShownMaterial(common::RecordDatabase& db, const ShownMaterial& m) {
+    return findShownMaterial(db, m.id, m.name, m.code);
+}
+// The same for the material a list row shows.
+std::optional<int32_t> findRowMaterial(common::RecordDatabase& db, const QTreeWidgetItem* row);
+// "name code" of a row, the way the user saw the material in the list.
+std::string rowLabel(const QTreeWidgetItem* row);
 
 // Clears the list and adds, in file order, every material of the category and system for which
 // `accept` (given the application part) holds, each row with its record number and material ID;

@@ -125,18 +125,10 @@ void MaterialPicker::confirmPicker() {
     }
 }
 
-namespace {
-
-// "name code" of a row, the way the user saw the material in the list.
-std::string rowLabel(const QTreeWidgetItem* row) {
-    return fromQString(row->text(0)) + " " + fromQString(row->text(1));
-}
-
-}  // namespace
-
 void MaterialPicker::copyMaterialsToSystem() {
-    // The ticked rows by material ID: the file may have been purged since the list was read, and a
-    // record number would then name another material, or none.
+    // The ticked rows by material ID with the name and code they show: the file may have been purged
+    // since the list was read, and a record number would then name another material, or none; a
+    // freed ID may have gone to a new material.
     std::vector<const QTreeWidgetItem*> ticked;
     for (int i = 0; i < materialList_->topLevelItemCount(); ++i) {
         QTreeWidgetItem* row = materialList_->topLevelItem(i);
@@ -158,8 +150,7 @@ void MaterialPicker::copyMaterialsToSystem() {
     if (!openForWrite(path)) return;
     std::string missing;
     for (const QTreeWidgetItem* row : ticked) {
-        std::optional<int64_t> id = rowMaterialId(row);
-        std::optional<int32_t> record = id ? common::findMaterialById(db, *id) : std::nullopt;
+        std::optional<int32_t> record = findRowMaterial(db, row);
         if (!record) {
             missing += "\r\n" + rowLabel(row);
             continue;
@@ -180,7 +171,8 @@ void MaterialPicker::copyMaterialsToSystem() {
     if (!closeAfterWrite(path)) return;
     editor_->fillMaterialList();
     if (!missing.empty())
-        common::messageBox("以下材料已不在材料数据中,没有引用:" + missing, common::kIconWarning, "提示信息:");
+        common::messageBox("以下材料已不在材料数据中或已被修改,没有引用:" + missing, common::kIconWarning,
+                           "提示信息:");
     close();
 }
 
@@ -192,19 +184,18 @@ void MaterialPicker::copyPickedIntoMaterialWindow() {
         common::messageBox("没有选择要引用的材料,请选择后再试!", common::kIconWarning, "提示信息:");
         return;
     }
-    // The material as it is stored now, found by its ID.
+    // The material as it is stored now, found by its ID, still the one the row shows.
     std::optional<MaterialColumns> columns;
     common::RecordDatabase& db = common::recordDatabase();
-    std::optional<int64_t> id = rowMaterialId(row);
-    if (id && db.openDatabase(editor_->paths().materialsFile())) {
-        if (std::optional<int32_t> record = common::findMaterialById(db, *id)) {
+    if (db.openDatabase(editor_->paths().materialsFile())) {
+        if (std::optional<int32_t> record = findRowMaterial(db, row)) {
             db.goToRecord(*record);
             columns = materialColumns(db);
         }
     }
     db.closeAllDatabases();
     if (!columns) {
-        common::messageBox("要引用的材料已不在材料数据中:\r\n" + rowLabel(row) + "\r\n请重新选择!",
+        common::messageBox("要引用的材料已不在材料数据中或已被修改:\r\n" + rowLabel(row) + "\r\n请重新选择!",
                            common::kIconWarning, "提示信息:");
         fillPickerMaterials();
         return;

@@ -34,6 +34,7 @@ struct PendingAttachment {
     bool followsParentLength = false;
     double customLength = 0;
     int32_t quantityMultiplier = 0;
+    std::string mainName{}, mainCode{};  // the main profile as the user saw it
 };
 
 }  // namespace pelmor

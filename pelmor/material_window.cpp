@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "common/dialogs.h"
 #include "common/record_db.h"
@@ -26,6 +27,23 @@ namespace pelmor {
 using platform::fromQString;
 using platform::toQString;
 namespace mat = common::material;
+
+namespace {
+
+// A number typed into a field: the whole text, full-width forms folded and surrounding blanks
+// trimmed, one unsigned decimal number; nothing for anything else.
+std::optional<double> typedDecimal(const std::string& typed) {
+    std::string text = common::foldFullWidth(typed);
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.empty() && blank(text.back())) text.pop_back();
+    size_t start = 0;
+    while (start < text.size() && blank(text[start])) ++start;
+    std::optional<double> value = common::decimalValue(std::string_view(text).substr(start));
+    if (!value || !std::isfinite(*value)) return std::nullopt;
+    return value;
+}
+
+}  // namespace
 
 MaterialWindow::MaterialWindow(MaterialEditor* editor) : QDialog(editor), editor_(editor) {
     materialsFile_ = editor->paths().materialsFile();
@@ -138,6 +156,8 @@ void MaterialWindow::onMaterialWindowCreated() {
             int64_t side = static_cast<int64_t>(db.readNumber(mat::kSideIndex));
             if (side >= 0 && side < sideBox_->count()) sideBox_->setCurrentIndex(static_cast<int>(side));
             targetId_ = materialIdOf(db);
+            targetName_ = values.name;
+            targetCode_ = values.code;
             std::vector<int64_t> main = idListItems(db.readText(mat::kAttachmentIds));
             if (values.part == kAttachedPart && !main.empty() && main.front() != 0) {
                 PendingAttachment pending;
@@ -146,6 +166,11 @@ void MaterialWindow::onMaterialWindowCreated() {
                 pending.customLength = db.readNumber(mat::kCustomLength);
                 pending.quantityMultiplier = static_cast<int32_t>(db.readNumber(mat::kQuantityMultiplier));
                 pending.mainRecord = common::findMaterialById(db, pending.mainMaterialId).value_or(0);
+                if (pending.mainRecord != 0) {
+                    db.goToRecord(pending.mainRecord);
+                    pending.mainName = db.readText(mat::kMaterialName);
+                    pending.mainCode = db.readText(mat::kMaterialCode);
+                }
                 pending_ = pending;
             }
         }
@@ -197,10 +222,24 @@ void MaterialWindow::confirmMaterialWindow() {
             openAttachmentDialog();
         return;
     }
-    auto number = [](QLineEdit* edit) { return common::textToDouble(fromQString(edit->text())); };
-    writeMaterialRecord(fromQString(nameEdit_->text()), fromQString(codeEdit_->text()), chosenPart,
-                        number(sectionAEdit_), number(sectionBEdit_), number(weightEdit_),
-                        fromQString(surfaceEdit_->text()));
+    std::optional<double> sectionA = typedNumber(sectionAEdit_, "截面数据A");
+    std::optional<double> sectionB = sectionA ? typedNumber(sectionBEdit_, "截面数据B") : std::nullopt;
+    std::optional<double> weight = sectionB ? typedNumber(weightEdit_, "米重") : std::nullopt;
+    if (!weight) return;
+    writeMaterialRecord(fromQString(nameEdit_->text()), fromQString(codeEdit_->text()), chosenPart, *sectionA,
+                        *sectionB, *weight, fromQString(surfaceEdit_->text()));
+}
+
+std::optional<double> MaterialWindow::typedNumber(QLineEdit* edit, const char* field) {
+    // An empty field is 0, as the completeness check above allows it.
+    std::string typed = fromQString(edit->text());
+    std::optional<double> value = typed.empty() ? std::optional<double>(0.0) : typedDecimal(typed);
+    if (value) return value;
+    common::messageBox(std::string("“") + field + "”必须填写数字,请重新填写!", common::kIconWarning,
+                       "提示消息：");
+    edit->setFocus();
+    edit->selectAll();
+    return std::nullopt;
 }
 
 bool MaterialWindow::writeMaterialRecord(const std::string& name, const std::string& code,
@@ -211,20 +250,37 @@ bool MaterialWindow::writeMaterialRecord(const std::string& name, const std::str
     int32_t record = 0;
     int64_t id = 0;
     if (modification_) {
-        std::optional<int32_t> found = targetId_ ? common::findMaterialById(db, *targetId_) : std::nullopt;
+        // Still the material the window opened with: a freed ID may have gone to a new material.
+        std::optional<int32_t> found =
+            targetId_ ? findShownMaterial(db, *targetId_, targetName_, targetCode_) : std::nullopt;
         if (!found) {
             db.closeAllDatabases();
-            common::messageBox("要修改的材料已不在材料数据中,无法保存!", common::kIconWarning, "提示消息：");
+            common::messageBox(
+                "要修改的材料<" + targetName_ + " " + targetCode_ + ">已不在材料数据中或已被修改,无法保存!",
+                common::kIconWarning, "提示消息：");
             return false;
         }
         record = *found;
         id = *targetId_;
-        db.goToRecord(record);
-    } else {
+    }
+    // Only an attached profile takes the link; for any other part a pending main profile is dropped.
+    const bool link = pending_ && part == kAttachedPart;
+    // The main profile chosen must still be the one shown: a freed ID may have gone to a new material.
+    const bool mainShown = link && (!pending_->mainName.empty() || !pending_->mainCode.empty());
+    if (mainShown &&
+        !findShownMaterial(db, pending_->mainMaterialId, pending_->mainName, pending_->mainCode)) {
+        db.closeAllDatabases();
+        common::messageBox("要依附的主型材<" + pending_->mainName + " " + pending_->mainCode +
+                               ">已不存在或已被修改,请重新选择!",
+                           common::kIconWarning, "提示消息：");
+        return false;
+    }
+    if (!modification_) {
         db.addBlankRecord();
         record = db.currentRecordNumber();
         id = common::newMaterialId(db, record);
     }
+    db.goToRecord(record);
     bool wasAttached = db.readText(mat::kApplicationPart) == kAttachedPart;
     db.writeField(mat::kMaterialId, id);
     db.writeField(mat::kSystemName, system());
@@ -238,8 +294,6 @@ bool MaterialWindow::writeMaterialRecord(const std::string& name, const std::str
     db.writeField(mat::kSurfaceTreatment, surface);
     db.writeField(mat::kSideIndex, static_cast<int32_t>(std::max(0, sideBox_->currentIndex())));
 
-    // Only an attached profile takes the link; for any other part a pending main profile is dropped.
-    bool link = pending_ && part == kAttachedPart;
     if (link) {
         db.writeField(mat::kAttachmentIds, common::intToText(pending_->mainMaterialId));
         db.writeField(mat::kFollowsParentLength, pending_->followsParentLength);
@@ -267,7 +321,7 @@ bool MaterialWindow::writeMaterialRecord(const std::string& name, const std::str
     if (!closeAfterWrite(materialsFile_)) return false;
 
     pending_.reset();
-    if (editor_) editor_->materialWritten(record, category(), system(), columns);
+    if (editor_) editor_->materialWritten(record, id, category(), system(), columns);
     if (modification_) close();
     return true;
 }

@@ -79,6 +79,10 @@ class MaterialWindow : public QDialog {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // The number typed into a numeric field (empty is 0); nothing, with a message naming the field
+    // and the field focused, when the text is not a number.
+    std::optional<double> typedNumber(QLineEdit* edit, const char* field);
+
     QPointer<MaterialEditor> editor_;
     std::string materialsFile_;
     std::string partsIni_;
@@ -87,6 +91,7 @@ class MaterialWindow : public QDialog {
 
     bool modification_ = false;
     std::optional<int64_t> targetId_;
+    std::string targetName_, targetCode_;  // the material as the window opened with it
     std::optional<PendingAttachment> pending_;
 
     QComboBox* categoryBox_ = nullptr;

@@ -1,4 +1,5 @@
-// Record database files: a damaged file opens false or opens and reads field by field without a fault.
+// Record database files: a damaged file is found damaged and opens false; any other opens and reads
+// field by field without a fault.
 #include "common/record_db.h"
 
 #include "common/dialog_stub.h"
@@ -10,8 +11,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::check(common::fs::writeWholeFile(path, std::string(reinterpret_cast<const char*>(data), size)),
                 "cannot write the scratch file");
     common::DialogStub stub;
+    // The check of a file agrees with its opening: a damaged file never opens as a database.
+    const common::DatabaseFileState state = common::checkDatabaseFile(path);
+    fuzz::check(state != common::DatabaseFileState::Missing, "the written file counted as missing");
     common::RecordDatabase db;
-    if (!db.openDatabase(path)) return 0;
+    const bool opened = db.openDatabase(path);
+    fuzz::check(opened == (state == common::DatabaseFileState::Whole), "the check and the opening disagree");
+    if (!opened) return 0;
     const int32_t count = db.recordCount();
     fuzz::check(count >= 0, "a negative record count");
     const int32_t fields = db.fieldCount();

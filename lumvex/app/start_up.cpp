@@ -6,6 +6,7 @@
 
 #include "lumvex/app/main_window.h"
 #include "lumvex/app/project_picker.h"
+#include "lumvex/materials/material_databases.h"
 
 namespace lumvex {
 
@@ -16,6 +17,7 @@ void endProgram() {
 }
 
 void startProgram(const std::string& runDirectory) {
+    reportDamagedMaterialDatabases(runDirectory);
     // Both live until the program ends; the picker's callbacks reach them through these.
     auto mainWindow = std::make_shared<MainWindow*>(nullptr);
     auto picker = std::make_shared<ProjectPicker*>(nullptr);

@@ -6,6 +6,7 @@
 
 #include "common/fs.h"
 #include "common/material_data_file.h"
+#include "common/record_db.h"
 #include "common/texts.h"
 #include "lumvex/editor/design_file.h"
 #include "lumvex/editor/element_drawing.h"
@@ -15,6 +16,7 @@
 #include "lumvex/geometry/joint_marks.h"
 #include "lumvex/materials/accessory_scripts.h"
 #include "lumvex/materials/material_calculator.h"
+#include "lumvex/materials/material_databases.h"
 #include "lumvex/materials/merge_rows.h"
 
 namespace lumvex {
@@ -103,6 +105,11 @@ int32_t DesignWriter::saveDesign(int32_t frameKeyCounter, const ExpressionEvalua
     // any order would reach the reports as wrong counts.
     if (h.quantity < kQuantityField.minimum || h.quantity > kQuantityField.maximum) {
         warn(std::string(kQuantityField.name) + common::numberFieldRule(kQuantityField) + "!");
+        return 0;
+    }
+    // Lists calculated from a database that could not be read would be short: nothing is saved.
+    if (const std::vector<std::string> damaged = damagedMaterialDatabases(runDirectory_); !damaged.empty()) {
+        warn("保存失败," + common::damagedDatabasesText(damaged));
         return 0;
     }
     MaterialCalculator calculator(runDirectory_);

@@ -81,13 +81,17 @@ TEST_F(EditorParts, GlassTypesAndScriptFollowTheSelectedSystem) {
 TEST_F(EditorParts, ARefusedScriptKeepsTheEditorOpenUntilItIsMended) {
     editor->show();
     script().setText(QString::fromUtf8(u8"名称 铰链\r\n名称 执手 数量"));
+    // Asked whether to close without the script, the user stays to mend it.
+    stub.answers = {common::MessageAnswer::Ok, common::MessageAnswer::Cancel};
     editor->close();
     EXPECT_TRUE(editor->isVisible());
-    ASSERT_EQ(stub.boxes.size(), 1u);
+    ASSERT_EQ(stub.boxes.size(), 2u);
     EXPECT_EQ(stub.boxes[0].text, "检测到第<2>行代码不符合规范要求,请检查!");
+    EXPECT_EQ(stub.boxes[1].text,
+              "以下修改没有保存,关闭窗口将丢失这些修改:\r\n配件脚本\r\n是否不保存而关闭?");
     script().setText(QString::fromUtf8(u8"名称 铰链\r\n名称 执手 数量 2"));
     editor->saveScriptAction()->trigger();
-    EXPECT_EQ(stub.boxes.size(), 1u);
+    EXPECT_EQ(stub.boxes.size(), 2u);
     editor->close();
     EXPECT_FALSE(editor->isVisible());
     auto scripts = texts("PJMDB.edb", {2, 3});

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include "pelmor/material_store.h"
 #include "pelmor_fixture.h"
@@ -338,7 +339,7 @@ TEST_F(MaterialWindowTest, FailedWritesSaySoAndKeepTheWindow) {
     size_t before = materials().size();
     w->confirmMaterialWindow();
     ASSERT_EQ(stub.boxes.size(), 1u);
-    EXPECT_EQ(stub.boxes[0].text, "要修改的材料已不在材料数据中,无法保存!");
+    EXPECT_EQ(stub.boxes[0].text, "要修改的材料<旧压线 OLD>已不在材料数据中或已被修改,无法保存!");
     EXPECT_EQ(materials().size(), before);
     EXPECT_TRUE(w->isVisible());
 
@@ -372,6 +373,73 @@ TEST_F(MaterialWindowTest, StoredValuesFillTheNextWindowOnly) {
     emit editor->materialList()->itemDoubleClicked(editor->materialList()->topLevelItem(4), 0);
     MaterialWindow* modal = editor->materialWindows().value(editor->materialWindows().size() - 1);
     EXPECT_EQ(modal->targetMaterialId(), 905);
+}
+
+}  // namespace
+}  // namespace pelmor::testing
+
+namespace pelmor::testing {
+namespace {
+
+// What is typed into a numeric field is stored only when it is a number, whole; anything else is
+// refused naming the field, and nothing is written.
+TEST_F(MaterialWindowTest, NumericFieldsRefuseWhatIsNotANumber) {
+    auto typeInto = [](QLineEdit* edit, const char* text) {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        typeText(edit, text);
+    };
+    struct Case {
+        const char *a, *b, *weight;
+        const char* refused;  // the field named, or nullptr when stored
+        double storedA, storedB, storedWeight;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"abc",    "8",     "1.2",   "截面数据A", 0, 0, 0},
+        {"50.8",   "8mm",   "1.2",   "截面数据B", 0, 0, 0},
+        {"50.8",   "8",     "abc",   "米重",      0, 0, 0},
+        {"50.8",   "8",     "1.2.3", "米重",      0, 0, 0},
+        {"50.8",   "8",     "0x10",  "米重",      0, 0, 0},
+        {"50.8",   "8",     "-1",    "米重",      0, 0, 0},
+        {"50.8",   "8",     "nan",   "米重",      0, 0, 0},
+        {"1e999",  "8",     "1.2",   "截面数据A", 0, 0, 0},
+        {"260.9",  "",      "",      nullptr,     260.9, 0, 0},
+        {"２６０．９", " 8 ", "１.25", nullptr,     260.9, 8, 1.25},
+    };
+    // clang-format on
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + "|" + c.b + "|" + c.weight);
+        stub.boxes.clear();
+        MaterialWindow* w = newWindow();
+        ASSERT_NE(w, nullptr);
+        std::string code = "NUM-" + std::to_string(++made);
+        typeInto(w->nameEdit(), "中挺");
+        typeInto(w->codeEdit(), code.c_str());
+        typeInto(w->sectionAEdit(), c.a);
+        typeInto(w->sectionBEdit(), c.b);
+        typeInto(w->weightEdit(), c.weight);
+        size_t before = materials().size();
+        QTest::mouseClick(w->confirmButton(), Qt::LeftButton);
+        if (c.refused) {
+            EXPECT_EQ(materials().size(), before);
+            ASSERT_EQ(stub.boxes.size(), 1u);
+            EXPECT_EQ(stub.boxes[0].text, std::string("“") + c.refused + "”必须填写数字,请重新填写!");
+            EXPECT_EQ(stub.boxes[0].style, common::kIconWarning);
+        } else {
+            EXPECT_TRUE(stub.boxes.empty());
+            std::vector<Material> after = materials();
+            ASSERT_EQ(after.size(), before + 1);
+            EXPECT_EQ(after.back().code, code);
+            EXPECT_DOUBLE_EQ(after.back().sectionA, c.storedA);
+            EXPECT_DOUBLE_EQ(after.back().sectionB, c.storedB);
+            EXPECT_DOUBLE_EQ(after.back().weight, c.storedWeight);
+        }
+        w->close();
+        flushDeletes();
+    }
 }
 
 }  // namespace

@@ -6,10 +6,13 @@
 #include <stdlib.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTest>
 #include <QTreeWidget>
 #include <filesystem>
 #include <string>
@@ -55,6 +58,20 @@ inline std::vector<common::FieldValue> materialValues(const Material& m) {
             m.customLength,
             static_cast<int32_t>(m.multiplier),
             m.id};
+}
+
+// Types GBK text into the widget as the user does: ASCII by key presses, anything else (Chinese,
+// full-width forms) committed by the input method.
+inline void typeText(QWidget* w, const std::string& gbk) {
+    for (QChar c : platform::toQString(gbk)) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClicks(w, QString(c));
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(QString(c));
+            QApplication::sendEvent(w, &commit);
+        }
+    }
 }
 
 class PelmorTest : public ::testing::Test {

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <cstdlib>
 
 #include "common/dialog_stub.h"
 #include "common/fs.h"
@@ -99,6 +100,38 @@ TEST(StartUp, LoadingBelongsToThePickerAndClosingTheMainWindowEndsTheProgram) {
     EXPECT_FALSE(library->isVisible());
     EXPECT_TRUE(mainWindow.isNull());  // deleted on close
     EXPECT_TRUE(dialogs.boxes.empty());
+    fs::deleteFolder(run);
+}
+
+// The material databases are checked at start: the damaged ones are named before the projects show.
+TEST(StartUp, DamagedMaterialDatabasesAreNamedAtStart) {
+    platform::testing::testApplication();
+    common::DialogStub dialogs;
+    const std::string run = fs::temporaryFileName();
+    fs::deleteFile(run);
+    ASSERT_TRUE(fs::createFolderPath(run + "/MCData/"));
+    const std::string shipped = std::string(std::getenv("LUMVEX_RUN_DIR")) + "/MCData/";
+    for (const char* name : {"MLData.edb", "MDB.edb", "BLMDB.edb", "PJMDB.edb"})
+        ASSERT_TRUE(fs::copyFile(shipped + name, run + "/MCData/" + name)) << name;
+    std::string bytes;
+    ASSERT_TRUE(fs::readWholeFile(run + "/MCData/MDB.edb", bytes));
+    ASSERT_TRUE(fs::writeWholeFile(run + "/MCData/MDB.edb", std::string(bytes.size(), '\0')));
+    ASSERT_TRUE(fs::readWholeFile(run + "/MCData/MLData.edb", bytes));
+    ASSERT_TRUE(fs::writeWholeFile(run + "/MCData/MLData.edb", bytes.substr(0, 1000)));
+
+    startProgram(run);
+    ASSERT_FALSE(dialogs.boxes.empty());
+    EXPECT_EQ(dialogs.boxes[0].text, "以下材料数据文件已损坏,无法读取:\r\n" + run + "/MCData/MLData.edb\r\n" +
+                                         run + "/MCData/MDB.edb\r\n材料计算需要这些文件,请用备份的文件替换!");
+    EXPECT_EQ(dialogs.boxes[0].style, common::kIconError);
+    QPointer<ProjectPicker> picker = shownWindow<ProjectPicker>();
+    ASSERT_FALSE(picker.isNull());
+    // The hidden main window made for the picker goes with it.
+    QPointer<MainWindow> mainWindow;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<MainWindow*>(w)) mainWindow = window;
+    delete mainWindow.data();
+    delete picker.data();
     fs::deleteFolder(run);
 }
 

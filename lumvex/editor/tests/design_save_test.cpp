@@ -350,4 +350,49 @@ TEST_F(DesignSaveTest, FilesThatCannotBeWrittenAreReportedAndNothingIsLost) {
     EXPECT_EQ(dialogs.boxes[0].text, "当前没有选择保存到那个类别");
 }
 
+// A material database that cannot be read gives short material lists: the design is not saved, the
+// files of an earlier save stay, and the message names the damaged file.
+TEST_F(DesignSaveTest, ADamagedMaterialDatabaseSavesNothing) {
+    MaterialFixture fixture;
+    for (const char* name : {"szwj.ini", "MCData/MDB.edb", "MCData/BLMDB.edb", "MCData/MLData.edb",
+                             "MCData/PJMDB.edb", "MCData/TPMDB.edb"})
+        ASSERT_TRUE(fixture.copyFrom(runDirectory, name)) << name;
+    runDirectory = fixture.runDirectory();
+    tiltTurnWindow();
+    ASSERT_EQ(save(), 1);
+    const std::string design = read(designPath()), data = read(dataPath());
+
+    struct Case {
+        const char* file;
+        void (*damage)(std::string&);
+    };
+    const Case cases[] = {
+        {"MCData/MDB.edb", [](std::string& b) { b.assign(b.size(), '\0'); }},
+        {"MCData/MLData.edb", [](std::string& b) { b.resize(1000); }},
+        {"MCData/BLMDB.edb", [](std::string& b) { b.clear(); }},
+        {"MCData/PJMDB.edb", [](std::string& b) { b[31] = static_cast<char>(b[31] - 1); }},  // page count
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string whole = read(fixture.path(c.file));
+        std::string damaged = whole;
+        c.damage(damaged);
+        ASSERT_TRUE(common::fs::writeWholeFile(fixture.path(c.file), damaged));
+        dialogs.boxes.clear();
+        designState.header.quantity = 2;
+        EXPECT_EQ(save(), 0);
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].text,
+                  "保存失败,以下材料数据文件已损坏,无法读取:\r\n" + fixture.path(c.file));
+        EXPECT_EQ(dialogs.boxes[0].title, "绘图消息：");
+        EXPECT_EQ(read(designPath()), design);
+        EXPECT_EQ(read(dataPath()), data);
+        ASSERT_TRUE(common::fs::writeWholeFile(fixture.path(c.file), whole));
+        designState.header.quantity = 1;
+    }
+    dialogs.boxes.clear();
+    EXPECT_EQ(save(), 1);
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
 }  // namespace
