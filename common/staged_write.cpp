@@ -88,7 +88,7 @@ int lockFile(const stdfs::path& file, bool wait) {
 }
 
 class FolderLock {
-public:
+  public:
     FolderLock(const stdfs::path& staging, const char* name) : fd_(lockFile(staging / name, true)) {}
     ~FolderLock() {
         if (fd_ >= 0) ::close(fd_);
@@ -97,7 +97,7 @@ public:
     FolderLock& operator=(const FolderLock&) = delete;
     bool held() const { return fd_ >= 0; }
 
-private:
+  private:
     int fd_;
 };
 
@@ -134,7 +134,8 @@ bool parseRecord(const std::string& text, std::vector<RecordEntry>& entries) {
         if (*end != ' ' || length == 0 || start + length >= text.size() || text[start + length] != '\n')
             return false;
         e.relative = text.substr(start, length);
-        if (e.relative.is_absolute() || e.relative.lexically_normal().native().starts_with("..")) return false;
+        if (e.relative.is_absolute() || e.relative.lexically_normal().native().starts_with(".."))
+            return false;
         entries.push_back(std::move(e));
         at = start + length + 1;
     }
@@ -286,7 +287,8 @@ bool StagedWrite::commit() {
     flushFolder(set_);
     for (size_t i = 0; i < targets_.size(); ++i) {
         int e = fault(StagedStep::Rename, i);
-        if (e == 0 && ::rename((set_ / standInName(i, targets_[i])).c_str(), targets_[i].c_str()) != 0) e = errno;
+        if (e == 0 && ::rename((set_ / standInName(i, targets_[i])).c_str(), targets_[i].c_str()) != 0)
+            e = errno;
         if (e == 0) e = fault(StagedStep::Renamed, i);
         if (e != 0) {
             // Put back: the record turns into an abort record first, so a kill now is undone too.

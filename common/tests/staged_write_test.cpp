@@ -1,9 +1,8 @@
 // Tests of the staged writes: a save killed at any step, two savers at once, the recovery.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "common/fs.h"
 
@@ -77,7 +76,8 @@ TEST(StagedWrite, SaveKilledAtAnyStepLeavesOnlyWholePairs) {
     };
     for (const Case& c : cases) {
         for (const std::string code : {"C1", "C3"}) {
-            SCOPED_TRACE(testing::Message() << code << " step " << static_cast<int>(c.step) << " file " << c.index);
+            SCOPED_TRACE(testing::Message()
+                         << code << " step " << static_cast<int>(c.step) << " file " << c.index);
             const Category category;
             ASSERT_TRUE(category.save("C1", "1"));
             ASSERT_TRUE(category.save("C2", "1"));
@@ -160,7 +160,8 @@ TEST(StagedWrite, RecoveryLeavesARunningSaveAloneAndClearsOldLeftovers) {
     const Category category;
     ASSERT_TRUE(category.save("C1", "1"));
     // Stand-ins an earlier version left beside the files; a design that only looks like one stays.
-    for (const char* name : {"C1.tmp18071", "C1.old18071"}) ASSERT_TRUE(fs::writeWholeFile(category.design(name), "x"));
+    for (const char* name : {"C1.tmp18071", "C1.old18071"})
+        ASSERT_TRUE(fs::writeWholeFile(category.design(name), "x"));
     ASSERT_TRUE(fs::writeWholeFile(category.data("C1.tmp18071"), "x"));
     ASSERT_TRUE(fs::writeWholeFile(category.design("C9.tmp1"), "design 1"));
 

@@ -20,6 +20,7 @@ void endProgram() {
 void finishInterruptedWrites(const std::string& runDirectory) {
     namespace fs = common::fs;
     fs::finishStagedWrites(runDirectory);
+    fs::finishStagedWrites(fs::joinPath(runDirectory, "MCData"));  // the report notes' template
     const std::string ini = fs::joinPath(runDirectory, "szwj.ini");
     const std::string data = common::iniRead(ini, "mlsz", "data");
     if (fs::checkDataFolder(data).empty()) {
