@@ -79,6 +79,7 @@ class StagedWrite {
 
   private:
     bool fail(size_t index, int error);
+    std::vector<std::string> paths_;  // as given
     std::vector<std::filesystem::path> targets_;
     std::filesystem::path base_, set_;
     int setLock_ = -1;

@@ -193,8 +193,8 @@ stdfs::path commonFolder(const std::vector<stdfs::path>& targets) {
 
 void setStagedFaultPoint(StagedFaultPoint point) { faultPoint() = std::move(point); }
 
-StagedWrite::StagedWrite(const std::vector<std::string>& targets) {
-    for (const std::string& t : targets) targets_.push_back(toOsPath(t));
+StagedWrite::StagedWrite(const std::vector<std::string>& targets) : paths_(targets) {
+    for (const std::string& t : targets) targets_.push_back(toOsPath(t).lexically_normal());
     if (targets_.empty()) {
         error_ = EINVAL;
         return;
@@ -305,7 +305,7 @@ bool StagedWrite::commit() {
 }
 
 std::string StagedWrite::failedTarget() const {
-    return error_ != 0 && failedIndex_ < targets_.size() ? fromOsPath(targets_[failedIndex_]) : std::string();
+    return error_ != 0 && failedIndex_ < paths_.size() ? paths_[failedIndex_] : std::string();
 }
 
 void finishStagedWrites(const std::string& folder) {

@@ -18,8 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::check(common::fs::createFolderPath(set + "/") && common::fs::createFolderPath(folder + "/DATA/"),
                 "the folders could not be made");
     const std::string record(reinterpret_cast<const char*>(data), size);
-    fuzz::check(common::fs::writeWholeFile(set + "/commit", record) && common::fs::writeWholeFile(set + "/0", "new") &&
-                    common::fs::writeWholeFile(set + "/1", "new") && common::fs::writeWholeFile(root + "/outside", "old"),
+    fuzz::check(common::fs::writeWholeFile(set + "/commit", record) &&
+                    common::fs::writeWholeFile(set + "/0", "new") &&
+                    common::fs::writeWholeFile(set + "/1", "new") &&
+                    common::fs::writeWholeFile(root + "/outside", "old"),
                 "the input could not be written");
     common::fs::finishStagedWrites(folder);
     fuzz::check(common::fs::listFolders(folder + "/.lumvex-staging").empty(), "a set was left behind");
@@ -28,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 "a file outside the folder was replaced");
     std::error_code ec;
     for (const auto& entry : stdfs::directory_iterator(common::fs::toOsPath(root), ec))
-        fuzz::check(entry.path().filename() == "outside" || entry.path().filename() == common::fs::toOsPath("外窗"),
-                    "a file landed outside the folder");
+        fuzz::check(
+            entry.path().filename() == "outside" || entry.path().filename() == common::fs::toOsPath("外窗"),
+            "a file landed outside the folder");
     return 0;
 }
