@@ -97,6 +97,7 @@ std::vector<std::string> listEntries(const std::string& folder, bool folders) {
         std::error_code typeEc;
         bool isDir = it->is_directory(typeEc);
         bool isReg = it->is_regular_file(typeEc);
+        if (isDir && it->path().filename() == ".lumvex-staging") continue;
         if (folders ? isDir : (isReg && !isDir)) names.push_back(fromOsPath(it->path().filename()));
     }
     std::sort(names.begin(), names.end());
@@ -133,113 +134,21 @@ bool writeWholeFile(const std::string& path, const std::string& bytes) {
     return !out.fail();
 }
 
-namespace {
-
-// A name beside the target for one of its stand-ins ("tmp" the new content, "old" the former one).
-stdfs::path besideTarget(const stdfs::path& target, const char* what) {
-    stdfs::path p = target;
-    p += std::string(".") + what + std::to_string(::getpid());
-    return p;
-}
-
-// Writes the bytes as a new file and flushes it to the disk; on failure no file is left.
-bool writeFlushed(const stdfs::path& file, const std::string& bytes) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    bool ok = true;
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
-    if (!ok) {
-        std::error_code ec;
-        stdfs::remove(file, ec);
-    }
-    return ok;
-}
-
-// Flushes the entries of a folder (the renames done in it) to the disk.
-void flushFolder(const stdfs::path& folder) {
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-}  // namespace
-
 bool writeWholeFileAtomic(const std::string& path, const std::string& bytes) {
     return writeFilesTogether({{path, bytes}});
 }
 
 bool writeFilesTogether(const std::vector<std::pair<std::string, std::string>>& files,
                         std::string* failedPath) {
-    struct Entry {
-        stdfs::path target, temp, old;
-        bool hadOld = false;
-    };
-    std::vector<Entry> entries;
-    std::error_code ec;
-    auto fail = [&](size_t index) {
-        for (const Entry& e : entries) {
-            stdfs::remove(e.temp, ec);
-            if (e.hadOld) stdfs::remove(e.old, ec);
-        }
-        if (failedPath != nullptr) *failedPath = files[index].first;
-        return false;
-    };
-    // Every new content complete on the disk before any target changes.
-    for (size_t i = 0; i < files.size(); ++i) {
-        Entry e;
-        e.target = toOsPath(files[i].first);
-        e.temp = besideTarget(e.target, "tmp");
-        if (!writeFlushed(e.temp, files[i].second)) return fail(i);
-        entries.push_back(std::move(e));
-    }
-    // A second name for the former content of every target but the last, so it can be put back.
-    for (size_t i = 0; i + 1 < entries.size(); ++i) {
-        Entry& e = entries[i];
-        if (!stdfs::is_regular_file(stdfs::symlink_status(e.target, ec))) continue;
-        e.old = besideTarget(e.target, "old");
-        stdfs::remove(e.old, ec);
-        if (::link(e.target.c_str(), e.old.c_str()) != 0 &&
-            !stdfs::copy_file(e.target, e.old, stdfs::copy_options::overwrite_existing, ec))
-            return fail(i);
-        e.hadOld = true;
-    }
-    for (size_t i = 0; i < entries.size(); ++i) {
-        stdfs::rename(entries[i].temp, entries[i].target, ec);
-        if (!ec) continue;
-        // The targets already replaced get their former content back (or go, when they were new).
-        for (size_t j = i; j-- > 0;) {
-            Entry& e = entries[j];
-            e.temp.clear();  // renamed already
-            if (e.hadOld) {
-                stdfs::rename(e.old, e.target, ec);
-                if (ec) e.old.clear();  // a former content that could not be put back is kept
-                e.hadOld = false;
-            } else {
-                stdfs::remove(e.target, ec);
-            }
-            flushFolder(e.target.parent_path());
-        }
-        return fail(i);
-    }
-    for (const Entry& e : entries) {
-        if (e.hadOld) stdfs::remove(e.old, ec);
-        flushFolder(e.target.parent_path());
-    }
-    return true;
+    std::vector<std::string> targets;
+    for (const auto& f : files) targets.push_back(f.first);
+    StagedWrite set(targets);
+    bool ok = set.ok();
+    for (size_t i = 0; ok && i < files.size(); ++i) ok = set.write(i, files[i].second);
+    if (ok) ok = set.commit();
+    if (!ok && failedPath != nullptr)
+        *failedPath = set.failedTarget().empty() ? files.front().first : set.failedTarget();
+    return ok;
 }
 
 int64_t fileLength(const std::string& path) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,7 +31,8 @@ bool createFolderPath(const std::string& path);
 // Deletes a folder with its contents.
 bool deleteFolder(const std::string& path);
 // Names (not paths) of the plain files / the sub-folders of a folder, sorted by byte order;
-// "." and ".." are skipped; every name counts, with or without extension.
+// "." and ".." and the staging folder of staged writes are skipped; every name counts, with or
+// without extension.
 std::vector<std::string> listFiles(const std::string& folder);
 std::vector<std::string> listFolders(const std::string& folder);
 
@@ -38,16 +40,68 @@ std::vector<std::string> listFolders(const std::string& folder);
 bool readWholeFile(const std::string& path, std::string& bytes);
 // Creates or replaces the file.
 bool writeWholeFile(const std::string& path, const std::string& bytes);
-// Writes through a temporary file beside the target, flushed to the disk, and renames it, so a
-// failed write or a crash never leaves a half-written file behind.
+// Writing the user's files goes through one staged-write service. A set of targets gets a set of
+// stand-ins in a hidden staging folder (".lumvex-staging") inside the deepest folder holding every
+// target, so on the same file system, and where no list looks (lists skip it). The new contents are
+// written and flushed there; then, under a lock on the staging folder (so two copies of the program
+// never mix their sets), a second name for every former content and a commit record naming the
+// targets are written last, and the targets are replaced one by one. A kill before the record
+// leaves only the staging folder's set, which the next recovery removes; a kill after it leaves a
+// set that the next recovery finishes. A replacement that fails puts the former contents back.
+
+// One file: the target keeps its former content unless the whole new one is on the disk.
 bool writeWholeFileAtomic(const std::string& path, const std::string& bytes);
-// Writes files that belong together (path, bytes), all or none: every new content goes into a
-// temporary file beside its target and is flushed to the disk, then the targets are replaced in
-// order. When one cannot be written or replaced, the targets replaced before it get their former
-// content back (a target that did not exist goes again) and false is returned with that file's
-// path in `failedPath`.
+// Files that belong together (path, bytes), e.g. a design and its data file in DATA: all or none.
+// On failure false is returned with the file that failed in `failedPath`.
 bool writeFilesTogether(const std::vector<std::pair<std::string, std::string>>& files,
                         std::string* failedPath = nullptr);
+
+// A staged set for writers that need the stand-in's path (a library or the office writes it):
+// write the stand-ins (write(), or any writer at standIn()), then commit(). A set that is not
+// committed is removed with everything in it when the object goes.
+class StagedWrite {
+  public:
+    explicit StagedWrite(const std::vector<std::string>& targets);
+    ~StagedWrite();
+    StagedWrite(const StagedWrite&) = delete;
+    StagedWrite& operator=(const StagedWrite&) = delete;
+
+    bool ok() const { return error_ == 0; }
+    // The errno of the first failure (0: none) and the target it concerned.
+    int error() const { return error_; }
+    std::string failedTarget() const;
+    // The GBK path of target `index`'s stand-in (it keeps the target's extension).
+    std::string standIn(size_t index) const;
+    // Writes the stand-in whole and flushes it to the disk.
+    bool write(size_t index, const std::string& bytes);
+    // Flushes every stand-in, writes the commit record and replaces the targets.
+    bool commit();
+
+  private:
+    bool fail(size_t index, int error);
+    std::vector<std::string> paths_;  // as given
+    std::vector<std::filesystem::path> targets_;
+    std::filesystem::path base_, set_;
+    int setLock_ = -1;
+    int error_ = 0;
+    size_t failedIndex_ = 0;
+};
+
+// Finishes the committed sets of a folder's staging folder and removes the uncommitted ones (a set
+// whose writer still runs is left to it), and removes the stand-ins earlier versions of the program
+// left beside their targets. Runs at the start and when a category is listed.
+void finishStagedWrites(const std::string& folder);
+// The plain files of a folder (as listFiles) once its staged writes are finished.
+std::vector<std::string> listFinishedFiles(const std::string& folder);
+// The user-facing cause of a failed write, for an errno ("磁盘已满", ...).
+std::string writeFailureText(int error);
+
+// The steps of a staged write where tests stop or fail it: the hook returns 0 to go on or the errno
+// the step fails with (a test may also end the process there). Empty: none.
+enum class StagedStep { Write, Flush, Record, Rename, Renamed };
+using StagedFaultPoint = std::function<int(StagedStep step, size_t index)>;
+void setStagedFaultPoint(StagedFaultPoint point);
+
 int64_t fileLength(const std::string& path);
 
 // A new, unique, empty temporary file; its GBK path (empty on failure).

@@ -1,9 +1,7 @@
 // Writes the four technical notes into the drawing-sheet template through the office layer.
 #include "nolvek/tech_notes_writer.h"
 
-#include <filesystem>
 #include <optional>
-#include <system_error>
 
 #include "common/fs.h"
 #include "common/texts.h"
@@ -19,18 +17,19 @@ std::string noteCellText(int k, const std::string& note) { return common::intToT
 
 std::string writeTechNotes(const std::string& templatePath, const std::array<std::string, 4>& notes) {
     if (!common::fs::isFile(templatePath)) return "找不到报表模板文件：" + templatePath;
-    // The copy sits beside the template, so that replacing the template is one rename.
-    std::string folder = templatePath.substr(0, templatePath.rfind('/') + 1);
-    std::string name = templatePath.substr(templatePath.rfind('/') + 1);
-    std::string work = folder + "~" + name;
-    if (!common::fs::copyFile(templatePath, work)) return "无法复制报表模板文件：" + templatePath;
+    // The office writes a stand-in of the template (a staged write), which replaces the template
+    // only once saved.
+    std::string blank;
+    if (!common::fs::readWholeFile(templatePath, blank)) return "无法复制报表模板文件：" + templatePath;
+    common::fs::StagedWrite work({templatePath});
+    if (!work.write(0, blank)) return "无法写入报表模板文件：" + common::fs::writeFailureText(work.error());
     std::string failure;
     std::optional<platform::office::Workbook> book;
     try {
         // The process's one office: started here when no command has started it yet, kept running.
         platform::office::Office& office = platform::office::sharedOffice();
         office.ensureRunning();
-        book = office.openWorkbook(work);
+        book = office.openWorkbook(work.standIn(0));
         book->activate();
         platform::office::Worksheet sheet = book->sheet(1);
         sheet.activate();
@@ -46,12 +45,8 @@ std::string writeTechNotes(const std::string& templatePath, const std::array<std
         } catch (const platform::office::OfficeError&) {
         }
     }
-    std::error_code ec;
-    if (failure.empty()) {
-        std::filesystem::rename(common::fs::toOsPath(work), common::fs::toOsPath(templatePath), ec);
-        if (ec) failure = "无法替换报表模板文件：" + templatePath;
-    }
-    if (!failure.empty()) common::fs::deleteFile(work);
+    if (failure.empty() && !work.commit())
+        failure = "无法替换报表模板文件：" + common::fs::writeFailureText(work.error());
     return failure;
 }
 

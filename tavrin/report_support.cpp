@@ -2,6 +2,11 @@
 // the hand-over of a saved file to the desktop.
 #include "tavrin/report_support.h"
 
+#include <sys/statvfs.h>
+
+#include <algorithm>
+#include <cerrno>
+
 #include "common/dialogs.h"
 #include "common/fs.h"
 #include "common/office_lock.h"
@@ -56,14 +61,31 @@ platform::office::Office& runningOffice(const std::string& file) {
     return office;
 }
 
+namespace {
+
+// Why the report could not be written into its folder: the write's own cause, or a disk that has
+// no room left for even the blank template when the office's save failed.
+std::string writeFailure(int error) { return "无法写入报表:" + common::fs::writeFailureText(error); }
+
+bool noRoomFor(const std::string& folderFile, int64_t bytes) {
+    struct statvfs disk {};
+    if (::statvfs(common::fs::toOsPath(folderFile).parent_path().c_str(), &disk) != 0) return false;
+    return static_cast<int64_t>(disk.f_bavail) * static_cast<int64_t>(disk.f_frsize) < bytes;
+}
+
+}  // namespace
+
 TemplateWorkbook::TemplateWorkbook(platform::office::Office& office, const std::string& templatePath,
                                    const std::string& path)
     : path_(path) {
     if (!common::fs::isFile(templatePath)) throw ExportFailed{path, "报表模板不存在:" + templatePath};
-    if (!common::fs::copyFile(templatePath, path))
+    std::string blank;
+    if (!common::fs::readWholeFile(templatePath, blank))
         throw ExportFailed{path, "无法复制报表模板:" + templatePath};
+    staged_ = std::make_unique<common::fs::StagedWrite>(std::vector<std::string>{path});
+    if (!staged_->write(0, blank)) throw ExportFailed{path, writeFailure(staged_->error())};
     try {
-        book_.emplace(office.openWorkbook(path));
+        book_.emplace(office.openWorkbook(staged_->standIn(0)));
         book_->setDisplayAlerts(false);
         book_->activate();
     } catch (const platform::office::OfficeError& e) {
@@ -84,9 +106,14 @@ void TemplateWorkbook::saveAndClose() {
     try {
         book_->save();
         book_->close();
+        book_.reset();
     } catch (const platform::office::OfficeError& e) {
+        const int64_t blank = common::fs::fileLength(staged_->standIn(0));
+        if (noRoomFor(staged_->standIn(0), std::max<int64_t>(blank, 1)))
+            throw ExportFailed{path_, writeFailure(ENOSPC)};
         throw ExportFailed{path_, e.what()};
     }
+    if (!staged_->commit()) throw ExportFailed{path_, writeFailure(staged_->error())};
 }
 
 TemporaryFiles::~TemporaryFiles() {

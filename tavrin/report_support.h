@@ -2,10 +2,12 @@
 // path, the temporary picture files and the one failure message of an export.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "common/fs.h"
 #include "platform/office/office.h"
 
 namespace tavrin {
@@ -41,8 +43,11 @@ void refuseOpenReport(const std::string& path);
 // The process's office, started when it is not running.
 platform::office::Office& runningOffice(const std::string& file);
 
-// A workbook made from a template: the template copied to the path and the copy opened by exactly
-// that path. The workbook is closed (unsaved) when the object goes, unless it was closed before.
+// A workbook made from a template: the template is copied to a stand-in of the path (a staged write,
+// see common::fs::StagedWrite), the office opens and saves the stand-in, and only a saved workbook
+// replaces the file at the path. The workbook is closed (unsaved) when the object goes, unless it
+// was closed before; an export that fails leaves the former file and nothing else (the stand-in
+// goes with what the office put beside it).
 class TemplateWorkbook {
   public:
     TemplateWorkbook(platform::office::Office& office, const std::string& templatePath,
@@ -58,6 +63,7 @@ class TemplateWorkbook {
 
   private:
     std::string path_;
+    std::unique_ptr<common::fs::StagedWrite> staged_;
     std::optional<platform::office::Workbook> book_;
 };
 

@@ -1,9 +1,6 @@
 // DrawingReport: the drawing sheet of the current design through the office layer.
 #include "lumvex/app/drawing_report.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -35,26 +32,6 @@ void warn(const std::string& text) { common::messageBox(text, common::kOk | comm
 constexpr int kColumnB = 2;
 constexpr int kColumnH = 8;
 constexpr int kColumnN = 14;
-
-// A new empty file in the folder for the workbook being written; empty when none can be made. The
-// name is made unique by the system, so no report of any code is ever taken for it.
-std::string newWorkFile(const std::string& folder) {
-    std::string pattern = (common::fs::toOsPath(folder) / ".~lumvex-XXXXXX.xls").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    int fd = ::mkstemps(buffer.data(), 4);
-    if (fd < 0) return {};
-    ::close(fd);
-    return common::fs::fromOsPath(std::filesystem::path(buffer.data()));
-}
-
-// Removes a file when it goes out of scope (a missing file is no failure).
-struct RemovedAtEnd {
-    std::string path;
-    ~RemovedAtEnd() {
-        if (!path.empty()) common::fs::deleteFile(path);
-    }
-};
 
 }  // namespace
 
@@ -110,9 +87,11 @@ bool DrawingReport::buildDrawingSheet(const std::string& projectName, const std:
         common::fs::joinPath(common::fs::joinPath(runDirectory_, "MCData"), "BZTK.xls");
     if (!common::fs::isFile(templatePath)) return fail("找不到报表模板文件: " + templatePath);
 
-    RemovedAtEnd work{newWorkFile(reportFolder)};
-    if (work.path.empty()) return fail("不能在报表目录中写入文件。");
-    if (!common::fs::copyFile(templatePath, work.path)) return fail("无法复制报表模板文件: " + templatePath);
+    // The office writes a stand-in (a staged write); only a saved workbook replaces the report.
+    std::string blank;
+    if (!common::fs::readWholeFile(templatePath, blank)) return fail("无法复制报表模板文件: " + templatePath);
+    common::fs::StagedWrite work({target});
+    if (!work.write(0, blank)) return fail("无法写入报表:" + common::fs::writeFailureText(work.error()));
     // The first report of a run starts the office, which takes seconds: the progress window is
     // painted first, over a main window painted without the menu the command came from.
     std::optional<platform::ProgressWindow> progress(std::in_place, true);
@@ -121,7 +100,7 @@ bool DrawingReport::buildDrawingSheet(const std::string& projectName, const std:
     try {
         platform::office::Office& office = platform::office::sharedOffice();
         office.ensureRunning();
-        workbook_.emplace(office.openWorkbook(work.path));
+        workbook_.emplace(office.openWorkbook(work.standIn(0)));
         workbook_->activate();
         sheet_.emplace(workbook_->sheet(1));
         sheet_->activate();
@@ -142,11 +121,7 @@ bool DrawingReport::buildDrawingSheet(const std::string& projectName, const std:
     closeWorkbook();
     common::fs::deleteFile(picturePath_);
     picturePath_.clear();
-
-    std::error_code ec;
-    std::filesystem::rename(common::fs::toOsPath(work.path), common::fs::toOsPath(target), ec);
-    if (ec) return fail("无法替换文件: " + target);
-    work.path.clear();
+    if (!work.commit()) return fail("无法写入报表:" + common::fs::writeFailureText(work.error()));
     try {
         platform::office::showWorkbookFile(target);
     } catch (const OfficeError& e) {

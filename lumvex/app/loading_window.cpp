@@ -91,7 +91,8 @@ void LoadingWindow::loadDesignHeaders() {
     int number = 0;
     for (size_t c = 0; c < categories_.size(); ++c) {
         const std::string& folder = categories_[c].folder;
-        for (const std::string& name : common::fs::listFiles(folder)) {
+        // A save another copy of the program left half done is finished or undone first.
+        for (const std::string& name : common::fs::listFinishedFiles(folder)) {
             ++number;
             if (!waitForRoom()) return;
             try {

@@ -711,13 +711,19 @@ void MainWindow::copyDesign() {
     const std::string code = platform::fromQString(list->currentItem()->text(1));
     if (code.empty() || designState.designFolder.empty()) return;
     const std::string copy = code + "(副本)";
-    if (!fs::isFile(designState.designFolder + code) || !fs::isFile(designState.dataFolder + code)) {
+    std::string design, data;
+    if (!fs::isFile(designState.designFolder + code) || !fs::isFile(designState.dataFolder + code) ||
+        !fs::readWholeFile(designState.designFolder + code, design) ||
+        !fs::readWholeFile(designState.dataFolder + code, data)) {
         common::messageBox("门窗" + code + "复制失败:找不到它的文件!", kWarning, kDrawingTitle);
         return;
     }
-    if (!fs::copyFile(designState.designFolder + code, designState.designFolder + copy) ||
-        !fs::copyFile(designState.dataFolder + code, designState.dataFolder + copy)) {
-        common::messageBox("门窗" + code + "复制失败:无法写入" + copy + "!", kWarning, kDrawingTitle);
+    // Both files of the copy or none, as a save writes them.
+    fs::StagedWrite files({designState.designFolder + copy, designState.dataFolder + copy});
+    if (!files.write(0, design) || !files.write(1, data) || !files.commit()) {
+        common::messageBox(
+            "门窗" + code + "复制失败:无法写入" + copy + "(" + fs::writeFailureText(files.error()) + ")!",
+            kWarning, kDrawingTitle);
         return;
     }
     editor_.showDesignRow(*list, copy, 0);

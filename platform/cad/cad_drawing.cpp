@@ -3,7 +3,10 @@
 
 #include <dl_creationadapter.h>
 #include <dl_dxf.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <memory>
 
 #include "common/fs.h"
@@ -130,19 +133,37 @@ std::string readDrawing(const std::string& path, CadDrawing& drawing) {
 }
 
 std::string drawingBytes(const CadDrawing& drawing) {
-    std::string temporary = common::fs::temporaryFileName(".dxf");
-    if (temporary.empty()) return {};
+    // dxflib writes to a named file through its own stream, whose failures it keeps to itself: it
+    // writes into memory here, so no disk can cut it short, and the whole text ends with EOF.
+    const int fd = ::memfd_create("lumvex-dxf", MFD_CLOEXEC);
+    if (fd < 0) return {};
     std::string bytes;
-    if (writeDxf(common::fs::toOsPath(temporary).string(), drawing))
-        common::fs::readWholeFile(temporary, bytes);
-    common::fs::deleteFile(temporary);
+    if (writeDxf("/proc/self/fd/" + std::to_string(fd), drawing)) {
+        char block[1 << 16];
+        for (off_t at = 0;;) {
+            const ssize_t n = ::pread(fd, block, sizeof block, at);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                if (n < 0) bytes.clear();
+                break;
+            }
+            bytes.append(block, static_cast<size_t>(n));
+            at += n;
+        }
+    }
+    ::close(fd);
+    const std::string end = "\nEOF\n";
+    if (bytes.size() < end.size() || bytes.compare(bytes.size() - end.size(), end.size(), end) != 0)
+        return {};
     return bytes;
 }
 
 std::string saveDrawing(const std::string& path, const CadDrawing& drawing) {
     std::string bytes = drawingBytes(drawing);
-    if (bytes.empty()) return "不能建立临时文件";
-    if (!common::fs::writeWholeFileAtomic(path, bytes)) return "文件不能写入";
+    if (bytes.empty()) return "不能生成图形文件的内容";
+    // Through the staged writes: a write that fails keeps the former file whole.
+    common::fs::StagedWrite file({path});
+    if (!file.write(0, bytes) || !file.commit()) return common::fs::writeFailureText(file.error());
     return {};
 }
 

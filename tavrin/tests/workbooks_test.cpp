@@ -1,6 +1,7 @@
 // The production workbooks and the drawing table written by the office and read back from the
 // saved files (label office). The program starts the process's office once.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QApplication>
 #include <QEvent>
@@ -435,4 +436,75 @@ TEST_F(WorkbooksTest, AReportOpenInTheDesktopOfficeIsNotReplaced) {
             EXPECT_NE(bytes, "earlier " + file);
         }
     }
+}
+
+TEST_F(WorkbooksTest, AFailedReportKeepsTheEarlierOneAndNamesTheCause) {
+    exportDrawingTable(list({makeDesign("C1", 1, 1, 1)}), mcData("BZTK.xls"), out, "T", 0);
+    ASSERT_TRUE(dialogs.boxes.empty());
+    std::string good;
+    ASSERT_TRUE(common::fs::readWholeFile(out + "/T.xls", good));
+
+    // Ends the office the moment the progress window shows a step while the workbook is open.
+    struct OfficeKiller : QObject {
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (armed && event->type() == QEvent::Paint && dynamic_cast<QLabel*>(watched) &&
+                dynamic_cast<ProgressWindow*>(watched->parent()) && sharedOffice().openDocumentCount() > 0) {
+                armed = false;
+                for (const std::string& pid : ownOffices()) ::kill(std::stoi(pid), SIGKILL);
+            }
+            return false;
+        }
+        bool armed = true;
+    };
+    auto failAt = [](common::fs::StagedStep at, int error) {
+        common::fs::setStagedFaultPoint(
+            [=](common::fs::StagedStep step, size_t) { return step == at ? error : 0; });
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        const char* cause;  // part of the message
+    } cases[] = {
+        {"disk full for the template's copy", [&] { failAt(common::fs::StagedStep::Write, ENOSPC); },
+         "无法写入报表:磁盘已满"},
+        {"folder not writable when the saved workbook is put in place",
+         [&] { failAt(common::fs::StagedStep::Flush, EROFS); }, "无法写入报表:文件夹不能写入"},
+        {"office killed before saving", [] {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs.boxes.clear();
+        c.arrange();
+        OfficeKiller killer;
+        if (std::string(c.what).starts_with("office")) qApp->installEventFilter(&killer);
+        exportDrawingTable(list({makeDesign("C2", 2, 2, 2), makeDesign("C3", 3, 3, 3)}), mcData("BZTK.xls"),
+                           out, "T", 0);
+        qApp->removeEventFilter(&killer);
+        common::fs::setStagedFaultPoint({});
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].text.rfind("报表没有完成:" + out + "/T.xls\r\n", 0), 0u)
+            << dialogs.boxes[0].text;
+        EXPECT_NE(dialogs.boxes[0].text.find(c.cause), std::string::npos) << dialogs.boxes[0].text;
+        EXPECT_FALSE(killer.armed && std::string(c.what).starts_with("office"));
+        std::string after;
+        EXPECT_TRUE(common::fs::readWholeFile(out + "/T.xls", after));
+        EXPECT_TRUE(after == good) << "the earlier report changed";
+        // Nothing of the failed attempt: no stand-in, no lock or temporary file of the office.
+        EXPECT_EQ(common::fs::listFiles(out), std::vector<std::string>{"T.xls"});
+        EXPECT_EQ(common::fs::listFolders(out + "/.lumvex-staging"), std::vector<std::string>{});
+    }
+
+    // A report folder that is a file.
+    ASSERT_TRUE(common::fs::writeWholeFile(scratch.path + "/file", "x"));
+    dialogs.boxes.clear();
+    exportDrawingTable(list({makeDesign("C1", 1, 1, 1)}), mcData("BZTK.xls"), scratch.path + "/file", "T", 0);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_NE(dialogs.boxes[0].text.find("文件夹的位置上是一个文件"), std::string::npos)
+        << dialogs.boxes[0].text;
+
+    // With the office back, the report is written again and put in place.
+    dialogs.boxes.clear();
+    exportDrawingTable(list({makeDesign("C2", 2, 2, 2)}), mcData("BZTK.xls"), out, "T", 0);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(read(out + "/T.xls")[0].name, "C2");
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "common/dialog_stub.h"
@@ -187,6 +188,24 @@ TEST_F(CadExportTest, FailuresLeaveTheFileAndSaySo) {
              platform::cad::saveDrawing(path, full);
          },
          "10000"},
+        // The disk fills up, or the flush to it fails, while the drawing with the new block is
+        // written: the former CAD.dxf stays whole.
+        {"disk full",
+         [&] {
+             platform::cad::saveDrawing(path, {{{"1001", {260.9, 0}, {}}}});
+             common::fs::setStagedFaultPoint([](common::fs::StagedStep step, size_t) {
+                 return step == common::fs::StagedStep::Write ? ENOSPC : 0;
+             });
+         },
+         "CAD.dxf”: 磁盘已满。"},
+        {"write error on flushing",
+         [&] {
+             platform::cad::saveDrawing(path, {{{"1001", {260.9, 0}, {}}}});
+             common::fs::setStagedFaultPoint([](common::fs::StagedStep step, size_t) {
+                 return step == common::fs::StagedStep::Flush ? EIO : 0;
+             });
+         },
+         "写入出错"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -198,6 +217,10 @@ TEST_F(CadExportTest, FailuresLeaveTheFileAndSaySo) {
         bool existed = common::fs::readWholeFile(path, before);
         dialogs.boxes.clear();
         CadExport(ini).exportToCad();
+        common::fs::setStagedFaultPoint({});
+        for (const std::string& name : common::fs::listFiles(reports))
+            EXPECT_EQ(name.find("CAD"), name == "CAD.dxf" ? 0 : std::string::npos)
+                << name;  // nothing beside it
         ASSERT_EQ(dialogs.boxes.size(), 1u);
         EXPECT_NE(dialogs.boxes[0].text.find(c.expected), std::string::npos) << dialogs.boxes[0].text;
         EXPECT_EQ(dialogs.boxes[0].title, "系统消息：");

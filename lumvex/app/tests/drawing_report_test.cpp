@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 
@@ -340,8 +341,18 @@ TEST_F(DrawingReportTest, FailuresKeepAnEarlierReportAndSayWhy) {
     exportReport();
     expectFailure(templatePath);
 
-    // A report folder that is gone.
+    // The disk full while the template is copied, or when the saved sheet is put in place.
     ASSERT_TRUE(common::fs::writeWholeFile(templatePath, realTemplate));
+    for (const common::fs::StagedStep at : {common::fs::StagedStep::Write, common::fs::StagedStep::Flush}) {
+        common::fs::setStagedFaultPoint(
+            [at](common::fs::StagedStep step, size_t) { return step == at ? ENOSPC : 0; });
+        exportReport();
+        common::fs::setStagedFaultPoint({});
+        expectFailure("无法写入报表:磁盘已满");
+        EXPECT_EQ(common::fs::listFolders(reportFolder + "/.lumvex-staging"), std::vector<std::string>{});
+    }
+
+    // A report folder that is gone.
     ASSERT_TRUE(fixture.writeIni("szwj.ini", "mlsz", "bgml", reportFolder + "/不存在"));
     exportReport();
     expectFailure(reportFolder + "/不存在");

@@ -9,8 +9,10 @@
 #include <QMenuBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -163,6 +165,49 @@ TEST_F(ProjectBrowserTest, TreeSelectionAndFolderCommands) {
     ASSERT_EQ(window.categoryLists().size(), 1u);
     EXPECT_EQ(window.categoryLists()[0].tag(), "B|外窗");
     EXPECT_EQ(find(tree, "A"), nullptr);
+}
+
+TEST_F(ProjectBrowserTest, CopyIsBothFilesOrNone) {
+    design("B/外窗", "C2", 1260.9, 1450, 1);
+    MainWindow window(run);
+    window.loadProjects({{"B", {"外窗"}}}, nullptr);
+    QTreeWidget& tree = window.tree();
+    QTreeWidgetItem* category = find(tree, "B", "外窗");
+    tree.scrollToItem(category);
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(category).center());
+    QtDesignList* list = window.findCategoryList();
+    ASSERT_NE(list, nullptr);
+    auto copyFirstRow = [&] {
+        const QPoint row = list->visualItemRect(list->topLevelItem(0)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row);
+        QTimer::singleShot(0, [] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            platform::testing::findAction(menu->actions(), "复制门窗")->trigger();
+            menu->close();
+        });
+        emit list->customContextMenuRequested(row);
+    };
+    // The disk fills up while the data file is written: neither file of the copy is there.
+    fs::setStagedFaultPoint([](fs::StagedStep step, size_t index) {
+        return step == fs::StagedStep::Write && index == 1 ? ENOSPC : 0;
+    });
+    copyFirstRow();
+    fs::setStagedFaultPoint({});
+    EXPECT_EQ(fs::listFiles(data + "/B/外窗"), std::vector<std::string>{"C2"});
+    EXPECT_EQ(fs::listFiles(data + "/B/外窗/DATA"), std::vector<std::string>{"C2"});
+    EXPECT_EQ(list->rowCount(), 1);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "门窗C2复制失败:无法写入C2(副本)(磁盘已满)!");
+    dialogs.boxes.clear();
+    // With room, both files and a row.
+    copyFirstRow();
+    EXPECT_EQ(fs::listFiles(data + "/B/外窗"), (std::vector<std::string>{"C2", "C2(副本)"}));
+    std::string copied;
+    EXPECT_TRUE(fs::readWholeFile(data + "/B/外窗/DATA/C2(副本)", copied));
+    EXPECT_EQ(copied, "material data");
+    EXPECT_EQ(list->rowCount(), 2);
+    EXPECT_TRUE(dialogs.boxes.empty());
 }
 
 TEST_F(ProjectBrowserTest, DoubleClickOnAProjectCreatesACategoryAndLeavesItOpen) {

@@ -4,6 +4,9 @@
 #include "lumvex/app/start_up.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QPointer>
@@ -48,6 +51,61 @@ struct LoadingOwners : QObject {
         return false;
     }
 };
+
+TEST(StartUp, WritesAKilledProgramLeftAreFinishedOrUndone) {
+    const std::string run = fs::temporaryFileName();
+    fs::deleteFile(run);
+    const std::string category = run + "/门窗数据/A/外窗";
+    const std::string reports = run + "/工程文件";
+    ASSERT_TRUE(fs::createFolderPath(category + "/DATA/"));
+    ASSERT_TRUE(fs::createFolderPath(reports + "/"));
+    const std::string ini = run + "/szwj.ini";
+    const std::string settings = "[mlsz]\r\ndata=" + run + "/门窗数据\r\nbgml=" + reports + "\r\n";
+    ASSERT_TRUE(fs::writeWholeFile(ini, settings));
+    ASSERT_TRUE(fs::writeFilesTogether({{category + "/C1", "design 1"}, {category + "/DATA/C1", "data 1"}}));
+    ASSERT_TRUE(fs::writeWholeFile(reports + "/工程总报表.xls", "good report"));
+    // Each write is killed at its step in a process of its own.
+    auto killedAt = [](fs::StagedStep at, auto write) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            fs::setStagedFaultPoint([at](fs::StagedStep step, size_t index) {
+                if (step == at && index == 0) ::kill(::getpid(), SIGKILL);
+                return 0;
+            });
+            write();
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFSIGNALED(status);
+    };
+    // Between the renames of a pair, committed; a settings file committed, not yet renamed; a report
+    // written but not committed.
+    ASSERT_TRUE(killedAt(fs::StagedStep::Renamed, [&] {
+        fs::writeFilesTogether({{category + "/C1", "design 2"}, {category + "/DATA/C1", "data 2"}});
+    }));
+    ASSERT_TRUE(
+        killedAt(fs::StagedStep::Rename, [&] { fs::writeWholeFileAtomic(ini, settings + "xxmc=B\r\n"); }));
+    ASSERT_TRUE(killedAt(fs::StagedStep::Record, [&] {
+        fs::StagedWrite report({reports + "/工程总报表.xls"});
+        report.write(0, "blank template");
+        report.commit();
+    }));
+
+    finishInterruptedWrites(run);
+    auto content = [](const std::string& path) {
+        std::string bytes;
+        return fs::readWholeFile(path, bytes) ? bytes : std::string("-");
+    };
+    EXPECT_EQ(content(category + "/C1"), "design 2");
+    EXPECT_EQ(content(category + "/DATA/C1"), "data 2");
+    EXPECT_EQ(content(ini), settings + "xxmc=B\r\n");
+    EXPECT_EQ(content(reports + "/工程总报表.xls"), "good report");
+    for (const std::string& folder : {run, category, reports})
+        EXPECT_EQ(fs::listFolders(folder + "/.lumvex-staging"), std::vector<std::string>{}) << folder;
+    EXPECT_EQ(fs::listFiles(reports), std::vector<std::string>{"工程总报表.xls"});
+    fs::deleteFolder(run);
+}
 
 TEST(StartUp, LoadingBelongsToThePickerAndClosingTheMainWindowEndsTheProgram) {
     QApplication& app = platform::testing::testApplication();
