@@ -153,18 +153,11 @@ DataFileState checkMaterialDataFile(const std::string& path, const std::string& 
     if (state != DataFileState::Usable) return state;
     // Every design has a code: a file of zeros reads as a design without one.
     if (design.code.empty()) return DataFileState::Damaged;
-    // A copy keeps the data of the design it was copied from until it is saved under its own name.
-    static const std::string kCopyEnding = "(副本)";
-    std::string name = code;
-    for (;;) {
-        if (design.code == name) return DataFileState::Usable;
-        if (name.size() <= kCopyEnding.size() ||
-            name.compare(name.size() - kCopyEnding.size(), kCopyEnding.size(), kCopyEnding) != 0) {
-            if (ownCode) *ownCode = design.code;
-            return DataFileState::OtherDesign;
-        }
-        name.resize(name.size() - kCopyEnding.size());
-    }
+    // A copy keeps the code of the design it was copied from until it is saved under its own: it
+    // would print that design a second time.
+    if (design.code == code) return DataFileState::Usable;
+    if (ownCode) *ownCode = design.code;
+    return DataFileState::OtherDesign;
 }
 
 std::string dataFileStateText(DataFileState state) {

@@ -86,8 +86,9 @@ enum class DataFileState {
 DataFileState loadMaterialDataFile(const std::string& path, LoadedDesign& design);
 
 // Whether the file at `path` is a usable MaterialDataFile of the design `code` (the name of its file):
-// one the reader takes whose own code is `code`, or `code` less the "(副本)" endings "复制" adds to the
-// name of a copy. For OtherDesign, `ownCode` (when given) gets the code the file holds.
+// one the reader takes whose own code is `code` (a copy made by "复制" holds the code of its original
+// until it is saved under its own name, and is another design's data until then). For OtherDesign, `ownCode`
+// (when given) gets the code the file holds.
 DataFileState checkMaterialDataFile(const std::string& path, const std::string& code,
                                     std::string* ownCode = nullptr);
 

@@ -30,18 +30,9 @@ namespace mat = common::material;
 
 namespace {
 
-// A number typed into a field: the whole text, full-width forms folded and surrounding blanks
-// trimmed, one unsigned decimal number; nothing for anything else.
-std::optional<double> typedDecimal(const std::string& typed) {
-    std::string text = common::foldFullWidth(typed);
-    auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!text.empty() && blank(text.back())) text.pop_back();
-    size_t start = 0;
-    while (start < text.size() && blank(text[start])) ++start;
-    std::optional<double> value = common::decimalValue(std::string_view(text).substr(start));
-    if (!value || !std::isfinite(*value)) return std::nullopt;
-    return value;
-}
+// Section data and weight per metre are measures of one profile: none is negative or beyond any
+// profile a shop holds.
+constexpr double kLargestMeasure = 100000;
 
 }  // namespace
 
@@ -233,10 +224,11 @@ void MaterialWindow::confirmMaterialWindow() {
 std::optional<double> MaterialWindow::typedNumber(QLineEdit* edit, const char* field) {
     // An empty field is 0, as the completeness check above allows it.
     std::string typed = fromQString(edit->text());
-    std::optional<double> value = typed.empty() ? std::optional<double>(0.0) : typedDecimal(typed);
-    if (value) return value;
-    common::messageBox(std::string("“") + field + "”必须填写数字,请重新填写!", common::kIconWarning,
-                       "提示消息：");
+    if (typed.empty()) return 0.0;
+    const common::TypedNumber read = common::readTypedNumber(typed, {field, 0, kLargestMeasure});
+    if (read.value) return read.value;
+    common::messageBox(std::string("“") + field + "”必须填写数字,请重新填写!\r\n" + read.refusal,
+                       common::kIconWarning, "提示消息：");
     edit->setFocus();
     edit->selectAll();
     return std::nullopt;

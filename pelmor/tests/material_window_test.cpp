@@ -381,8 +381,8 @@ TEST_F(MaterialWindowTest, StoredValuesFillTheNextWindowOnly) {
 namespace pelmor::testing {
 namespace {
 
-// What is typed into a numeric field is stored only when it is a number, whole; anything else is
-// refused naming the field, and nothing is written.
+// What is typed into a numeric field is stored only when the whole text is a number of the field's
+// range; anything else is refused naming the field and its range, and nothing is written.
 TEST_F(MaterialWindowTest, NumericFieldsRefuseWhatIsNotANumber) {
     auto typeInto = [](QLineEdit* edit, const char* text) {
         edit->setFocus();
@@ -426,7 +426,11 @@ TEST_F(MaterialWindowTest, NumericFieldsRefuseWhatIsNotANumber) {
         if (c.refused) {
             EXPECT_EQ(materials().size(), before);
             ASSERT_EQ(stub.boxes.size(), 1u);
-            EXPECT_EQ(stub.boxes[0].text, std::string("“") + c.refused + "”必须填写数字,请重新填写!");
+            EXPECT_EQ(
+                stub.boxes[0].text.rfind(
+                    std::string("“") + c.refused + "”必须填写数字,请重新填写!\r\n" + c.refused + "必须是", 0),
+                0u)
+                << stub.boxes[0].text;
             EXPECT_EQ(stub.boxes[0].style, common::kIconWarning);
         } else {
             EXPECT_TRUE(stub.boxes.empty());

@@ -27,6 +27,7 @@
 #include "lumvex/app/main_window.h"
 #include "lumvex/app/project_picker.h"
 #include "lumvex/app/start_up.h"
+#include "lumvex/editor/design_file.h"
 #include "platform/office/office.h"
 #include "platform/qt_text.h"
 #include "platform/testing/qt_test_app.h"
@@ -117,6 +118,12 @@ TEST(CloseDuringExport, ProgramSide) {
             tavrin::testing::makeDesign("C" + std::to_string(i), 3, 1, 2, 1260.9 + i, 1450, i);
         ASSERT_TRUE(
             fs::writeWholeFile(data + "/A/外窗/DATA/" + design.code, common::writeMaterialDataFile(design)));
+        DesignFileHeader header;
+        header.code = design.code;
+        header.width = design.width;
+        header.height = design.height;
+        header.quantity = design.quantity;
+        ASSERT_TRUE(fs::writeWholeFile(data + "/A/外窗/" + design.code, writeDesignFile(header, {}, {})));
     }
 
     CloserDuringExport closer;

@@ -283,7 +283,7 @@ TEST_F(ReportCommandsTest, OneClickReportsRefuseAReportFolderThatMustNotBeEmptie
 TEST_F(ReportCommandsTest, TickedCommandsPassOnlyEachDesignsOwnDataAndNameTheRestOnce) {
     std::string folder = addCategory("A", "外窗", {"C1", "C2", "C1(副本)", "Z", "C3", "C4", "C8", "big"});
     common::fs::writeWholeFile(folder + "C2", dataBytes("C2", 260.9));
-    common::fs::writeWholeFile(folder + "C1(副本)", dataBytes("C1"));   // a copy not saved yet
+    common::fs::writeWholeFile(folder + "C1(副本)", dataBytes("C1"));   // a copy not saved yet: C1 twice
     common::fs::writeWholeFile(folder + "Z", std::string(4096, '\0'));  // zero-filled
     common::fs::writeWholeFile(folder + "C3", dataBytes("C2", 780));    // another design's data
     const std::string whole = dataBytes("C4");
@@ -296,11 +296,11 @@ TEST_F(ReportCommandsTest, TickedCommandsPassOnlyEachDesignsOwnDataAndNameTheRes
     context.currentParent = "A";
     context.currentItem = "外窗";
 
-    const std::string list = folder + "C1|" + folder + "C1(副本)|" + folder + "C2|";
-    const std::string message = "以下文件没有计入:\r\n" + folder + "C3  (是门窗C2的数据)\r\n" + folder +
-                                "C4  (已损坏)\r\n" + folder + "C7  (没有门窗文件)\r\n" + folder +
-                                "C8  (门窗文件已损坏)\r\n" + folder + "Z  (已损坏)\r\n" + folder +
-                                "big  (文件太大,不是材料数据文件)";
+    const std::string list = folder + "C1|" + folder + "C2|";
+    const std::string message = "以下文件没有计入:\r\n" + folder + "C1(副本)  (是门窗C1的数据)\r\n" + folder +
+                                "C3  (是门窗C2的数据)\r\n" + folder + "C4  (已损坏)\r\n" + folder +
+                                "C7  (没有门窗文件)\r\n" + folder + "C8  (门窗文件已损坏)\r\n" + folder +
+                                "Z  (已损坏)\r\n" + folder + "big  (文件太大,不是材料数据文件)";
     struct Case {
         const char* command;
         std::function<void()> run;
