@@ -13,6 +13,7 @@
 #include "common/texts.h"
 #include "lumvex/app/drawing_materials.h"
 #include "lumvex/editor/design_writer.h"
+#include "lumvex/materials/material_databases.h"
 #include "lumvex/materials/material_lines.h"
 #include "lumvex/model/design_state.h"
 #include "platform/qt_canvas.h"
@@ -184,6 +185,7 @@ void exportDrawingToReport(const std::string& runDirectory, const std::string& c
         warn("当前没有绘制任何图形!");
         return;
     }
+    if (reportDamagedMaterialDatabases(runDirectory)) return;
     DrawingReport::prepareReportMaterials(evaluator, runDirectory);
     const std::string reportFolder =
         common::iniRead(common::fs::joinPath(runDirectory, "szwj.ini"), "mlsz", "bgml");

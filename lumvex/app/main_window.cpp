@@ -30,6 +30,7 @@
 #include "lumvex/editor/design_writer.h"
 #include "lumvex/editor/editor_window.h"
 #include "lumvex/materials/material_calculator.h"
+#include "lumvex/materials/material_databases.h"
 #include "lumvex/model/design_state.h"
 #include "platform/qt_grid.h"
 #include "platform/qt_screen.h"
@@ -354,6 +355,7 @@ void MainWindow::buildMenus() {
     preview->setToolTip(q("预览当前图形型材信息"));
     connect(preview, &QAction::triggered, this, [this] {
         runCommand([this] {
+            if (reportDamagedMaterialDatabases(runDirectory_)) return;
             MaterialCalculator(runDirectory_).calculateMaterials();
             previewMaterials();
         });

@@ -6,6 +6,7 @@
 #include "common/texts.h"
 #include "lumvex/app/drawing_materials.h"
 #include "lumvex/app/report_commands.h"
+#include "lumvex/materials/material_databases.h"
 #include "lumvex/materials/material_lines.h"
 #include "lumvex/model/design_state.h"
 #include "platform/qt_screen.h"
@@ -52,6 +53,8 @@ void onPreviewMaterialsSelected(const PreviewRequest& request, const std::string
         previewMaterialDataFile(request.dataFolder + request.gridCode);
         return;
     }
+    // The drawing's materials are calculated from the material databases: never from a damaged one.
+    if (reportDamagedMaterialDatabases(runDirectory)) return;
     MaterialPreview preview(runDirectory, parent);
     preview.exec();
 }

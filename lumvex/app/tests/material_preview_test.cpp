@@ -9,8 +9,11 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "common/dialog_stub.h"
 #include "common/fs.h"
+#include "lumvex/app/drawing_report.h"
 #include "lumvex/geometry/testing/design_builder.h"
+#include "lumvex/materials/material_lines.h"
 #include "lumvex/model/design_state.h"
 #include "lumvex/model/element_kind.h"
 #include "platform/qt_text.h"
@@ -126,6 +129,47 @@ TEST_F(MaterialPreviewTest, CommandOpensTavrinsPreviewOrTheModalWindow) {
     EXPECT_EQ(modalsShown, 1);
     unsetenv("STANDIN_LOG");
     std::filesystem::remove(log);
+}
+
+// A damaged material database is named and nothing is calculated from it: the preview of the drawing
+// and its drawing sheet show nothing rather than short lists.
+TEST_F(MaterialPreviewTest, NothingIsCalculatedFromADamagedMaterialDatabase) {
+    common::DialogStub dialogs;
+    const std::string scratch = common::fs::temporaryFileName();
+    common::fs::deleteFile(scratch);
+    ASSERT_TRUE(common::fs::copyFolder(run + "/MCData", scratch + "/MCData"));
+    ASSERT_TRUE(common::fs::copyFile(run + "/szwj.ini", scratch + "/szwj.ini"));
+    std::string bytes;
+    ASSERT_TRUE(common::fs::readWholeFile(scratch + "/MCData/MLData.edb", bytes));
+    ASSERT_TRUE(common::fs::writeWholeFile(scratch + "/MCData/MLData.edb", bytes.substr(0, 1000)));
+    builder.addFrame(kCasementWindowFrame, {100, 100}, {1260.9, 1450});
+    designState.header.code = "C7";
+    const std::string said = "以下材料数据文件已损坏,无法读取:\r\n" + scratch +
+                             "/MCData/MLData.edb\r\n材料计算需要这些文件,请用备份的文件替换!";
+
+    int modalsShown = 0;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            ++modalsShown;
+            modal->close();
+        }
+    });
+    PreviewRequest request;
+    request.hasCategoryList = true;
+    onPreviewMaterialsSelected(request, scratch, nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(modalsShown, 0);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, said);
+
+    dialogs.boxes.clear();
+    profileLines.clear();
+    ExpressionEvaluator evaluator;
+    exportDrawingToReport(scratch, "A", evaluator);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, said);
+    EXPECT_TRUE(profileLines.empty());
+    common::fs::deleteFolder(scratch);
 }
 
 }  // namespace
