@@ -15,38 +15,36 @@ std::string planFontFace() { return platform::fromQString(platform::fixedPitchFa
 
 void writePlansDocument(platform::office::Office& office, const std::vector<std::string>& plans,
                         const std::string& path, const std::string& settingsFile,
-                        const std::function<void(int)>& step,
-                        const std::function<void(platform::office::Document&)>& keepOpen) {
+                        const std::function<void(int)>& step, const std::function<void()>& saved) {
     refuseOpenReport(path);
-    std::optional<platform::office::Document> document;
-    try {
-        document.emplace(office.newDocument());
-        document->setTextFont(planFontFace());
-        for (size_t i = 0; i < plans.size(); ++i) {
-            if (!plans[i].empty()) {
-                document->appendText(plans[i]);
-                document->pageBreak();
+    saveThroughStandIn(path, [&](const std::string& standIn) {
+        std::optional<platform::office::Document> document;
+        try {
+            document.emplace(office.newDocument());
+            document->setTextFont(planFontFace());
+            for (size_t i = 0; i < plans.size(); ++i) {
+                if (!plans[i].empty()) {
+                    document->appendText(plans[i]);
+                    document->pageBreak();
+                }
+                if (step) step(static_cast<int>(i + 1));
             }
-            if (step) step(static_cast<int>(i + 1));
-        }
-        document->removeTrailingPageBreak();
-        setPlanPageHeaderFooter(*document, settingsFile);
-        document->saveAsWord97(path);
-        if (keepOpen) {
-            keepOpen(*document);
-            return;
-        }
-        document->close();
-    } catch (const platform::office::OfficeError& e) {
-        if (document) {
-            try {
-                document->close();
-            } catch (const platform::office::OfficeError&) {
-                // The office went down with the document; nothing is left open.
+            document->removeTrailingPageBreak();
+            setPlanPageHeaderFooter(*document, settingsFile);
+            document->saveAsWord97(standIn);
+            document->close();
+        } catch (const platform::office::OfficeError&) {
+            if (document) {
+                try {
+                    document->close();
+                } catch (const platform::office::OfficeError&) {
+                    // The office went down with the document; nothing is left open.
+                }
             }
+            throw;
         }
-        throw ExportFailed{path, e.what()};
-    }
+    });
+    if (saved) saved();
 }
 
 }  // namespace tavrin

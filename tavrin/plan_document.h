@@ -16,10 +16,10 @@ std::string planFontFace();
 
 // Empty plans are left out; no page follows the last plan. `step` is called with the 1-based
 // number of each plan handled. A failure throws ExportFailed naming the file; the document is
-// closed on every path but the one where `keepOpen` receives it (saved, still open).
+// written into a stand-in and replaces the file at `path` only once saved, and it is closed on every
+// path; `saved` is called once the file is in place.
 void writePlansDocument(platform::office::Office& office, const std::vector<std::string>& plans,
                         const std::string& path, const std::string& settingsFile,
-                        const std::function<void(int)>& step,
-                        const std::function<void(platform::office::Document&)>& keepOpen = nullptr);
+                        const std::function<void(int)>& step, const std::function<void()>& saved = nullptr);
 
 }  // namespace tavrin

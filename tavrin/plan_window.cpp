@@ -152,16 +152,11 @@ void CuttingPlanWindow::savePlansAsDocument() {
         writePlansDocument(
             office, plans, *path, settingsFile_,
             [&](int i) { progress->setStep("正在保存Word数据,请稍候.....", i); },
-            [&](platform::office::Document& document) {
+            [&] {
                 progress.reset();
                 const bool open = common::messageBox("保存Word文档成功,是否打开此文档?",
                                                      common::kOkCancel | common::kIconQuestion,
                                                      "提示信息:") == common::MessageAnswer::Ok;
-                try {
-                    document.close();
-                } catch (const platform::office::OfficeError&) {
-                    // Saved before the question; the office going down loses nothing.
-                }
                 if (open) showSavedFile(*path);
             });
     } catch (const ExportFailed& failure) {

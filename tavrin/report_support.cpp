@@ -116,6 +116,19 @@ void TemplateWorkbook::saveAndClose() {
     if (!staged_->commit()) throw ExportFailed{path_, writeFailure(staged_->error())};
 }
 
+void saveThroughStandIn(const std::string& path,
+                        const std::function<void(const std::string& standIn)>& save) {
+    common::fs::StagedWrite staged({path});
+    if (!staged.ok()) throw ExportFailed{path, writeFailure(staged.error())};
+    try {
+        save(staged.standIn(0));
+    } catch (const platform::office::OfficeError& e) {
+        if (noRoomFor(staged.standIn(0), 4096)) throw ExportFailed{path, writeFailure(ENOSPC)};
+        throw ExportFailed{path, e.what()};
+    }
+    if (!staged.commit()) throw ExportFailed{path, writeFailure(staged.error())};
+}
+
 TemporaryFiles::~TemporaryFiles() {
     for (const std::string& path : paths_) common::fs::deleteFile(path);
 }

@@ -2,6 +2,7 @@
 // path, the temporary picture files and the one failure message of an export.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,6 +67,11 @@ class TemplateWorkbook {
     std::unique_ptr<common::fs::StagedWrite> staged_;
     std::optional<platform::office::Workbook> book_;
 };
+
+// Has the office save the report at `path` into a stand-in (`save` gets its path and throws the
+// office's error) and puts it in place only once it was saved; a failure keeps the former file,
+// leaves nothing of the attempt and throws ExportFailed naming the cause.
+void saveThroughStandIn(const std::string& path, const std::function<void(const std::string& standIn)>& save);
 
 // Temporary files removed when the object goes.
 class TemporaryFiles {

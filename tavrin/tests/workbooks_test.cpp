@@ -438,6 +438,39 @@ TEST_F(WorkbooksTest, AReportOpenInTheDesktopOfficeIsNotReplaced) {
     }
 }
 
+// The plan document is saved by the office into a stand-in too: a save that cannot be put in place
+// keeps the earlier document and leaves nothing beside it; one that can replaces it.
+TEST_F(WorkbooksTest, AFailedPlanDocumentKeepsTheEarlierOne) {
+    const std::string path = out + "/下料单.doc";
+    ASSERT_TRUE(common::fs::writeWholeFile(path, "earlier plans"));
+    auto write = [&] {
+        bool saved = false;
+        try {
+            writePlansDocument(sharedOffice(), {"1 #方式: 1450.5×4\r", "2 #方式: 260.9×12\r"}, path,
+                               scratch.path + "/szwj.ini", {}, [&] { saved = true; });
+        } catch (const ExportFailed& failure) {
+            EXPECT_EQ(failure.file, path);
+            EXPECT_EQ(failure.reason, "无法写入报表:文件夹不能写入");
+        }
+        return saved;
+    };
+    common::fs::setStagedFaultPoint([](common::fs::StagedStep step, size_t) {
+        return step == common::fs::StagedStep::Flush ? EROFS : 0;
+    });
+    EXPECT_FALSE(write());
+    common::fs::setStagedFaultPoint({});
+    std::string bytes;
+    EXPECT_TRUE(common::fs::readWholeFile(path, bytes));
+    EXPECT_EQ(bytes, "earlier plans");
+    EXPECT_EQ(common::fs::listFiles(out), std::vector<std::string>{"下料单.doc"});
+    EXPECT_EQ(common::fs::listFolders(out + "/.lumvex-staging"), std::vector<std::string>{});
+
+    EXPECT_TRUE(write());
+    EXPECT_TRUE(common::fs::readWholeFile(path, bytes));
+    EXPECT_EQ(bytes.compare(0, 4, "\xD0\xCF\x11\xE0"), 0) << "not a Word 97 file";
+    EXPECT_EQ(common::fs::listFiles(out), std::vector<std::string>{"下料单.doc"});
+}
+
 TEST_F(WorkbooksTest, AFailedReportKeepsTheEarlierOneAndNamesTheCause) {
     exportDrawingTable(list({makeDesign("C1", 1, 1, 1)}), mcData("BZTK.xls"), out, "T", 0);
     ASSERT_TRUE(dialogs.boxes.empty());
