@@ -169,8 +169,22 @@ void AttachmentDialog::confirmAttachment() {
     const ShownMaterial parentShown{parentId, platform::fromQString(item->text(0)),
                                     platform::fromQString(item->text(1))};
     bool follow = follow_->isChecked();
-    double custom = follow ? 0.0 : common::textToDouble(platform::fromQString(length_->text()));
-    int32_t multiplier = common::textToInt(platform::fromQString(multiplier_->text()));
+    // Both boxes are read as typed, or refused naming the box; an empty custom length is none.
+    auto refuse = [](QLineEdit* box, const std::string& why) {
+        common::messageBox(why, common::kIconWarning, kInfoTitle);
+        box->setFocus();
+        box->selectAll();
+    };
+    double custom = 0.0;
+    if (const std::string typed = platform::fromQString(length_->text()); !follow && !typed.empty()) {
+        const common::TypedNumber read = common::readTypedNumber(typed, {"自定义长度", -100000, 100000});
+        if (!read.value) return refuse(length_, read.refusal);
+        custom = *read.value;
+    }
+    const common::TypedNumber multiplierRead =
+        common::readTypedNumber(platform::fromQString(multiplier_->text()), {"依附数量", 0, 99999, true});
+    if (!multiplierRead.value) return refuse(multiplier_, multiplierRead.refusal);
+    const auto multiplier = static_cast<int32_t>(*multiplierRead.value);
     if (request_.mode == 1) {
         if (request_.attachedMaterialId)
             reattachProfile(path_, parentShown,

@@ -7,11 +7,14 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 #include "common/record_db.h"
 #include "common/record_db_layouts.h"
 #include "parts_fixture.h"
+#include "platform/qt_text.h"
 
 using pelmor::testing::gbk;
 
@@ -103,6 +106,64 @@ TEST_F(Attachments, TheDialogOffersMainProfilesOnlyAndHandsTheChoiceToTheWindowT
     EXPECT_EQ(chosen->quantityMultiplier, 2);
     // Mode 0 writes nothing itself.
     EXPECT_EQ(ids(3), "");
+}
+
+// The custom length and the multiplier are taken as typed or refused naming their box, and the
+// dialog stays open with nothing chosen.
+TEST_F(Attachments, TypedLengthAndMultiplierAreNumbersOrRefused) {
+    struct Case {
+        const char* length;
+        const char* multiplier;
+        const char* refusedBox;  // nullptr: chosen
+        double custom;
+        int32_t times;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"-260.9", "2",   nullptr,     -260.9, 2},
+        {"+15",    "3",   nullptr,     15,     3},
+        {"",       " 12 ", nullptr,     0,      12},
+        {"abc",    "2",   "自定义长度", 0,      0},
+        {"1e2",    "2",   "自定义长度", 0,      0},
+        {"15.5",   "2.5", "依附数量",   0,      0},
+        {"15.5",   "",    "依附数量",   0,      0},
+        {"15.5",   "x",   "依附数量",   0,      0},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.length) + "|" + c.multiplier);
+        dialogs.boxes.clear();
+        std::optional<PendingAttachment> chosen;
+        AttachmentDialog dialog(
+            {category, system, 0, std::nullopt}, path, [&](const PendingAttachment& p) { chosen = p; },
+            nullptr);
+        dialog.show();
+        QTreeWidget* list = dialog.candidateList();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->topLevelItem(1)).center());
+        for (auto [box, text] :
+             {std::pair{dialog.lengthEdit(), c.length}, {dialog.multiplierEdit(), c.multiplier}}) {
+            QTest::mouseDClick(box, Qt::LeftButton);
+            box->selectAll();
+            QTest::keyClick(box, Qt::Key_Delete);
+            QTest::keyClicks(box, platform::toQString(text));
+        }
+        QPushButton* ok = dialog.findChild<QPushButton*>();
+        QTest::mouseClick(ok, Qt::LeftButton);
+        if (c.refusedBox) {
+            EXPECT_FALSE(chosen);
+            ASSERT_EQ(dialogs.boxes.size(), 1u);
+            EXPECT_EQ(dialogs.boxes[0].text.rfind(std::string(c.refusedBox) + "必须是", 0), 0u)
+                << dialogs.boxes[0].text;
+            EXPECT_TRUE(dialog.isVisible());
+        } else {
+            ASSERT_TRUE(chosen);
+            EXPECT_TRUE(dialogs.boxes.empty());
+            EXPECT_DOUBLE_EQ(chosen->customLength, c.custom);
+            EXPECT_EQ(chosen->quantityMultiplier, c.times);
+            EXPECT_EQ(chosen->mainRecord, 3);
+        }
+    }
 }
 
 TEST_F(Attachments, FollowingTheMainProfileStoresNoCustomLength) {
