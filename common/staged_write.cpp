@@ -125,14 +125,17 @@ bool parseRecord(const std::string& text, std::vector<RecordEntry>& entries) {
     if (text.compare(0, head.size(), head) != 0) return false;
     size_t at = head.size();
     while (text.compare(at, std::string::npos, "end\n") != 0) {
-        if (at + 4 > text.size() || (text[at] != '0' && text[at] != '1') || text[at + 1] != ' ') return false;
+        if (at + 4 > text.size() || (text[at] != '0' && text[at] != '1') || text[at + 1] != ' ' ||
+            text[at + 2] < '0' || text[at + 2] > '9')
+            return false;
         RecordEntry e;
         e.existed = text[at] == '1';
         char* end = nullptr;
         const unsigned long long length = std::strtoull(text.c_str() + at + 2, &end, 10);
+        // A length beyond the record could wrap the sums below around to an earlier line.
+        if (*end != ' ' || length == 0 || length >= text.size()) return false;
         const size_t start = static_cast<size_t>(end - text.c_str()) + 1;
-        if (*end != ' ' || length == 0 || start + length >= text.size() || text[start + length] != '\n')
-            return false;
+        if (start + length >= text.size() || text[start + length] != '\n') return false;
         e.relative = text.substr(start, length);
         if (e.relative.is_absolute() || e.relative.lexically_normal().native().starts_with(".."))
             return false;
