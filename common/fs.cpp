@@ -97,7 +97,7 @@ std::vector<std::string> listEntries(const std::string& folder, bool folders) {
         std::error_code typeEc;
         bool isDir = it->is_directory(typeEc);
         bool isReg = it->is_regular_file(typeEc);
-        if (isDir && it->path().filename() == ".lumvex-staging") continue;
+        if (isDir && it->path().filename() == kStagingFolderName) continue;
         if (folders ? isDir : (isReg && !isDir)) names.push_back(fromOsPath(it->path().filename()));
     }
     std::sort(names.begin(), names.end());

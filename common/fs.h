@@ -49,6 +49,9 @@ bool writeWholeFile(const std::string& path, const std::string& bytes);
 // leaves only the staging folder's set, which the next recovery removes; a kill after it leaves a
 // set that the next recovery finishes. A replacement that fails puts the former contents back.
 
+// The staging folder's name.
+inline constexpr char kStagingFolderName[] = ".lumvex-staging";
+
 // One file: the target keeps its former content unless the whole new one is on the disk.
 bool writeWholeFileAtomic(const std::string& path, const std::string& bytes);
 // Files that belong together (path, bytes), e.g. a design and its data file in DATA: all or none.

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -26,8 +27,6 @@ namespace common::fs {
 namespace stdfs = std::filesystem;
 
 namespace {
-
-const char* const kStagingName = ".lumvex-staging";
 
 StagedFaultPoint& faultPoint() {
     static StagedFaultPoint point;
@@ -203,7 +202,7 @@ StagedWrite::StagedWrite(const std::vector<std::string>& targets) : paths_(targe
         return;
     }
     base_ = commonFolder(targets_);
-    const stdfs::path staging = base_ / kStagingName;
+    const stdfs::path staging = base_ / kStagingFolderName;
     if (::mkdir(staging.c_str(), 0777) != 0 && errno != EEXIST) {
         error_ = errno;
         return;
@@ -311,49 +310,67 @@ std::string StagedWrite::failedTarget() const {
     return error_ != 0 && failedIndex_ < paths_.size() ? paths_[failedIndex_] : std::string();
 }
 
-void finishStagedWrites(const std::string& folder) {
-    const stdfs::path base = toOsPath(folder);
-    const stdfs::path staging = base / kStagingName;
+namespace {
+
+// Finishes or removes the sets of the folder's staging folder (see finishStagedWrites).
+void finishSets(const stdfs::path& base) {
+    const stdfs::path staging = base / kStagingFolderName;
     std::error_code ec;
-    if (stdfs::is_directory(staging, ec)) {
-        const FolderLock creating(staging, "create.lock"), committing(staging, "commit.lock");
-        if (!creating.held() || !committing.held()) return;
-        for (stdfs::directory_iterator it(staging, ec), end; !ec && it != end; it.increment(ec)) {
-            const stdfs::path set = it->path();
-            if (set.extension() == ".lock") continue;
-            std::error_code typeEc;
-            if (!it->is_directory(typeEc) || it->is_symlink(typeEc)) {
-                stdfs::remove(set, typeEc);
-                continue;
-            }
-            // A set whose owner still runs is left to it.
-            const int owner = lockFile(set / "lock", false);
-            if (owner < 0 && errno == EWOULDBLOCK) continue;
-            std::vector<RecordEntry> entries;
-            if (readRecord(set / "commit", entries)) {
-                rollForward(base, set, entries);
-            } else if (readRecord(set / "abort", entries)) {
-                rollBack(base, set, entries);
-            }
-            stdfs::remove_all(set, typeEc);
-            if (owner >= 0) ::close(owner);
+    if (!stdfs::is_directory(staging, ec)) return;
+    const FolderLock creating(staging, "create.lock"), committing(staging, "commit.lock");
+    if (!creating.held() || !committing.held()) return;
+    for (stdfs::directory_iterator it(staging, ec), end; !ec && it != end; it.increment(ec)) {
+        const stdfs::path set = it->path();
+        if (set.extension() == ".lock") continue;
+        std::error_code typeEc;
+        if (!it->is_directory(typeEc) || it->is_symlink(typeEc)) {
+            stdfs::remove(set, typeEc);
+            continue;
         }
+        // A set whose owner still runs is left to it.
+        const int owner = lockFile(set / "lock", false);
+        if (owner < 0 && errno == EWOULDBLOCK) continue;
+        std::vector<RecordEntry> entries;
+        if (readRecord(set / "commit", entries)) {
+            rollForward(base, set, entries);
+        } else if (readRecord(set / "abort", entries)) {
+            rollBack(base, set, entries);
+        }
+        stdfs::remove_all(set, typeEc);
+        if (owner >= 0) ::close(owner);
     }
-    // Stand-ins an earlier version of the program left beside their targets ("C1.tmp18071",
-    // "C1.old18071"): removed where the target itself is there.
-    for (const std::string& name : listFiles(folder)) {
+}
+
+// The plain files of the folder, less the stand-ins an earlier version of the program left beside
+// their targets ("C1.tmp18071", "C1.old18071"), which are removed where the target itself is there.
+std::vector<std::string> filesWithoutOldStandIns(const std::string& folder) {
+    const std::vector<std::string> names = listFiles(folder);  // sorted: the targets are searched
+    std::vector<std::string> kept;
+    for (const std::string& name : names) {
+        bool leftOver = false;
         for (const char* what : {".tmp", ".old"}) {
             const size_t at = name.rfind(what);
             if (at == std::string::npos || at == 0 || at + 4 == name.size()) continue;
             if (name.find_first_not_of("0123456789", at + 4) != std::string::npos) continue;
-            if (isFile(joinPath(folder, name.substr(0, at)))) deleteFile(joinPath(folder, name));
+            leftOver = std::binary_search(names.begin(), names.end(), name.substr(0, at)) &&
+                       deleteFile(joinPath(folder, name));
+            if (leftOver) break;
         }
+        if (!leftOver) kept.push_back(name);
     }
+    return kept;
+}
+
+}  // namespace
+
+void finishStagedWrites(const std::string& folder) {
+    finishSets(toOsPath(folder));
+    filesWithoutOldStandIns(folder);
 }
 
 std::vector<std::string> listFinishedFiles(const std::string& folder) {
-    finishStagedWrites(folder);
-    return listFiles(folder);
+    finishSets(toOsPath(folder));
+    return filesWithoutOldStandIns(folder);
 }
 
 std::string writeFailureText(int error) {

@@ -73,6 +73,14 @@ bool noRoomFor(const std::string& folderFile, int64_t bytes) {
     return static_cast<int64_t>(disk.f_bavail) * static_cast<int64_t>(disk.f_frsize) < bytes;
 }
 
+// The failure of the office's save of the report at `path` into `standIn`: a full disk when not
+// even `bytes` fit there any more, else the office's own reason.
+ExportFailed officeSaveFailed(const std::string& path, const std::string& standIn, int64_t bytes,
+                              const platform::office::OfficeError& e) {
+    if (noRoomFor(standIn, bytes)) return ExportFailed{path, writeFailure(ENOSPC)};
+    return ExportFailed{path, e.what()};
+}
+
 }  // namespace
 
 TemplateWorkbook::TemplateWorkbook(platform::office::Office& office, const std::string& templatePath,
@@ -109,9 +117,7 @@ void TemplateWorkbook::saveAndClose() {
         book_.reset();
     } catch (const platform::office::OfficeError& e) {
         const int64_t blank = common::fs::fileLength(staged_->standIn(0));
-        if (noRoomFor(staged_->standIn(0), std::max<int64_t>(blank, 1)))
-            throw ExportFailed{path_, writeFailure(ENOSPC)};
-        throw ExportFailed{path_, e.what()};
+        throw officeSaveFailed(path_, staged_->standIn(0), std::max<int64_t>(blank, 1), e);
     }
     if (!staged_->commit()) throw ExportFailed{path_, writeFailure(staged_->error())};
 }
@@ -123,8 +129,7 @@ void saveThroughStandIn(const std::string& path,
     try {
         save(staged.standIn(0));
     } catch (const platform::office::OfficeError& e) {
-        if (noRoomFor(staged.standIn(0), 4096)) throw ExportFailed{path, writeFailure(ENOSPC)};
-        throw ExportFailed{path, e.what()};
+        throw officeSaveFailed(path, staged.standIn(0), 4096, e);
     }
     if (!staged.commit()) throw ExportFailed{path, writeFailure(staged.error())};
 }

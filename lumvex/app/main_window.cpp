@@ -714,8 +714,7 @@ void MainWindow::copyDesign() {
     if (code.empty() || designState.designFolder.empty()) return;
     const std::string copy = code + "(副本)";
     std::string design, data;
-    if (!fs::isFile(designState.designFolder + code) || !fs::isFile(designState.dataFolder + code) ||
-        !fs::readWholeFile(designState.designFolder + code, design) ||
+    if (!fs::readWholeFile(designState.designFolder + code, design) ||
         !fs::readWholeFile(designState.dataFolder + code, data)) {
         common::messageBox("门窗" + code + "复制失败:找不到它的文件!", kWarning, kDrawingTitle);
         return;

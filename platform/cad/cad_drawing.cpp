@@ -6,7 +6,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <memory>
 
 #include "common/fs.h"
@@ -137,20 +136,9 @@ std::string drawingBytes(const CadDrawing& drawing) {
     // writes into memory here, so no disk can cut it short, and the whole text ends with EOF.
     const int fd = ::memfd_create("lumvex-dxf", MFD_CLOEXEC);
     if (fd < 0) return {};
+    const std::string memory = "/proc/self/fd/" + std::to_string(fd);
     std::string bytes;
-    if (writeDxf("/proc/self/fd/" + std::to_string(fd), drawing)) {
-        char block[1 << 16];
-        for (off_t at = 0;;) {
-            const ssize_t n = ::pread(fd, block, sizeof block, at);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                if (n < 0) bytes.clear();
-                break;
-            }
-            bytes.append(block, static_cast<size_t>(n));
-            at += n;
-        }
-    }
+    if (writeDxf(memory, drawing)) common::fs::readWholeFile(memory, bytes);  // empty when unread
     ::close(fd);
     const std::string end = "\nEOF\n";
     if (bytes.size() < end.size() || bytes.compare(bytes.size() - end.size(), end.size(), end) != 0)

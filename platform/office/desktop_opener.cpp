@@ -64,8 +64,7 @@ bool openWithDesktop(const std::string& osPath) {
     });
     QTimer::singleShot(kStartWaitMs, &loop, &QEventLoop::quit);
     process->start();
-    if (process->state() != QProcess::NotRunning || !failedToStart)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!failedToStart) loop.exec(QEventLoop::ExcludeUserInputEvents);
 
     if (failedToStart) {
         delete process;

@@ -27,7 +27,7 @@
 #include "lumvex/app/main_window.h"
 #include "lumvex/app/project_picker.h"
 #include "lumvex/app/start_up.h"
-#include "lumvex/editor/design_file.h"
+#include "lumvex/app/tests/design_pair.h"
 #include "platform/office/office.h"
 #include "platform/qt_text.h"
 #include "platform/testing/qt_test_app.h"
@@ -116,14 +116,7 @@ TEST(CloseDuringExport, ProgramSide) {
     for (int i = 1; i <= 8; ++i) {
         const common::LoadedDesign design =
             tavrin::testing::makeDesign("C" + std::to_string(i), 3, 1, 2, 1260.9 + i, 1450, i);
-        ASSERT_TRUE(
-            fs::writeWholeFile(data + "/A/外窗/DATA/" + design.code, common::writeMaterialDataFile(design)));
-        DesignFileHeader header;
-        header.code = design.code;
-        header.width = design.width;
-        header.height = design.height;
-        header.quantity = design.quantity;
-        ASSERT_TRUE(fs::writeWholeFile(data + "/A/外窗/" + design.code, writeDesignFile(header, {}, {})));
+        ASSERT_TRUE(lumvex::testing::writeDesignPair(data + "/A/外窗", design));
     }
 
     CloserDuringExport closer;

@@ -21,7 +21,7 @@
 #include "common/ini.h"
 #include "common/material_data_file.h"
 #include "lumvex/app/main_window.h"
-#include "lumvex/editor/design_file.h"
+#include "lumvex/app/tests/design_pair.h"
 #include "lumvex/model/design_state.h"
 #include "platform/office/office.h"
 #include "platform/qt_text.h"
@@ -142,15 +142,8 @@ TEST_F(DesktopHandOverTest, WhatTheDesktopCannotShowIsSaidAndTheMainWindowStays)
     ASSERT_TRUE(fs::copyFile(shipped + "/szwj.ini", run + "/szwj.ini"));
     ASSERT_TRUE(common::iniWrite(run + "/szwj.ini", "mlsz", "data", data));
     ASSERT_TRUE(common::iniWrite(run + "/szwj.ini", "mlsz", "bgml", reports));
-    DesignFileHeader header;
-    header.code = "C1";
-    header.width = 1260.9;
-    header.height = 1450;
-    header.quantity = 2;
-    ASSERT_TRUE(fs::writeWholeFile(data + "/A/外窗/C1", writeDesignFile(header, {}, {})));
-    ASSERT_TRUE(fs::writeWholeFile(
-        data + "/A/外窗/DATA/C1",
-        common::writeMaterialDataFile(tavrin::testing::makeDesign("C1", 3, 1, 2, 1260.9, 1450, 2))));
+    ASSERT_TRUE(lumvex::testing::writeDesignPair(
+        data + "/A/外窗", tavrin::testing::makeDesign("C1", 3, 1, 2, 1260.9, 1450, 2)));
 
     MainWindow window(run);
     window.loadProjects({{"A", {"外窗"}}}, nullptr);

@@ -16,7 +16,7 @@
 #include "common/ini.h"
 #include "common/material_data_file.h"
 #include "lumvex/app/main_window.h"
-#include "lumvex/editor/design_file.h"
+#include "lumvex/app/tests/design_pair.h"
 #include "lumvex/model/design_state.h"
 #include "platform/qt_text.h"
 #include "platform/testing/qt_test_app.h"
@@ -45,21 +45,14 @@ class MainWindowOutputsTest : public ::testing::Test {
                                                             {"yhsz", "ylc", "6000"},
                                                             {"yhsz", "jf", "4.5"}}));
         setenv("STANDIN_LOG", log.c_str(), 1);
+        ASSERT_TRUE(fs::createFolderPath(data + "/A/外窗/DATA/"));
         for (const char* code : {"C1", "C2"}) {
-            DesignFileHeader h;
-            h.code = code;
-            h.width = 1260.9;
-            h.height = 1450;
-            h.quantity = 2;
-            ASSERT_TRUE(fs::createFolderPath(data + "/A/外窗/DATA/"));
-            ASSERT_TRUE(fs::writeWholeFile(data + "/A/外窗/" + code, writeDesignFile(h, {}, {})));
-            common::LoadedDesign material;
-            material.code = code;
-            material.width = h.width;
-            material.height = h.height;
-            material.quantity = h.quantity;
-            ASSERT_TRUE(
-                fs::writeWholeFile(data + "/A/外窗/DATA/" + code, common::writeMaterialDataFile(material)));
+            common::LoadedDesign design;
+            design.code = code;
+            design.width = 1260.9;
+            design.height = 1450;
+            design.quantity = 2;
+            ASSERT_TRUE(lumvex::testing::writeDesignPair(data + "/A/外窗", design));
         }
     }
     void TearDown() override {
