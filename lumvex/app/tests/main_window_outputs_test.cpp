@@ -6,7 +6,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <cstdlib>
 #include <sstream>
@@ -17,6 +19,7 @@
 #include "common/material_data_file.h"
 #include "lumvex/app/main_window.h"
 #include "lumvex/app/tests/design_pair.h"
+#include "lumvex/editor/editor_window.h"
 #include "lumvex/model/design_state.h"
 #include "platform/qt_text.h"
 #include "platform/testing/qt_test_app.h"
@@ -162,6 +165,41 @@ TEST_F(MainWindowOutputsTest, MenusAndPopupCallTheLibraries) {
     trigger(window, "预览当前图形型材信息");
     EXPECT_TRUE(previewShown);
     EXPECT_TRUE(calls().empty());
+}
+
+// With a damaged material database the drawing's materials are calculated neither by toolbar 1's
+// 材料预览 nor by the menu's preview: the file is named and no preview opens.
+TEST_F(MainWindowOutputsTest, PreviewsOfTheDrawingNameADamagedMaterialDatabase) {
+    const std::string shipped = std::string(std::getenv("LUMVEX_RUN_DIR")) + "/MCData";
+    ASSERT_TRUE(fs::copyFolder(shipped, run + "/MCData"));
+    std::string bytes;
+    ASSERT_TRUE(fs::readWholeFile(run + "/MCData/MLData.edb", bytes));
+    ASSERT_TRUE(fs::writeWholeFile(run + "/MCData/MLData.edb", bytes.substr(0, 1000)));
+    MainWindow window(run);
+    window.loadProjects({{"A", {"外窗"}}}, nullptr);
+    window.tree().setCurrentItem(window.tree().topLevelItem(0)->child(0));
+    window.show();
+    window.tabs().setCurrentIndex(1);
+    int previewsShown = 0;
+    auto closePreview = [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            ++previewsShown;
+            modal->close();
+        }
+    };
+    QToolBar* toolBar = window.editorControls().drawingToolBar();
+    QAction* preview = findAction(toolBar->actions(), "材料预览");
+    ASSERT_NE(preview, nullptr);
+    QTimer::singleShot(0, closePreview);
+    QTest::mouseClick(toolBar->widgetForAction(preview), Qt::LeftButton);
+    QTimer::singleShot(0, closePreview);
+    trigger(window, "预览当前图形型材信息");
+    QApplication::processEvents();
+    EXPECT_EQ(previewsShown, 0);
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    for (const auto& box : dialogs.boxes)
+        EXPECT_EQ(box.text, "以下材料数据文件已损坏,无法读取:\r\n" + run +
+                                "/MCData/MLData.edb\r\n材料计算需要这些文件,请用备份的文件替换!");
 }
 
 TEST_F(MainWindowOutputsTest, CadExportOfAnEmptyDrawingIsRefused) {
