@@ -8,6 +8,12 @@
 namespace lumvex::testing_support {
 namespace {
 
+// Where a click opens the dimension box: the middle of its text.
+CanvasPoint overText(const DimensionBox& box) {
+    return {(box.textBox.corner1.x + box.textBox.corner4.x) / 2,
+            (box.textBox.corner1.y + box.textBox.corner4.y) / 2};
+}
+
 using CanvasClickTest = EditorTest;
 
 TEST_F(CanvasClickTest, ClicksSelectClearOrKeepTheSelection) {
@@ -105,8 +111,7 @@ TEST_F(CanvasClickTest, DimensionEditIsOneStepAndIsFollowedByThePlacement) {
     editor.drawDesign();
     ASSERT_FALSE(editor.dimensionBoxes.empty());
     const DimensionBox box = editor.dimensionBoxes.front();
-    const CanvasPoint over{(box.textBox.corner1.x + box.textBox.corner4.x) / 2,
-                           (box.textBox.corner1.y + box.textBox.corner4.y) / 2};
+    const CanvasPoint over = overText(box);
     const std::vector<DesignElement> before = designState.designElements;
     const size_t steps = designState.undoSteps.size();
     putOnRedoSide();
@@ -149,8 +154,7 @@ TEST_F(CanvasClickTest, DimensionEditRefusesWhatIsNoLengthOfTheRange) {
     editor.drawDesign();
     ASSERT_FALSE(editor.dimensionBoxes.empty());
     const DimensionBox box = editor.dimensionBoxes.front();
-    const CanvasPoint over{(box.textBox.corner1.x + box.textBox.corner4.x) / 2,
-                           (box.textBox.corner1.y + box.textBox.corner4.y) / 2};
+    const CanvasPoint over = overText(box);
     const std::vector<DesignElement> before = designState.designElements;
     const size_t steps = designState.undoSteps.size();
     for (const char* typed : {"", "abc", "0", "-5", "1e2", "1 2", "99999999", "100000.1", "12..5"}) {
@@ -184,8 +188,7 @@ TEST_F(CanvasClickTest, DimensionEditKeepsTheWholeDesignWithinTheRange) {
     ASSERT_GE(editor.horizontalChain.size(), 3u);  // two parts
     const DimensionBox box = editor.dimensionBoxes.front();
     ASSERT_EQ(box.chain, 1);
-    const CanvasPoint over{(box.textBox.corner1.x + box.textBox.corner4.x) / 2,
-                           (box.textBox.corner1.y + box.textBox.corner4.y) / 2};
+    const CanvasPoint over = overText(box);
     const std::vector<DesignElement> before = designState.designElements;
     dialogs.inputAnswers.push_back(std::string("99500"));
     moveAndClick(over);
