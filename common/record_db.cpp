@@ -17,6 +17,7 @@
 
 #include "common/dialogs.h"
 #include "common/fs.h"
+#include "common/record_db_layouts.h"
 #include "common/texts.h"
 
 namespace common {
@@ -381,10 +382,14 @@ bool storeSnapshot(sqlite3* db, const Snapshot& data) {
     return true;
 }
 
-// Opens an existing database file read-write (never creating it).
-sqlite3* openConnection(const std::string& osPath) {
+std::function<bool(const std::string&)> writeFault;
+
+// Opens an existing database file read-write (never creating it); read-only where a test makes its
+// disk refuse writes, as SQLite itself falls back to on a read-only mount.
+sqlite3* openConnection(const std::string& path, const std::string& osPath) {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(osPath.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    const int mode = writeFault && writeFault(path) ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    if (sqlite3_open_v2(osPath.c_str(), &db, mode, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         return nullptr;
     }
@@ -392,17 +397,36 @@ sqlite3* openConnection(const std::string& osPath) {
     return db;
 }
 
+// The declared fields are the layout the file stands for, names and types, field by field.
+bool hasItsLayout(const Snapshot& data, const std::string& path) {
+    const std::optional<std::vector<FieldDeclaration>> layout = databaseLayoutFor(path);
+    if (!layout) return true;
+    if (layout->size() != data.fields.size()) return false;
+    for (size_t i = 0; i < layout->size(); ++i)
+        if ((*layout)[i].name != data.fields[i].name || (*layout)[i].type != data.fields[i].type)
+            return false;
+    return true;
+}
+
 // Reads a whole database file, checked, and remembers it; nothing when it cannot be read or is
-// damaged. The checks run inside the read transaction, after SQLite has rolled back what an
-// interrupted write left.
-std::shared_ptr<const Snapshot> loadFile(const std::string& osPath) {
-    sqlite3* db = openConnection(osPath);
+// damaged, with the reason in `state`. The checks run inside the read transaction, after SQLite has
+// rolled back what an interrupted write left.
+std::shared_ptr<const Snapshot> loadFile(const std::string& path, const std::string& osPath,
+                                         DatabaseFileState* state = nullptr) {
+    if (state) *state = DatabaseFileState::Damaged;
+    sqlite3* db = openConnection(path, osPath);
     if (!db) return nullptr;
     auto loaded = std::make_shared<Snapshot>();
-    bool ok = exec(db, "BEGIN") && loadSnapshot(db, *loaded) && fileIsWhole(db, osPath);
+    bool ok = exec(db, "BEGIN") && loadSnapshot(db, *loaded);
+    // The journal of an interrupted write could not be taken back because nothing may be written
+    // there: the file is whole, its folder is not writable.
+    if (!ok && state && (sqlite3_extended_errcode(db) & 0xff) == SQLITE_READONLY)
+        *state = DatabaseFileState::FolderNotWritable;
+    ok = ok && fileIsWhole(db, osPath) && hasItsLayout(*loaded, path);
     exec(db, ok ? "COMMIT" : "ROLLBACK");
     sqlite3_close(db);
     if (!ok) return nullptr;
+    if (state) *state = DatabaseFileState::Whole;
     rememberSnapshot(osPath, loaded);
     return loaded;
 }
@@ -438,17 +462,13 @@ struct RecordDatabase::OpenFile {
     bool store();
 };
 
-namespace {
-std::function<bool(const std::string&)> writeFault;
-}
-
 void setDatabaseWriteFault(std::function<bool(const std::string& path)> fails) {
     writeFault = std::move(fails);
 }
 
 bool RecordDatabase::OpenFile::store() {
     if (writeFault && writeFault(path)) return false;  // as a read-only or full disk refuses it
-    sqlite3* db = openConnection(osPath);
+    sqlite3* db = openConnection(path, osPath);
     if (!db) return false;
     bool ok = exec(db, "BEGIN IMMEDIATE") && storeSnapshot(db, *own);
     ok = ok && exec(db, "COMMIT");
@@ -475,7 +495,7 @@ bool RecordDatabase::openDatabase(const std::string& path) {
     std::optional<FileStamp> stamp = stampOf(osPath);
     if (!stamp) return false;
     std::shared_ptr<const Snapshot> snapshot = cachedSnapshot(osPath, *stamp);
-    if (!snapshot) snapshot = loadFile(osPath);
+    if (!snapshot) snapshot = loadFile(path, osPath);
     if (!snapshot) return false;
     auto* file = new OpenFile;
     file->path = path;
@@ -634,21 +654,46 @@ DatabaseFileState checkDatabaseFile(const std::string& path) {
     std::string osPath = fs::toOsPath(path).string();
     std::optional<FileStamp> stamp = stampOf(osPath);
     if (!stamp) return DatabaseFileState::Missing;
-    if (cachedSnapshot(osPath, *stamp) || loadFile(osPath)) return DatabaseFileState::Whole;
-    return DatabaseFileState::Damaged;
+    if (cachedSnapshot(osPath, *stamp)) return DatabaseFileState::Whole;
+    DatabaseFileState state;
+    loadFile(path, osPath, &state);
+    return state;
 }
 
-std::vector<std::string> damagedDatabaseFiles(const std::vector<std::string>& paths) {
-    std::vector<std::string> damaged;
-    for (const std::string& path : paths)
-        if (checkDatabaseFile(path) == DatabaseFileState::Damaged) damaged.push_back(path);
-    return damaged;
+std::vector<UnusableDatabaseFile> unusableDatabaseFiles(const std::vector<std::string>& paths) {
+    std::vector<UnusableDatabaseFile> unusable;
+    for (const std::string& path : paths) {
+        const DatabaseFileState state = checkDatabaseFile(path);
+        if (state == DatabaseFileState::Damaged || state == DatabaseFileState::FolderNotWritable)
+            unusable.push_back({path, state});
+    }
+    return unusable;
 }
 
-std::string damagedDatabasesText(const std::vector<std::string>& damaged) {
-    std::string text = "以下材料数据文件已损坏,无法读取:";
-    for (const std::string& path : damaged) text += "\r\n" + path;
+std::string unusableDatabasesText(const std::vector<UnusableDatabaseFile>& files,
+                                  const std::string& damagedAdvice) {
+    std::string damaged, notWritable;
+    for (const UnusableDatabaseFile& f : files)
+        (f.state == DatabaseFileState::FolderNotWritable ? notWritable : damaged) += "\r\n" + f.path;
+    std::string text;
+    if (!damaged.empty()) text = "以下材料数据文件已损坏,无法读取:" + damaged + damagedAdvice;
+    if (!notWritable.empty()) {
+        if (!text.empty()) text += "\r\n";
+        text += "以下材料数据文件所在的文件夹不能写入,上次中断的修改无法撤回,暂时无法读取(文件没有损坏):" +
+                notWritable + "\r\n请使该文件夹可以写入后再试!";
+    }
     return text;
+}
+
+std::optional<std::vector<FieldDeclaration>> databaseLayoutFor(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name == "MLData.edb") return profileSystemFields();
+    if (name == "MDB.edb") return materialRecordFields();
+    if (name == "BLMDB.edb") return glassTypeFields();
+    if (name == "PJMDB.edb") return accessoryScriptFields();
+    if (name == "TPMDB.edb") return partPictureFields();
+    return std::nullopt;
 }
 
 RecordDatabase& recordDatabase() {

@@ -130,19 +130,36 @@ class RecordDatabase {
     mutable std::set<std::string> reported_;
 };
 
-// A database file as it is on disk: whole, missing, or there but damaged (it cannot be read as a
-// database, its length is not the pages its header counts, its records are not numbered 1, 2, 3 ...,
-// or SQLite's own quick check finds a fault). A damaged file opens as "no database" like a missing
-// one; this tells the two apart so that the user can be told.
-enum class DatabaseFileState { Whole, Missing, Damaged };
+// A database file as it is on disk: whole, missing, or there but unusable. A damaged file cannot be
+// read as a database, its length is not the pages its header counts, its records are not numbered
+// 1, 2, 3 ..., SQLite's own quick check finds a fault, or its declared fields are not the layout of
+// the file it stands for (a backup of MLData.edb restored as MDB.edb: see databaseLayoutFor). A file
+// whose folder cannot be written is whole, but an interrupted write left a journal beside it that
+// only a writable folder lets SQLite take back (a read-only disk), so it cannot be read until the
+// folder can be written; it is kept as it is. An unusable file opens as "no database" like a missing
+// one; this tells them apart so that the user can be told.
+enum class DatabaseFileState { Whole, Missing, Damaged, FolderNotWritable };
 DatabaseFileState checkDatabaseFile(const std::string& path);
-// The damaged ones among the files, in the order given.
-std::vector<std::string> damagedDatabaseFiles(const std::vector<std::string>& paths);
-// The message that names damaged database files, one a line.
-std::string damagedDatabasesText(const std::vector<std::string>& damaged);
+struct UnusableDatabaseFile {
+    std::string path;
+    DatabaseFileState state;  // Damaged or FolderNotWritable
+    bool operator==(const UnusableDatabaseFile&) const = default;
+};
+// The unusable ones among the files, in the order given.
+std::vector<UnusableDatabaseFile> unusableDatabaseFiles(const std::vector<std::string>& paths);
+// The message that names unusable database files, one a line: the damaged ones, followed by
+// `damagedAdvice` when there are any, then those whose folder cannot be written.
+std::string unusableDatabasesText(const std::vector<UnusableDatabaseFile>& files,
+                                  const std::string& damagedAdvice = {});
 
-// A fault point for tests: while it returns true for a file's path, storing changes to that file
-// fails before anything is written, the way a read-only or full disk makes it fail.
+// The declared fields a database file must have, by its name: each of the five material database
+// files (MLData.edb, MDB.edb, BLMDB.edb, PJMDB.edb, TPMDB.edb) its own layout; nothing for any other
+// name, whose fields are whatever it declares.
+std::optional<std::vector<FieldDeclaration>> databaseLayoutFor(const std::string& path);
+
+// A fault point for tests: while it returns true for a file's path, its disk refuses writes the way a
+// read-only disk does: storing changes to that file fails before anything is written, and SQLite
+// opens the file read-only, as it does on a read-only mount.
 void setDatabaseWriteFault(std::function<bool(const std::string& path)> fails);
 
 // The record database of this deliverable (one current database per deliverable).

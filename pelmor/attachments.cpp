@@ -47,8 +47,11 @@ bool reattachProfile(const std::string& path, const ShownMaterial& parentShown, 
     std::optional<int32_t> parent = findShownMaterial(db, parentShown);
     if (!child || !parent) {
         db.closeAllDatabases();
-        common::messageBox("依附型材或主型材已不存在或已被修改,依附关系没有保存!", common::kIconWarning,
-                           kInfoTitle);
+        std::string gone;
+        if (!child) gone = "依附型材<" + shownLabel(attached) + ">";
+        if (!parent)
+            gone += std::string(gone.empty() ? "" : "和") + "主型材<" + shownLabel(parentShown) + ">";
+        common::messageBox(gone + "已不存在或已被修改,依附关系没有保存!", common::kIconWarning, kInfoTitle);
         return false;
     }
     db.goToRecord(*child);
@@ -62,17 +65,17 @@ bool reattachProfile(const std::string& path, const ShownMaterial& parentShown, 
     return closeAfterWrite(path);
 }
 
-bool detachProfile(const std::string& path, int32_t recordNumber) {
+bool detachProfile(const std::string& path, const ShownMaterial& attached) {
     common::RecordDatabase& db = common::recordDatabase();
     if (!openForWrite(path)) return false;
-    if (recordNumber < 1 || recordNumber > db.recordCount()) {
+    std::optional<int32_t> record = findShownMaterial(db, attached);
+    if (record) db.goToRecord(*record);
+    if (!record || db.readText(field::kApplicationPart) != kAttachedPart) {
         db.closeAllDatabases();
-        return true;
-    }
-    db.goToRecord(recordNumber);
-    if (db.readText(field::kApplicationPart) != kAttachedPart) {
-        db.closeAllDatabases();
-        return true;
+        common::messageBox(record ? "材料<" + shownLabel(attached) + ">不是依附型材,没有解除依附!"
+                                  : "依附型材<" + shownLabel(attached) + ">已不存在或已被修改,没有解除依附!",
+                           common::kIconWarning, kInfoTitle);
+        return false;
     }
     int64_t id = materialIdOf(db);
     db.writeField(field::kAttachmentIds, std::string());
@@ -166,8 +169,8 @@ void AttachmentDialog::confirmAttachment() {
         return;
     }
     int64_t parentId = item->data(0, kMaterialIdRole).toLongLong();
-    const ShownMaterial parentShown{parentId, platform::fromQString(item->text(0)),
-                                    platform::fromQString(item->text(1))};
+    const ShownMaterial parentShown = shownMaterialOf(item).value_or(
+        ShownMaterial{parentId, platform::fromQString(item->text(0)), platform::fromQString(item->text(1))});
     bool follow = follow_->isChecked();
     // Both boxes are read as typed, or refused naming the box; an empty custom length is none.
     auto refuse = [](QLineEdit* box, const std::string& why) {
@@ -188,7 +191,8 @@ void AttachmentDialog::confirmAttachment() {
     if (request_.mode == 1) {
         if (request_.attachedMaterialId)
             reattachProfile(path_, parentShown,
-                            {*request_.attachedMaterialId, request_.attachedName, request_.attachedCode},
+                            {*request_.attachedMaterialId, request_.attachedName, request_.attachedCode,
+                             std::pair(request_.category, request_.system), request_.attachedRecord},
                             follow, custom, multiplier);
     } else {
         // The record as it is numbered now, found by the main profile's ID.
@@ -197,7 +201,9 @@ void AttachmentDialog::confirmAttachment() {
             db.openDatabase(path_) ? findShownMaterial(db, parentShown) : std::nullopt;
         db.closeAllDatabases();
         if (!parent) {
-            common::messageBox("要依附的主型材已不存在,请重新选择!", common::kIconWarning, kInfoTitle);
+            common::messageBox(
+                "要依附的主型材<" + shownLabel(parentShown) + ">已不存在或已被修改,请重新选择!",
+                common::kIconWarning, kInfoTitle);
             listParentCandidates();
             return;
         }
@@ -217,6 +223,7 @@ AttachmentDialog* openReattach(QWidget* editor, const std::string& path, const s
         request.attachedMaterialId = materialIdOf(db);
         request.attachedName = db.readText(field::kMaterialName);
         request.attachedCode = db.readText(field::kMaterialCode);
+        request.attachedRecord = recordNumber;
     }
     db.closeAllDatabases();
     if (!request.attachedMaterialId) return nullptr;

@@ -33,12 +33,13 @@ struct AttachmentRequest {
     int mode = 0;
     std::optional<int64_t> attachedMaterialId;
     std::string attachedName{}, attachedCode{};  // the attached profile as the user saw it
+    int32_t attachedRecord = 0;                  // and its record then
 };
 
 // Writes the link values into the attached profile and appends its ID to the list of the main profile
 // when missing. Both are found by their IDs and must still have the name and code the user saw, so a
 // purge or a freed ID taken by a new material while the dialog was open changes nothing else. False
-// with a message when either no longer exists or the file cannot be stored.
+// with a message naming the one that no longer exists, or when the file cannot be stored.
 bool reattachProfile(const std::string& path, const ShownMaterial& parent, const ShownMaterial& attached,
                      bool follow, double customLength, int32_t multiplier);
 
@@ -47,10 +48,10 @@ bool reattachProfile(const std::string& path, const ShownMaterial& parent, const
 // The current record changes.
 void removeFromAttachmentLists(common::RecordDatabase& db, int64_t id);
 
-// Detaches the attached profile at `recordNumber` from every main profile: its own link is emptied
-// and its ID leaves every main profile's list; nothing for another material. False when the file
-// cannot be opened or stored (the user is told).
-bool detachProfile(const std::string& path, int32_t recordNumber);
+// Detaches the attached profile shown from every main profile: its own link is emptied and its ID
+// leaves every main profile's list. Refused, naming it, when it is gone or no longer an attached
+// profile. False when refused or when the file cannot be opened or stored (the user is told).
+bool detachProfile(const std::string& path, const ShownMaterial& attached);
 
 // With a row and a system selected, both items are enabled exactly when the row's application part
 // is "依附型材"; otherwise they keep their state.

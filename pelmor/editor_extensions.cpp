@@ -88,6 +88,7 @@ std::pair<std::string, std::optional<std::string>> MaterialEditor::paneSystem() 
 
 bool MaterialEditor::saveGlassTypes() {
     const auto [category, system] = paneSystem();
+    if (system && !checkSystemForWrite(paths_.systemsFile(), category, *system, "玻璃数据")) return false;
     if (!pelmor::saveGlassTypes(glassGrid_->grid(), paths_.glassTypesFile(), category, system)) return false;
     loadedGlass_ = glassTexts();
     return true;
@@ -95,6 +96,7 @@ bool MaterialEditor::saveGlassTypes() {
 
 bool MaterialEditor::saveAccessoryScript() {
     const auto [category, system] = paneSystem();
+    if (system && !checkSystemForWrite(paths_.systemsFile(), category, *system, "配件脚本")) return false;
     if (!scriptEditor_->saveAccessoryScript(paths_.scriptsFile(), category, system)) return false;
     loadedScript_ = scriptEditor_->scriptText();
     return true;
@@ -127,8 +129,12 @@ void MaterialEditor::connectExtraMenus() {
     });
     connect(detachAction_, &QAction::triggered, this, [this] {
         for (MaterialWindow* window : materialWindows()) window->clearPendingAttachment();
-        if (std::optional<int32_t> record = selectedRowRecord())
-            detachProfile(paths_.materialsFile(), *record);
+        QTreeWidgetItem* row = materialList_->currentItem();
+        if (!row || !row->isSelected()) return;
+        if (std::optional<ShownMaterial> shown = shownMaterialOf(row)) {
+            // Found again when it is written: the refusal names it and the list is read again.
+            if (!detachProfile(paths_.materialsFile(), *shown)) fillMaterialList();
+        }
     });
     connect(relationTableAction_, &QAction::triggered, this, [this] {
         showAttachmentTable(this, paths_.materialsFile(), currentCategory(), selectedSystem(*this));

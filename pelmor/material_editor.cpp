@@ -177,12 +177,12 @@ void MaterialEditor::selectSystemRow(int row) {
 }
 
 void MaterialEditor::openMaterialEditor() {
-    // A damaged file reads as no records at all: the user is told rather than shown empty lists.
-    std::vector<std::string> damaged =
-        common::damagedDatabaseFiles({paths_.systemsFile(), paths_.materialsFile(), paths_.glassTypesFile(),
-                                      paths_.scriptsFile(), paths_.picturesFile()});
+    // An unusable file reads as no records at all: the user is told rather than shown empty lists.
+    const std::vector<common::UnusableDatabaseFile> damaged =
+        common::unusableDatabaseFiles({paths_.systemsFile(), paths_.materialsFile(), paths_.glassTypesFile(),
+                                       paths_.scriptsFile(), paths_.picturesFile()});
     if (!damaged.empty())
-        common::messageBox(common::damagedDatabasesText(damaged) + "\r\n请用备份的文件替换后再编辑!",
+        common::messageBox(common::unusableDatabasesText(damaged, "\r\n请用备份的文件替换后再编辑!"),
                            common::kIconError, "提示消息：");
     {
         QSignalBlocker block(categoryBox_);
@@ -516,6 +516,7 @@ void MaterialEditor::materialWritten(int32_t recordNumber, int64_t materialId, c
     }
     if (!row) row = addMaterialRow(materialList_, columns, recordNumber);
     setMaterialRow(row, columns, recordNumber, materialId);
+    setRowSystem(row, category, system);
 }
 
 }  // namespace pelmor

@@ -19,8 +19,11 @@ using platform::toQString;
 namespace mat = common::material;
 
 namespace {
-// The item data role of a row that holds its material's ID.
+// The item data roles of a row that hold its material's ID and the category and system it was
+// listed under.
 constexpr int kRowMaterialIdRole = Qt::UserRole + 2;
+constexpr int kRowCategoryRole = Qt::UserRole + 3;
+constexpr int kRowSystemRole = Qt::UserRole + 4;
 }  // namespace
 
 std::string sideText(int64_t sideIndex) {
@@ -105,25 +108,49 @@ QTreeWidgetItem* findRowById(QTreeWidget* list, int64_t materialId) {
     return nullptr;
 }
 
-std::optional<int32_t> findShownMaterial(common::RecordDatabase& db, int64_t materialId,
-                                         const std::string& name, const std::string& code) {
-    std::optional<int32_t> record = common::findMaterialById(db, materialId);
-    if (!record) return std::nullopt;
-    db.goToRecord(*record);
-    if (db.readText(mat::kMaterialName) != name || db.readText(mat::kMaterialCode) != code)
-        return std::nullopt;
-    return record;
+std::string shownLabel(const ShownMaterial& m) { return m.name + " " + m.code; }
+
+std::optional<int32_t> findShownMaterial(common::RecordDatabase& db, const ShownMaterial& m) {
+    auto shows = [&](int32_t n) {
+        db.goToRecord(n);
+        const common::FieldValue id = db.readField(mat::kMaterialId);
+        if (!id.isNumber() || id.asDouble() != static_cast<double>(m.id)) return false;
+        if (db.readText(mat::kMaterialName) != m.name || db.readText(mat::kMaterialCode) != m.code)
+            return false;
+        return !m.system || (db.readText(mat::kCategory) == m.system->first &&
+                             db.readText(mat::kSystemName) == m.system->second);
+    };
+    if (m.record >= 1 && m.record <= db.recordCount() && shows(m.record)) return m.record;
+    for (int32_t n = 1; n <= db.recordCount(); ++n)
+        if (shows(n)) return n;
+    return std::nullopt;
+}
+
+std::optional<ShownMaterial> shownMaterialOf(const QTreeWidgetItem* row) {
+    std::optional<int64_t> id = rowMaterialId(row);
+    if (!id) return std::nullopt;
+    ShownMaterial m{*id, platform::fromQString(row->text(0)), platform::fromQString(row->text(1))};
+    const QVariant category = row->data(0, kRowCategoryRole), system = row->data(0, kRowSystemRole);
+    if (category.isValid() && system.isValid())
+        m.system = {category.toByteArray().toStdString(), system.toByteArray().toStdString()};
+    m.record = rowRecordNumber(row);
+    return m;
 }
 
 std::optional<int32_t> findRowMaterial(common::RecordDatabase& db, const QTreeWidgetItem* row) {
-    std::optional<int64_t> id = rowMaterialId(row);
-    if (!id) return std::nullopt;
-    return findShownMaterial(db, *id, platform::fromQString(row->text(0)),
-                             platform::fromQString(row->text(1)));
+    std::optional<ShownMaterial> shown = shownMaterialOf(row);
+    if (!shown) return std::nullopt;
+    return findShownMaterial(db, *shown);
 }
 
 std::string rowLabel(const QTreeWidgetItem* row) {
     return platform::fromQString(row->text(0)) + " " + platform::fromQString(row->text(1));
+}
+
+void setRowSystem(QTreeWidgetItem* item, const std::string& category, const std::string& system) {
+    // The GBK bytes as they are: a text the Qt border cannot convert must still compare exactly.
+    item->setData(0, kRowCategoryRole, QByteArray(category.data(), static_cast<qsizetype>(category.size())));
+    item->setData(0, kRowSystemRole, QByteArray(system.data(), static_cast<qsizetype>(system.size())));
 }
 
 void fillMaterialRows(QTreeWidget* list, const std::string& materialsFile, const std::string& category,
@@ -138,6 +165,7 @@ void fillMaterialRows(QTreeWidget* list, const std::string& materialsFile, const
             if (accept && !accept(db.readText(mat::kApplicationPart))) continue;
             QTreeWidgetItem* row = addMaterialRow(list, materialColumns(db), n, checkable);
             row->setData(0, kRowMaterialIdRole, static_cast<qlonglong>(materialIdOf(db)));
+            setRowSystem(row, category, system);
         }
     }
     db.closeAllDatabases();
@@ -168,6 +196,23 @@ void purgeSystemRecords(common::RecordDatabase& db, const std::string& category,
         if (db.readText(1) == category && db.readText(2) == system) db.deleteRecord();
     }
     db.purgeDeleted();
+}
+
+bool checkSystemForWrite(const std::string& systemsFile, const std::string& category,
+                         const std::string& system, const std::string& what) {
+    if (!openForWrite(systemsFile)) return false;
+    common::RecordDatabase& db = common::recordDatabase();
+    bool exists = false;
+    for (int32_t n = 1; n <= db.recordCount() && !exists; ++n) {
+        db.goToRecord(n);
+        exists = db.readText(common::profile_system::kCategory) == category &&
+                 db.readText(common::profile_system::kSystemName) == system;
+    }
+    db.closeAllDatabases();
+    if (!exists)
+        common::messageBox("型材系统<" + system + ">已不在型材系统数据中," + what + "没有保存!",
+                           common::kIconWarning, "提示消息：");
+    return exists;
 }
 
 bool openForWrite(const std::string& path) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QTreeWidget;
@@ -60,24 +61,35 @@ std::optional<int64_t> rowMaterialId(const QTreeWidgetItem* item);
 QTreeWidgetItem* findRowByRecord(QTreeWidget* list, int32_t recordNumber);
 QTreeWidgetItem* findRowById(QTreeWidget* list, int64_t materialId);
 
-// The record, on the current database, of the material with this ID when it still has the name and
-// code the user was shown; nothing when it is gone or the ID now names another material (a new
-// material takes a freed ID, another copy of the program may have changed the file).
-std::optional<int32_t> findShownMaterial(common::RecordDatabase& db, int64_t materialId,
-                                         const std::string& name, const std::string& code);
-// A material as the user was shown it: its ID with its name and code.
+// A material as the user was shown it: its ID with its name and code, the (category, system) of the
+// list that showed it when that is known, and its record number then.
 struct ShownMaterial {
     int64_t id = 0;
     std::string name;
     std::string code;
+    std::optional<std::pair<std::string, std::string>> system{};
+    int32_t record = 0;
 };
-inline std::optional<int32_t> findShownMaterial(common::RecordDatabase& db, const ShownMaterial& m) {
-    return findShownMaterial(db, m.id, m.name, m.code);
+// "name code", the way the user saw the material.
+std::string shownLabel(const ShownMaterial& m);
+// The record, on the current database, of the material shown: among all records with its ID, the
+// one that still has its name and code (and system), the record it was shown at when that one
+// still does. Nothing when none does: it is gone, or the ID now names another material (a new
+// material takes a freed ID, another copy of the program may have changed the file). IDs repeat in
+// files written under the ID rule, so the first record with the ID need not be the one shown.
+std::optional<int32_t> findShownMaterial(common::RecordDatabase& db, const ShownMaterial& m);
+inline std::optional<int32_t> findShownMaterial(common::RecordDatabase& db, int64_t materialId,
+                                                const std::string& name, const std::string& code) {
+    return findShownMaterial(db, ShownMaterial{materialId, name, code});
 }
-// The same for the material a list row shows.
+// The material a list row of fillMaterialRows shows; nothing for no row.
+std::optional<ShownMaterial> shownMaterialOf(const QTreeWidgetItem* row);
+// The same, found on the current database.
 std::optional<int32_t> findRowMaterial(common::RecordDatabase& db, const QTreeWidgetItem* row);
 // "name code" of a row, the way the user saw the material in the list.
 std::string rowLabel(const QTreeWidgetItem* row);
+// The (category, system) a row's material was listed under.
+void setRowSystem(QTreeWidgetItem* item, const std::string& category, const std::string& system);
 
 // Clears the list and adds, in file order, every material of the category and system for which
 // `accept` (given the application part) holds, each row with its record number and material ID;
@@ -94,6 +106,13 @@ std::vector<int64_t> idListItems(const std::string& list);
 // Flags every record of the current database whose fields 1 and 2 hold (category, system) and
 // purges them: the first step of replacing a system's glass types or accessory script.
 void purgeSystemRecords(common::RecordDatabase& db, const std::string& category, const std::string& system);
+
+// Before a write into a system: whether the profile system (category, system) is still in the
+// systems file. Materials, glass types or a script written under a system that another copy of the
+// program deleted would be lost to the user and come back with any later system of that name. When
+// it is gone the user is told, naming the system and `what` was not saved; opens and closes the file.
+bool checkSystemForWrite(const std::string& systemsFile, const std::string& category,
+                         const std::string& system, const std::string& what);
 
 // Opens a file for a write; when it cannot be opened the user is told, naming the file.
 bool openForWrite(const std::string& path);

@@ -146,6 +146,7 @@ void MaterialPicker::copyMaterialsToSystem() {
     std::string system = editor_->currentSystem();
     std::string category = editor_->currentCategory();
     std::string path = editor_->paths().materialsFile();
+    if (!checkSystemForWrite(editor_->paths().systemsFile(), category, system, "引用的材料")) return;
     common::RecordDatabase& db = common::recordDatabase();
     if (!openForWrite(path)) return;
     std::string missing;

@@ -29,7 +29,7 @@ MaterialToEdit takeMaterialToEdit();
 
 // The main profile chosen for an attached profile with its link values (fields 12 to 14).
 struct PendingAttachment {
-    int32_t mainRecord = 0;      // record number in MDB.edb when chosen (informative only)
+    int32_t mainRecord = 0;      // record number in MDB.edb when chosen (preferred among alike records)
     int64_t mainMaterialId = 0;  // the main profile, found again by this ID when written
     bool followsParentLength = false;
     double customLength = 0;

@@ -38,6 +38,7 @@ constexpr double kLargestMeasure = 100000;
 
 MaterialWindow::MaterialWindow(MaterialEditor* editor) : QDialog(editor), editor_(editor) {
     materialsFile_ = editor->paths().materialsFile();
+    systemsFile_ = editor->paths().systemsFile();
     partsIni_ = editor->paths().partsIni();
     editorCategory_ = editor->currentCategory();
     editorSystem_ = editor->currentSystem();
@@ -146,9 +147,9 @@ void MaterialWindow::onMaterialWindowCreated() {
             db.goToRecord(values.recordNumber);
             int64_t side = static_cast<int64_t>(db.readNumber(mat::kSideIndex));
             if (side >= 0 && side < sideBox_->count()) sideBox_->setCurrentIndex(static_cast<int>(side));
-            targetId_ = materialIdOf(db);
-            targetName_ = values.name;
-            targetCode_ = values.code;
+            target_ = ShownMaterial{materialIdOf(db), values.name, values.code,
+                                    std::pair(db.readText(mat::kCategory), db.readText(mat::kSystemName)),
+                                    values.recordNumber};
             std::vector<int64_t> main = idListItems(db.readText(mat::kAttachmentIds));
             if (values.part == kAttachedPart && !main.empty() && main.front() != 0) {
                 PendingAttachment pending;
@@ -237,30 +238,35 @@ std::optional<double> MaterialWindow::typedNumber(QLineEdit* edit, const char* f
 bool MaterialWindow::writeMaterialRecord(const std::string& name, const std::string& code,
                                          const std::string& part, double sectionA, double sectionB,
                                          double weightPerMetre, const std::string& surface) {
+    // A new material goes into a system that still exists.
+    if (!modification_ && !checkSystemForWrite(systemsFile_, category(), system(), "材料")) return false;
     common::RecordDatabase& db = common::recordDatabase();
     if (!openForWrite(materialsFile_)) return false;
     int32_t record = 0;
     int64_t id = 0;
     if (modification_) {
         // Still the material the window opened with: a freed ID may have gone to a new material.
-        std::optional<int32_t> found =
-            targetId_ ? findShownMaterial(db, *targetId_, targetName_, targetCode_) : std::nullopt;
+        std::optional<int32_t> found = target_ ? findShownMaterial(db, *target_) : std::nullopt;
         if (!found) {
             db.closeAllDatabases();
-            common::messageBox(
-                "要修改的材料<" + targetName_ + " " + targetCode_ + ">已不在材料数据中或已被修改,无法保存!",
-                common::kIconWarning, "提示消息：");
+            common::messageBox("要修改的材料<" + (target_ ? shownLabel(*target_) : std::string(" ")) +
+                                   ">已不在材料数据中或已被修改,无法保存!",
+                               common::kIconWarning, "提示消息：");
             return false;
         }
         record = *found;
-        id = *targetId_;
+        id = target_->id;
     }
     // Only an attached profile takes the link; for any other part a pending main profile is dropped.
     const bool link = pending_ && part == kAttachedPart;
     // The main profile chosen must still be the one shown: a freed ID may have gone to a new material.
     const bool mainShown = link && (!pending_->mainName.empty() || !pending_->mainCode.empty());
-    if (mainShown &&
-        !findShownMaterial(db, pending_->mainMaterialId, pending_->mainName, pending_->mainCode)) {
+    const std::optional<int32_t> shownMain =
+        mainShown
+            ? findShownMaterial(db, ShownMaterial{pending_->mainMaterialId, pending_->mainName,
+                                                  pending_->mainCode, std::nullopt, pending_->mainRecord})
+            : std::nullopt;
+    if (mainShown && !shownMain) {
         db.closeAllDatabases();
         common::messageBox("要依附的主型材<" + pending_->mainName + " " + pending_->mainCode +
                                ">已不存在或已被修改,请重新选择!",
@@ -303,7 +309,9 @@ bool MaterialWindow::writeMaterialRecord(const std::string& name, const std::str
         removeFromAttachmentLists(db, id);
     }
     if (link) {
-        if (std::optional<int32_t> main = common::findMaterialById(db, pending_->mainMaterialId)) {
+        // The main profile chosen: the one found above, among all records with its ID.
+        if (std::optional<int32_t> main =
+                shownMain ? shownMain : common::findMaterialById(db, pending_->mainMaterialId)) {
             db.goToRecord(*main);
             std::string list = db.readText(mat::kAttachmentIds);
             if (!common::idListContains(list, id))

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "pelmor/material_list.h"
 #include "pelmor/material_store.h"
 #include "pelmor/part_picture.h"
 
@@ -43,7 +44,9 @@ class MaterialWindow : public QDialog {
     // A modification when the window opened for a record; the target is found by its material ID
     // when the window writes.
     bool isModification() const { return modification_; }
-    std::optional<int64_t> targetMaterialId() const { return targetId_; }
+    std::optional<int64_t> targetMaterialId() const {
+        return target_ ? std::optional<int64_t>(target_->id) : std::nullopt;
+    }
 
     // The main profile chosen for an attached profile; set by the AttachmentDialog of this window.
     void setPendingAttachment(const PendingAttachment& pending) { pending_ = pending; }
@@ -85,13 +88,13 @@ class MaterialWindow : public QDialog {
 
     QPointer<MaterialEditor> editor_;
     std::string materialsFile_;
+    std::string systemsFile_;
     std::string partsIni_;
     std::string editorCategory_;
     std::string editorSystem_;
 
     bool modification_ = false;
-    std::optional<int64_t> targetId_;
-    std::string targetName_, targetCode_;  // the material as the window opened with it
+    std::optional<ShownMaterial> target_;  // the material as the window opened with it
     std::optional<PendingAttachment> pending_;
 
     QComboBox* categoryBox_ = nullptr;

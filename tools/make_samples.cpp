@@ -5,6 +5,7 @@
 // OUT_DIR receives 门窗数据/示例工程/<category>/<designs> and 工程文件/.
 #include <QGuiApplication>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "lumvex/editor/design_writer.h"
 #include "lumvex/editor/drawing_editor.h"
 #include "platform/qt_canvas.h"
+#include "tools/staging_folder.h"
 
 using namespace lumvex;
 
@@ -143,6 +145,17 @@ int main(int argc, char** argv) {
         DesignWriter writer(canvas, *runDir);
         if (writer.saveDesign(editor.frameKeyCounter, evaluator, project) != 1 || !dialogs.boxes.empty()) {
             std::fprintf(stderr, "make_samples: %s was not saved\n", s.code);
+            return 1;
+        }
+    }
+    // Every save is finished: the staging folders they used hold only their lock files, which a
+    // user's copy of the samples must not carry.
+    std::set<std::string> categories;
+    for (const Sample& s : samples) categories.insert(s.category);
+    for (const std::string& category : categories) {
+        if (!tools::removeIdleStagingFolder(dataRoot + category)) {
+            std::fprintf(stderr, "make_samples: the staging folder of %s holds more than its locks\n",
+                         category.c_str());
             return 1;
         }
     }

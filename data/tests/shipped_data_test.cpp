@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -168,6 +169,22 @@ TEST(ShippedData, EverySystemHasItsMaterialsGlassScriptAndPictures) {
             ASSERT_TRUE(db.findRecord(textsEqual({{1, s.category}, {2, part}})));
             EXPECT_EQ(db.readBytes(part_picture::kPicture).substr(0, 2), "BM");
         }
+    }
+}
+
+// The run directory is copied into every user's home as it is: the writes that made its INI files and
+// the sample project leave no staging folder in it.
+TEST(ShippedData, TheShippedTreeCarriesNoStagingFolder) {
+    const std::filesystem::path run(runDir());
+    int samples = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(run)) {
+        EXPECT_NE(entry.path().filename(), fs::kStagingFolderName) << entry.path();
+        samples += entry.path().parent_path().filename() == "DATA";
+    }
+    EXPECT_TRUE(std::filesystem::is_regular_file(run / "szwj.ini"));
+    // The sample project's data files were looked at (a build of the core alone has none).
+    if (std::filesystem::exists(run / "Lumvex" / "Zdyh")) {
+        EXPECT_GT(samples, 0);
     }
 }
 

@@ -108,8 +108,8 @@ int32_t DesignWriter::saveDesign(int32_t frameKeyCounter, const ExpressionEvalua
         return 0;
     }
     // Lists calculated from a database that could not be read would be short: nothing is saved.
-    if (const std::vector<std::string> damaged = damagedMaterialDatabases(runDirectory_); !damaged.empty()) {
-        warn("保存失败," + common::damagedDatabasesText(damaged));
+    if (const auto damaged = damagedMaterialDatabases(runDirectory_); !damaged.empty()) {
+        warn("保存失败," + common::unusableDatabasesText(damaged));
         return 0;
     }
     MaterialCalculator calculator(runDirectory_);

@@ -4,14 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "common/record_db.h"
+
 namespace lumvex {
 
-// The damaged ones among MLData.edb, MDB.edb, BLMDB.edb and PJMDB.edb of the run directory's MCData:
-// a damaged file reads as no records, and material lists calculated from it would be short.
-std::vector<std::string> damagedMaterialDatabases(const std::string& runDirectory);
+// The unusable ones among MLData.edb, MDB.edb, BLMDB.edb and PJMDB.edb of the run directory's MCData
+// (damaged, of another file's layout, or behind a folder that cannot be written): such a file reads
+// as no records, and material lists calculated from it would be short.
+std::vector<common::UnusableDatabaseFile> damagedMaterialDatabases(const std::string& runDirectory);
 
-// Tells the user which material database files are damaged, naming each; nothing when none is.
-// Returns whether one is.
+// Tells the user which material database files cannot be used, naming each and why; nothing when
+// all can. Returns whether one cannot.
 bool reportDamagedMaterialDatabases(const std::string& runDirectory);
 
 }  // namespace lumvex

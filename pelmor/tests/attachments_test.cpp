@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
+#include <functional>
 
 #include "common/record_db.h"
 #include "common/record_db_layouts.h"
@@ -250,14 +251,63 @@ TEST_F(Attachments, AReattachAfterAPurgeWritesTheRightRecord) {
 }
 
 TEST_F(Attachments, DetachingRemovesTheIdFromEveryListAndTouchesNothingElse) {
-    ASSERT_TRUE(detachProfile(path, 1));
+    ASSERT_TRUE(detachProfile(path, {1, gbk(u8"窗框扣条"), "KT-1", std::pair(category, system), 1}));
     auto after = records();
     EXPECT_EQ(after[0][10].bytes, "");
     EXPECT_EQ(after[1][10].bytes, "11,");
     EXPECT_EQ(after.size(), 6u);
-    // A main profile is not detached.
-    ASSERT_TRUE(detachProfile(path, 2));
-    EXPECT_EQ(records()[1][10].bytes, "11,");
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// Every refusal of re-attaching and detaching names the material it concerns; nothing is written.
+TEST_F(Attachments, RefusedReattachAndDetachNameTheMaterial) {
+    const ShownMaterial kt{1, gbk(u8"窗框扣条"), "KT-1", std::pair(category, system), 1};
+    const ShownMaterial ck{2, gbk(u8"窗框"), "CK-50", std::pair(category, system), 2};
+    const ShownMaterial gone{11, gbk(u8"压线"), "YX-9", std::pair(category, system), 4};  // another code now
+    struct Case {
+        const char* what;
+        std::function<bool()> act;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"a main profile detached", [&] { return detachProfile(path, ck); },
+         gbk(u8"材料<窗框 CK-50>不是依附型材,没有解除依附!")},
+        {"a changed attached profile detached", [&] { return detachProfile(path, gone); },
+         gbk(u8"依附型材<压线 YX-9>已不存在或已被修改,没有解除依附!")},
+        {"a changed attached profile re-attached",
+         [&] { return reattachProfile(path, ck, gone, false, 0, 1); },
+         gbk(u8"依附型材<压线 YX-9>已不存在或已被修改,依附关系没有保存!")},
+        {"to a changed main profile", [&] { return reattachProfile(path, gone, kt, false, 0, 1); },
+         gbk(u8"主型材<压线 YX-9>已不存在或已被修改,依附关系没有保存!")},
+        {"both changed", [&] { return reattachProfile(path, gone, gone, false, 0, 1); },
+         gbk(u8"依附型材<压线 YX-9>和主型材<压线 YX-9>已不存在或已被修改,依附关系没有保存!")},
+    };
+    const auto before = records();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs.boxes.clear();
+        EXPECT_FALSE(c.act());
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].text, c.said);
+        EXPECT_EQ(dialogs.boxes[0].style, common::kIconWarning);
+        EXPECT_EQ(records(), before);
+    }
+
+    // The dialog's choice of a main profile another copy changed meanwhile names it too.
+    dialogs.boxes.clear();
+    std::optional<PendingAttachment> chosen;
+    AttachmentDialog dialog(
+        {category, system, 0, std::nullopt}, path, [&](const PendingAttachment& p) { chosen = p; }, nullptr);
+    selectRow(dialog, 1);  // 中挺 ZT-50
+    common::RecordDatabase& db = common::recordDatabase();
+    ASSERT_TRUE(db.openDatabase(path));
+    db.goToRecord(3);
+    db.writeField(common::material::kMaterialCode, std::string("ZT-60"));
+    ASSERT_TRUE(db.closeAllDatabases());
+    dialog.confirmAttachment();
+    EXPECT_FALSE(chosen);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, gbk(u8"要依附的主型材<中挺 ZT-50>已不存在或已被修改,请重新选择!"));
 }
 
 TEST_F(Attachments, MenusFollowTheSelectedRowsPart) {

@@ -1,12 +1,19 @@
 // Closing the MaterialEditor: only edited panes are written, a write the disk refuses never keeps the
-// user in the window, and a damaged database file is named when the editor opens.
+// user in the window, and a damaged database file, one of another file's layout or one behind a folder
+// that cannot be written is named when the editor opens.
 #include <Qsci/qsciscintilla.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <map>
 
 #include "common/fs.h"
 #include "pelmor/glass_types.h"
+#include "pelmor/material_window.h"
 #include "pelmor/script_editor.h"
 #include "pelmor_fixture.h"
 
@@ -150,6 +157,97 @@ TEST_F(ClosingTest, ADamagedDatabaseIsNamedWhenTheEditorOpensAndNeverWritten) {
         }
         EXPECT_EQ(bytes(c.file), damaged);
     }
+}
+
+// Each database file in the place of each other one (a backup restored under the wrong name): named
+// when the editor opens, and nothing the user does there writes into it.
+TEST_F(ClosingTest, AFileOfAnotherLayoutIsNamedWhenTheEditorOpensAndNeverWritten) {
+    const char* const names[] = {"MLData.edb", "MDB.edb", "BLMDB.edb", "PJMDB.edb", "TPMDB.edb"};
+    std::map<std::string, std::string> shipped;
+    for (const char* name : names) shipped[name] = bytes(name);
+    for (const char* place : names) {
+        for (const char* name : names) {
+            if (std::string(place) == name) continue;
+            SCOPED_TRACE(std::string(name) + " in the place of " + place);
+            TearDown();
+            SetUp();
+            stub.boxes.clear();
+            ASSERT_TRUE(common::fs::writeWholeFile(path(place), shipped[name]));
+            {
+                MaterialEditor editor(folder);
+                editor.show();
+                ASSERT_FALSE(stub.boxes.empty());
+                EXPECT_EQ(stub.boxes[0].text, "以下材料数据文件已损坏,无法读取:\r\n" + path(place) +
+                                                  "\r\n请用备份的文件替换后再编辑!");
+                EXPECT_EQ(stub.boxes[0].style, common::kIconError);
+                // A new system, a new material, the glass types and the script.
+                stub.inputAnswers.push_back(std::string("新系统"));
+                editor.newSystemAction()->trigger();
+                if (editor.hasSystem()) {
+                    editor.newMaterialAction()->trigger();
+                    if (MaterialWindow* window = editor.materialWindows().value(0)) {
+                        typeText(window->nameEdit(), "新料");
+                        typeText(window->codeEdit(), "NEW-1");
+                        typeText(window->sectionAEdit(), "260.9");
+                        QTest::mouseClick(window->confirmButton(), Qt::LeftButton);
+                        window->close();
+                    }
+                    typeGlassName(editor, "夹胶玻璃");
+                    editor.saveGlassAction()->trigger();
+                    clearScript(editor);
+                    editor.saveScriptAction()->trigger();
+                }
+                editor.close();
+            }
+            EXPECT_EQ(bytes(place), shipped[name]);
+        }
+    }
+}
+
+// A copy of the program killed while storing MDB.edb left its journal; on a disk that refuses writes
+// SQLite cannot take it back. The editor says the folder cannot be written, not that the file is
+// damaged, and keeps the file and its journal as they are.
+TEST_F(ClosingTest, AJournalOnADiskThatRefusesWritesIsSaidAsSuch) {
+    const std::string mdb = path("MDB.edb");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        sqlite3* raw = nullptr;
+        if (sqlite3_open(common::fs::toOsPath(mdb).c_str(), &raw) != SQLITE_OK) _exit(1);
+        sqlite3_exec(raw, "PRAGMA cache_size = 2", nullptr, nullptr, nullptr);
+        sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_exec(raw, "UPDATE records SET f2 = 'x'", nullptr, nullptr, nullptr);
+        _exit(0);  // killed before the commit
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::string file = bytes("MDB.edb"), journal = bytes("MDB.edb-journal");
+    ASSERT_FALSE(journal.empty());
+
+    common::setDatabaseWriteFault([](const std::string&) { return true; });
+    {
+        MaterialEditor editor(folder);
+        editor.show();
+        ASSERT_EQ(stub.boxes.size(), 1u);
+        EXPECT_EQ(
+            stub.boxes[0].text,
+            "以下材料数据文件所在的文件夹不能写入,上次中断的修改无法撤回,暂时无法读取(文件没有损坏):\r\n" +
+                mdb + "\r\n请使该文件夹可以写入后再试!");
+        EXPECT_EQ(editor.materialList()->topLevelItemCount(), 0);
+        editor.close();
+    }
+    EXPECT_EQ(bytes("MDB.edb"), file);
+    EXPECT_EQ(bytes("MDB.edb-journal"), journal);
+
+    // Writable again: the killed write is taken back and every material is there as shipped.
+    common::setDatabaseWriteFault(nullptr);
+    stub.boxes.clear();
+    MaterialEditor editor(folder);
+    editor.show();
+    EXPECT_TRUE(stub.boxes.empty());
+    EXPECT_EQ(materials().size(), 164u);
+    EXPECT_EQ(materials().front().name, "窗框");
 }
 
 }  // namespace

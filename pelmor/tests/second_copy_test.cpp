@@ -8,6 +8,7 @@
 
 #include "pelmor/material_picker.h"
 #include "pelmor/material_window.h"
+#include "pelmor/script_editor.h"
 #include "pelmor_fixture.h"
 
 namespace pelmor::testing {
@@ -241,6 +242,157 @@ TEST_F(ReusedIdTest, ModificationWindowRefusesWhenItsIdNowNamesAnotherMaterial) 
     ASSERT_EQ(stub.boxes.size(), 1u);
     EXPECT_NE(stub.boxes[0].text.find("末料 END-1"), std::string::npos);
     EXPECT_FALSE(hasCode(materials(), "END-1"));
+}
+
+// Files written under the ID rule repeat IDs: a material created after a purge takes the number of
+// its record, which an older material may hold. Each row acts on the record it shows, found among
+// all records with its ID by name and code and system, also after the other copy purged the file.
+TEST_F(PelmorTest, MaterialsWithARepeatedIdAreDeletedAndModifiedLikeAnyOther) {
+    // HD50-03 中挺 and HD50-01 窗框 of 恒达50平开窗 hold the IDs 3 and 1.
+    ASSERT_EQ(materialById(materials(), 3)->code, "HD50-03");
+    appendMaterials(
+        {{"恒达50平开窗", "重复料", "DUP-3", "中挺", 60.5, 21, 1.05, "", "平开窗系列", 0, "", false, 0, 0, 3},
+         {"恒达50平开窗", "重复料二", "DUP-3B", "中挺", 260.9, 21, 1.05, "", "平开窗系列", 0, "", false, 0, 0,
+          3},
+         {"铭泰55隔热平开窗", "窗框", "HD50-01", "窗框", 50, 21, 0.95, "", "平开窗系列", 0, "", false, 0, 0,
+          1}});
+    MaterialEditor first(folder);
+    first.show();
+    MaterialEditor second(folder);
+    second.show();
+
+    // Modified: the window opens with the row's values and writes its record only.
+    clickCode(first.materialList(), "DUP-3B");
+    first.modifyMaterialAction()->trigger();
+    ASSERT_EQ(first.materialWindows().size(), 1);
+    MaterialWindow* window = first.materialWindows()[0];
+    EXPECT_EQ(fromQString(window->sectionAEdit()->text()), "260.9");
+    clickCode(second.materialList(), "HD50-05");  // the other copy purges a record before them
+    second.deleteMaterialAction()->trigger();
+    type(window->weightEdit(), "1.25");
+    QTest::mouseClick(window->confirmButton(), Qt::LeftButton);
+    flushDeletes();
+    EXPECT_TRUE(stub.boxes.empty());
+    std::vector<Material> after = materials();
+    int withId3 = 0;
+    for (const Material& m : after) {
+        if (m.id != 3) continue;
+        ++withId3;
+        EXPECT_DOUBLE_EQ(m.weight, m.code == "DUP-3B" ? 1.25 : 1.05) << m.code;
+    }
+    EXPECT_EQ(withId3, 3);
+
+    // Deleted: the row's record goes, the earlier ones with its ID stay.
+    first.fillMaterialList();
+    clickCode(first.materialList(), "DUP-3");
+    first.deleteMaterialAction()->trigger();
+    EXPECT_TRUE(stub.boxes.empty());
+    after = materials();
+    EXPECT_FALSE(hasCode(after, "DUP-3"));
+    EXPECT_TRUE(hasCode(after, "HD50-03"));
+    EXPECT_TRUE(hasCode(after, "DUP-3B"));
+    EXPECT_EQ(rowOfCode(first.materialList(), "DUP-3"), -1);
+
+    // The same ID, name and code in another system: the system tells them apart, also once the
+    // other copy's purge has moved the record.
+    clickSystem(first, "铭泰55隔热平开窗");
+    clickCode(first.materialList(), "HD50-01");
+    clickCode(second.materialList(), "HD50-06");
+    second.deleteMaterialAction()->trigger();
+    const size_t before = materials().size();
+    first.deleteMaterialAction()->trigger();
+    after = materials();
+    ASSERT_EQ(after.size(), before - 1);
+    ASSERT_NE(materialById(after, 1), nullptr);
+    EXPECT_EQ(materialById(after, 1)->system, "恒达50平开窗");
+    for (const Material& m : after) EXPECT_FALSE(m.system == "铭泰55隔热平开窗" && m.code == "HD50-01");
+    EXPECT_TRUE(stub.boxes.empty());
+
+    // A row whose record the other copy changed is still refused, named.
+    clickSystem(first, "恒达50平开窗");
+    clickCode(first.materialList(), "DUP-3B");
+    clickCode(second.materialList(), "DUP-3B");
+    second.modifyMaterialAction()->trigger();
+    MaterialWindow* other = second.materialWindows().value(0);
+    ASSERT_NE(other, nullptr);
+    type(other->codeEdit(), "DUP-3C");
+    QTest::mouseClick(other->confirmButton(), Qt::LeftButton);
+    flushDeletes();
+    ASSERT_TRUE(hasCode(materials(), "DUP-3C"));
+    const size_t count = materials().size();
+    first.deleteMaterialAction()->trigger();
+    EXPECT_EQ(materials().size(), count);
+    ASSERT_EQ(stub.boxes.size(), 1u);
+    EXPECT_EQ(stub.boxes[0].text,
+              "材料<重复料二 DUP-3B>已不在材料数据中或已被修改,操作没有进行!\r\n列表已重新读取,请重新选择。");
+}
+
+// The other copy deletes the system the first shows: a new material, a copy from the picker and the
+// panes saved at closing are refused naming the system, and nothing is written under its name.
+TEST_F(PelmorTest, NothingIsWrittenIntoASystemAnotherCopyDeleted) {
+    MaterialEditor first(folder);
+    first.show();
+    MaterialEditor second(folder);
+    second.show();
+    clickSystem(first, "铭泰55隔热平开窗");
+    clickSystem(second, "铭泰55隔热平开窗");
+    second.deleteSystemAction()->trigger();
+    for (const auto& s : systems()) ASSERT_NE(s[1], "铭泰55隔热平开窗");
+    auto underIt = [this] {
+        int n = 0;
+        for (const Material& m : materials()) n += m.system == "铭泰55隔热平开窗";
+        return n;
+    };
+    ASSERT_EQ(underIt(), 0);
+    const std::string refusal = "型材系统<铭泰55隔热平开窗>已不在型材系统数据中,";
+    const size_t count = materials().size();
+
+    // The new-material window.
+    first.newMaterialAction()->trigger();
+    MaterialWindow* window = first.materialWindows().value(0);
+    ASSERT_NE(window, nullptr);
+    type(window->nameEdit(), "新料");
+    type(window->codeEdit(), "NEW-1");
+    type(window->sectionAEdit(), "260.9");
+    QTest::mouseClick(window->confirmButton(), Qt::LeftButton);
+    ASSERT_EQ(stub.boxes.size(), 1u);
+    EXPECT_EQ(stub.boxes[0].text, refusal + "材料没有保存!");
+    EXPECT_EQ(materials().size(), count);
+    window->close();
+    flushDeletes();
+
+    // The picker's copy mode.
+    stub.boxes.clear();
+    first.copyToSystemAction()->trigger();
+    MaterialPicker* p = picker(first);
+    ASSERT_NE(p, nullptr);
+    QTest::mouseClick(p->selectAllButton(), Qt::LeftButton);
+    QTest::mouseClick(p->confirmButton(), Qt::LeftButton);
+    ASSERT_EQ(stub.boxes.size(), 1u);
+    EXPECT_EQ(stub.boxes[0].text, refusal + "引用的材料没有保存!");
+    EXPECT_EQ(materials().size(), count);
+    p->close();
+    flushDeletes();
+
+    // The edited script at closing: refused, named, and the user may still close.
+    stub.boxes.clear();
+    const auto scripts = texts("PJMDB.edb", {1, 2, 3});
+    first.scriptEditor_->setFocus();
+    QTest::keyClicks(first.scriptEditor_, "X");
+    stub.answers = {common::MessageAnswer::Ok, common::MessageAnswer::Ok};
+    EXPECT_TRUE(first.close());
+    ASSERT_EQ(stub.boxes.size(), 2u);
+    EXPECT_EQ(stub.boxes[0].text, refusal + "配件脚本没有保存!");
+    EXPECT_NE(stub.boxes[1].text.find("配件脚本"), std::string::npos);
+    EXPECT_EQ(texts("PJMDB.edb", {1, 2, 3}), scripts);
+    EXPECT_EQ(underIt(), 0);
+
+    // A system of that name made later starts empty.
+    stub.boxes.clear();
+    stub.inputAnswers.push_back(std::string("铭泰55隔热平开窗"));
+    second.newSystemAction()->trigger();
+    EXPECT_EQ(second.currentSystem(), "铭泰55隔热平开窗");
+    EXPECT_EQ(second.materialList()->topLevelItemCount(), 0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "common/dialog_stub.h"
 #include "common/fs.h"
@@ -131,45 +132,64 @@ TEST_F(MaterialPreviewTest, CommandOpensTavrinsPreviewOrTheModalWindow) {
     std::filesystem::remove(log);
 }
 
-// A damaged material database is named and nothing is calculated from it: the preview of the drawing
-// and its drawing sheet show nothing rather than short lists.
+// A damaged material database, or one of another file's layout, is named and nothing is calculated
+// from it: the preview of the drawing and its drawing sheet show nothing rather than short lists.
 TEST_F(MaterialPreviewTest, NothingIsCalculatedFromADamagedMaterialDatabase) {
     common::DialogStub dialogs;
-    const std::string scratch = common::fs::temporaryFileName();
-    common::fs::deleteFile(scratch);
-    ASSERT_TRUE(common::fs::copyFolder(run + "/MCData", scratch + "/MCData"));
-    ASSERT_TRUE(common::fs::copyFile(run + "/szwj.ini", scratch + "/szwj.ini"));
-    std::string bytes;
-    ASSERT_TRUE(common::fs::readWholeFile(scratch + "/MCData/MLData.edb", bytes));
-    ASSERT_TRUE(common::fs::writeWholeFile(scratch + "/MCData/MLData.edb", bytes.substr(0, 1000)));
     builder.addFrame(kCasementWindowFrame, {100, 100}, {1260.9, 1450});
     designState.header.code = "C7";
-    const std::string said = "以下材料数据文件已损坏,无法读取:\r\n" + scratch +
-                             "/MCData/MLData.edb\r\n材料计算需要这些文件,请用备份的文件替换!";
+    struct Case {
+        const char* what;
+        const char* file;
+        std::function<std::string(const std::string& scratch, const std::string& bytes)> damaged;
+    };
+    const Case cases[] = {
+        {"cut", "MLData.edb", [](const std::string&, const std::string& b) { return b.substr(0, 1000); }},
+        {"MLData.edb restored in its place", "MDB.edb",
+         [](const std::string& scratch, const std::string&) {
+             std::string other;
+             common::fs::readWholeFile(scratch + "/MCData/MLData.edb", other);
+             return other;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs.boxes.clear();
+        const std::string scratch = common::fs::temporaryFileName();
+        common::fs::deleteFile(scratch);
+        ASSERT_TRUE(common::fs::copyFolder(run + "/MCData", scratch + "/MCData"));
+        ASSERT_TRUE(common::fs::copyFile(run + "/szwj.ini", scratch + "/szwj.ini"));
+        const std::string path = scratch + "/MCData/" + c.file;
+        std::string bytes;
+        ASSERT_TRUE(common::fs::readWholeFile(path, bytes));
+        ASSERT_TRUE(common::fs::writeWholeFile(path, c.damaged(scratch, bytes)));
+        const std::string said =
+            "以下材料数据文件已损坏,无法读取:\r\n" + path + "\r\n材料计算需要这些文件,请用备份的文件替换!";
 
-    int modalsShown = 0;
-    QTimer::singleShot(0, [&] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            ++modalsShown;
-            modal->close();
-        }
-    });
-    PreviewRequest request;
-    request.hasCategoryList = true;
-    onPreviewMaterialsSelected(request, scratch, nullptr);
-    QApplication::processEvents();
-    EXPECT_EQ(modalsShown, 0);
-    ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_EQ(dialogs.boxes[0].text, said);
+        int modalsShown = 0;
+        QTimer::singleShot(0, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                ++modalsShown;
+                modal->close();
+            }
+        });
+        PreviewRequest request;
+        request.hasCategoryList = true;
+        onPreviewMaterialsSelected(request, scratch, nullptr);
+        QApplication::processEvents();
+        EXPECT_EQ(modalsShown, 0);
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].text, said);
 
-    dialogs.boxes.clear();
-    profileLines.clear();
-    ExpressionEvaluator evaluator;
-    exportDrawingToReport(scratch, "A", evaluator);
-    ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_EQ(dialogs.boxes[0].text, said);
-    EXPECT_TRUE(profileLines.empty());
-    common::fs::deleteFolder(scratch);
+        dialogs.boxes.clear();
+        profileLines.clear();
+        ExpressionEvaluator evaluator;
+        exportDrawingToReport(scratch, "A", evaluator);
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].text, said);
+        EXPECT_TRUE(profileLines.empty());
+        common::fs::deleteFolder(scratch);
+    }
 }
 
 }  // namespace

@@ -193,4 +193,46 @@ TEST(StartUp, DamagedMaterialDatabasesAreNamedAtStart) {
     fs::deleteFolder(run);
 }
 
+// Each material database file in the place of each other one the calculation reads (a backup
+// restored under the wrong name) is named at start like a damaged one: four starts put every file in
+// every other file's place, one in each place at a time.
+TEST(StartUp, MaterialDatabasesOfAnotherLayoutAreNamedAtStart) {
+    platform::testing::testApplication();
+    const std::string shipped = std::string(std::getenv("LUMVEX_RUN_DIR")) + "/MCData/";
+    const char* const names[] = {"MLData.edb", "MDB.edb", "BLMDB.edb", "PJMDB.edb", "TPMDB.edb"};
+    for (int turn = 0; turn < 4; ++turn) {
+        common::DialogStub dialogs;
+        const std::string run = fs::temporaryFileName();
+        fs::deleteFile(run);
+        ASSERT_TRUE(fs::createFolderPath(run + "/MCData/"));
+        std::string said = "以下材料数据文件已损坏,无法读取:";
+        std::vector<std::pair<std::string, std::string>> placed;  // path, bytes
+        for (int place = 0; place < 4; ++place) {
+            const char* name = names[(place + turn + 1) % 5];
+            std::string bytes;
+            ASSERT_TRUE(fs::readWholeFile(shipped + name, bytes)) << name;
+            const std::string path = run + "/MCData/" + names[place];
+            ASSERT_TRUE(fs::writeWholeFile(path, bytes));
+            placed.emplace_back(path, bytes);
+            said += "\r\n" + path;
+        }
+        startProgram(run);
+        ASSERT_FALSE(dialogs.boxes.empty()) << turn;
+        EXPECT_EQ(dialogs.boxes[0].text, said + "\r\n材料计算需要这些文件,请用备份的文件替换!") << turn;
+        for (const auto& [path, bytes] : placed) {
+            std::string after;
+            ASSERT_TRUE(fs::readWholeFile(path, after));
+            EXPECT_EQ(after, bytes) << path;
+        }
+        QPointer<ProjectPicker> picker = shownWindow<ProjectPicker>();
+        ASSERT_FALSE(picker.isNull());
+        QPointer<MainWindow> mainWindow;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* window = qobject_cast<MainWindow*>(w)) mainWindow = window;
+        delete mainWindow.data();
+        delete picker.data();
+        fs::deleteFolder(run);
+    }
+}
+
 }  // namespace

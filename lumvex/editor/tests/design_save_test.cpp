@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "common/dialog_stub.h"
@@ -389,6 +390,45 @@ TEST_F(DesignSaveTest, ADamagedMaterialDatabaseSavesNothing) {
         EXPECT_EQ(read(dataPath()), data);
         ASSERT_TRUE(common::fs::writeWholeFile(fixture.path(c.file), whole));
         designState.header.quantity = 1;
+    }
+    dialogs.boxes.clear();
+    EXPECT_EQ(save(), 1);
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// Each material database file in the place of each other one the calculation reads (a backup
+// restored under the wrong name): a data file calculated from it would leave out what it cannot find.
+// The save is refused naming the file, and the files of the earlier save stay.
+TEST_F(DesignSaveTest, AMaterialDatabaseOfAnotherLayoutSavesNothing) {
+    MaterialFixture fixture;
+    const char* const names[] = {"MLData.edb", "MDB.edb", "BLMDB.edb", "PJMDB.edb", "TPMDB.edb"};
+    std::map<std::string, std::string> shipped;
+    ASSERT_TRUE(fixture.copyFrom(runDirectory, "szwj.ini"));
+    for (const char* name : names) {
+        ASSERT_TRUE(fixture.copyFrom(runDirectory, std::string("MCData/") + name)) << name;
+        shipped[name] = read(fixture.path(std::string("MCData/") + name));
+    }
+    runDirectory = fixture.runDirectory();
+    tiltTurnWindow();
+    ASSERT_EQ(save(), 1);
+    const std::string design = read(designPath()), data = read(dataPath());
+    for (const char* place : {"MLData.edb", "MDB.edb", "BLMDB.edb", "PJMDB.edb"}) {
+        for (const char* name : names) {
+            if (std::string(place) == name) continue;
+            SCOPED_TRACE(std::string(name) + " in the place of " + place);
+            const std::string path = fixture.path(std::string("MCData/") + place);
+            ASSERT_TRUE(common::fs::writeWholeFile(path, shipped[name]));
+            dialogs.boxes.clear();
+            designState.header.quantity = 2;
+            EXPECT_EQ(save(), 0);
+            ASSERT_EQ(dialogs.boxes.size(), 1u);
+            EXPECT_EQ(dialogs.boxes[0].text, "保存失败,以下材料数据文件已损坏,无法读取:\r\n" + path);
+            EXPECT_EQ(read(designPath()), design);
+            EXPECT_EQ(read(dataPath()), data);
+            EXPECT_EQ(read(path), shipped[name]);
+            ASSERT_TRUE(common::fs::writeWholeFile(path, shipped[place]));
+            designState.header.quantity = 1;
+        }
     }
     dialogs.boxes.clear();
     EXPECT_EQ(save(), 1);

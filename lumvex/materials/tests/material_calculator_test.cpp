@@ -3,10 +3,12 @@
 #include "lumvex/materials/material_calculator.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdlib>
 
 #include "common/dialog_stub.h"
+#include "common/fs.h"
 #include "common/record_db.h"
 #include "common/record_db_layouts.h"
 #include "lumvex/geometry/testing/design_builder.h"
@@ -204,16 +206,19 @@ TEST_F(MaterialCalculatorTest, LookupsWithoutDatabaseFilesFindNothing) {
 }
 
 TEST_F(MaterialCalculatorTest, MistypedFieldShowsTheRunTimeErrorAndGoesOn) {
-    // A material file whose name field holds numbers and whose section A holds text.
-    std::vector<common::FieldDeclaration> fields = common::materialRecordFields();
-    fields[common::material::kMaterialName - 1].type = common::FieldType::Int32;
-    fields[common::material::kSectionA - 1].type = common::FieldType::Text;
+    // A material file of the right layout whose name field holds a number and whose section A holds
+    // text, as another program may have stored them.
     std::string path = fixture.path("MCData/MDB.edb");
-    ASSERT_TRUE(common::createDatabaseFile(path, fields));
+    ASSERT_TRUE(common::createDatabaseFile(path, common::materialRecordFields()));
     common::RecordDatabase& db = common::recordDatabase();
     ASSERT_TRUE(db.openDatabase(path));
-    db.addRecord({"系统", int32_t{7}, "C", "扇压线", "宽", 20.0, 0.5, "白色", "平开窗系列", int32_t{0}});
+    db.addRecord({"系统", "", "C", "扇压线", 0.0, 20.0, 0.5, "白色", "平开窗系列", int32_t{0}});
     ASSERT_TRUE(db.closeAllDatabases());
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(common::fs::toOsPath(path).c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "UPDATE records SET f2 = 7, f5 = 'wide'", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
 
     MaterialCalculator calc(fixture.runDirectory());
     MaterialLine line = calc.lookupMaterial("扇压线", "系统", "平开窗系列");
