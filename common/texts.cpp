@@ -243,6 +243,7 @@ std::string numberFieldRule(const NumberField& field) {
 TypedNumber readTypedNumber(std::string_view typed, const NumberField& field) {
     const TypedNumber refused{std::nullopt, std::string(field.name) + numberFieldRule(field) + "!"};
     std::string text = foldFullWidth(typed);
+    if (field.spacesRemoved) text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
     auto trim = [&text] {
         while (!text.empty() && isSpace(text.back())) text.pop_back();
         size_t start = 0;

@@ -53,8 +53,9 @@ struct NumberField {
     double minimum = 0;
     double maximum = 0;
     bool whole = false;
-    bool aboveMinimum = false;  // the minimum itself is outside the range
-    bool percent = false;       // a "%" may follow the number
+    bool aboveMinimum = false;   // the minimum itself is outside the range
+    bool percent = false;        // a "%" may follow the number
+    bool spacesRemoved = false;  // every space, full-width ones too, goes before the reading ("1 2" is 12)
 };
 // What a typed number reads as: its value, or the reason it is refused.
 struct TypedNumber {
@@ -62,10 +63,10 @@ struct TypedNumber {
     std::string refusal;  // the field's name and its rule, "门窗数量必须是1到99999之间的整数!"
 };
 // The one reader of a number typed by the user, for the check and for the use alike: full-width
-// forms folded, blanks at either end dropped, then the whole text must be an optional sign and
-// decimal digits (with one decimal point unless the field is whole, with "%" after it where the
-// field allows it) in the field's range. An exponent, a blank inside the number, letters or
-// nothing at all are refused, as is a value outside the range.
+// forms folded, every space removed where the field says so, blanks at either end dropped, then the
+// whole text must be an optional sign and decimal digits (with one decimal point unless the field is
+// whole, with "%" after it where the field allows it) in the field's range. An exponent, any other
+// blank inside the number, letters or nothing at all are refused, as is a value outside the range.
 TypedNumber readTypedNumber(std::string_view typed, const NumberField& field);
 // The rule of the field as its messages state it: "必须是1到99999之间的整数".
 std::string numberFieldRule(const NumberField& field);

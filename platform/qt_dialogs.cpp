@@ -2,40 +2,137 @@
 #include "platform/qt_dialogs.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QStyle>
 #include <QTranslator>
+#include <algorithm>
 
 #include "common/fs.h"
+#include "platform/qt_screen.h"
 #include "platform/qt_text.h"
 
 namespace platform {
 
-common::MessageAnswer QtDialogs::messageBox(const std::string& text, int style, const std::string& title) {
-    QMessageBox box;
-    box.setWindowTitle(toQString(title));
-    box.setText(toQString(text));
+namespace {
+
+// A message of more lines than this shows its first line above a scrolling list of the others, so
+// that a list of many files never makes a box taller than the screen; the list shows this many
+// lines at most before it scrolls.
+constexpr qsizetype kPlainMessageLines = 12;
+constexpr int kListedLines = 20;
+
+QMessageBox::Icon messageIcon(int style) {
     switch (style & 0x70) {
         case common::kIconError:
-            box.setIcon(QMessageBox::Critical);
-            break;
+            return QMessageBox::Critical;
         case common::kIconQuestion:
-            box.setIcon(QMessageBox::Question);
-            break;
+            return QMessageBox::Question;
         case common::kIconWarning:
-            box.setIcon(QMessageBox::Warning);
-            break;
+            return QMessageBox::Warning;
         case common::kIconInformation:
-            box.setIcon(QMessageBox::Information);
-            break;
+            return QMessageBox::Information;
         default:
-            box.setIcon(QMessageBox::NoIcon);
-            break;
+            return QMessageBox::NoIcon;
     }
+}
+
+// The lines of a message; a line ends at "\r\n" or "\n".
+QStringList messageLines(const QString& text) {
+    QStringList lines = text.split(u'\n');
+    for (QString& line : lines)
+        if (line.endsWith(u'\r')) line.chop(1);
+    return lines;
+}
+
+// The list of a long message: read-only, each item on its own line, as tall and wide as its lines
+// until the box's place on the screen makes it smaller.
+class MessageList : public QPlainTextEdit {
+  public:
+    explicit MessageList(const QStringList& items) {
+        setReadOnly(true);
+        setLineWrapMode(QPlainTextEdit::NoWrap);
+        setPlainText(items.join(u'\n'));
+        const QFontMetrics metrics(font());
+        int widest = 0;
+        for (const QString& item : items) widest = std::max(widest, metrics.horizontalAdvance(item));
+        const int margins = 2 * frameWidth() + 2 * static_cast<int>(document()->documentMargin());
+        const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        hint_ =
+            QSize(std::clamp(widest + margins + scrollBar + 4, 360, 900),
+                  static_cast<int>(std::min<qsizetype>(items.size(), kListedLines)) * metrics.lineSpacing() +
+                      margins + scrollBar);
+    }
+    QSize sizeHint() const override { return hint_; }
+
+  private:
+    QSize hint_;
+};
+
+// A message listing many items (files, mostly): its first line, the other lines in a scrolling list,
+// the closing question of a box with OK and Cancel below the list, and the buttons; the box is
+// centred on the screen and kept inside it.
+common::MessageAnswer showListMessage(QStringList lines, int style, const QString& title) {
+    const bool okCancel = (style & 0x0F) == common::kOkCancel;
+    QDialog box;
+    box.setWindowTitle(title);
+    auto* layout = new QGridLayout(&box);
+    layout->setHorizontalSpacing(12);
+    const QMessageBox::Icon icon = messageIcon(style);
+    if (icon != QMessageBox::NoIcon) {
+        auto* picture = new QLabel(&box);
+        picture->setPixmap(QMessageBox::standardIcon(icon));
+        layout->addWidget(picture, 0, 0, Qt::AlignTop);
+    }
+    auto* heading = new QLabel(lines.takeFirst(), &box);
+    heading->setObjectName(QStringLiteral("heading"));
+    layout->addWidget(heading, 0, 1);
+    QString question;
+    if (okCancel && lines.size() > 1) question = lines.takeLast();
+    auto* list = new MessageList(lines);
+    list->setParent(&box);
+    list->setObjectName(QStringLiteral("list"));
+    layout->addWidget(list, 1, 1);
+    layout->setRowStretch(1, 1);
+    if (!question.isEmpty()) {
+        auto* closing = new QLabel(question, &box);
+        closing->setObjectName(QStringLiteral("question"));
+        layout->addWidget(closing, 2, 1);
+    }
+    auto* buttons = new QDialogButtonBox(
+        okCancel ? QDialogButtonBox::Ok | QDialogButtonBox::Cancel : QDialogButtonBox::Ok, &box);
+    layout->addWidget(buttons, 3, 0, 1, 2);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
+    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    ok->setDefault(true);
+    ok->setFocus();
+    box.adjustSize();
+    placeOnScreen(box);
+    // Closed without a choice, a box of OK alone still answers OK, as a message box does.
+    return box.exec() == QDialog::Accepted || !okCancel ? common::MessageAnswer::Ok
+                                                        : common::MessageAnswer::Cancel;
+}
+
+}  // namespace
+
+common::MessageAnswer QtDialogs::messageBox(const std::string& text, int style, const std::string& title) {
+    const QString shown = toQString(text);
+    if (QStringList lines = messageLines(shown); lines.size() > kPlainMessageLines)
+        return showListMessage(std::move(lines), style, toQString(title));
+    QMessageBox box;
+    box.setWindowTitle(toQString(title));
+    box.setText(shown);
+    box.setIcon(messageIcon(style));
     if ((style & 0x0F) == common::kOkCancel) {
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
     } else {

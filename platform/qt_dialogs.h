@@ -11,6 +11,9 @@ namespace platform {
 
 class QtDialogs : public common::DialogService {
   public:
+    // A message box; one of more than twelve lines (a list of files) shows its first line above a
+    // scrolling list of the others (a closing question of a box with OK and Cancel below it) in a box
+    // kept inside the screen.
     common::MessageAnswer messageBox(const std::string& text, int style, const std::string& title) override;
     std::optional<std::string> inputBox(const std::string& title, const std::string& prompt,
                                         const std::string& initialText) override;

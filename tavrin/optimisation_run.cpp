@@ -30,8 +30,8 @@ std::vector<Piece> gatherPieces(const std::vector<LoadedDesign>& designs) {
 void storeMaterialGroups(OptimisationRun& run, std::vector<MaterialGroup> groups,
                          const std::string& stockLength, const std::string& kerf) {
     run.groups = std::move(groups);
-    run.stockLength = common::textToInt(stockLength);
-    run.kerf = common::textToInt(kerf);
+    run.stockLength = common::textToDouble(stockLength);
+    run.kerf = common::textToDouble(kerf);
 }
 
 void fillOptimisationGrid(platform::Grid& grid, OptimisationRun& run) {
@@ -52,8 +52,8 @@ void fillOptimisationGrid(platform::Grid& grid, OptimisationRun& run) {
         grid.setCellText(k, 0, common::intToText(k));
         grid.setCellText(k, 1, first.name);
         grid.setCellText(k, 2, first.code);
-        grid.setCellText(k, 3, common::intToText(run.stockLength));
-        grid.setCellText(k, 4, common::intToText(run.kerf));
+        grid.setCellText(k, 3, common::doubleToText(run.stockLength));
+        grid.setCellText(k, 4, common::doubleToText(run.kerf));
         grid.setCellChecked(k, kCheckColumn, fixedByDefault);
         grid.setCellText(k, kMinimumColumn, run.defaultMinimum);
     }

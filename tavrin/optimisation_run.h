@@ -26,8 +26,8 @@ struct GroupSettings {
 struct OptimisationRun {
     int32_t mode = 0;  // 0: the plans open in a window; otherwise the requisition and document are written
     std::vector<MaterialGroup> groups;
-    int32_t stockLength = 0;
-    int32_t kerf = 0;
+    double stockLength = 0;  // mm, as the settings give them ("4.5" stays 4.5)
+    double kerf = 0;
     std::string defaultMinimum;  // "90%" with the fixed-length option on by default, else empty
     // Where the requisition and the plan document go (mode other than 0).
     std::string templatePath, outputFolder, baseName;
@@ -42,7 +42,7 @@ struct OptimisationRun {
 // The profile pieces of the designs, in design order and line order.
 std::vector<Piece> gatherPieces(const std::vector<LoadedDesign>& designs);
 
-// Sorted, grouped by code and kept with the whole-number stock length and kerf of the two texts.
+// Sorted, grouped by code and kept with the stock length and kerf the two texts read as.
 void storeMaterialGroups(OptimisationRun& run, std::vector<MaterialGroup> groups,
                          const std::string& stockLength, const std::string& kerf);
 

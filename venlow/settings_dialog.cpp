@@ -61,21 +61,22 @@ QLabel* note(const char* text) {
     return label;
 }
 
-// The number boxes and the numbers each takes. The stock length, kerf, minimum yield, heights and
-// mullion length are read back as whole numbers; the series parameters are allowances in mm.
+// The number boxes and the numbers each takes. The minimum yield, heights and mullion length are
+// read back as whole numbers; the stock length, the kerf and the series parameters are lengths in mm
+// that may have a fraction ("4.5").
 struct NumberBox {
     const char* id;
     common::NumberField field;
 };
 const NumberBox kNumberBoxes[] = {
-    {"yhsz/ylc", {{}, 0, 20000, true, true}}, {"yhsz/jf", {{}, 0, 50, true}},
-    {"yhsz/yhl", {{}, 0, 100, true}},         {"pkcs/jdgdz", {{}, 0, 100000, true}},
-    {"tlcs/jdgdz", {{}, 0, 100000, true}},    {"pkcs/jqcd", {{}, 0, 100000, true}},
-    {"pkcs/ldj", {{}, -100000, 100000}},      {"pkcs/cs", {{}, -100000, 100000}},
-    {"pkcs/wdj", {{}, -100000, 100000}},      {"pkcs/zsj", {{}, -100000, 100000}},
-    {"pkcs/yxxz", {{}, -100000, 100000}},     {"pkcs/blrcl", {{}, -100000, 100000}},
-    {"tlcs/sgjl", {{}, -100000, 100000}},     {"tlcs/skjl", {{}, -100000, 100000}},
-    {"tlcs/blrcl", {{}, -100000, 100000}},    {"tlcs/gblrcl", {{}, -100000, 100000}},
+    {"yhsz/ylc", {{}, 0, 20000, false, true}}, {"yhsz/jf", {{}, 0, 50}},
+    {"yhsz/yhl", {{}, 0, 100, true}},          {"pkcs/jdgdz", {{}, 0, 100000, true}},
+    {"tlcs/jdgdz", {{}, 0, 100000, true}},     {"pkcs/jqcd", {{}, 0, 100000, true}},
+    {"pkcs/ldj", {{}, -100000, 100000}},       {"pkcs/cs", {{}, -100000, 100000}},
+    {"pkcs/wdj", {{}, -100000, 100000}},       {"pkcs/zsj", {{}, -100000, 100000}},
+    {"pkcs/yxxz", {{}, -100000, 100000}},      {"pkcs/blrcl", {{}, -100000, 100000}},
+    {"tlcs/sgjl", {{}, -100000, 100000}},      {"tlcs/skjl", {{}, -100000, 100000}},
+    {"tlcs/blrcl", {{}, -100000, 100000}},     {"tlcs/gblrcl", {{}, -100000, 100000}},
     {"tlcs/yxxz", {{}, -100000, 100000}},
 };
 

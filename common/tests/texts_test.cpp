@@ -163,6 +163,9 @@ TEST(Texts, TypedNumbersAreReadWholeOrRefused) {
     const NumberField quantity{"门窗数量", 1, 99999, true};
     const NumberField stock{"原料长度", 0, 20000, false, true};
     const NumberField minimum{"不低于值", 0, 100, true, false, true};
+    // The design information's quantity: every space goes before the reading.
+    const NumberField spaced{
+        .name = "门窗数量", .minimum = 1, .maximum = 99999, .whole = true, .spacesRemoved = true};
     const struct {
         const NumberField* field;
         std::string typed;
@@ -193,6 +196,24 @@ TEST(Texts, TypedNumbersAreReadWholeOrRefused) {
         {&quantity, "2147483647", std::nullopt},
         {&quantity, "99999999999", std::nullopt},
         {&quantity, "12%", std::nullopt},
+        {&spaced, "1 2", 12},
+        {&spaced,
+         "1\xA1\xA1"
+         "2",
+         12},  // a full-width space inside
+        {&spaced, " 1 2 ", 12},
+        {&spaced, "\xA3\xB1 \xA3\xB2", 12},  // full-width １ ２
+        {&spaced, "1 2 0 0 0 0", std::nullopt},
+        {&spaced, "+ 3", 3},
+        {&spaced, "12", 12},
+        {&spaced, "1 2.5", std::nullopt},
+        {&spaced, "2.5", std::nullopt},
+        {&spaced, "1e2", std::nullopt},
+        {&spaced, "1 e2", std::nullopt},
+        {&spaced, "abc", std::nullopt},
+        {&spaced, "a b c", std::nullopt},
+        {&spaced, "1\t2", std::nullopt},
+        {&spaced, " \xA1\xA1 ", std::nullopt},
         {&stock, "260.9", 260.9},
         {&stock, "6000.", 6000},
         {&stock, ".5", 0.5},
@@ -220,6 +241,7 @@ TEST(Texts, TypedNumbersAreReadWholeOrRefused) {
         EXPECT_EQ(read.refusal.empty(), c.value.has_value()) << read.refusal;
     }
     EXPECT_EQ(readTypedNumber("0", quantity).refusal, "门窗数量必须是1到99999之间的整数!");
+    EXPECT_EQ(readTypedNumber("2.5", spaced).refusal, readTypedNumber("2.5", quantity).refusal);
     EXPECT_EQ(readTypedNumber("0", stock).refusal, "原料长度必须是大于0且不大于20000的数!");
     EXPECT_EQ(numberFieldRule({"x", -1.5, 2.25}), "必须是-1.5到2.25之间的数");
 }

@@ -1,8 +1,9 @@
 // Number texts: textToDouble and textToInt on any bytes; a plain decimal must read as its value. A
 // typed number the user's reader takes is read at the same value by the reader of stored texts (the
-// settings file keeps what was typed).
+// settings file keeps what was typed), with its spaces removed where the field reads it so.
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 #include "common/texts.h"
 #include "fuzz/fuzz_support.h"
@@ -34,5 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::check(!typed.refusal.empty(), "a typed number refused without a reason");
     if (const common::TypedNumber typed = common::readTypedNumber(text, whole); typed.value)
         fuzz::check(*typed.value == common::textToInt(text), "a typed whole number read as another");
+    // A field read with every space removed takes what the whole-number reader takes of the text
+    // without its spaces, full-width ones included.
+    const common::NumberField spaced{
+        .name = "x", .minimum = -99999, .maximum = 99999, .whole = true, .spacesRemoved = true};
+    std::string unspaced = common::foldFullWidth(text);
+    std::erase(unspaced, ' ');
+    if (const common::TypedNumber typed = common::readTypedNumber(text, spaced); typed.value)
+        fuzz::check(*typed.value == common::textToInt(unspaced), "a number with spaces read as another");
     return 0;
 }

@@ -179,12 +179,13 @@ void DrawingReport::insertDesignPicture() {
 }
 
 void exportDrawingToReport(const std::string& runDirectory, const std::string& currentProject,
-                           const ExpressionEvaluator& evaluator) {
+                           const ExpressionEvaluator& evaluator, const std::function<bool()>& readHeader) {
     DrawingReport report(runDirectory);
     if (designState.designElements.empty()) {
         warn("当前没有绘制任何图形!");
         return;
     }
+    if (readHeader && !readHeader()) return;
     if (reportDamagedMaterialDatabases(runDirectory)) return;
     DrawingReport::prepareReportMaterials(evaluator, runDirectory);
     const std::string reportFolder =

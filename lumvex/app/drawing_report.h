@@ -2,6 +2,7 @@
 // MCData/BZTK.xls named after the design code in the report folder, saved and left open for the user.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,11 +55,13 @@ class DrawingReport {
     std::string leftOut_;
 };
 
-// The command "输出编辑图形到报表": refuses an empty drawing with "当前没有绘制任何图形!", otherwise
-// computes the materials with the main window's evaluator and writes the drawing sheet into the
-// report folder of szwj.ini ([mlsz] bgml, read now). `currentProject` is the text of the parent of
-// the project tree's current item, empty when a project or nothing is current.
+// The command "输出编辑图形到报表": refuses an empty drawing with "当前没有绘制任何图形!", then reads
+// the design header with `readHeader` (false: a number of it was refused and the user told; nothing
+// is computed), otherwise computes the materials with the main window's evaluator and writes the
+// drawing sheet into the report folder of szwj.ini ([mlsz] bgml, read now). `currentProject` is the
+// text of the parent of the project tree's current item, empty when a project or nothing is current.
 void exportDrawingToReport(const std::string& runDirectory, const std::string& currentProject,
-                           const ExpressionEvaluator& evaluator);
+                           const ExpressionEvaluator& evaluator,
+                           const std::function<bool()>& readHeader = {});
 
 }  // namespace lumvex

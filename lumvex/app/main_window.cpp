@@ -55,9 +55,11 @@ std::string withoutBlanks(std::string text) {
 }
 
 // The number fields of the design-information grid by row: the quantity (every count of the
-// design's data file is multiplied by it), the sill height in mm and the floor.
-const common::NumberField kSillHeightField{"窗台高度", 0, 100000, true};
-const common::NumberField kFloorField{"楼层", -999, 999, true};
+// design's data file is multiplied by it), the sill height in mm and the floor. The quantity and the
+// sill height are read with every space removed, the floor as it is typed.
+const common::NumberField kSillHeightField{
+    .name = "窗台高度", .minimum = 0, .maximum = 100000, .whole = true, .spacesRemoved = true};
+const common::NumberField kFloorField{.name = "楼层", .minimum = -999, .maximum = 999, .whole = true};
 
 const common::NumberField& headerField(int row) {
     return row == 2 ? kQuantityField : row == 3 ? kSillHeightField : kFloorField;
@@ -355,7 +357,7 @@ void MainWindow::buildMenus() {
     preview->setToolTip(q("预览当前图形型材信息"));
     connect(preview, &QAction::triggered, this, [this] {
         runCommand([this] {
-            if (reportDamagedMaterialDatabases(runDirectory_)) return;
+            if (!readUsableDesignHeader() || reportDamagedMaterialDatabases(runDirectory_)) return;
             MaterialCalculator(runDirectory_).calculateMaterials();
             previewMaterials();
         });
@@ -371,7 +373,8 @@ void MainWindow::buildMenus() {
 void MainWindow::readDesignHeader() {
     const platform::QtGrid& grid = *headerGrid_;
     designState.header.code = withoutBlanks(grid.cellText(1, 1));
-    // A number that is refused reads as 0 until it is mended; saving refuses it.
+    // A number that is refused reads as 0 until it is mended; every command that uses the header
+    // refuses it (readUsableDesignHeader).
     int32_t* const numbers[] = {&designState.header.quantity, &designState.header.sillHeight,
                                 &designState.header.floor};
     for (int row = 2; row <= 4; ++row)
@@ -388,14 +391,19 @@ std::string MainWindow::currentProjectOfCategory() const {
     return item != nullptr && item->parent() != nullptr ? itemText(item->parent()) : std::string();
 }
 
-void MainWindow::saveDesignCommand() {
+bool MainWindow::readUsableDesignHeader() {
     readDesignHeader();
     for (int row = 2; row <= 4; ++row) {
         if (const std::string refusal = headerNumber(*headerGrid_, row).refusal; !refusal.empty()) {
             common::messageBox(refusal, kWarning, kDrawingTitle);
-            return;
+            return false;
         }
     }
+    return true;
+}
+
+void MainWindow::saveDesignCommand() {
+    if (!readUsableDesignHeader()) return;
     int32_t categoryOk = 0;
     int32_t hasDrawing = 0;
     const bool exists = editor_.checkBeforeSave(categoryOk, hasDrawing);

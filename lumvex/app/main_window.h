@@ -103,6 +103,10 @@ class MainWindow : public QMainWindow {
 
     // Rows 1 to 5 of the design-information grid into the design header.
     void readDesignHeader();
+    // The header read for a command that uses it (the save, the drawing report, the material preview
+    // of the drawing): false, after the warning naming the field and its range, when a number of the
+    // grid is refused; the command then computes nothing.
+    bool readUsableDesignHeader();
     // Every value cell of the design-information grid read-only (locked) or editable.
     void lockHeaderGrid(bool locked = true);
     bool headerGridLocked() const;
@@ -142,7 +146,7 @@ class MainWindow : public QMainWindow {
 
     // The report, optimisation, preview and CAD commands read the window through these.
     OutputContext outputContext();
-    PreviewRequest previewRequest() const;
+    PreviewRequest previewRequest();
     void previewMaterials();
     void exportDrawingReport();
     DrawingEditor& editor() { return editor_; }

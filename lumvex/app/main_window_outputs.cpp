@@ -119,7 +119,7 @@ OutputContext MainWindow::outputContext() {
     return context;
 }
 
-PreviewRequest MainWindow::previewRequest() const {
+PreviewRequest MainWindow::previewRequest() {
     PreviewRequest request;
     const QtDesignList* list = findCategoryList();
     request.hasCategoryList = list != nullptr;
@@ -128,11 +128,13 @@ PreviewRequest MainWindow::previewRequest() const {
     request.rowSelected = list != nullptr && !list->selectedRows().empty();
     // The selection has put the design's header into the grid.
     request.gridCode = headerGrid_->cellText(1, 1);
+    request.readHeader = [this] { return readUsableDesignHeader(); };
     return request;
 }
 
 void MainWindow::exportDrawingReport() {
-    exportDrawingToReport(runDirectory_, currentProjectOfCategory(), controls_->evaluator());
+    exportDrawingToReport(runDirectory_, currentProjectOfCategory(), controls_->evaluator(),
+                          [this] { return readUsableDesignHeader(); });
 }
 
 void MainWindow::previewMaterials() { onPreviewMaterialsSelected(previewRequest(), runDirectory_, this); }

@@ -53,7 +53,9 @@ void onPreviewMaterialsSelected(const PreviewRequest& request, const std::string
         previewMaterialDataFile(request.dataFolder + request.gridCode);
         return;
     }
-    // The drawing's materials are calculated from the material databases: never from a damaged one.
+    // The drawing's materials are counted for the header's quantity and calculated from the material
+    // databases: never from a refused number nor from a damaged database.
+    if (request.readHeader && !request.readHeader()) return;
     if (reportDamagedMaterialDatabases(runDirectory)) return;
     MaterialPreview preview(runDirectory, parent);
     preview.exec();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 #include <string>
 
 #include "lumvex/materials/expression_evaluator.h"
@@ -32,10 +33,14 @@ struct PreviewRequest {
     bool rowSelected = false;      // that list view has a selected row
     std::string dataFolder;        // the category's DATA folder, ending in "/"
     std::string gridCode;          // the design code in row 1 of the design-information grid
+    // Reads the design header the drawing's materials are counted with; false when a number of it
+    // is refused (the user has been told). Without it the header is taken as it stands.
+    std::function<bool()> readHeader;
 };
 
 // "预览当前图形型材信息": Tavrin's preview of the selected design's data file on the list tab,
-// otherwise the MaterialPreview of the drawing, modal. Nothing without a current category.
+// otherwise the MaterialPreview of the drawing, modal, once the header is read. Nothing without a
+// current category.
 void onPreviewMaterialsSelected(const PreviewRequest& request, const std::string& runDirectory,
                                 QWidget* parent);
 

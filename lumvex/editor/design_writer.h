@@ -18,8 +18,9 @@ namespace lumvex {
 // for the user, empty when the code is acceptable.
 std::string checkDesignCode(const std::string& code);
 // "门窗数量", by which every count of the design's data file is multiplied: a whole number a shop
-// orders, from 1 to 99999.
-inline constexpr common::NumberField kQuantityField{"门窗数量", 1, 99999, true};
+// orders, from 1 to 99999, read from the design information with every space removed.
+inline constexpr common::NumberField kQuantityField{
+    .name = "门窗数量", .minimum = 1, .maximum = 99999, .whole = true, .spacesRemoved = true};
 
 // Made where it is used and dropped afterwards. Works on the global design state; the picture is
 // drawn on the canvas given at construction, sized anew for every picture.

@@ -8,8 +8,14 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
 #include <QTimer>
 
 #include "common/dialog_stub.h"
@@ -102,6 +108,82 @@ TEST(QtDialogs, StandardButtonsReadChineseWithQtsTranslation) {
     });
     EXPECT_FALSE(dialogs.inputBox("新建门窗工程", "", "请输入工程名称"));
     EXPECT_EQ(inputOk, QString::fromUtf8(reinterpret_cast<const char*>(u8"确定")));
+}
+
+// A message listing many files keeps its first line, lists the files in a scrolling area and stays
+// with its buttons inside the screen's available area, whatever the length of the list; a question
+// closing a list of a box with OK and Cancel stays below the list.
+TEST(QtDialogs, AMessageListingManyFilesFitsTheScreenWithItsButtons) {
+    app();
+    installQtTranslation();
+    QtDialogs dialogs;
+    const struct {
+        const char* name;
+        std::string heading;
+        int items;
+        int style;
+        std::string question;  // the closing line of a box with OK and Cancel
+        QDialogButtonBox::StandardButton pressed;
+        common::MessageAnswer answer;
+    } cases[] = {
+        {"list_message_60_files", "以下文件没有计入:", 60, common::kOk | common::kIconWarning, "",
+         QDialogButtonBox::Ok, common::MessageAnswer::Ok},
+        {"list_message_question", "以下修改没有保存,关闭窗口将丢失这些修改:", 40,
+         common::kOkCancel | common::kIconWarning, "是否不保存而关闭?", QDialogButtonBox::Cancel,
+         common::MessageAnswer::Cancel},
+        {"list_message_13_lines", "以下文件不是可读的门窗文件,没有列出:", 12, common::kIconWarning, "",
+         QDialogButtonBox::Ok, common::MessageAnswer::Ok},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = c.heading;
+        for (int i = 1; i <= c.items; ++i)
+            text += "\r\n/home/用户/门窗数据/示例工程/外窗/DATA/C" + std::to_string(i) +
+                    "  (不是门窗的材料数据文件)";
+        if (!c.question.empty()) text += "\r\n" + c.question;
+        QRect area, frame, buttonRect;
+        QString title, heading, question, buttonText, lastItem;
+        int listed = 0;
+        bool scrolls = false, shown = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            shown = true;
+            area = box->screen()->availableGeometry();
+            frame = box->frameGeometry();
+            title = box->windowTitle();
+            auto* label = box->findChild<QLabel*>(QStringLiteral("heading"));
+            auto* closing = box->findChild<QLabel*>(QStringLiteral("question"));
+            auto* list = box->findChild<QPlainTextEdit*>(QStringLiteral("list"));
+            auto* buttons = box->findChild<QDialogButtonBox*>();
+            ASSERT_TRUE(label && list && buttons);
+            heading = label->text();
+            question = closing ? closing->text() : QString();
+            listed = list->blockCount();
+            lastItem = list->document()->lastBlock().text();
+            scrolls = list->verticalScrollBar()->maximum() > 0;
+            QPushButton* button = buttons->button(c.pressed);
+            ASSERT_NE(button, nullptr);
+            buttonText = button->text();
+            buttonRect = QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+            EXPECT_TRUE(platform::testing::saveShot(*box, c.name));
+            QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        });
+        EXPECT_EQ(dialogs.messageBox(text, c.style, "提示信息:"), c.answer);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(title, toQString("提示信息:"));
+        EXPECT_EQ(heading, toQString(c.heading));
+        EXPECT_EQ(question, toQString(c.question));
+        EXPECT_EQ(listed, c.items);
+        EXPECT_EQ(lastItem, toQString("/home/用户/门窗数据/示例工程/外窗/DATA/C" + std::to_string(c.items) +
+                                      "  (不是门窗的材料数据文件)"));
+        EXPECT_EQ(scrolls, c.items > 20) << "twenty lines shown, a longer list scrolls";
+        EXPECT_TRUE(area.contains(frame))
+            << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height()
+            << " on " << area.width() << "x" << area.height();
+        EXPECT_TRUE(area.contains(buttonRect));
+        EXPECT_EQ(buttonText, toQString(c.pressed == QDialogButtonBox::Ok ? "确定" : "取消"));
+    }
 }
 
 namespace {

@@ -287,6 +287,43 @@ TEST(OptimisationSettingsWindow, ConfirmingRunsItsOwnGroupsWithTheEditedSettings
     closeAll();
 }
 
+// The stock length and kerf of the settings reach every row and the optimiser as the settings give
+// them, a fraction included; a stored text is read by its leading number.
+TEST(OptimisationSettingsWindow, TheSettingsStockLengthAndKerfAreTakenWithTheirFraction) {
+    platform::testing::testApplication();
+    common::DialogStub stub;
+    ScratchFolder scratch;
+    const std::string ini = writeIni(scratch, "no", "90");
+    const std::string list =
+        designList(scratch, {{piece("中梃", "ZT60", 1450.5, 4), piece("边框", "BK50", 2100, 2)}});
+    const struct {
+        const char *stock, *kerf;        // as szwj.ini holds them
+        const char *stockRow, *kerfRow;  // shown in each row
+        float stockUsed, kerfUsed;
+    } cases[] = {
+        {"6000.5", "4.5", "6000.5", "4.5", 6000.5f, 4.5f},
+        {"6000", "5", "6000", "5", 6000, 5},
+        {"5800mm", "3.5 ", "5800", "3.5", 5800, 3.5f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.stock) + " " + c.kerf);
+        OptimisationSettingsWindow* w = runProfileOptimisation(list, c.stock, c.kerf, 0, ini, fakeYhcx);
+        for (int row = 1; row <= 2; ++row) {
+            EXPECT_EQ(w->grid().cellText(row, 3), c.stockRow);
+            EXPECT_EQ(w->grid().cellText(row, 4), c.kerfRow);
+        }
+        calls.clear();
+        QTest::mouseClick(w->confirmButton(), Qt::LeftButton);
+        EXPECT_TRUE(stub.boxes.empty()) << (stub.boxes.empty() ? "" : stub.boxes[0].text);
+        ASSERT_EQ(calls.size(), 2u);
+        for (const YhcxCall& call : calls) {
+            EXPECT_EQ(call.stock, c.stockUsed);
+            EXPECT_EQ(call.kerf, c.kerfUsed);
+        }
+        closeAll();
+    }
+}
+
 // Settings the optimiser cannot run with, typed into the grid as a user types them: the run is
 // refused with one message naming the row and the column, nothing runs, and the cell is current.
 TEST(OptimisationSettingsWindow, UnusableSettingsAreRefusedBeforeTheRun) {

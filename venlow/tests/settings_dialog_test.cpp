@@ -371,20 +371,29 @@ TEST_F(SettingsDialogTest, NumberBoxesRefuseWhatIsNoNumberOfTheirRange) {
     };
     // clang-format off
     const Case cases[] = {
-        {"yhsz/jf", "abc", "“优化设置 - 锯缝”必须是0到50之间的整数,现在是“abc”"},
-        {"yhsz/jf", "2.5", "必须是0到50之间的整数"},
-        {"yhsz/jf", "51", "必须是0到50之间的整数"},
-        {"yhsz/jf", "1e2", "必须是0到50之间的整数"},
-        {"yhsz/jf", "45", "“优化设置 - 锯缝”必须小于原料长度", "40"},
+        {"yhsz/jf", "abc", "“优化设置 - 锯缝”必须是0到50之间的数,现在是“abc”"},
+        {"yhsz/jf", "4.5", nullptr},
+        {"yhsz/jf", "\xA3\xB4\xA3\xAE\xA3\xB5", nullptr},  // full-width ４．５
+        {"yhsz/jf", "0", nullptr},
         {"yhsz/jf", "50", nullptr},
-        {"yhsz/jf", "\xA3\xB3", nullptr},  // full-width ３
-        {"yhsz/ylc", "1e9", "“优化设置 - 原料长度”必须是大于0且不大于20000的整数"},
-        {"yhsz/ylc", "20001", "必须是大于0且不大于20000的整数"},
-        {"yhsz/ylc", "0", "必须是大于0且不大于20000的整数"},
-        {"yhsz/ylc", "6000.5", "必须是大于0且不大于20000的整数"},
+        {"yhsz/jf", "50.5", "必须是0到50之间的数"},
+        {"yhsz/jf", "-0.5", "必须是0到50之间的数"},
+        {"yhsz/jf", "1e1", "必须是0到50之间的数"},
+        {"yhsz/jf", "4,5", "必须是0到50之间的数"},
+        {"yhsz/jf", "4.5mm", "必须是0到50之间的数"},
+        {"yhsz/jf", "45", "“优化设置 - 锯缝”必须小于原料长度", "40"},
+        {"yhsz/jf", "4.5", "“优化设置 - 锯缝”必须小于原料长度", "4.5"},
+        {"yhsz/jf", "4.5", nullptr, "4.6"},
+        {"yhsz/ylc", "1e9", "“优化设置 - 原料长度”必须是大于0且不大于20000的数"},
+        {"yhsz/ylc", "20000.5", "必须是大于0且不大于20000的数"},
+        {"yhsz/ylc", "0", "必须是大于0且不大于20000的数"},
+        {"yhsz/ylc", "abc", "必须是大于0且不大于20000的数"},
+        {"yhsz/ylc", "6000.5", nullptr},
+        {"yhsz/ylc", "5.5", nullptr},
         {"yhsz/ylc", "20000", nullptr},
         {"yhsz/yhl", "1e2%", "“优化设置 - 低于值”必须是0到100之间的整数"},
         {"yhsz/yhl", "101", "必须是0到100之间的整数"},
+        {"yhsz/yhl", "90.5", "必须是0到100之间的整数"},
         {"yhsz/yhl", "100", nullptr},
         {"pkcs/jdgdz", "abc", "“平开系列参数 - 距地高度”必须是0到100000之间的整数"},
         {"pkcs/ldj", "abc", "“平开系列参数 - 内平开扇搭接量”必须是-100000到100000之间的数"},
@@ -430,6 +439,27 @@ TEST_F(SettingsDialogTest, NumberBoxesRefuseWhatIsNoNumberOfTheirRange) {
                       c.typed);
         }
     }
+}
+
+// A stock length and kerf with a fraction already in the file show as they are and never stand in
+// the way of saving another setting: they are written back as the user typed them.
+TEST_F(SettingsDialogTest, AStoredDecimalStockLengthAndKerfAreKeptWhenAnotherSettingIsSaved) {
+    ASSERT_TRUE(common::fs::writeWholeFile(
+        iniPath, "[mlsz]\r\ndata=/srv/门窗数据\r\nbgml=/srv/工程文件\r\n[yhsz]\r\nylc=6000.5\r\njf=4.5\r\n"));
+    venlow::SettingsDialog dialog(iniPath);
+    dialog.show();
+    EXPECT_EQ(edit(dialog, "yhsz/ylc")->text(), "6000.5");
+    EXPECT_EQ(edit(dialog, "yhsz/jf")->text(), "4.5");
+    QLineEdit* ldj = edit(dialog, "pkcs/ldj");
+    QTest::mouseClick(ldj, Qt::LeftButton, {}, ldj->rect().center());
+    QTest::keyClicks(ldj, "260.9");
+    auto* ok = control<QPushButton>(dialog, "ok");
+    QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
+    EXPECT_TRUE(stub.boxes.empty()) << (stub.boxes.empty() ? "" : stub.boxes[0].text);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(common::iniRead(iniPath, "pkcs", "ldj"), "260.9");
+    EXPECT_EQ(common::iniRead(iniPath, "yhsz", "ylc"), "6000.5");
+    EXPECT_EQ(common::iniRead(iniPath, "yhsz", "jf"), "4.5");
 }
 
 TEST_F(SettingsDialogTest, ClosingWithoutConfirmingWritesNothing) {

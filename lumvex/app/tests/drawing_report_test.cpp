@@ -7,6 +7,8 @@
 
 #include <QMenu>
 #include <QMenuBar>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <cerrno>
 #include <cstdlib>
@@ -28,6 +30,8 @@
 #include "platform/qt_text.h"
 #include "platform/testing/ods_reader.h"
 #include "platform/testing/qt_test_app.h"
+#include "platform/testing/qt_typing.h"
+#include "platform/testing/qt_widgets.h"
 
 namespace lumvex {
 namespace {
@@ -453,9 +457,68 @@ TEST_F(DrawingReportTest, TheFirstReportOfARunShowsItsProgressBeforeTheOfficeSta
     EXPECT_FALSE(seen.menuShown) << "the menu was still open";
     EXPECT_TRUE(seen.mainWindowShown);
     EXPECT_TRUE(sharedOffice().running());
-    EXPECT_TRUE(common::fs::isFile(target("C7")));
+    EXPECT_TRUE(common::fs::isFile(target("C1")));  // the code the design information shows
     EXPECT_EQ(opened.size(), 1u);
     EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].text;
+}
+
+// The drawing report chosen from the main window's menu reads the design information as the save
+// does: a quantity typed with spaces counts every line for its digits; a text the save refuses gets
+// the save's message and leaves no sheet.
+TEST_F(DrawingReportTest, TheMenusSheetReadsTheQuantityAsTheSaveDoes) {
+    MainWindow window(fixture.runDirectory());
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    fixedWindow("C7");  // the grid's code, C1, names the sheet
+    QTabBar* tabBar = window.tabs().tabBar();
+    QTest::mouseClick(tabBar, Qt::LeftButton, {}, tabBar->tabRect(1).center());
+    QMenuBar* bar = window.menuBar();
+    QAction* reports = platform::testing::findAction(bar->actions(), "材料报表(&Y)");
+    ASSERT_NE(reports, nullptr);
+    const struct {
+        const char* typed;     // GBK, into 门窗数量
+        const char* quantity;  // I2; nullptr: refused
+        const char* frames;    // the count of the first frame line, Q3
+    } cases[] = {
+        {"12", "12", "24"},   {"1 2", "12", "24"},  {"1　2", "12", "24"},
+        {"2.5", nullptr, ""}, {"abc", nullptr, ""}, {"1e2", nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        common::fs::deleteFile(target("C1"));
+        dialogs.boxes.clear();
+        opened.clear();
+        // Back to the window after the report's progress window (the offscreen platform activates no
+        // window of its own when another goes).
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(
+            platform::testing::typeIntoCell(window.headerTable(), 2, 1, platform::toQString(c.typed)));
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(reports).center());
+        ASSERT_TRUE(reports->menu()->isVisible());
+        const QPoint at = reports->menu()
+                              ->actionGeometry(platform::testing::findAction(reports->menu()->actions(),
+                                                                             "输出编辑图形到报表"))
+                              .center();
+        QTest::mouseMove(reports->menu(), at);
+        QTest::mouseClick(reports->menu(), Qt::LeftButton, {}, at);
+        if (c.quantity == nullptr) {
+            ASSERT_EQ(dialogs.boxes.size(), 1u);
+            EXPECT_EQ(dialogs.boxes[0].text, "门窗数量必须是1到99999之间的整数!");
+            EXPECT_EQ(dialogs.boxes[0].title, "绘图消息：");
+            EXPECT_TRUE(common::fs::listFiles(reportFolder).empty());
+            EXPECT_TRUE(opened.empty());
+            continue;
+        }
+        EXPECT_TRUE(dialogs.boxes.empty()) << (dialogs.boxes.empty() ? "" : dialogs.boxes[0].text);
+        EXPECT_EQ(opened.size(), 1u);
+        const OdsSheet s = firstSheet(target("C1"));
+        EXPECT_EQ(s.text("G2"), "C1");
+        EXPECT_EQ(s.text("I2"), c.quantity);
+        EXPECT_EQ(row(s, "N", "Q", 3),
+                  (std::vector<std::string>{U8(u8"窗框"), "HD50-01", "1500.3", c.frames}));
+    }
 }
 
 }  // namespace

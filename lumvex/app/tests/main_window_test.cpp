@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -25,45 +26,27 @@
 #include "common/dialog_stub.h"
 #include "common/fs.h"
 #include "common/ini.h"
+#include "common/material_data_file.h"
 #include "lumvex/editor/design_file.h"
 #include "lumvex/editor/editor_window.h"
 #include "lumvex/geometry/testing/design_builder.h"
+#include "lumvex/materials/material_lines.h"
 #include "lumvex/model/design_state.h"
 #include "lumvex/model/element_kind.h"
 #include "platform/qt_grid.h"
 #include "platform/qt_text.h"
 #include "platform/testing/qt_test_app.h"
+#include "platform/testing/qt_typing.h"
 #include "platform/testing/qt_widgets.h"
 
 using namespace lumvex;
 namespace fs = common::fs;
+using platform::testing::doubleClick;
 using platform::testing::findAction;
 using platform::testing::saveShot;
+using platform::testing::typeText;
 
 namespace {
-
-// Typed into the widget key by key; a character without a key of its own (二) arrives as an input
-// method gives it, as a key event carrying the text.
-void typeText(QWidget* widget, const QString& text) {
-    for (const QChar c : text) {
-        if (c.unicode() < 0x80) {
-            QTest::keyClick(widget, c.toLatin1());
-            continue;
-        }
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &press);
-        QApplication::sendEvent(widget, &release);
-    }
-}
-
-// A double click as the user makes it: press and release, then the double click and its release
-// (an item view takes a double click without a press before it for a first press).
-void doubleClick(QWidget* widget, QPoint at) {
-    QTest::mouseClick(widget, Qt::LeftButton, {}, at);
-    QTest::mouseDClick(widget, Qt::LeftButton, {}, at);
-    QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
-}
 
 QString q(const char* gbk) { return platform::toQString(gbk); }
 std::string text(const QString& s) { return platform::fromQString(s); }
@@ -147,8 +130,9 @@ TEST_F(MainWindowTest, HeaderGridStartValuesAndReading) {
     EXPECT_EQ(designState.header.floor, 0);
     EXPECT_EQ(designState.header.note, "");
 
-    // Blanks anywhere in the code go; a number is read whole (blanks at either end dropped) and a
-    // text that is none reads as 0 until it is mended (saving refuses it).
+    // Blanks anywhere in the code go; the quantity and the sill height are read whole with every
+    // space removed, the floor as it is typed; a text that is none reads as 0 until it is mended
+    // (every command that uses it refuses it).
     const struct {
         int row;
         const char* typed;
@@ -159,12 +143,18 @@ TEST_F(MainWindowTest, HeaderGridStartValuesAndReading) {
     EXPECT_EQ(designState.header.sillHeight, 950);
     EXPECT_EQ(designState.header.floor, 0);
     EXPECT_EQ(designState.header.note, " 东立面 2F ");
-    for (const char* typed : {"两樘", " 1 2", "1　2", "2147483647"}) {
-        typeIntoGrid(window, 2, typed);
-        EXPECT_EQ(designState.header.quantity, 0) << typed;
+    const struct {
+        int row;
+        const char* typed;
+        int32_t read;
+    } numbers[] = {{2, "两樘", 0},   {2, " 1 2", 12},   {2, "1　2", 12}, {2, "2147483647", 0},
+                   {3, "9 00", 900}, {3, "9 0 0.5", 0}, {4, "1 2", 0},   {4, " -2 ", -2}};
+    for (const auto& n : numbers) {
+        typeIntoGrid(window, n.row, n.typed);
+        const int32_t read[] = {designState.header.quantity, designState.header.sillHeight,
+                                designState.header.floor};
+        EXPECT_EQ(read[n.row - 2], n.read) << n.typed;
     }
-    typeIntoGrid(window, 3, "9 0 0.5");
-    EXPECT_EQ(designState.header.sillHeight, 0);
 }
 
 TEST_F(MainWindowTest, GridIsEditableOnlyOnTheDrawingTab) {
@@ -515,9 +505,9 @@ TEST_F(MainWindowTest, SavingTakesTheNumberFieldsAsTypedOrRefusesThem) {
         {2,
          "\xA1\xA1"
          "7",
-         nullptr, 7},  // a full-width space before it
-        {2, "1　2", quantityRule},
-        {2, "1 2", quantityRule},
+         nullptr, 7},              // a full-width space before it
+        {2, "1　2", nullptr, 12},  // every space removed, the full-width one too
+        {2, "1 2", nullptr, 12},
         {2, "1e2", quantityRule},
         {2, "2.5", quantityRule},
         {2, "abc", quantityRule},
@@ -536,6 +526,8 @@ TEST_F(MainWindowTest, SavingTakesTheNumberFieldsAsTypedOrRefusesThem) {
         {3, "100001", sillRule},
         {3, "0", nullptr, 0},
         {3, "８５０", nullptr, 850},
+        {3, "9 00", nullptr, 900},
+        {4, "1 2", floorRule},  // the floor is read as typed
         {4, "三", floorRule},
         {4, "1000", floorRule},
         {4, "-1", nullptr, -1},
@@ -585,11 +577,145 @@ TEST_F(MainWindowTest, SavingTakesTheNumberFieldsAsTypedOrRefusesThem) {
             EXPECT_EQ(dialogs.boxes[0].title, "绘图消息：");
             EXPECT_EQ(dialogs.boxes[0].style, common::kIconWarning);
             EXPECT_EQ(window->tabs().currentIndex(), 1);  // the drawing stays to be mended
-            if (std::string(c.typed) == "1　2") {
+            if (std::string(c.typed) == "2.5") {
                 EXPECT_TRUE(saveShot(*window, "main_window_quantity_refused"));
             }
         }
     }
+}
+
+// Every command that uses the design information reads it as the save does. A number the save
+// refuses stops toolbar 1's 材料预览, the menu's preview of the drawing and the drawing report with
+// the save's own message before anything is calculated or written; a quantity the save takes counts
+// every profile line of the previews and of the saved data file for it.
+TEST_F(MainWindowTest, EveryCommandReadsTheDesignInformationAsTheSaveDoes) {
+    auto window = openWindow();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    drawDesign(*window);
+    QTabBar* tabBar = window->tabs().tabBar();
+    QTest::mouseClick(tabBar, Qt::LeftButton, {}, tabBar->tabRect(1).center());
+    ASSERT_EQ(window->tabs().currentIndex(), 1);
+    QTableWidget& table = window->headerTable();
+
+    // Each preview that opens is read and closed: the count of each profile line.
+    std::vector<std::vector<int>> previews;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* preview = dynamic_cast<MaterialPreview*>(QApplication::activeModalWidget())) {
+            std::vector<int> counts;
+            const QTreeWidget* profiles = preview->lists().profiles;
+            for (int i = 0; i < profiles->topLevelItemCount(); ++i)
+                counts.push_back(profiles->topLevelItem(i)->text(4).toInt());
+            previews.push_back(counts);
+            preview->close();
+        }
+    });
+    closer.start(10);
+
+    QToolBar* drawing = window->editorControls().drawingToolBar();
+    QWidget* previewButton = drawing->widgetForAction(findAction(drawing->actions(), "材料预览"));
+    QWidget* save = window->toolBar2().widgetForAction(window->toolBar2().actions().at(0));
+    ASSERT_TRUE(previewButton && save);
+    auto chooseFromMenu = [&](const char* item) {
+        QMenuBar* bar = window->menuBar();
+        QAction* reportsMenu = findAction(bar->actions(), "材料报表(&Y)");
+        ASSERT_NE(reportsMenu, nullptr);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(reportsMenu).center());
+        QMenu* menu = reportsMenu->menu();
+        ASSERT_TRUE(menu->isVisible());
+        const QPoint at = menu->actionGeometry(findAction(menu->actions(), item)).center();
+        QTest::mouseMove(menu, at);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, at);
+    };
+    auto typeInto = [&](int row, const char* gbk) {
+        // The user comes back to the window from a preview closed (the offscreen platform gives the
+        // window no activation of its own when a modal window goes).
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(platform::testing::typeIntoCell(table, row, 1, q(gbk)));
+        ASSERT_EQ(window->headerGrid().cellText(row, 1), gbk);
+    };
+
+    // The counts of one piece of the design.
+    QTest::mouseClick(previewButton, Qt::LeftButton);
+    ASSERT_EQ(previews.size(), 1u);
+    const std::vector<int> one = previews[0];
+    ASSERT_FALSE(one.empty());
+    auto times = [&](int quantity) {
+        std::vector<int> counts;
+        for (int count : one) counts.push_back(count * quantity);
+        return counts;
+    };
+
+    const char* const quantityRule = "门窗数量必须是1到99999之间的整数!";
+    const struct {
+        int row;              // 2 quantity, 3 sill height, 4 floor
+        const char* typed;    // GBK
+        const char* refusal;  // nullptr: taken
+        int quantity = 1;
+    } cases[] = {
+        {2, "12", nullptr, 12},
+        {2, "1 2", nullptr, 12},
+        {2, "1　2", nullptr, 12},
+        {2, "2.5", quantityRule},
+        {2, "abc", quantityRule},
+        {2, "1e2", quantityRule},
+        {3, "9 0 0.5", "窗台高度必须是0到100000之间的整数!"},
+        {4, "1 2", "楼层必须是-999到999之间的整数!"},
+    };
+    enum Command { kToolBarPreview, kMenuPreview, kDrawingReport, kSave };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string code = "P" + std::to_string(++n);
+        const struct {
+            int row;
+            const char* typed;
+        } cells[] = {{1, code.c_str()}, {2, "1"}, {3, "900"}, {4, ""}};
+        for (const auto& cell : cells) typeInto(cell.row, cell.row == c.row ? c.typed : cell.typed);
+        for (const Command command : {kToolBarPreview, kMenuPreview, kDrawingReport, kSave}) {
+            // The sheet of a quantity taken is the office's: drawing_report_tests.
+            if (command == kDrawingReport && c.refusal == nullptr) continue;
+            SCOPED_TRACE(std::string(c.typed) + " in row " + std::to_string(c.row) + ", command " +
+                         std::to_string(command));
+            dialogs.boxes.clear();
+            previews.clear();
+            profileLines.clear();
+            if (command == kToolBarPreview) QTest::mouseClick(previewButton, Qt::LeftButton);
+            if (command == kMenuPreview) chooseFromMenu("预览当前图形型材信息");
+            if (command == kDrawingReport) chooseFromMenu("输出编辑图形到报表");
+            if (command == kSave) QTest::mouseClick(save, Qt::LeftButton);
+            QApplication::processEvents();
+            if (c.refusal != nullptr) {
+                ASSERT_EQ(dialogs.boxes.size(), 1u);
+                EXPECT_EQ(dialogs.boxes[0].text, c.refusal);
+                EXPECT_EQ(dialogs.boxes[0].title, "绘图消息：");
+                EXPECT_EQ(dialogs.boxes[0].style, common::kIconWarning);
+                EXPECT_TRUE(previews.empty());
+                EXPECT_TRUE(profileLines.empty()) << "calculated all the same";
+                EXPECT_TRUE(fs::listFiles(reports).empty());
+                EXPECT_FALSE(fs::exists(data + "/A/外窗/" + code));
+                continue;
+            }
+            EXPECT_TRUE(dialogs.boxes.empty()) << (dialogs.boxes.empty() ? "" : dialogs.boxes[0].text);
+            if (command == kSave) {
+                common::LoadedDesign saved;
+                ASSERT_EQ(common::loadMaterialDataFile(data + "/A/外窗/DATA/" + code, saved),
+                          common::DataFileState::Usable);
+                EXPECT_EQ(saved.quantity, c.quantity);
+                std::vector<int> counts;
+                for (const auto& line : saved.profileLines) counts.push_back(line.quantity);
+                EXPECT_EQ(counts, times(c.quantity));
+                // The save leaves the list tab shown; the next case draws on.
+                QTest::mouseClick(tabBar, Qt::LeftButton, {}, tabBar->tabRect(1).center());
+            } else {
+                ASSERT_EQ(previews.size(), 1u);
+                EXPECT_EQ(previews[0], times(c.quantity));
+            }
+        }
+    }
+    closer.stop();
 }
 
 // A design code is the name of the design's two files: one the disk cannot take with the names made
