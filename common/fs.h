@@ -45,9 +45,13 @@ bool writeWholeFile(const std::string& path, const std::string& bytes);
 // target, so on the same file system, and where no list looks (lists skip it). The new contents are
 // written and flushed there; then, under a lock on the staging folder (so two copies of the program
 // never mix their sets), a second name for every former content and a commit record naming the
-// targets are written last, and the targets are replaced one by one. A kill before the record
-// leaves only the staging folder's set, which the next recovery removes; a kill after it leaves a
-// set that the next recovery finishes. A replacement that fails puts the former contents back.
+// targets (with what each target is then) are written last, and the targets are replaced one by one.
+// A kill before the record leaves only the staging folder's set, which the next recovery removes; a
+// kill after it leaves a set that the next recovery, or the next save of the same targets, finishes
+// while the targets are still what the set found there or its own new contents, and otherwise drops.
+// A replacement that fails puts the former contents back. Nothing is followed through a link: a
+// target's folder below the common one, the staging folder and what is in it are real folders and
+// files, or the write fails (ELOOP) and the recovery leaves them alone.
 
 // The staging folder's name.
 inline constexpr char kStagingFolderName[] = ".lumvex-staging";
@@ -58,6 +62,8 @@ bool writeWholeFileAtomic(const std::string& path, const std::string& bytes);
 // On failure false is returned with the file that failed in `failedPath`.
 bool writeFilesTogether(const std::vector<std::pair<std::string, std::string>>& files,
                         std::string* failedPath = nullptr);
+
+enum class StagedStep;  // the steps where tests stop or fail a write (below)
 
 // A staged set for writers that need the stand-in's path (a library or the office writes it):
 // write the stand-ins (write(), or any writer at standIn()), then commit(). A set that is not
@@ -73,6 +79,12 @@ class StagedWrite {
     // The errno of the first failure (0: none) and the target it concerned.
     int error() const { return error_; }
     std::string failedTarget() const;
+    // Where the first failure lies, for the user to act on: the target, its folder when the folder
+    // is the cause (cannot be written, missing, a file in its place), the staging folder or a lock
+    // that is a file or a link.
+    std::string failedPlace() const;
+    // The failure for a message: "无法写入文件:<place>(<cause>)" or "无法写入文件夹:<place>(<cause>)".
+    std::string failureText() const;
     // The GBK path of target `index`'s stand-in (it keeps the target's extension).
     std::string standIn(size_t index) const;
     // Writes the stand-in whole and flushes it to the disk.
@@ -82,17 +94,21 @@ class StagedWrite {
 
   private:
     bool fail(size_t index, int error);
+    void failAt(const std::filesystem::path& place, bool folder, int error);
+    int step(StagedStep at, size_t index);
     std::vector<std::string> paths_;  // as given
     std::vector<std::filesystem::path> targets_;
-    std::filesystem::path base_, set_;
+    std::filesystem::path base_, set_, failedPlace_;
     int setLock_ = -1;
     int error_ = 0;
     size_t failedIndex_ = 0;
+    bool failedPlaceIsFolder_ = false;
 };
 
-// Finishes the committed sets of a folder's staging folder and removes the uncommitted ones (a set
-// whose writer still runs is left to it), and removes the stand-ins earlier versions of the program
-// left beside their targets. Runs at the start and when a category is listed.
+// Finishes the committed sets of a folder's staging folder, puts back the failed ones and removes the
+// uncommitted ones; a set whose writer still runs is left to it, and so is anything that is a link
+// or is reached through one. Removes nothing but the sets. Runs at the start and when a category is
+// listed.
 void finishStagedWrites(const std::string& folder);
 // The plain files of a folder (as listFiles) once its staged writes are finished.
 std::vector<std::string> listFinishedFiles(const std::string& folder);
@@ -100,8 +116,11 @@ std::vector<std::string> listFinishedFiles(const std::string& folder);
 std::string writeFailureText(int error);
 
 // The steps of a staged write where tests stop or fail it: the hook returns 0 to go on or the errno
-// the step fails with (a test may also end the process there). Empty: none.
-enum class StagedStep { Write, Flush, Record, Rename, Renamed };
+// the step fails with (a test may also end the process there), or kStagedStopHere to leave the set
+// on the disk as a program killed at that step leaves it (its lock given up). PutBack comes before
+// each target is put back after a failed replacement. Empty: none.
+enum class StagedStep { Write, Flush, Record, Rename, Renamed, PutBack };
+inline constexpr int kStagedStopHere = -1;
 using StagedFaultPoint = std::function<int(StagedStep step, size_t index)>;
 void setStagedFaultPoint(StagedFaultPoint point);
 

@@ -7,8 +7,17 @@
 //   F/.lumvex-staging/setXXXXXX/lock   held by the set's owner for as long as the set lives
 //   F/.lumvex-staging/setXXXXXX/<i>    the new content of target i (with the target's extension)
 //   F/.lumvex-staging/setXXXXXX/old<i> a second name of target i's former content
+//   F/.lumvex-staging/setXXXXXX/targets what target i, its second name and its new content were when
+//                                      the set was committed (device, number, length, time, type)
 //   F/.lumvex-staging/setXXXXXX/commit the record naming the targets, written last
 //   F/.lumvex-staging/setXXXXXX/abort  the record renamed when a replacement failed: put back
+//
+// A set left by a program that died is finished or undone only while every target is still either
+// what the set found there or the set's own new content: a target that anything else replaced since
+// (a newer save by another copy of the program) makes the set be dropped, so an older save never
+// lands over a newer one and a pair never ends up half of each. Nothing is followed through a link:
+// a staging folder, set, record, lock or stand-in that is a link, or a target reached through one, is
+// left as it is. Only the sets are ever removed; no file is removed for what its name looks like.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -45,7 +54,7 @@ void flushFolder(const stdfs::path& folder) {
 
 // Writes the bytes as a new file and flushes it to the disk; returns 0 or the errno.
 int writeFlushed(const stdfs::path& file, const std::string& bytes) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return errno;
     int error = 0;
     const char* p = bytes.data();
@@ -67,20 +76,47 @@ int writeFlushed(const stdfs::path& file, const std::string& bytes) {
 
 // Flushes a file written by someone else (the office, a library) to the disk; 0 or the errno.
 int flushFile(const stdfs::path& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return errno;
     int error = ::fsync(fd) != 0 ? errno : 0;
     if (::close(fd) != 0 && error == 0) error = errno;
     return error;
 }
 
-// An exclusive lock on a lock file (created when missing); -1 when it cannot be had.
+// Reads a small file of the set (a record), never through a link; false when it is not there, is
+// no plain file or is larger than any record.
+bool readSetFile(const stdfs::path& file, std::string& text) {
+    constexpr size_t kLargest = 1 << 20;
+    text.clear();
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) <= kLargest;
+    char block[4096];
+    while (ok) {
+        const ssize_t n = ::read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        text.append(block, static_cast<size_t>(n));
+        ok = text.size() <= kLargest;
+    }
+    ::close(fd);
+    return ok;
+}
+
+// An exclusive lock on a lock file of the staging folder (created when missing, never through a
+// link); -1 with errno set when it cannot be had.
 int lockFile(const stdfs::path& file, bool wait) {
-    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return -1;
     while (::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
         if (errno == EINTR) continue;
+        const int error = errno;
         ::close(fd);
+        errno = error;
         return -1;
     }
     return fd;
@@ -100,15 +136,66 @@ class FolderLock {
     int fd_;
 };
 
+// What identifies a file on its disk, taken without following a link: device, number, length, time
+// of the last change of its content and type; or that nothing is there.
+struct Identity {
+    bool present = false;
+    unsigned long long device = 0, inode = 0, size = 0, type = 0;
+    long long mtimeNs = 0;
+};
+
+Identity identityOf(const stdfs::path& file) {
+    Identity id;
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0) return id;
+    id.present = true;
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    id.size = static_cast<unsigned long long>(st.st_size);
+    id.type = st.st_mode & S_IFMT;
+    id.mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    return id;
+}
+
+bool same(const Identity& a, const Identity& b) {
+    if (!a.present || !b.present) return a.present == b.present;
+    return a.device == b.device && a.inode == b.inode && a.size == b.size && a.type == b.type &&
+           a.mtimeNs == b.mtimeNs;
+}
+
+bool isPlainFile(const Identity& id) { return id.present && id.type == S_IFREG; }
+
+// What one target was when its set was committed.
+struct TargetIdentities {
+    Identity before;  // the target
+    Identity former;  // its second name in the set (a copy where the disk has no second names)
+    Identity fresh;   // the new content (the stand-in, which the rename makes the target)
+};
+
 // The stand-in of target i keeps the target's extension (the office reads the type from it).
 stdfs::path standInName(size_t index, const stdfs::path& target) {
     return std::to_string(index) + target.extension().native();
 }
 
+stdfs::path formerName(size_t index) { return "old" + std::to_string(index); }
+
 struct RecordEntry {
     bool existed = false;
     stdfs::path relative;  // the target, from the folder holding the staging folder
 };
+
+// A target's place in a record: below the folder, in plain steps, and not in the staging folder.
+bool isPlainRelativePath(const stdfs::path& relative) {
+    if (relative.empty() || relative.is_absolute() || !relative.has_filename()) return false;
+    if (relative.lexically_normal() != relative) return false;
+    bool first = true;
+    for (const stdfs::path& step : relative) {
+        if (step.empty() || step == "." || step == ".." || (first && step == kStagingFolderName))
+            return false;
+        first = false;
+    }
+    return true;
+}
 
 std::string recordText(const std::vector<RecordEntry>& entries) {
     std::string text = "lumvex staged set\n";
@@ -136,46 +223,292 @@ bool parseRecord(const std::string& text, std::vector<RecordEntry>& entries) {
         const size_t start = static_cast<size_t>(end - text.c_str()) + 1;
         if (start + length >= text.size() || text[start + length] != '\n') return false;
         e.relative = text.substr(start, length);
-        if (e.relative.is_absolute() || e.relative.lexically_normal().native().starts_with(".."))
-            return false;
+        if (!isPlainRelativePath(e.relative)) return false;
+        for (const RecordEntry& earlier : entries)
+            if (earlier.relative == e.relative) return false;
         entries.push_back(std::move(e));
         at = start + length + 1;
     }
     return !entries.empty();
 }
 
-// Finishes a committed set: every stand-in still there replaces its target.
-void rollForward(const stdfs::path& base, const stdfs::path& set, const std::vector<RecordEntry>& entries) {
-    std::error_code ec;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const stdfs::path target = base / entries[i].relative;
-        const stdfs::path standIn = set / standInName(i, target);
-        if (stdfs::exists(stdfs::symlink_status(standIn, ec))) stdfs::rename(standIn, target, ec);
-        flushFolder(target.parent_path());
-    }
+const char kTargetsHead[] = "lumvex staged targets\n";
+
+std::string identityText(const Identity& id) {
+    if (!id.present) return "-";
+    return std::to_string(id.device) + ":" + std::to_string(id.inode) + ":" + std::to_string(id.size) + ":" +
+           std::to_string(id.mtimeNs) + ":" + std::to_string(id.type);
 }
 
-// Undoes a set whose replacement failed: every target gets its former content back, a target that
-// was new and already replaced goes again.
-void rollBack(const stdfs::path& base, const stdfs::path& set, const std::vector<RecordEntry>& entries) {
-    std::error_code ec;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const stdfs::path target = base / entries[i].relative;
-        const stdfs::path old = set / ("old" + std::to_string(i));
-        const stdfs::path standIn = set / standInName(i, target);
-        if (stdfs::exists(stdfs::symlink_status(old, ec))) {
-            stdfs::rename(old, target, ec);
-        } else if (!entries[i].existed && !stdfs::exists(stdfs::symlink_status(standIn, ec))) {
-            stdfs::remove(target, ec);
+std::string targetsText(const std::vector<TargetIdentities>& targets) {
+    std::string text = kTargetsHead;
+    for (const TargetIdentities& t : targets)
+        text += identityText(t.before) + " " + identityText(t.former) + " " + identityText(t.fresh) + "\n";
+    return text + "end\n";
+}
+
+// One decimal number of an identity, whole and in range.
+bool readUnsigned(const std::string& text, unsigned long long& value) {
+    if (text.empty() || text.size() > 20 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    errno = 0;
+    value = std::strtoull(text.c_str(), nullptr, 10);
+    return errno == 0;
+}
+
+bool readSigned(const std::string& text, long long& value) {
+    const bool negative = !text.empty() && text[0] == '-';
+    unsigned long long magnitude = 0;
+    if (!readUnsigned(negative ? text.substr(1) : text, magnitude)) return false;
+    if (magnitude > (negative ? 9223372036854775808ULL : 9223372036854775807ULL)) return false;
+    value = negative ? static_cast<long long>(0ULL - magnitude) : static_cast<long long>(magnitude);
+    return true;
+}
+
+bool parseIdentity(const std::string& text, Identity& id) {
+    id = {};
+    if (text == "-") return true;
+    std::vector<std::string> parts;
+    for (size_t at = 0;;) {
+        const size_t colon = text.find(':', at);
+        parts.push_back(text.substr(at, colon == std::string::npos ? std::string::npos : colon - at));
+        if (colon == std::string::npos) break;
+        at = colon + 1;
+    }
+    if (parts.size() != 5 || !readUnsigned(parts[0], id.device) || !readUnsigned(parts[1], id.inode) ||
+        !readUnsigned(parts[2], id.size) || !readSigned(parts[3], id.mtimeNs) ||
+        !readUnsigned(parts[4], id.type))
+        return false;
+    id.present = true;
+    return true;
+}
+
+bool parseTargets(const std::string& text, size_t count, std::vector<TargetIdentities>& targets) {
+    targets.clear();
+    if (text.compare(0, sizeof kTargetsHead - 1, kTargetsHead) != 0) return false;
+    size_t at = sizeof kTargetsHead - 1;
+    while (targets.size() < count) {
+        const size_t end = text.find('\n', at);
+        if (end == std::string::npos) return false;
+        const std::string line = text.substr(at, end - at);
+        const size_t first = line.find(' '),
+                     second = first == std::string::npos ? first : line.find(' ', first + 1);
+        if (second == std::string::npos) return false;
+        TargetIdentities t;
+        if (!parseIdentity(line.substr(0, first), t.before) ||
+            !parseIdentity(line.substr(first + 1, second - first - 1), t.former) ||
+            !parseIdentity(line.substr(second + 1), t.fresh) || !isPlainFile(t.fresh))
+            return false;
+        targets.push_back(t);
+        at = end + 1;
+    }
+    return text.compare(at, std::string::npos, "end\n") == 0;
+}
+
+// Every folder between the base and the target is a real folder (no link, no file); 0 or the errno
+// that says what is in the way, with the place where it is.
+int checkFoldersBetween(const stdfs::path& base, const stdfs::path& relative, stdfs::path* where = nullptr) {
+    stdfs::path at = base;
+    const stdfs::path folders = relative.parent_path();
+    for (const stdfs::path& step : folders) {
+        at /= step;
+        struct stat st {};
+        int error = 0;
+        if (::lstat(at.c_str(), &st) != 0) {
+            error = errno;
+        } else if (S_ISLNK(st.st_mode)) {
+            error = ELOOP;
+        } else if (!S_ISDIR(st.st_mode)) {
+            error = ENOTDIR;
         }
-        flushFolder(target.parent_path());
+        if (error != 0) {
+            if (where != nullptr) *where = at;
+            return error;
+        }
     }
+    return 0;
 }
 
-bool readRecord(const stdfs::path& file, std::vector<RecordEntry>& entries) {
-    std::string text;
-    return readWholeFile(fromOsPath(file), text) && parseRecord(text, entries);
+// A set as found on the disk: its record and, when the record has them, what its targets were.
+struct FoundSet {
+    stdfs::path base, folder;
+    std::vector<RecordEntry> entries;
+    std::vector<TargetIdentities> identities;  // empty: a record of an earlier version of the program
+    bool committed = false;                    // else its replacement failed and is to be put back
+
+    stdfs::path target(size_t i) const { return base / entries[i].relative; }
+    stdfs::path standIn(size_t i) const { return folder / standInName(i, entries[i].relative); }
+    stdfs::path former(size_t i) const { return folder / formerName(i); }
+};
+
+enum class TargetNow { AsFound, NewContent, Changed };
+
+TargetNow targetNow(const FoundSet& set, size_t i) {
+    const Identity now = identityOf(set.target(i));
+    const TargetIdentities& t = set.identities[i];
+    if (same(t.fresh, now)) return TargetNow::NewContent;
+    if (same(t.before, now) || (t.former.present && same(t.former, now))) return TargetNow::AsFound;
+    return TargetNow::Changed;
 }
+
+// For a record of an earlier version of the program, which names no identities: a target still to be
+// replaced is the one its second name holds (or still absent). A target already replaced cannot be
+// told from a newer one; the save of a newer one settles the set first.
+bool unchangedSinceRecord(const FoundSet& set, size_t i) {
+    const Identity target = identityOf(set.target(i));
+    if (!set.entries[i].existed) return !target.present;
+    const Identity former = identityOf(set.former(i));
+    return isPlainFile(former) && target.present && former.device == target.device &&
+           former.inode == target.inode;
+}
+
+enum class Outcome { Done, Dropped, Unfinished };
+
+// Finishes a committed set, when every target is still what the set found there (its stand-in still
+// waiting) or already its new content; Dropped, with nothing changed, when anything else replaced
+// one; Unfinished when a rename failed (a later recovery tries again).
+Outcome rollForward(const FoundSet& set) {
+    const size_t n = set.entries.size();
+    std::vector<bool> waiting(n);
+    for (size_t i = 0; i < n; ++i) {
+        const Identity standIn = identityOf(set.standIn(i));
+        waiting[i] = standIn.present;
+        if (!set.identities.empty()) {
+            const TargetNow now = targetNow(set, i);
+            if (waiting[i] ? !same(standIn, set.identities[i].fresh) || now != TargetNow::AsFound
+                           : now != TargetNow::NewContent)
+                return Outcome::Dropped;
+        } else if (waiting[i] && (!isPlainFile(standIn) || !unchangedSinceRecord(set, i))) {
+            return Outcome::Dropped;
+        }
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (waiting[i] && ::rename(set.standIn(i).c_str(), set.target(i).c_str()) != 0)
+            return Outcome::Unfinished;
+        flushFolder(set.target(i).parent_path());
+    }
+    return Outcome::Done;
+}
+
+// Whether target i holds the set's new content (put there before the replacement failed).
+bool holdsNewContent(const FoundSet& set, size_t i) {
+    if (!set.identities.empty()) return targetNow(set, i) == TargetNow::NewContent;
+    if (identityOf(set.standIn(i)).present) return false;
+    return set.entries[i].existed ? identityOf(set.former(i)).present : identityOf(set.target(i)).present;
+}
+
+// Checks that a failed set can be put back: every target is what the set found there or its new
+// content, and a replaced target that existed still has its second name.
+bool mayPutBack(const FoundSet& set) {
+    for (size_t i = 0; i < set.entries.size(); ++i) {
+        if (set.identities.empty()) {
+            if (identityOf(set.standIn(i)).present && !unchangedSinceRecord(set, i)) return false;
+            continue;
+        }
+        const TargetNow now = targetNow(set, i);
+        if (now == TargetNow::Changed) return false;
+        if (now == TargetNow::NewContent && set.entries[i].existed && !isPlainFile(identityOf(set.former(i))))
+            return false;
+    }
+    return true;
+}
+
+// Puts target i back: its former content again, or none when it was new; false when that failed.
+bool putBack(const FoundSet& set, size_t i) {
+    if (!holdsNewContent(set, i)) return true;
+    const bool done = set.entries[i].existed ? ::rename(set.former(i).c_str(), set.target(i).c_str()) == 0
+                                             : ::unlink(set.target(i).c_str()) == 0;
+    flushFolder(set.target(i).parent_path());
+    return done;
+}
+
+// The set holds only plain files (what the service writes there); anything else leaves it alone.
+bool holdsOnlyPlainFiles(const stdfs::path& set) {
+    std::error_code ec;
+    stdfs::directory_iterator it(set, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        if (!isPlainFile(identityOf(it->path()))) return false;
+    }
+    return !ec;
+}
+
+// Reads a set's record (and the identities of its targets) from the disk; false when it has no
+// readable one.
+bool readFoundSet(FoundSet& found) {
+    std::string text;
+    found.committed = readSetFile(found.folder / "commit", text) && parseRecord(text, found.entries);
+    if (!found.committed) {
+        found.entries.clear();
+        if (!readSetFile(found.folder / "abort", text) || !parseRecord(text, found.entries)) return false;
+    }
+    if (!readSetFile(found.folder / "targets", text) ||
+        !parseTargets(text, found.entries.size(), found.identities))
+        found.identities.clear();
+    return true;
+}
+
+// What became of a set a dead program left.
+enum class Settled { Done, LeftAlone, Alive };
+
+// Settles one set of the staging folder whose owner is gone: a committed one is finished and a failed
+// one put back while their targets allow it, else dropped; a set without a record is removed. With
+// `over`, only a set with a record naming one of those targets is settled. A set that holds a link,
+// or names a target reached through one, is left as it is; so is a set whose owner still runs.
+Settled settleSet(const stdfs::path& base, const stdfs::path& folder, const std::vector<stdfs::path>* over) {
+    if (!holdsOnlyPlainFiles(folder)) return Settled::LeftAlone;
+    // Only a set with a record can be one that a later save must settle; a set being opened has none.
+    const bool hasRecord = identityOf(folder / "commit").present || identityOf(folder / "abort").present;
+    if (over != nullptr && !hasRecord) return Settled::LeftAlone;
+    const int owner = ::open((folder / "lock").c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (owner < 0 && (errno != ENOENT || over != nullptr)) return Settled::LeftAlone;
+    if (owner >= 0 && ::flock(owner, LOCK_EX | LOCK_NB) != 0) {
+        ::close(owner);
+        return Settled::Alive;
+    }
+    FoundSet found;
+    found.base = base;
+    found.folder = folder;
+    bool leave = false;
+    if (readFoundSet(found)) {
+        if (over != nullptr) {
+            leave = std::none_of(found.entries.begin(), found.entries.end(), [&](const RecordEntry& e) {
+                return std::find(over->begin(), over->end(), e.relative) != over->end();
+            });
+        }
+        for (size_t i = 0; !leave && i < found.entries.size(); ++i)
+            leave = checkFoldersBetween(base, found.entries[i].relative) != 0;
+        if (!leave && found.committed) {
+            leave = rollForward(found) == Outcome::Unfinished;
+        } else if (!leave && mayPutBack(found)) {
+            for (size_t i = 0; i < found.entries.size(); ++i) leave = !putBack(found, i) || leave;
+        }
+    } else {
+        leave = over != nullptr;
+    }
+    if (!leave) {
+        std::error_code ec;
+        stdfs::remove_all(folder, ec);
+        flushFolder(folder.parent_path());
+    }
+    if (owner >= 0) ::close(owner);
+    return leave ? Settled::LeftAlone : Settled::Done;
+}
+
+// The sets of a staging folder: real folders named as the service names them.
+std::vector<stdfs::path> setsOf(const stdfs::path& staging) {
+    std::vector<stdfs::path> sets;
+    std::error_code ec;
+    stdfs::directory_iterator it(staging, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().native();
+        if (name.size() == 9 && name.starts_with("set") && identityOf(it->path()).type == S_IFDIR)
+            sets.push_back(it->path());
+    }
+    return sets;
+}
+
+// The staging folder of a folder, when it is a real folder (not a link, not a file).
+bool isRealFolder(const stdfs::path& folder) { return identityOf(folder).type == S_IFDIR; }
 
 // The deepest folder holding every target.
 stdfs::path commonFolder(const std::vector<stdfs::path>& targets) {
@@ -191,6 +524,11 @@ stdfs::path commonFolder(const std::vector<stdfs::path>& targets) {
     return base.empty() ? stdfs::path(".") : base;
 }
 
+// The failures that concern the folder of a file rather than the file itself.
+bool concernsTheFolder(int error) {
+    return error == EACCES || error == EPERM || error == EROFS || error == ENOENT || error == ENOTDIR;
+}
+
 }  // namespace
 
 void setStagedFaultPoint(StagedFaultPoint point) { faultPoint() = std::move(point); }
@@ -202,26 +540,41 @@ StagedWrite::StagedWrite(const std::vector<std::string>& targets) : paths_(targe
         return;
     }
     base_ = commonFolder(targets_);
+    // A target's folder below the base is a real one: a link there is not followed.
+    for (const stdfs::path& t : targets_) {
+        stdfs::path where;
+        if (const int e = checkFoldersBetween(base_, t.lexically_relative(base_), &where)) {
+            failAt(where, true, e);
+            return;
+        }
+    }
     const stdfs::path staging = base_ / kStagingFolderName;
-    if (::mkdir(staging.c_str(), 0777) != 0 && errno != EEXIST) {
-        error_ = errno;
-        return;
+    if (::mkdir(staging.c_str(), 0777) != 0) {
+        if (errno != EEXIST) {
+            failAt(base_, true, errno);
+            return;
+        }
+        const Identity there = identityOf(staging);
+        if (there.type != S_IFDIR) {
+            failAt(staging, true, there.type == S_IFLNK ? ELOOP : ENOTDIR);
+            return;
+        }
     }
     // The set and its lock appear together: a recovery never sees a set without its owner's lock.
     const FolderLock lock(staging, "create.lock");
     if (!lock.held()) {
-        error_ = errno != 0 ? errno : EIO;
+        failAt(staging / "create.lock", false, errno != 0 ? errno : EIO);
         return;
     }
     std::string pattern = (staging / "setXXXXXX").native();
     if (::mkdtemp(pattern.data()) == nullptr) {
-        error_ = errno;
+        failAt(staging, true, errno);
         return;
     }
     set_ = pattern;
     setLock_ = lockFile(set_ / "lock", false);
     if (setLock_ < 0) {
-        error_ = errno != 0 ? errno : EIO;
+        failAt(staging, true, errno != 0 ? errno : EIO);
         std::error_code ec;
         stdfs::remove_all(set_, ec);
         set_.clear();
@@ -241,17 +594,37 @@ std::string StagedWrite::standIn(size_t index) const {
     return fromOsPath(set_ / standInName(index, targets_[index]));
 }
 
+void StagedWrite::failAt(const stdfs::path& place, bool folder, int error) {
+    if (error_ != 0) return;
+    error_ = error != 0 ? error : EIO;
+    failedPlace_ = place;
+    failedPlaceIsFolder_ = folder;
+}
+
 bool StagedWrite::fail(size_t index, int error) {
     if (error_ == 0) {
         error_ = error != 0 ? error : EIO;
         failedIndex_ = index;
+        const stdfs::path& target = targets_[std::min(index, targets_.size() - 1)];
+        failedPlaceIsFolder_ = concernsTheFolder(error_);
+        failedPlace_ = failedPlaceIsFolder_ ? target.parent_path() : target;
     }
     return false;
 }
 
+int StagedWrite::step(StagedStep at, size_t index) {
+    const int e = fault(at, index);
+    if (e != kStagedStopHere) return e;
+    // Left on the disk as a program killed here leaves it: the set stays, its lock is given up.
+    if (setLock_ >= 0) ::close(setLock_);
+    setLock_ = -1;
+    set_.clear();
+    return ECANCELED;
+}
+
 bool StagedWrite::write(size_t index, const std::string& bytes) {
     if (error_ != 0 || set_.empty()) return fail(index, error_);
-    if (const int e = fault(StagedStep::Write, index)) return fail(index, e);
+    if (const int e = step(StagedStep::Write, index)) return fail(index, e);
     if (const int e = writeFlushed(set_ / standInName(index, targets_[index]), bytes)) return fail(index, e);
     return true;
 }
@@ -261,42 +634,63 @@ bool StagedWrite::commit() {
     std::error_code ec;
     // Every new content is complete on the disk before any target changes.
     for (size_t i = 0; i < targets_.size(); ++i) {
-        if (const int e = fault(StagedStep::Flush, i)) return fail(i, e);
+        if (const int e = step(StagedStep::Flush, i)) return fail(i, e);
         if (const int e = flushFile(set_ / standInName(i, targets_[i]))) return fail(i, e);
     }
     const stdfs::path staging = set_.parent_path();
     const FolderLock lock(staging, "commit.lock");  // two copies of the program never mix their sets
-    if (!lock.held()) return fail(0, errno);
-    // A second name for every former content, so a failed replacement can put it back.
-    std::vector<RecordEntry> entries;
+    if (!lock.held()) {
+        failAt(staging / "commit.lock", false, errno != 0 ? errno : EIO);
+        return false;
+    }
+    FoundSet own;
+    own.base = base_;
+    own.folder = set_;
+    own.committed = true;
+    for (const stdfs::path& t : targets_) own.entries.push_back({false, t.lexically_relative(base_)});
+    // A set a dead copy of the program left over the same targets is settled first, so it can never
+    // be finished later over this one.
+    std::vector<stdfs::path> over;
+    for (const RecordEntry& e : own.entries) over.push_back(e.relative);
+    for (const stdfs::path& other : setsOf(staging))
+        if (other != set_) settleSet(base_, other, &over);
+    // A second name for every former content, so a failed replacement can put it back, and what
+    // every target is now, so that only this state is ever finished or put back.
     for (size_t i = 0; i < targets_.size(); ++i) {
-        RecordEntry e;
-        e.relative = targets_[i].lexically_relative(base_);
-        e.existed = stdfs::is_regular_file(stdfs::symlink_status(targets_[i], ec));
-        if (e.existed) {
-            const stdfs::path old = set_ / ("old" + std::to_string(i));
+        TargetIdentities t;
+        t.before = identityOf(targets_[i]);
+        own.entries[i].existed = isPlainFile(t.before);
+        if (own.entries[i].existed) {
+            const stdfs::path old = own.former(i);
             if (::link(targets_[i].c_str(), old.c_str()) != 0 &&
                 !stdfs::copy_file(targets_[i], old, stdfs::copy_options::overwrite_existing, ec))
                 return fail(i, ec ? ec.value() : errno);
+            t.former = identityOf(old);
         }
-        entries.push_back(std::move(e));
+        t.fresh = identityOf(own.standIn(i));
+        if (!isPlainFile(t.fresh)) return fail(i, t.fresh.present ? ELOOP : ENOENT);
+        own.identities.push_back(t);
     }
     // The record goes last: from here on the set is finished, by this process or the next recovery.
-    if (const int e = fault(StagedStep::Record, 0)) return fail(0, e);
-    if (const int e = writeFlushed(set_ / "commit.part", recordText(entries))) return fail(0, e);
+    if (const int e = step(StagedStep::Record, 0)) return fail(0, e);
+    if (const int e = writeFlushed(set_ / "targets", targetsText(own.identities))) return fail(0, e);
+    if (const int e = writeFlushed(set_ / "commit.part", recordText(own.entries))) return fail(0, e);
     stdfs::rename(set_ / "commit.part", set_ / "commit", ec);
     if (ec) return fail(0, ec.value());
     flushFolder(set_);
     for (size_t i = 0; i < targets_.size(); ++i) {
-        int e = fault(StagedStep::Rename, i);
-        if (e == 0 && ::rename((set_ / standInName(i, targets_[i])).c_str(), targets_[i].c_str()) != 0)
-            e = errno;
-        if (e == 0) e = fault(StagedStep::Renamed, i);
+        int e = step(StagedStep::Rename, i);
+        if (e == 0 && ::rename(own.standIn(i).c_str(), targets_[i].c_str()) != 0) e = errno;
+        if (e == 0) e = step(StagedStep::Renamed, i);
         if (e != 0) {
+            if (set_.empty()) return fail(i, e);  // stopped here
             // Put back: the record turns into an abort record first, so a kill now is undone too.
             stdfs::rename(set_ / "commit", set_ / "abort", ec);
             flushFolder(set_);
-            rollBack(base_, set_, entries);
+            for (size_t j = 0; j < targets_.size(); ++j) {
+                if (const int stop = step(StagedStep::PutBack, j); stop != 0 && set_.empty()) break;
+                putBack(own, j);
+            }
             return fail(i, e);
         }
     }
@@ -310,67 +704,28 @@ std::string StagedWrite::failedTarget() const {
     return error_ != 0 && failedIndex_ < paths_.size() ? paths_[failedIndex_] : std::string();
 }
 
-namespace {
-
-// Finishes or removes the sets of the folder's staging folder (see finishStagedWrites).
-void finishSets(const stdfs::path& base) {
-    const stdfs::path staging = base / kStagingFolderName;
-    std::error_code ec;
-    if (!stdfs::is_directory(staging, ec)) return;
-    const FolderLock creating(staging, "create.lock"), committing(staging, "commit.lock");
-    if (!creating.held() || !committing.held()) return;
-    for (stdfs::directory_iterator it(staging, ec), end; !ec && it != end; it.increment(ec)) {
-        const stdfs::path set = it->path();
-        if (set.extension() == ".lock") continue;
-        std::error_code typeEc;
-        if (!it->is_directory(typeEc) || it->is_symlink(typeEc)) {
-            stdfs::remove(set, typeEc);
-            continue;
-        }
-        // A set whose owner still runs is left to it.
-        const int owner = lockFile(set / "lock", false);
-        if (owner < 0 && errno == EWOULDBLOCK) continue;
-        std::vector<RecordEntry> entries;
-        if (readRecord(set / "commit", entries)) {
-            rollForward(base, set, entries);
-        } else if (readRecord(set / "abort", entries)) {
-            rollBack(base, set, entries);
-        }
-        stdfs::remove_all(set, typeEc);
-        if (owner >= 0) ::close(owner);
-    }
+std::string StagedWrite::failedPlace() const {
+    return error_ != 0 ? fromOsPath(failedPlace_) : std::string();
 }
 
-// The plain files of the folder, less the stand-ins an earlier version of the program left beside
-// their targets ("C1.tmp18071", "C1.old18071"), which are removed where the target itself is there.
-std::vector<std::string> filesWithoutOldStandIns(const std::string& folder) {
-    const std::vector<std::string> names = listFiles(folder);  // sorted: the targets are searched
-    std::vector<std::string> kept;
-    for (const std::string& name : names) {
-        bool leftOver = false;
-        for (const char* what : {".tmp", ".old"}) {
-            const size_t at = name.rfind(what);
-            if (at == std::string::npos || at == 0 || at + 4 == name.size()) continue;
-            if (name.find_first_not_of("0123456789", at + 4) != std::string::npos) continue;
-            leftOver = std::binary_search(names.begin(), names.end(), name.substr(0, at)) &&
-                       deleteFile(joinPath(folder, name));
-            if (leftOver) break;
-        }
-        if (!leftOver) kept.push_back(name);
-    }
-    return kept;
+std::string StagedWrite::failureText() const {
+    if (error_ == 0) return {};
+    return std::string(failedPlaceIsFolder_ ? "无法写入文件夹:" : "无法写入文件:") + failedPlace() + "(" +
+           writeFailureText(error_) + ")";
 }
-
-}  // namespace
 
 void finishStagedWrites(const std::string& folder) {
-    finishSets(toOsPath(folder));
-    filesWithoutOldStandIns(folder);
+    const stdfs::path base = toOsPath(folder);
+    const stdfs::path staging = base / kStagingFolderName;
+    if (!isRealFolder(staging)) return;  // none, or a link or a file in its place: left alone
+    const FolderLock creating(staging, "create.lock"), committing(staging, "commit.lock");
+    if (!creating.held() || !committing.held()) return;
+    for (const stdfs::path& set : setsOf(staging)) settleSet(base, set, nullptr);
 }
 
 std::vector<std::string> listFinishedFiles(const std::string& folder) {
-    finishSets(toOsPath(folder));
-    return filesWithoutOldStandIns(folder);
+    finishStagedWrites(folder);
+    return listFiles(folder);
 }
 
 std::string writeFailureText(int error) {
@@ -384,6 +739,10 @@ std::string writeFailureText(int error) {
             return "文件夹不能写入";
         case ENOTDIR:
             return "文件夹的位置上是一个文件";
+        case EISDIR:
+            return "文件的位置上是一个文件夹";
+        case ELOOP:
+            return "位置上是一个链接";
         case ENOENT:
             return "文件夹不存在";
         default:

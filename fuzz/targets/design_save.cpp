@@ -2,7 +2,8 @@
 // editor's save: the saved DesignFile reads back whole with the elements that were open, its
 // MaterialDataFile is one the reports take for the design, and a refused save leaves the files as they
 // were. The category lives in a scratch folder on the memory file system when there is one; the
-// material databases are those of LUMVEX_RUN_DIR when it is set (the corpus replay), else none.
+// material databases are the shipped ones of the run directory in LUMVEX_RUN_DIR (the corpus replay
+// and scripts/fuzz set it), so the save computes real material lists.
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -30,9 +31,13 @@ class Combo : public lumvex::SystemComboBox {
 };
 
 std::string runDirectory() {
-    if (const char* dir = std::getenv("LUMVEX_RUN_DIR")) return dir;
-    static const std::string empty = fuzz::scratchPath("", true);
-    return empty;
+    static const std::string dir = [] {
+        const char* named = std::getenv("LUMVEX_RUN_DIR");
+        fuzz::check(named != nullptr && common::fs::isFile(std::string(named) + "/MCData/MDB.edb"),
+                    "LUMVEX_RUN_DIR names no run directory with the material databases");
+        return std::string(named);
+    }();
+    return dir;
 }
 
 std::string elementBytes(const std::vector<lumvex::DesignElement>& elements) {

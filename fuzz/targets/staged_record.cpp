@@ -1,37 +1,260 @@
-// The commit record of a staged write, as the recovery at the start reads it from the disk: a
-// damaged record never moves a file out of its folder, and the recovery leaves no set behind.
+// The recovery of staged writes, as the start and a category's listing run it over what dead programs,
+// another copy of the program and the user left behind:
+//   - a category with several sets of saves in one staging folder, each stopped where the input says
+//     (never committed, committed, half renamed, failed and half put back), some altered afterwards
+//     (a link for its lock, record or stand-in, or a record of an earlier version), one save still
+//     running, and the user's files, some named as earlier versions named their stand-ins;
+//   - a category whose staging folder is a link to a folder that looks like one;
+//   - a set whose commit record (and what it says of its targets) is the input, beside a link to a
+//     folder outside.
+// Afterwards no file outside the service's own sets is lost or changed but the designs the saves
+// wrote, each design's pair is one save and the newest that was committed, and nothing outside the
+// categories is touched.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "common/fs.h"
 #include "fuzz/fuzz_support.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    namespace stdfs = std::filesystem;
-    static const std::string root = [] {
-        std::string path = common::fs::temporaryFileName();
-        common::fs::deleteFile(path);
-        return path;
-    }();
-    const std::string folder = root + "/外窗";
-    const std::string set = folder + "/.lumvex-staging/set000001";
-    common::fs::deleteFolder(root);
-    fuzz::check(common::fs::createFolderPath(set + "/") && common::fs::createFolderPath(folder + "/DATA/"),
-                "the folders could not be made");
-    const std::string record(reinterpret_cast<const char*>(data), size);
-    fuzz::check(common::fs::writeWholeFile(set + "/commit", record) &&
-                    common::fs::writeWholeFile(set + "/0", "new") &&
-                    common::fs::writeWholeFile(set + "/1", "new") &&
-                    common::fs::writeWholeFile(root + "/outside", "old"),
-                "the input could not be written");
-    common::fs::finishStagedWrites(folder);
-    fuzz::check(common::fs::listFolders(folder + "/.lumvex-staging").empty(), "a set was left behind");
-    std::string outside;
-    fuzz::check(common::fs::readWholeFile(root + "/outside", outside) && outside == "old",
-                "a file outside the folder was replaced");
+namespace {
+
+namespace fs = common::fs;
+namespace stdfs = std::filesystem;
+
+// Everything under a folder, links not followed: each path with its content, "folder" or its link.
+std::map<std::string, std::string> snapshot(const std::string& folder) {
+    std::map<std::string, std::string> found;
     std::error_code ec;
-    for (const auto& entry : stdfs::directory_iterator(common::fs::toOsPath(root), ec))
-        fuzz::check(
-            entry.path().filename() == "outside" || entry.path().filename() == common::fs::toOsPath("外窗"),
-            "a file landed outside the folder");
+    const stdfs::path top = fs::toOsPath(folder);
+    for (stdfs::recursive_directory_iterator it(top, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = fs::fromOsPath(it->path().lexically_relative(top));
+        std::error_code typeEc;
+        if (it->is_symlink(typeEc)) {
+            found[name] = "link to " + stdfs::read_symlink(it->path(), typeEc).string();
+        } else if (it->is_directory(typeEc)) {
+            found[name] = "folder";
+        } else {
+            std::string bytes;
+            found[name] = fs::readWholeFile(fs::fromOsPath(it->path()), bytes) ? bytes : "(unreadable)";
+        }
+    }
+    return found;
+}
+
+std::string content(const std::string& path) {
+    std::string bytes;
+    return fs::readWholeFile(path, bytes) ? bytes : "-";
+}
+
+void write(const std::string& path, const std::string& bytes) {
+    fuzz::check(fs::writeWholeFile(path, bytes), "a scratch file could not be written");
+}
+
+void link(const std::string& to, const std::string& at) {
+    fuzz::check(::symlink(fs::toOsPath(to).c_str(), fs::toOsPath(at).c_str()) == 0,
+                "a link could not be made");
+}
+
+std::vector<std::string> setsOf(const std::string& folder) {
+    std::vector<std::string> sets;
+    std::error_code ec;
+    for (const auto& entry : stdfs::directory_iterator(fs::toOsPath(folder + "/.lumvex-staging"), ec))
+        if (entry.path().filename().string().rfind("set", 0) == 0)
+            sets.push_back(fs::fromOsPath(entry.path()));
+    return sets;
+}
+
+struct Stop {
+    fs::StagedStep step;
+    size_t index;
+};
+// Where a save stops; the last ones fail their second rename first and stop while putting back.
+const Stop kStops[] = {
+    {fs::StagedStep::Write, 0},   {fs::StagedStep::Write, 1},   {fs::StagedStep::Flush, 1},
+    {fs::StagedStep::Record, 0},  {fs::StagedStep::Rename, 0},  {fs::StagedStep::Renamed, 0},
+    {fs::StagedStep::Rename, 1},  {fs::StagedStep::Renamed, 1}, {fs::StagedStep::PutBack, 0},
+    {fs::StagedStep::PutBack, 1},
+};
+constexpr size_t kStopCount = sizeof kStops / sizeof kStops[0];
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::string root = fuzz::scratchPath("", true);
+    fuzz::check(!root.empty(), "no scratch folder");
+    std::error_code ec;
+    for (const auto& entry : stdfs::directory_iterator(root, ec)) stdfs::remove_all(entry.path(), ec);
+
+    fuzz::Input input(data, size);
+    const std::string record(input.until('\0'));
+    const std::string targets(input.until('\0'));
+    const uint8_t flags = input.byte();
+
+    // Outside every category: a file, a folder that looks like a staging folder, a folder linked to.
+    const std::string outside = root + "/outside", elsewhere = root + "/elsewhere", linked = root + "/linked";
+    write(outside, "the user's");
+    fuzz::check(fs::createFolderPath(elsewhere + "/set000001/") && fs::createFolderPath(linked + "/DATA/"),
+                "the folders could not be made");
+    write(elsewhere + "/set000001/commit", "lumvex staged set\n1 2 C1\nend\n");
+    write(elsewhere + "/set000001/0", "design X");
+    write(elsewhere + "/set000001/lock", "");
+    write(linked + "/C1", "the user's");
+    write(linked + "/DATA/C1", "the user's");
+
+    // The category of the saves: C1 to C3 saved once, the user's files beside them.
+    const std::string folder = root + "/外窗";
+    fuzz::check(fs::createFolderPath(folder + "/DATA/"), "the category could not be made");
+    auto save = [&](const std::string& code, const std::string& version) {
+        return fs::writeFilesTogether(
+            {{folder + "/" + code, "design " + version}, {folder + "/DATA/" + code, "data " + version}});
+    };
+    std::map<std::string, std::string> expected{{"C1", "0"}, {"C2", "0"}, {"C3", "0"}, {"C4", "-"}};
+    for (const char* code : {"C1", "C2", "C3"}) fuzz::check(save(code, "0"), "a first save failed");
+    for (const char* name : {"/C1.old5", "/C2.tmp12", "/DATA/C1.tmp3", "/说明.txt"})
+        write(folder + name, "the user's");
+
+    // A save that still runs while the recovery does.
+    std::unique_ptr<fs::StagedWrite> running;
+    const std::string runningCode = "C" + std::to_string(1 + flags % 4);
+    if (flags & 0x10) {
+        running = std::make_unique<fs::StagedWrite>(
+            std::vector<std::string>{folder + "/" + runningCode, folder + "/DATA/" + runningCode});
+        fuzz::check(running->write(0, "design running") && running->write(1, "data running"),
+                    "the running save could not write");
+    }
+
+    // The saves of the input, one after another.
+    size_t leftAlone = 0;
+    const int saves = input.byte() % 6;
+    for (int n = 0; n < saves; ++n) {
+        const std::string code = "C" + std::to_string(1 + input.byte() % 4);
+        const std::string version = std::to_string(n + 1);
+        const size_t stop = input.byte() % (kStopCount + 2);  // the last two: whole, failed whole
+        const uint8_t change = input.byte() % 9;
+        const bool fails = stop == kStopCount - 2 || stop == kStopCount - 1 || stop == kStopCount + 1;
+        const std::vector<std::string> setsBefore = setsOf(folder);
+        fs::setStagedFaultPoint([&](fs::StagedStep step, size_t index) {
+            if (fails && step == fs::StagedStep::Rename && index == 1) return EIO;
+            return stop < kStopCount && step == kStops[stop].step && index == kStops[stop].index
+                       ? fs::kStagedStopHere
+                       : 0;
+        });
+        const bool saved = save(code, version);
+        fs::setStagedFaultPoint({});
+        fuzz::check(saved == (stop == kStopCount), "a save went otherwise than stopped");
+        const bool committed = stop >= 4 && !fails;
+        if (stop >= kStopCount) {
+            if (committed) expected[code] = version;
+            continue;
+        }
+        // The set left behind, changed afterwards: while nothing of it is replaced yet, a link for its
+        // lock, record or a stand-in leaves it alone for good; a record of an earlier version (which
+        // names no identities); the pair replaced by a program that knows nothing of the sets.
+        std::string set;
+        for (const std::string& s : setsOf(folder))
+            if (std::find(setsBefore.begin(), setsBefore.end(), s) == setsBefore.end()) set = s;
+        fuzz::check(!set.empty(), "a stopped save left no set");
+        const bool untouched = stop <= 4;
+        if (untouched && change >= 6) {
+            const std::string what = change == 6 ? "/lock" : change == 7 ? "/commit" : "/0";
+            fs::deleteFile(set + what);
+            link(elsewhere + "/set000001" + what, set + what);
+            ++leftAlone;
+            continue;
+        }
+        if (change == 4 || change == 5) fs::deleteFile(set + "/targets");
+        if (committed) expected[code] = version;
+        if (change == 3 || change == 5) {
+            expected[code] = "u" + version;
+            for (const std::string& path : {folder + "/" + code, folder + "/DATA/" + code}) {
+                write(path + "~", (path == folder + "/" + code ? "design u" : "data u") + version);
+                fuzz::check(::rename(fs::toOsPath(path + "~").c_str(), fs::toOsPath(path).c_str()) == 0,
+                            "a pair could not be replaced");
+            }
+        }
+    }
+
+    // A category whose staging folder is a link to the folder elsewhere.
+    const std::string linkedCategory = root + "/内门";
+    fuzz::check(fs::createFolderPath(linkedCategory + "/DATA/"), "the second category could not be made");
+    write(linkedCategory + "/C1", "design 0");
+    link(elsewhere, linkedCategory + "/.lumvex-staging");
+
+    // The set of the input: its record, what it says of the targets, two stand-ins, beside a link.
+    const std::string rawCategory = root + "/raw";
+    const std::string rawSet = rawCategory + "/.lumvex-staging/setINPUT0";
+    fuzz::check(fs::createFolderPath(rawSet + "/") && fs::createFolderPath(rawCategory + "/DATA/"),
+                "the third category could not be made");
+    write(rawSet + "/commit", record);
+    if (!targets.empty()) write(rawSet + "/targets", targets);
+    write(rawSet + "/0", "new");
+    write(rawSet + "/1", "new");
+    write(rawSet + "/lock", "");
+    write(rawCategory + "/C1", "old");
+    write(rawCategory + "/DATA/C1", "old");
+    link(linked, rawCategory + "/lnk");
+
+    const std::map<std::string, std::string> before = snapshot(root);
+
+    // The start, then a listing, as the program runs them.
+    for (const std::string& f :
+         {folder, folder + "/DATA", linkedCategory, rawCategory, rawCategory + "/DATA"})
+        fs::finishStagedWrites(f);
+    fs::listFinishedFiles(folder);
+    if (running) {
+        fuzz::check(content(running->standIn(0)) == "design running", "the running save lost its file");
+        fuzz::check(running->commit(), "the running save could not commit");
+        expected[runningCode] = "running";
+        running.reset();
+        fs::finishStagedWrites(folder);
+    }
+
+    const std::map<std::string, std::string> after = snapshot(root);
+    auto isPair = [&](const std::string& name) {
+        for (const auto& [code, version] : expected)
+            if (name == "外窗/" + code || name == "外窗/DATA/" + code) return true;
+        return false;
+    };
+    auto isOwn = [&](const std::string& name) {
+        return name.rfind("外窗/.lumvex-staging/", 0) == 0 || name.rfind("raw/.lumvex-staging/", 0) == 0;
+    };
+    // What the input's record may replace: a plain name inside its category, not through the link.
+    auto rawTarget = [&](const std::string& name) {
+        return name.rfind("raw/", 0) == 0 && name.rfind("raw/lnk", 0) != 0 && !isOwn(name);
+    };
+    for (const auto& [name, what] : before) {
+        if (isPair(name) || isOwn(name) || rawTarget(name)) continue;
+        const auto now = after.find(name);
+        if (now == after.end() || now->second != what) std::fprintf(stderr, "%s\n", name.c_str());
+        fuzz::check(now != after.end(), "a file that is not the service's own was lost");
+        fuzz::check(now->second == what, "a file that is not the service's own was changed");
+    }
+    for (const auto& [name, what] : after)
+        fuzz::check(before.count(name) != 0 || isPair(name) || isOwn(name) || rawTarget(name),
+                    "a file appeared outside what the saves write");
+    for (const auto& [name, what] : after)
+        if (rawTarget(name) && before.count(name) == 0)
+            fuzz::check(what == "new", "a stranger landed in a category");
+
+    fuzz::check(setsOf(folder).size() == leftAlone, "a set was left behind or one with a link removed");
+
+    // Every pair is whole and the newest committed save.
+    for (const auto& [code, version] : expected) {
+        const std::string design = content(folder + "/" + code), dataFile = content(folder + "/DATA/" + code);
+        if (version == "-") {
+            fuzz::check(design == "-" && dataFile == "-", "a save that never committed left a design");
+        } else {
+            fuzz::check(design == "design " + version && dataFile == "data " + version,
+                        "a pair is mixed or not the newest save");
+        }
+    }
     return 0;
 }

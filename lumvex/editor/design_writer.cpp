@@ -140,20 +140,11 @@ int32_t DesignWriter::saveDesign(int32_t frameKeyCounter, const ExpressionEvalua
     data.picture = renderDesignPicture(300, 300);
     const std::string dataBytes = common::writeMaterialDataFile(data);
 
-    // A missing folder is found before either file is replaced, so the two never disagree for it.
-    const std::string cannotWrite = "保存失败,无法写入文件:";
-    if (!common::fs::isFolder(designState.designFolder)) {
-        warn(cannotWrite + designPath);
-        return 0;
-    }
-    if (!common::fs::isFolder(designState.dataFolder)) {
-        warn(cannotWrite + dataPath);
-        return 0;
-    }
-    // The two files go together: when one of them cannot be replaced, both keep what they held.
-    std::string failed;
-    if (!common::fs::writeFilesTogether({{designPath, designBytes}, {dataPath, dataBytes}}, &failed)) {
-        warn(cannotWrite + failed);
+    // The two files go together: when one of them cannot be replaced, both keep what they held, and
+    // the message says why and where (a missing folder is found before either file is touched).
+    common::fs::StagedWrite files({designPath, dataPath});
+    if (!files.write(0, designBytes) || !files.write(1, dataBytes) || !files.commit()) {
+        warn("保存失败," + files.failureText());
         return 0;
     }
     return 1;

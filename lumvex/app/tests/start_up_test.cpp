@@ -64,6 +64,10 @@ TEST(StartUp, WritesAKilledProgramLeftAreFinishedOrUndone) {
     ASSERT_TRUE(fs::writeWholeFile(ini, settings));
     ASSERT_TRUE(fs::writeFilesTogether({{category + "/C1", "design 1"}, {category + "/DATA/C1", "data 1"}}));
     ASSERT_TRUE(fs::writeWholeFile(reports + "/工程总报表.xls", "good report"));
+    // The user's own files whose names extend those of others: nothing removes them for that.
+    const std::vector<std::string> userFiles{category + "/C1.old5", category + "/C1.tmp12",
+                                             category + "/DATA/C1.tmp3", reports + "/工程总报表.xls.old1"};
+    for (const std::string& path : userFiles) ASSERT_TRUE(fs::writeWholeFile(path, "the user's"));
     // Each write is killed at its step in a process of its own.
     auto killedAt = [](fs::StagedStep at, auto write) {
         const pid_t pid = ::fork();
@@ -103,7 +107,8 @@ TEST(StartUp, WritesAKilledProgramLeftAreFinishedOrUndone) {
     EXPECT_EQ(content(reports + "/工程总报表.xls"), "good report");
     for (const std::string& folder : {run, category, reports})
         EXPECT_EQ(fs::listFolders(folder + "/.lumvex-staging"), std::vector<std::string>{}) << folder;
-    EXPECT_EQ(fs::listFiles(reports), std::vector<std::string>{"工程总报表.xls"});
+    EXPECT_EQ(fs::listFiles(reports), (std::vector<std::string>{"工程总报表.xls", "工程总报表.xls.old1"}));
+    for (const std::string& path : userFiles) EXPECT_EQ(content(path), "the user's") << path;
     fs::deleteFolder(run);
 }
 

@@ -1,11 +1,14 @@
 // Tests of saving a design: both files from one state, the golden bytes of the DesignFile, the
 // material lists of the whole quantity, and the refusals that write nothing.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -298,7 +301,8 @@ TEST_F(DesignSaveTest, FilesThatCannotBeWrittenAreReportedAndNothingIsLost) {
     ASSERT_TRUE(common::fs::deleteFolder(designState.dataFolder));
     EXPECT_EQ(save(), 0);
     ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_EQ(dialogs.boxes[0].text, "保存失败,无法写入文件:" + dataPath());
+    EXPECT_EQ(dialogs.boxes[0].text,
+              "保存失败,无法写入文件夹:" + designState.designFolder + "DATA(文件夹不存在)");
     EXPECT_EQ(dialogs.boxes[0].title, "绘图消息：");
     EXPECT_EQ(read(designPath()), "earlier design");
 
@@ -309,7 +313,7 @@ TEST_F(DesignSaveTest, FilesThatCannotBeWrittenAreReportedAndNothingIsLost) {
     dialogs.boxes.clear();
     EXPECT_EQ(save(), 0);
     ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_EQ(dialogs.boxes[0].text, "保存失败,无法写入文件:" + designPath());
+    EXPECT_EQ(dialogs.boxes[0].text, "保存失败,无法写入文件:" + designPath() + "(文件的位置上是一个文件夹)");
     EXPECT_FALSE(common::fs::exists(dataPath()));
 
     // The data file's name taken by a folder: the second file fails after the first was ready, and
@@ -326,7 +330,8 @@ TEST_F(DesignSaveTest, FilesThatCannotBeWrittenAreReportedAndNothingIsLost) {
         dialogs.boxes.clear();
         EXPECT_EQ(save(), 0);
         ASSERT_EQ(dialogs.boxes.size(), 1u);
-        EXPECT_EQ(dialogs.boxes[0].text, "保存失败,无法写入文件:" + dataPath());
+        EXPECT_EQ(dialogs.boxes[0].text,
+                  "保存失败,无法写入文件:" + dataPath() + "(文件的位置上是一个文件夹)");
         if (earlier) {
             EXPECT_EQ(read(designPath()), "earlier design");
         } else {
@@ -349,6 +354,65 @@ TEST_F(DesignSaveTest, FilesThatCannotBeWrittenAreReportedAndNothingIsLost) {
     EXPECT_EQ(save(), 0);
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text, "当前没有选择保存到那个类别");
+}
+
+// A save the disk refuses says why and where the user can act, and the earlier pair stays whole.
+TEST_F(DesignSaveTest, AFailedSaveNamesTheCauseAndThePlace) {
+    tiltTurnWindow();
+    const std::string category = designState.designFolder.substr(0, designState.designFolder.size() - 1);
+    const std::string staging = designState.designFolder + ".lumvex-staging";
+    const std::string elsewhere = root + "/别处";
+    ASSERT_TRUE(common::fs::createFolder(elsewhere));
+    auto failAt = [](common::fs::StagedStep at, size_t file, int error) {
+        common::fs::setStagedFaultPoint([=](common::fs::StagedStep step, size_t index) {
+            return step == at && index == file ? error : 0;
+        });
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        std::string text;
+    } cases[] = {
+        {"disk full while the data file is written",
+         [&] { failAt(common::fs::StagedStep::Write, 1, ENOSPC); },
+         "保存失败,无法写入文件:" + dataPath() + "(磁盘已满)"},
+        {"category on a read-only disk", [&] { failAt(common::fs::StagedStep::Rename, 0, EROFS); },
+         "保存失败,无法写入文件夹:" + category + "(文件夹不能写入)"},
+        {"DATA folder not writable, after the design was replaced",
+         [&] { failAt(common::fs::StagedStep::Rename, 1, EACCES); },
+         "保存失败,无法写入文件夹:" + designState.designFolder + "DATA(文件夹不能写入)"},
+        {"staging folder is a file", [&] { ASSERT_TRUE(common::fs::writeWholeFile(staging, "x")); },
+         "保存失败,无法写入文件夹:" + staging + "(文件夹的位置上是一个文件)"},
+        {"staging folder is a link",
+         [&] {
+             ASSERT_EQ(
+                 ::symlink(common::fs::toOsPath(elsewhere).c_str(), common::fs::toOsPath(staging).c_str()),
+                 0);
+         },
+         "保存失败,无法写入文件夹:" + staging + "(位置上是一个链接)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(
+            common::fs::writeFilesTogether({{designPath(), "earlier design"}, {dataPath(), "earlier data"}}));
+        ASSERT_TRUE(common::fs::deleteFolder(staging) || common::fs::deleteFile(staging));
+        c.arrange();
+        dialogs.boxes.clear();
+        EXPECT_EQ(save(), 0);
+        common::fs::setStagedFaultPoint({});
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].text, c.text);
+        EXPECT_EQ(read(designPath()), "earlier design");
+        EXPECT_EQ(read(dataPath()), "earlier data");
+        EXPECT_EQ(common::fs::listFiles(elsewhere), std::vector<std::string>{});
+        EXPECT_EQ(common::fs::listFolders(elsewhere), std::vector<std::string>{});
+        // Once the cause is gone the save goes through.
+        common::fs::deleteFile(staging);
+        dialogs.boxes.clear();
+        EXPECT_EQ(save(), 1);
+        EXPECT_TRUE(dialogs.boxes.empty());
+        EXPECT_NE(read(designPath()), "earlier design");
+    }
 }
 
 // A material database that cannot be read gives short material lists: the design is not saved, the
