@@ -90,7 +90,12 @@ common::MessageAnswer showListMessage(QStringList lines, int style, const QStrin
     const QMessageBox::Icon icon = messageIcon(style);
     if (icon != QMessageBox::NoIcon) {
         auto* picture = new QLabel(&box);
-        picture->setPixmap(QMessageBox::standardIcon(icon));
+        QStyle::StandardPixmap standard = QStyle::SP_MessageBoxInformation;
+        if (icon == QMessageBox::Warning) standard = QStyle::SP_MessageBoxWarning;
+        if (icon == QMessageBox::Critical) standard = QStyle::SP_MessageBoxCritical;
+        if (icon == QMessageBox::Question) standard = QStyle::SP_MessageBoxQuestion;
+        const int side = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+        picture->setPixmap(box.style()->standardIcon(standard, nullptr, &box).pixmap(side, side));
         layout->addWidget(picture, 0, 0, Qt::AlignTop);
     }
     auto* heading = new QLabel(lines.takeFirst(), &box);
