@@ -7,7 +7,6 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
-#include <QWindow>
 #include <cstdlib>
 #include <functional>
 #include <memory>
