@@ -34,7 +34,7 @@ struct GridFixture {
         grid.setCellEventHandler([this](int r, int c) { events.emplace_back(r, c); });
         table.resize(400, 200);
         table.show();
-        (void)QTest::qWaitForWindowExposed(&table);
+        (void)QTest::qWaitForWindowExposed(&table, platform::testing::kWindowWaitMs);
     }
     void pressSpaceOn(int row, int column) {
         table.setCurrentCell(row, column);

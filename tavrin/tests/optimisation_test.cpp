@@ -358,7 +358,7 @@ TEST(OptimisationSettingsWindow, UnusableSettingsAreRefusedBeforeTheRun) {
         SCOPED_TRACE(std::string(c.typed) + " in " + std::to_string(c.row) + "," + std::to_string(c.column));
         OptimisationSettingsWindow* w = runProfileOptimisation(list, "6000", "5", 0, ini, fakeYhcx);
         w->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w, platform::testing::kWindowWaitMs));
         QTableWidget* table = w->table();
         auto clickCell = [&](int row, int column) {
             QTest::mouseClick(table->viewport(), Qt::LeftButton, {},

@@ -110,7 +110,7 @@ TEST_F(DesktopHandOverTest, WindowsClosedWhileTheDesktopIsAskedStay) {
     auto* window = new QWidget;
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, platform::testing::kWindowWaitMs));
     QPointer<QWidget> kept = window;
     bool closeRefused = false;
     QTimer::singleShot(0, [&] {
@@ -150,7 +150,7 @@ TEST_F(DesktopHandOverTest, WhatTheDesktopCannotShowIsSaidAndTheMainWindowStays)
     window.tree().setCurrentItem(window.tree().topLevelItem(0)->child(0));
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, platform::testing::kWindowWaitMs));
     window.tabs().setCurrentIndex(0);
     QtDesignList* list = window.findCategoryList();
     ASSERT_NE(list, nullptr);

@@ -429,7 +429,7 @@ TEST_F(DrawingReportTest, TheFirstReportOfARunShowsItsProgressBeforeTheOfficeSta
     MainWindow window(fixture.runDirectory());
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, platform::testing::kWindowWaitMs));
     fixedWindow("C7");
 
     QMenuBar* bar = window.menuBar();

@@ -176,7 +176,7 @@ TEST_F(MainWindowTest, GridIsEditableOnlyOnTheDrawingTab) {
 TEST_F(MainWindowTest, LayoutSplittersAndResize) {
     MainWindow window(run);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, platform::testing::kWindowWaitMs));
     EXPECT_EQ(window.geometry().size(), QSize(1445, 808));
     EXPECT_EQ(text(window.tabs().tabText(0)), "工程列表");
     EXPECT_EQ(text(window.tabs().tabText(1)), "通用绘制");
@@ -356,7 +356,7 @@ TEST_F(MainWindowTest, ToolKeysReachTheCanvasOnceAToolIsChosenOrTheCanvasClicked
     auto window = openWindow();
     window->show();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), platform::testing::kWindowWaitMs));
     QTableWidget& table = window->headerTable();
     CanvasWidget* canvas = window->editorControls().canvasWidget();
     QWindow* handle = window->windowHandle();
@@ -434,7 +434,7 @@ TEST_F(MainWindowTest, ACellBeingEditedKeepsEveryKeyWhileThePointerCrossesTheCan
     auto window = openWindow();
     window->show();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), platform::testing::kWindowWaitMs));
     drawDesign(*window);
     QTableWidget& table = window->headerTable();
     CanvasWidget* canvas = window->editorControls().canvasWidget();
@@ -485,7 +485,7 @@ TEST_F(MainWindowTest, SavingTakesTheNumberFieldsAsTypedOrRefusesThem) {
     auto window = openWindow();
     window->show();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), platform::testing::kWindowWaitMs));
     QtDesignList* list = window->findCategoryList();
     ASSERT_NE(list, nullptr);
     QTableWidget& table = window->headerTable();
@@ -724,7 +724,7 @@ TEST_F(MainWindowTest, SavingRefusesUnusableCodesForTheirOwnReason) {
     auto window = openWindow();
     window->show();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), platform::testing::kWindowWaitMs));
     QTableWidget& table = window->headerTable();
     QWidget* save = window->toolBar2().widgetForAction(window->toolBar2().actions().at(0));
     ASSERT_NE(save, nullptr);

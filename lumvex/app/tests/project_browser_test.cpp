@@ -190,7 +190,7 @@ TEST_F(ProjectBrowserTest, LoadingWindowIgnoresEscapeAndCloseAndEndsByItself) {
     // The program answers afterwards.
     bool answered = false;
     QTimer::singleShot(0, [&] { answered = true; });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, platform::testing::kWindowWaitMs));
 }
 
 TEST_F(ProjectBrowserTest, LoadingWindowDestroyedWhileTheLoaderWaitsForIt) {
@@ -445,7 +445,7 @@ TEST_F(ProjectBrowserTest, ShippedSamplesOpenWholeAndCentredOnTheCanvas) {
     ASSERT_TRUE(fs::copyFolder(std::string(shipped) + "/Lumvex/Zdyh/示例工程/门窗数据", data));
     MainWindow window(run);  // at the size it first opens with
     window.loadProjects({{"示例工程", fs::listFolders(data + "/示例工程")}}, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, platform::testing::kWindowWaitMs));
     QTreeWidget& tree = window.tree();
     CanvasWidget* canvas = window.editorControls().canvasWidget();
     QTreeWidgetItem* project = tree.topLevelItem(0);

@@ -23,6 +23,7 @@
 #include "lumvex/app/tests/project_browser_fixture.h"
 #include "lumvex/model/design_state.h"
 #include "platform/qt_text.h"
+#include "platform/testing/qt_test_app.h"
 #include "platform/testing/qt_widgets.h"
 
 using namespace lumvex;
@@ -217,7 +218,7 @@ TEST_F(ProjectBrowserTest, DoubleClickOnAProjectCreatesACategoryAndLeavesItOpen)
     window.loadProjects({{"A", {"外窗"}}}, nullptr);
     QTreeWidget& tree = window.tree();
     addTreeItem(tree, nullptr, "B");  // a project without categories, folded
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, platform::testing::kWindowWaitMs));
     // Each project double-clicked as it stands: A unfolded with a category, B folded without one.
     for (const char* project : {"A", "B"}) {
         SCOPED_TRACE(project);
@@ -244,7 +245,7 @@ TEST_F(ProjectBrowserTest, DeletingTheShownCategoryLeavesAnEmptyListTab) {
     design("B/外窗", "C2", 1260.9, 1450, 1);
     MainWindow window(run);
     window.loadProjects({{"A", {"外窗"}}, {"B", {"外窗"}}}, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, platform::testing::kWindowWaitMs));
     QTreeWidget& tree = window.tree();
     auto click = [&](QTreeWidgetItem* item) {
         ASSERT_NE(item, nullptr);
@@ -290,7 +291,7 @@ void chooseFromMenu(QMainWindow& window, const char* menu, const char* item) {
     ASSERT_NE(top, nullptr);
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
     QMenu* popup = top->menu();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup, platform::testing::kWindowWaitMs));
     QAction* action = platform::testing::findAction(popup->actions(), item);
     ASSERT_NE(action, nullptr);
     QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(action).center());
@@ -304,7 +305,7 @@ TEST_F(ProjectBrowserTest, DeletingTheShownCategoryOrProjectNeverOpensItsNeighbo
     design("B/外窗", "C2", 1260.9, 1450, 1);
     MainWindow window(run);
     window.loadProjects({{"A", {"外窗", "内门"}}, {"B", {"外窗"}}}, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, platform::testing::kWindowWaitMs));
     QTreeWidget& tree = window.tree();
     auto click = [&](QTreeWidgetItem* item) {
         ASSERT_NE(item, nullptr);

@@ -1,9 +1,10 @@
 // Every window that places itself, shown on the screen this test program runs on (registered at
-// 1600 x 1000 and at 1366 x 768): its whole frame lies inside the screen's available area, and it
-// keeps its own size wherever that fits.
+// 1600 x 1000 and at 1366 x 768, offscreen and on a desktop with a window manager): its whole frame
+// lies inside the screen's available area, and it keeps its own size wherever that fits.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <cstdlib>
@@ -48,6 +49,29 @@ TEST(ScreenFit, FitInsideMovesAndShrinksOnlyWhatIsOutside) {
     }
 }
 
+bool onDesktop() { return QGuiApplication::platformName() == QStringLiteral("xcb"); }
+
+// The rectangle the window takes on the screen, its frame included: on a desktop as the window
+// manager drew it (asked of the X server by a program of its own), offscreen as Qt has it.
+QRect frameOnScreen(const QWidget& window) {
+    if (!onDesktop()) return window.frameGeometry();
+    QProcess frame;
+    frame.start(QString::fromLocal8Bit(std::getenv("LUMVEX_SOURCE_DIR")) + "/platform/testing/x11_frame.sh",
+                {QString::number(window.winId())});
+    if (!frame.waitForFinished(platform::testing::kWindowWaitMs) || frame.exitCode() != 0) return {};
+    const QStringList numbers = QString::fromLatin1(frame.readAllStandardOutput()).split(' ');
+    if (numbers.size() != 4) return {};
+    return QRect(numbers[0].toInt(), numbers[1].toInt(), numbers[2].toInt(), numbers[3].toInt());
+}
+
+// Saves the whole screen, window manager's frames included, as <name>.png into $LUMVEX_SHOT_DIR.
+void saveScreenShot(const std::string& name) {
+    const char* dir = std::getenv("LUMVEX_SHOT_DIR");
+    if (dir == nullptr) return;
+    QGuiApplication::primaryScreen()->grabWindow(0).save(
+        QString::fromLocal8Bit((std::string(dir) + "/" + name + ".png").c_str()));
+}
+
 class ScreenFitTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -62,12 +86,16 @@ class ScreenFitTest : public ::testing::Test {
     }
     void TearDown() override { resetDesignState(); }
 
-    // Shows the window as its command does and checks where it went.
+    // Shows the window as its command does and checks where it went. A window manager answers a
+    // window's move in its own time: the frame is looked at until it is inside, a minute at most.
     void expectInside(QWidget& window, QSize ownSize) {
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, platform::testing::kWindowWaitMs))
+            << window.metaObject()->className();
         const QRect area = window.screen()->availableGeometry();
-        const QRect frame = window.frameGeometry();
+        QRect frame;
+        QTest::qWaitFor([&] { return area.contains(frame = frameOnScreen(window)); },
+                        platform::testing::kWindowWaitMs);
         EXPECT_TRUE(area.contains(frame)) << QTest::toString(frame) << " on " << QTest::toString(area);
         const QSize frameExtra = frame.size() - window.size();
         if (ownSize.width() + frameExtra.width() <= area.width() &&
@@ -88,10 +116,19 @@ TEST_F(ScreenFitTest, EveryWindowThatPlacesItselfIsInsideTheScreen) {
         MainWindow window(run);
         expectInside(window, QSize(1445, 808));
         EXPECT_TRUE(platform::testing::saveShot(window, ("screen_fit_main_window_" + shotSuffix).c_str()));
+        if (onDesktop()) saveScreenShot("screen_fit_desktop_main_window_" + shotSuffix);
     }
     {
+        // The loading window closes itself as soon as its loader has read everything, with nothing
+        // to read at once: it is looked at as it is shown, before it had a chance to close. It has
+        // no frame, so its place is all it was given.
         LoadingWindow loading({}, 0);
-        expectInside(loading, loading.size());
+        const QSize ownSize = loading.size();
+        loading.show();
+        const QRect area = loading.screen()->availableGeometry();
+        EXPECT_TRUE(area.contains(loading.frameGeometry()))
+            << QTest::toString(loading.frameGeometry()) << " on " << QTest::toString(area);
+        EXPECT_EQ(loading.frameGeometry().size(), ownSize);
     }
     {
         MaterialPreview preview(run);

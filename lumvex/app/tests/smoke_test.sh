@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# Starts the real program of the build under Xvfb from a temporary copy of its shipped files, the way
-# a user's first start goes: the ProjectPicker appears, the samples have been copied into the copy's
-# data folder, "确 定" is pressed, the main window appears, and its menu item 关闭程序 ends the
-# program with exit code 0.
-#   smoke_test.sh RUN_DIR INSTALL_SCRIPT
+# Starts the real program of the build on a desktop of its own (Xvfb with a window manager) from a
+# temporary copy of its shipped files, the way a user's first start goes: the ProjectPicker appears,
+# the samples have been copied into the copy's data folder, "确 定" is pressed, the main window
+# appears, and its menu item 关闭程序 ends the program with exit code 0. Each window's frame, title
+# bar included, lies inside the desktop's work area.
+#   smoke_test.sh SCREEN_SIZE RUN_DIR INSTALL_SCRIPT     (SCREEN_SIZE as 1366x768)
 set -euo pipefail
-run_dir=$1
-install=$2
+size=$1
+run_dir=$2
+install=$3
+testing=$(cd "$(dirname "$0")/../../../platform/testing" && pwd)
 if [ -z "${SMOKE_INNER:-}" ]; then
   export SMOKE_INNER=1
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+  exec "$testing/x11_desktop.sh" "$size" "$0" "$@"
 fi
 work=$(mktemp -d)
 pid=
@@ -19,6 +22,23 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Waits, a minute at most, until the window manager has the frame of the window inside the work area
+# (the desktop less its panels); fails naming both otherwise.
+read -r _ _ area_x area_y area_w area_h _ <<< "$(xprop -root _NET_WORKAREA | tr -d ',')"
+expect_frame_inside() {
+  local name=$1 id=$2 frame x y w h
+  for _ in $(seq 600); do
+    frame=$("$testing/x11_frame.sh" "$id")
+    read -r x y w h <<< "$frame"
+    if [ "$x" -ge "$area_x" ] && [ "$y" -ge "$area_y" ] && [ $((x + w)) -le $((area_x + area_w)) ] &&
+      [ $((y + h)) -le $((area_y + area_h)) ]; then
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "the frame of the $name ($frame) is not inside the work area ($area_x $area_y $area_w $area_h)"
+}
 
 "$install" "$run_dir" "$work/Lumvex" > /dev/null
 unset QT_QPA_PLATFORM
@@ -30,22 +50,29 @@ picker=$(timeout 60 xdotool search --sync --onlyvisible --name "确定需要载�
 [ -d "$work/Lumvex/门窗数据/示例工程" ] || fail "the sample project was not copied"
 [ -d "$work/Lumvex/工程文件" ] || fail "the report folder was not made"
 ls "$work/Lumvex/门窗数据/示例工程/"*/ | grep -q . || fail "the sample categories are empty"
+expect_frame_inside "project picker" "$picker"
 
 # The button "确 定" lies centred at the bottom of the 382 x 420 window.
 xdotool mousemove --window "$picker" 191 391 click 1
 main=$(timeout 60 xdotool search --sync --onlyvisible --name "Tarsel铝合金门窗设计软件 V1.5.0 版" | head -1) ||
   fail "no main window: $(cat "$work/out.log")"
 kill -0 "$pid" || fail "the program ended"
+expect_frame_inside "main window" "$main"
 
-# 文件(&F) › 关闭程序(&X) from the keyboard ends the program with exit code 0. A slow machine may
-# take the keys before the menu is open: close any open menu and try again.
-for _ in 1 2 3 4 5; do
-  xdotool windowfocus --sync "$main" 2>/dev/null || true
-  xdotool key Escape alt+f
-  sleep 0.5
-  xdotool key x
-  for _ in $(seq 40); do kill -0 "$pid" 2>/dev/null || break 2; sleep 0.1; done
+# 文件(&F) › 关闭程序(&X) from the keyboard ends the program with exit code 0: the window manager
+# makes the main window the active one, alt+f opens the menu (a window of the program's own), and x
+# picks the item once that menu is shown. Each wait has a minute at most.
+timeout 60 xdotool windowactivate --sync "$main" || fail "the main window could not be activated"
+xdotool key alt+f
+menu=
+for _ in $(seq 600); do
+  menu=$(xdotool search --onlyvisible --classname lumvex | grep -vx "$main" | head -1) || true
+  [ -n "$menu" ] && break
+  sleep 0.1
 done
+[ -n "$menu" ] || fail "alt+f opened no menu"
+xdotool key x
+for _ in $(seq 600); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$pid" 2>/dev/null && fail "关闭程序 did not end the program"
 status=0
 wait "$pid" || status=$?

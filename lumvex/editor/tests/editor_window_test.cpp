@@ -47,7 +47,7 @@ class EditorWindowTest : public ::testing::Test {
         window = std::make_unique<EditorWindow>(editor);
         window->resize(1100, 760);
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), platform::testing::kWindowWaitMs));
         common::setDialogService(&dialogs);  // the stub answers every box of the test
         canvas = window->controls().canvasWidget();
     }

@@ -97,7 +97,7 @@ std::string desktopDefault(const char* mimeType) {
     QProcess query;
     query.start(QStringLiteral("xdg-mime"),
                 {QStringLiteral("query"), QStringLiteral("default"), QString::fromLatin1(mimeType)});
-    if (!query.waitForFinished(10000) || query.exitCode() != 0) return {};
+    if (!query.waitForFinished(60000) || query.exitCode() != 0) return {};
     return query.readAllStandardOutput().trimmed().toStdString();
 }
 

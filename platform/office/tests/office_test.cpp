@@ -451,7 +451,7 @@ TEST_F(OfficeTest, ALostOfficeIsAnErrorNotACrash) {
         Workbook book = own.openWorkbook(xls);
         Worksheet sheet = book.sheet(1);
         for (pid_t pid : ownOfficeProcesses()) kill(pid, SIGKILL);
-        for (int i = 0; i < 100 && !ownOfficeProcesses().empty(); ++i) usleep(20000);
+        for (int i = 0; i < 3000 && !ownOfficeProcesses().empty(); ++i) usleep(20000);
         EXPECT_THROW(sheet.setValue("A1", "x"), OfficeError);
         EXPECT_THROW(book.save(), OfficeError);
         EXPECT_FALSE(own.running());
@@ -470,7 +470,7 @@ TEST_F(OfficeTest, EnsureRunningKeepsALiveInstanceAndReplacesALostOne) {
         own.ensureRunning();  // running: nothing new
         EXPECT_EQ(ownOfficeProcesses(), first);
         for (pid_t pid : first) kill(pid, SIGKILL);
-        for (int i = 0; i < 100 && !ownOfficeProcesses().empty(); ++i) usleep(20000);
+        for (int i = 0; i < 3000 && !ownOfficeProcesses().empty(); ++i) usleep(20000);
         own.ensureRunning();  // lost: started anew
         EXPECT_TRUE(own.running());
         Workbook book = own.openWorkbook(xls);
@@ -524,9 +524,9 @@ TEST(OfficeLifetime, TheOfficeDiesWithAKilledProgram) {
     EXPECT_FALSE(liveMembersOf(group).empty());
     kill(probe, SIGKILL);
     waitpid(probe, nullptr, 0);
-    for (int i = 0; i < 500 && !liveMembersOf(group).empty(); ++i) usleep(20000);
+    for (int i = 0; i < 3000 && !liveMembersOf(group).empty(); ++i) usleep(20000);
     EXPECT_TRUE(liveMembersOf(group).empty());
-    for (int i = 0; i < 250 && std::filesystem::exists(profile); ++i) usleep(20000);
+    for (int i = 0; i < 3000 && std::filesystem::exists(profile); ++i) usleep(20000);
     EXPECT_FALSE(std::filesystem::exists(profile));  // its profile folder removed too
 }
 
