@@ -94,9 +94,9 @@ class ScreenFitTest : public ::testing::Test {
             << window.metaObject()->className();
         const QRect area = window.screen()->availableGeometry();
         QRect frame;
-        QTest::qWaitFor([&] { return area.contains(frame = frameOnScreen(window)); },
-                        platform::testing::kWindowWaitMs);
-        EXPECT_TRUE(area.contains(frame)) << QTest::toString(frame) << " on " << QTest::toString(area);
+        const bool inside = QTest::qWaitFor([&] { return area.contains(frame = frameOnScreen(window)); },
+                                            platform::testing::kWindowWaitMs);
+        EXPECT_TRUE(inside) << QTest::toString(frame) << " on " << QTest::toString(area);
         const QSize frameExtra = frame.size() - window.size();
         if (ownSize.width() + frameExtra.width() <= area.width() &&
             ownSize.height() + frameExtra.height() <= area.height()) {
