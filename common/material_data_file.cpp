@@ -144,15 +144,30 @@ DataFileState loadMaterialDataFile(const std::string& path, LoadedDesign& design
         if (static_cast<int64_t>(bytes.size()) > kMaterialDataFileLimit) return DataFileState::TooLarge;
     }
     if (in.bad()) return DataFileState::Missing;
-    return readMaterialDataFile(bytes, design) ? DataFileState::Usable : DataFileState::Damaged;
+    if (bytes.empty()) return DataFileState::Empty;
+    LoadedDesign read;
+    if (!readMaterialDataFile(bytes, read)) return DataFileState::Damaged;
+    // Every design has a code: a file of zeros reads as a design without one.
+    if (read.code.empty()) return DataFileState::Damaged;
+    if (!hasSavedDesignValues(read)) return DataFileState::BadValues;
+    design = std::move(read);
+    return DataFileState::Usable;
+}
+
+bool hasSavedDesignValues(const LoadedDesign& design) {
+    if (design.quantity < kDesignQuantityMinimum || design.quantity > kDesignQuantityMaximum) return false;
+    if (!std::isfinite(design.width) || !std::isfinite(design.height) || design.width < 0 ||
+        design.height < 0)
+        return false;
+    const bool anyMaterial =
+        !design.profileLines.empty() || !design.glassLines.empty() || !design.accessoryLines.empty();
+    return !anyMaterial || (design.width > 0 && design.height > 0);
 }
 
 DataFileState checkMaterialDataFile(const std::string& path, const std::string& code, std::string* ownCode) {
     LoadedDesign design;
     const DataFileState state = loadMaterialDataFile(path, design);
     if (state != DataFileState::Usable) return state;
-    // Every design has a code: a file of zeros reads as a design without one.
-    if (design.code.empty()) return DataFileState::Damaged;
     // A copy keeps the code of the design it was copied from until it is saved under its own: it
     // would print that design a second time.
     if (design.code == code) return DataFileState::Usable;
@@ -172,8 +187,18 @@ std::string dataFileStateText(DataFileState state) {
             return "已损坏";
         case DataFileState::OtherDesign:
             return "是另一门窗的数据";
+        case DataFileState::Empty:
+            return "是空文件";
+        case DataFileState::BadValues:
+            return "门窗数量或尺寸不对";
     }
     return {};
+}
+
+std::string leftOutFilesText(const std::vector<std::pair<std::string, std::string>>& pathsAndReasons) {
+    std::string text = "以下文件没有计入:";
+    for (const auto& [path, reason] : pathsAndReasons) text += "\r\n" + path + "  (" + reason + ")";
+    return text;
 }
 
 }  // namespace common
