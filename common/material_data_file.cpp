@@ -159,9 +159,9 @@ bool hasSavedDesignValues(const LoadedDesign& design) {
     if (!std::isfinite(design.width) || !std::isfinite(design.height) || design.width < 0 ||
         design.height < 0)
         return false;
-    const bool anyMaterial =
-        !design.profileLines.empty() || !design.glassLines.empty() || !design.accessoryLines.empty();
-    return !anyMaterial || (design.width > 0 && design.height > 0);
+    // Profiles and glass come only from a drawn frame, which has a size.
+    const bool drawn = !design.profileLines.empty() || !design.glassLines.empty();
+    return !drawn || (design.width > 0 && design.height > 0);
 }
 
 DataFileState checkMaterialDataFile(const std::string& path, const std::string& code, std::string* ownCode) {

@@ -90,7 +90,8 @@ enum class DataFileState {
 
 // Whether the design values of a file that reads whole are ones a save writes: a quantity from
 // kDesignQuantityMinimum to kDesignQuantityMaximum and sizes that are numbers of 0 or more, above 0
-// whenever the design has any material (only an empty drawing is saved with sizes of 0).
+// whenever the design has profiles or glass (they come only from a drawn frame; an empty drawing is
+// saved with sizes of 0).
 bool hasSavedDesignValues(const LoadedDesign& design);
 
 // Reads the MaterialDataFile at `path` (GBK) whole, never more than kMaterialDataFileLimit bytes,

@@ -132,7 +132,14 @@ TEST(MaterialDataFile, TheReportsCheckRefusesValuesNoSaveWrites) {
         {"quantity below 0", with([](LoadedDesign& d) { d.quantity = -2; }), DataFileState::BadValues},
         {"quantity beyond any order", with([](LoadedDesign& d) { d.quantity = kDesignQuantityMaximum + 1; }),
          DataFileState::BadValues},
-        {"width 0 with material", with([](LoadedDesign& d) { d.width = 0; }), DataFileState::BadValues},
+        {"width 0 with profiles and glass", with([](LoadedDesign& d) { d.width = 0; }),
+         DataFileState::BadValues},
+        {"sizes 0 with accessories alone", with([](LoadedDesign& d) {
+             d.profileLines.clear();
+             d.glassLines.clear();
+             d.width = d.height = 0;
+         }),
+         DataFileState::Usable},
         {"height below 0", with([](LoadedDesign& d) { d.height = -260.9; }), DataFileState::BadValues},
         {"width not a number",
          with([](LoadedDesign& d) { d.width = std::numeric_limits<double>::quiet_NaN(); }),
