@@ -155,13 +155,9 @@ DataFileState loadMaterialDataFile(const std::string& path, LoadedDesign& design
 }
 
 bool hasSavedDesignValues(const LoadedDesign& design) {
-    if (design.quantity < kDesignQuantityMinimum || design.quantity > kDesignQuantityMaximum) return false;
-    if (!std::isfinite(design.width) || !std::isfinite(design.height) || design.width < 0 ||
-        design.height < 0)
-        return false;
-    // Profiles and glass come only from a drawn frame, which has a size.
-    const bool drawn = !design.profileLines.empty() || !design.glassLines.empty();
-    return !drawn || (design.width > 0 && design.height > 0);
+    // A save refuses any other quantity. Sizes are written as the design holds them (a design file
+    // whose head holds sizes of 0 is saved with them), so they tell nothing a save would not write.
+    return design.quantity >= kDesignQuantityMinimum && design.quantity <= kDesignQuantityMaximum;
 }
 
 DataFileState checkMaterialDataFile(const std::string& path, const std::string& code, std::string* ownCode) {
@@ -190,7 +186,7 @@ std::string dataFileStateText(DataFileState state) {
         case DataFileState::Empty:
             return "是空文件";
         case DataFileState::BadValues:
-            return "门窗数量或尺寸不对";
+            return "门窗数量不在1到99999之间";
     }
     return {};
 }

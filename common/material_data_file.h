@@ -85,13 +85,12 @@ enum class DataFileState {
     Damaged,      // the reader refuses it, or it holds no design code
     OtherDesign,  // a whole MaterialDataFile whose code is not the design it stands for
     Empty,        // a file of 0 bytes
-    BadValues,    // it reads whole, but its quantity or sizes are none a save writes
+    BadValues,    // it reads whole, but its quantity is none a save writes
 };
 
 // Whether the design values of a file that reads whole are ones a save writes: a quantity from
-// kDesignQuantityMinimum to kDesignQuantityMaximum and sizes that are numbers of 0 or more, above 0
-// whenever the design has profiles or glass (they come only from a drawn frame; an empty drawing is
-// saved with sizes of 0).
+// kDesignQuantityMinimum to kDesignQuantityMaximum (a file zero-filled from its size fields on holds
+// 0). Sizes are not judged: a save writes them as the design holds them, 0 included.
 bool hasSavedDesignValues(const LoadedDesign& design);
 
 // Reads the MaterialDataFile at `path` (GBK) whole, never more than kMaterialDataFileLimit bytes,

@@ -103,9 +103,8 @@ TEST(MaterialDataFile, DamagedFilesAreRefusedAndLeaveTheDestination) {
     }
 }
 
-// The reports' one check of a data file: a file that reads whole but holds a design no save writes
-// is refused like a damaged one, with its own reason; an empty drawing's sizes of 0 are what a save
-// writes for it.
+// The reports' one check of a data file: a file that reads whole but holds a quantity no save writes
+// (a file zero-filled from its size fields on) is refused like a damaged one, with its own reason.
 TEST(MaterialDataFile, TheReportsCheckRefusesValuesNoSaveWrites) {
     const std::string folder = ::testing::TempDir() + "lumvex-data-file-check";
     std::filesystem::create_directories(folder);
@@ -132,18 +131,9 @@ TEST(MaterialDataFile, TheReportsCheckRefusesValuesNoSaveWrites) {
         {"quantity below 0", with([](LoadedDesign& d) { d.quantity = -2; }), DataFileState::BadValues},
         {"quantity beyond any order", with([](LoadedDesign& d) { d.quantity = kDesignQuantityMaximum + 1; }),
          DataFileState::BadValues},
-        {"width 0 with profiles and glass", with([](LoadedDesign& d) { d.width = 0; }),
-         DataFileState::BadValues},
-        {"sizes 0 with accessories alone", with([](LoadedDesign& d) {
-             d.profileLines.clear();
-             d.glassLines.clear();
-             d.width = d.height = 0;
-         }),
+        // Sizes are written as the design holds them: a design file whose head holds 0 is saved so.
+        {"sizes of 0 with profiles", with([](LoadedDesign& d) { d.width = d.height = 0; }),
          DataFileState::Usable},
-        {"height below 0", with([](LoadedDesign& d) { d.height = -260.9; }), DataFileState::BadValues},
-        {"width not a number",
-         with([](LoadedDesign& d) { d.width = std::numeric_limits<double>::quiet_NaN(); }),
-         DataFileState::BadValues},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -127,7 +127,7 @@ TEST(LoadDesignList, ReadsTheListedFilesInOrderAndNamesTheRefusedOnesWithTheirRe
         {huge + "|" + b + "|", {"M2"}, {{huge, "文件太大,不是材料数据文件"}}},
         {empty + "|" + zeroed + "|" + unsaved + "|" + b + "|",
          {"M2"},
-         {{empty, "是空文件"}, {zeroed, "门窗数量或尺寸不对"}, {unsaved, "门窗数量或尺寸不对"}}},
+         {{empty, "是空文件"}, {zeroed, "门窗数量不在1到99999之间"}, {unsaved, "门窗数量不在1到99999之间"}}},
         {scratch.path + "|", {}, {}},  // a folder is not a file
         {"", {}, {}},
     };

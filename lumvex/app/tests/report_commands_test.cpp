@@ -340,20 +340,20 @@ TEST_F(ReportCommandsTest, TickedCommandsPassOnlyEachDesignsOwnDataAndNameTheRes
     common::fs::writeWholeFile(folder + "E", "");                                  // 0 bytes
     common::fs::writeWholeFile(folder + "Q0", dataBytes("Q0", 260.9, 0));          // values no save writes
     common::fs::writeWholeFile(folder + "Q-", dataBytes("Q-", 260.9, -3));
-    common::fs::writeWholeFile(folder + "W0", dataBytes("W0", 260.9, 1, 0));
+    common::fs::writeWholeFile(folder + "W0", dataBytes("W0", 260.9, 1, 0));  // sizes a save may write
     common::fs::writeWholeFile(folder + "big", "");
     stdfs::resize_file(common::fs::toOsPath(folder + "big"), 100ull << 30);  // sparse: takes no disk
     context.tree = {{"A", true, {{"外窗", true}}}};
     context.currentParent = "A";
     context.currentItem = "外窗";
 
-    const std::string list = folder + "C1|" + folder + "C2|";
+    const std::string list = folder + "C1|" + folder + "C2|" + folder + "W0|";
     const std::string message = "以下文件没有计入:\r\n" + folder + "C1(副本)  (是门窗C1的数据)\r\n" + folder +
                                 "C3  (是门窗C2的数据)\r\n" + folder + "C4  (已损坏)\r\n" + folder +
                                 "C7  (没有门窗文件)\r\n" + folder + "C8  (门窗文件已损坏)\r\n" + folder +
-                                "E  (是空文件)\r\n" + folder + "Q-  (门窗数量或尺寸不对)\r\n" + folder +
-                                "Q0  (门窗数量或尺寸不对)\r\n" + folder + "W0  (门窗数量或尺寸不对)\r\n" +
-                                folder + "Z  (已损坏)\r\n" + folder + "big  (文件太大,不是材料数据文件)";
+                                "E  (是空文件)\r\n" + folder + "Q-  (门窗数量不在1到99999之间)\r\n" + folder +
+                                "Q0  (门窗数量不在1到99999之间)\r\n" + folder + "Z  (已损坏)\r\n" + folder +
+                                "big  (文件太大,不是材料数据文件)";
     struct Case {
         const char* command;
         std::function<void()> run;
