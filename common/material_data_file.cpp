@@ -144,15 +144,26 @@ DataFileState loadMaterialDataFile(const std::string& path, LoadedDesign& design
         if (static_cast<int64_t>(bytes.size()) > kMaterialDataFileLimit) return DataFileState::TooLarge;
     }
     if (in.bad()) return DataFileState::Missing;
-    return readMaterialDataFile(bytes, design) ? DataFileState::Usable : DataFileState::Damaged;
+    if (bytes.empty()) return DataFileState::Empty;
+    LoadedDesign read;
+    if (!readMaterialDataFile(bytes, read)) return DataFileState::Damaged;
+    // Every design has a code: a file of zeros reads as a design without one.
+    if (read.code.empty()) return DataFileState::Damaged;
+    if (!hasSavedDesignValues(read)) return DataFileState::BadValues;
+    design = std::move(read);
+    return DataFileState::Usable;
+}
+
+bool hasSavedDesignValues(const LoadedDesign& design) {
+    // A save refuses any other quantity. Sizes are written as the design holds them (a design file
+    // whose head holds sizes of 0 is saved with them), so they tell nothing a save would not write.
+    return design.quantity >= kDesignQuantityMinimum && design.quantity <= kDesignQuantityMaximum;
 }
 
 DataFileState checkMaterialDataFile(const std::string& path, const std::string& code, std::string* ownCode) {
     LoadedDesign design;
     const DataFileState state = loadMaterialDataFile(path, design);
     if (state != DataFileState::Usable) return state;
-    // Every design has a code: a file of zeros reads as a design without one.
-    if (design.code.empty()) return DataFileState::Damaged;
     // A copy keeps the code of the design it was copied from until it is saved under its own: it
     // would print that design a second time.
     if (design.code == code) return DataFileState::Usable;
@@ -172,8 +183,18 @@ std::string dataFileStateText(DataFileState state) {
             return "已损坏";
         case DataFileState::OtherDesign:
             return "是另一门窗的数据";
+        case DataFileState::Empty:
+            return "是空文件";
+        case DataFileState::BadValues:
+            return "门窗数量不在1到99999之间";
     }
     return {};
+}
+
+std::string leftOutFilesText(const std::vector<std::pair<std::string, std::string>>& pathsAndReasons) {
+    std::string text = "以下文件没有计入:";
+    for (const auto& [path, reason] : pathsAndReasons) text += "\r\n" + path + "  (" + reason + ")";
+    return text;
 }
 
 }  // namespace common

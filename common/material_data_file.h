@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace common {
@@ -72,17 +73,29 @@ bool readMaterialDataFile(std::string_view bytes, LoadedDesign& design, std::str
 // unread.
 inline constexpr int64_t kMaterialDataFileLimit = int64_t{64} << 20;
 
+// The design quantities a save writes: every count of the file is multiplied by one of them.
+inline constexpr int32_t kDesignQuantityMinimum = 1;
+inline constexpr int32_t kDesignQuantityMaximum = 99999;
+
 // What a file holds for the reports, as one check for every place that reads or lists them.
 enum class DataFileState {
     Usable,       // a whole MaterialDataFile (of the named design, when one is named)
     Missing,      // no file, or it cannot be opened
     TooLarge,     // more than kMaterialDataFileLimit bytes
-    Damaged,      // the reader refuses it
+    Damaged,      // the reader refuses it, or it holds no design code
     OtherDesign,  // a whole MaterialDataFile whose code is not the design it stands for
+    Empty,        // a file of 0 bytes
+    BadValues,    // it reads whole, but its quantity is none a save writes
 };
 
-// Reads the MaterialDataFile at `path` (GBK) whole, never more than kMaterialDataFileLimit bytes.
-// Anything but Usable leaves `design` as it was.
+// Whether the design values of a file that reads whole are ones a save writes: a quantity from
+// kDesignQuantityMinimum to kDesignQuantityMaximum (a file zero-filled from its size fields on holds
+// 0). Sizes are not judged: a save writes them as the design holds them, 0 included.
+bool hasSavedDesignValues(const LoadedDesign& design);
+
+// Reads the MaterialDataFile at `path` (GBK) whole, never more than kMaterialDataFileLimit bytes,
+// and checks it as every report takes it: a design code and values a save writes. Anything but
+// Usable leaves `design` as it was.
 DataFileState loadMaterialDataFile(const std::string& path, LoadedDesign& design);
 
 // Whether the file at `path` is a usable MaterialDataFile of the design `code` (the name of its file):
@@ -94,5 +107,9 @@ DataFileState checkMaterialDataFile(const std::string& path, const std::string& 
 
 // The short user-facing reason a file is not passed on ("已损坏", ...); empty for Usable.
 std::string dataFileStateText(DataFileState state);
+
+// The one message naming the files a report leaves out: "以下文件没有计入:" and a line per file,
+// its path and its reason in brackets.
+std::string leftOutFilesText(const std::vector<std::pair<std::string, std::string>>& pathsAndReasons);
 
 }  // namespace common

@@ -1,5 +1,9 @@
-// Reports the desktop office has open, found by the lock file it keeps beside each of them.
+// Reports the desktop office has open, found by the lock file it keeps beside each of them; the cause
+// of a failed office save; the template format.
 #include "common/office_lock.h"
+
+#include <algorithm>
+#include <fstream>
 
 #include "common/fs.h"
 
@@ -34,6 +38,33 @@ std::string checkFolderReportsNotOpen(const std::string& folder) {
         return path + "\r\n" + checkReportNotOpen(path);
     }
     return {};
+}
+
+namespace {
+
+// The room a save needs beside the file: the office writes the whole new file and a temporary copy
+// before it replaces anything, and a report with pictures takes a few MB.
+constexpr int64_t kSaveRoom = int64_t{4} << 20;
+
+}  // namespace
+
+std::string officeSaveFailureCause(const std::string& path) {
+    // The office says why only in its own internal words. A write of the room a save needs, where
+    // the save writes (a staged set of the same file, removed unused), tells a full disk or a
+    // folder that takes nothing from any other failure.
+    fs::StagedWrite probe({path});
+    const int64_t room = std::max<int64_t>(kSaveRoom, 2 * fs::fileLength(path));
+    if (probe.write(0, std::string(static_cast<size_t>(room), '\0'))) return "办公软件没能保存这个文件";
+    return fs::writeFailureText(probe.error());
+}
+
+bool isExcel97Workbook(const std::string& path) {
+    // The compound-document signature every Excel 97 workbook begins with.
+    static const std::string kSignature("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    std::ifstream in(fs::toOsPath(path), std::ios::binary);
+    std::string head(kSignature.size(), '\0');
+    if (!in.read(head.data(), static_cast<std::streamsize>(head.size()))) return false;
+    return head == kSignature;
 }
 
 }  // namespace common

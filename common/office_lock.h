@@ -1,5 +1,6 @@
-// Reports the desktop office has open: its lock file beside a report means a new export must not
-// replace the file the user is looking at.
+// Reports and the office: the lock file the desktop office keeps beside a report it has open (a new
+// export must not replace the file the user is looking at), the cause of a failed office save, and
+// the template format the office saves back as it is.
 #pragma once
 
 #include <string>
@@ -16,5 +17,15 @@ std::string checkReportNotOpen(const std::string& path);
 // For the first report of `folder` the desktop office has open: its path, a line break and the reason
 // of checkReportNotOpen; empty when none is open.
 std::string checkFolderReportsNotOpen(const std::string& folder);
+
+// The cause of a failed office save of the file at `path` (GBK), said as the other writers say it:
+// "磁盘已满" when the room a save needs cannot be written beside the file, "文件夹不能写入" when
+// nothing can, else that the office could not save it. Never the office's own internal text.
+std::string officeSaveFailureCause(const std::string& path);
+
+// Whether the file at `path` (GBK) is an Excel 97 workbook, the format of the report templates: the
+// office opens another file (a text file named .xls) in another format and saves it back in that
+// format, so the report would not be a workbook.
+bool isExcel97Workbook(const std::string& path);
 
 }  // namespace common

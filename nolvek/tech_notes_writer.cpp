@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "common/fs.h"
+#include "common/office_lock.h"
 #include "common/texts.h"
 #include "platform/office/office.h"
 
@@ -17,6 +18,8 @@ std::string noteCellText(int k, const std::string& note) { return common::intToT
 
 std::string writeTechNotes(const std::string& templatePath, const std::array<std::string, 4>& notes) {
     if (!common::fs::isFile(templatePath)) return "找不到报表模板文件：" + templatePath;
+    // Opened as anything else (a text file named .xls), the office would save the template as that.
+    if (!common::isExcel97Workbook(templatePath)) return "报表模板不是Excel工作簿：" + templatePath;
     // The office writes a stand-in of the template (a staged write), which replaces the template
     // only once saved.
     std::string blank;
@@ -35,7 +38,13 @@ std::string writeTechNotes(const std::string& templatePath, const std::array<std
         sheet.activate();
         for (int k = 1; k <= 4; ++k)
             sheet.setValue("A" + common::intToText(17 + k), noteCellText(k, notes[k - 1]));
-        book->save();
+        try {
+            book->save();
+        } catch (const platform::office::OfficeError&) {
+            // Said by its cause and the template's own name, never the stand-in's.
+            throw platform::office::OfficeError("无法写入报表模板文件" + templatePath + "：" +
+                                                common::officeSaveFailureCause(templatePath));
+        }
         book->close();
     } catch (const platform::office::OfficeError& e) {
         failure = e.what();

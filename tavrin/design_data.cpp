@@ -16,54 +16,28 @@ std::string angleText(const ProfileLine& line) {
     return common::floatToText(line.endAngle1) + "°/" + common::floatToText(line.endAngle2) + "°";
 }
 
-ReadResult readDesignFile(const std::string& path, LoadedDesign& design) {
-    switch (common::loadMaterialDataFile(path, design)) {
-        case common::DataFileState::Usable:
-        case common::DataFileState::OtherDesign:
-            return ReadResult::Loaded;
-        case common::DataFileState::Missing:
-            return ReadResult::Unreadable;
-        case common::DataFileState::TooLarge:
-            return ReadResult::TooLarge;
-        case common::DataFileState::Damaged:
-            break;
-    }
-    return ReadResult::Damaged;
+common::DataFileState readDesignFile(const std::string& path, LoadedDesign& design) {
+    return common::loadMaterialDataFile(path, design);
 }
 
-std::string refusedFileText(const std::string& path, ReadResult result) {
-    if (result == ReadResult::TooLarge)
-        return path + " (" + common::dataFileStateText(common::DataFileState::TooLarge) + ")";
-    return path;
-}
-
-std::vector<std::string> loadDesignList(const std::string& dataFileList) {
+std::vector<RefusedFile> loadDesignList(const std::string& dataFileList) {
     loadedDesigns.clear();
-    std::vector<std::string> refused;
+    std::vector<RefusedFile> refused;
     for (const std::string& path : common::splitText(dataFileList, '|')) {
         LoadedDesign design;
-        const ReadResult result = readDesignFile(path, design);
-        switch (result) {
-            case ReadResult::Loaded:
-                loadedDesigns.push_back(std::move(design));
-                break;
-            case ReadResult::Damaged:
-            case ReadResult::TooLarge:
-                refused.push_back(refusedFileText(path, result));
-                break;
-            case ReadResult::Unreadable:
-                break;
-        }
+        const common::DataFileState state = readDesignFile(path, design);
+        if (state == common::DataFileState::Usable)
+            loadedDesigns.push_back(std::move(design));
+        else if (state != common::DataFileState::Missing)
+            refused.emplace_back(path, common::dataFileStateText(state));
     }
     for (LoadedDesign& design : loadedDesigns) groupPiecesByName(design);
     return refused;
 }
 
-void warnRefusedFiles(const std::vector<std::string>& refused) {
+void warnRefusedFiles(const std::vector<RefusedFile>& refused) {
     if (refused.empty()) return;
-    std::string text = "以下材料数据文件已损坏,没有载入:";
-    for (const std::string& path : refused) text += "\r\n" + path;
-    common::messageBox(text, common::kOk | common::kIconWarning, "提示信息:");
+    common::messageBox(common::leftOutFilesText(refused), common::kOk | common::kIconWarning, "提示信息:");
 }
 
 void groupPiecesByName(LoadedDesign& design) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/material_data_file.h"
@@ -22,22 +23,21 @@ std::string angleText(const ProfileLine& line);
 // The designs of the last loadDesignList, in DataFileList order.
 extern std::vector<LoadedDesign> loadedDesigns;
 
-// Reads one MaterialDataFile (the reader of common/). Unreadable: the file cannot be opened;
-// Damaged: a count is negative or more than the file's bytes can hold, nothing is kept; TooLarge:
-// the file is larger than any MaterialDataFile and is not read.
-enum class ReadResult { Loaded, Unreadable, Damaged, TooLarge };
-ReadResult readDesignFile(const std::string& path, LoadedDesign& design);
-// How a refused file is named in the warning: its path, with the reason when it is too large.
-std::string refusedFileText(const std::string& path, ReadResult result);
+// A file a load leaves out: its path and the user-facing reason.
+using RefusedFile = std::pair<std::string, std::string>;
+
+// Reads one MaterialDataFile through the reports' one check (common's loadMaterialDataFile).
+common::DataFileState readDesignFile(const std::string& path, LoadedDesign& design);
 
 // Replaces loadedDesigns by the designs of a DataFileList (paths each followed by "|"). A path
-// that cannot be opened is skipped silently; a damaged file (a count that is negative or more
-// than its bytes can hold) or one too large to be a MaterialDataFile is left out and named
-// (refusedFileText), in list order.
-std::vector<std::string> loadDesignList(const std::string& dataFileList);
+// that cannot be opened is skipped silently; every other file the check refuses (damaged, empty,
+// too large to be a MaterialDataFile, values no save writes) is left out and named with its reason,
+// in list order.
+std::vector<RefusedFile> loadDesignList(const std::string& dataFileList);
 
-// Shows the one warning naming the refused files of a load ("提示信息:"); nothing when none.
-void warnRefusedFiles(const std::vector<std::string>& refused);
+// Shows the one warning naming the refused files of a load ("提示信息:"), as the main program names
+// the files its lists leave out; nothing when none.
+void warnRefusedFiles(const std::vector<RefusedFile>& refused);
 
 // Stable grouping of a design's profile lines by name: names in the order of first appearance,
 // the lines of one name in their own order.

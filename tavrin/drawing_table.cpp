@@ -103,7 +103,7 @@ void exportDrawingTable(const std::string& dataFileList, const std::string& temp
     std::unique_ptr<ProgressWindow> progress;
     try {
         std::string path = outputPath(outputFolder, baseName, ".xls");
-        std::vector<std::string> refused = loadDesignList(dataFileList);
+        const std::vector<RefusedFile> refused = loadDesignList(dataFileList);
         warnRefusedFiles(refused);
         const int n = static_cast<int>(loadedDesigns.size());
 

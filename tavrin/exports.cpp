@@ -1,5 +1,6 @@
 // The exports of libtavrin.so. Each copies its texts on entry (a null text reads as empty), runs
-// one command at a time and passes the copies to its worker.
+// one command at a time (one arriving meanwhile is refused with a message) and passes the copies to
+// its worker.
 #include "common/exports.h"
 
 #include <exception>
@@ -23,7 +24,10 @@ template <typename F>
 void command(F&& work) {
     tavrin::prepareHost();
     tavrin::CommandScope scope;
-    if (!scope.entered()) return;  // another command is still working
+    if (!scope.entered()) {  // another command is still working: it is said, never dropped unseen
+        tavrin::sayAnotherCommandRunning();
+        return;
+    }
     try {
         work();
     } catch (const std::exception& e) {

@@ -1,6 +1,7 @@
 // The QApplication and dialogs of the exports, and the one-command-at-a-time flag.
 #include "tavrin/host.h"
 
+#include "common/dialogs.h"
 #include "platform/qt_app.h"
 #include "platform/qt_dialogs.h"
 
@@ -22,5 +23,10 @@ CommandScope::~CommandScope() {
 }
 
 bool commandRunning() { return running; }
+
+void sayAnotherCommandRunning() {
+    common::messageBox("上一个报表或优化命令还没有完成,这个命令没有执行。请等它完成后再试一次。",
+                       common::kOk | common::kIconWarning, "提示信息:");
+}
 
 }  // namespace tavrin

@@ -25,4 +25,7 @@ class CommandScope {
 // Whether a command is running now.
 bool commandRunning();
 
+// Tells the user that a command was not run because another one is still working ("提示信息:").
+void sayAnotherCommandRunning();
+
 }  // namespace tavrin

@@ -43,10 +43,10 @@ void showMaterialPreview() {
     for (QTreeWidget* list : lists) list->clear();
     window->setWindowTitle(platform::toQString("当前列表材料预览  -  "));
     LoadedDesign design;
-    ReadResult result = readDesignFile(previewedPath, design);
-    if (result == ReadResult::Damaged || result == ReadResult::TooLarge)
-        warnRefusedFiles({refusedFileText(previewedPath, result)});
-    if (result != ReadResult::Loaded) return;
+    const common::DataFileState state = readDesignFile(previewedPath, design);
+    if (state != common::DataFileState::Usable && state != common::DataFileState::Missing)
+        warnRefusedFiles({{previewedPath, common::dataFileStateText(state)}});
+    if (state != common::DataFileState::Usable) return;
     for (const ProfileLine& p : design.profileLines)
         platform::addNumberedRow(window->profileList(),
                                  {p.name, p.code, common::doubleToText(p.cutLength),

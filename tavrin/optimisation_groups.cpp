@@ -65,12 +65,25 @@ std::string groupAngleText(const MaterialGroup& group) {
            common::floatToText(group.front().endAngle2) + "度";
 }
 
+std::string optimiserNotes(const std::string& planText) {
+    std::string notes;
+    for (std::string line : common::splitText(planText, '\r')) {
+        const size_t first = line.find_first_not_of(" \n");
+        if (first == std::string::npos) continue;
+        line = line.substr(first, line.find_last_not_of(" \n") + 1 - first);
+        if (line.find("未优化") == std::string::npos && line.find("未下料") == std::string::npos) continue;
+        if (!notes.empty()) notes += " ";
+        notes += line;
+    }
+    return notes;
+}
+
 void addRequisitionRecords(std::vector<OptimisationResult>& records, const OptimisationResult& result,
                            const std::string& stockBarList, float stockLength) {
     const std::vector<std::string> items = common::splitText(stockBarList, ',');
     OptimisationResult record = result;
-    if (items.size() == 1) {
-        record.bars = common::textToInt(items[0]);
+    if (items.size() == 1 || (items.size() < 2 && !result.note.empty())) {
+        record.bars = items.empty() ? 0 : common::textToInt(items[0]);
         record.stockLength = stockLength;
         records.push_back(record);
         return;
@@ -83,6 +96,7 @@ void addRequisitionRecords(std::vector<OptimisationResult>& records, const Optim
     record.stockLength = static_cast<float>(common::textToDouble(items[2]));
     record.bars = common::textToInt(items[3]);
     record.planText.clear();
+    record.note.clear();
     records.push_back(record);
 }
 

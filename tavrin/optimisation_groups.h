@@ -23,7 +23,15 @@ struct OptimisationResult {
     std::string planText;  // the cutting plan, or empty
     int32_t bars = 0;
     float stockLength = 0;  // mm
+    // What the optimiser left undone for this material (not optimised, pieces not cut), from the
+    // notes of its plan; empty when every piece is in the plan. The requisition's 备注.
+    std::string note;
 };
+
+// The notes the optimiser ends a plan with when it did not optimise the material or left pieces
+// uncut ("规格数超过250种，未优化。", "超过原料长度，未下料: 7000×2"), joined by a space; empty when
+// there are none.
+std::string optimiserNotes(const std::string& planText);
 
 // Longest first by a bubble sort; lengths equal within 1e-7 keep their order.
 void sortPiecesByLength(std::vector<Piece>& pieces);
@@ -43,8 +51,9 @@ std::string groupAngleText(const MaterialGroup& group);
 
 // Adds the requisition records of one material from the optimiser's stock/bar list: a bar count
 // alone gives one record at the given stock length; "stock,bars," gives one record of that stock,
-// and a second pair "stock,bars," a second record without plan text. A pair that is not complete
-// adds nothing.
+// and a second pair "stock,bars," a second record without plan text or note. A pair that is not
+// complete adds nothing, except for a material with a note: it always gets a record (0 bars at the
+// given stock length when the list has none), so its row says what was not ordered.
 void addRequisitionRecords(std::vector<OptimisationResult>& records, const OptimisationResult& result,
                            const std::string& stockBarList, float stockLength);
 

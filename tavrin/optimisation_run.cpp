@@ -145,12 +145,21 @@ void optimiseGroups(OptimisationRun& run, YhcxFunction yhcx,
         const char* plan = yhcx(first.name.c_str(), first.code.c_str(), s.stockLength, s.kerf,
                                 static_cast<int32_t>(group.size()), pieces.c_str(), s.minimumPercent,
                                 angles.c_str(), &block);
-        OptimisationResult result{first.name, first.code, plan ? std::string(plan) : std::string(), 0, 0};
+        OptimisationResult result{first.name, first.code, plan ? std::string(plan) : std::string(), 0, 0, ""};
+        result.note = optimiserNotes(result.planText);
         const std::string list = block ? std::string(block) : std::string();
         std::free(block);
         run.planRecords.push_back(result);
         addRequisitionRecords(run.requisitionRecords, result, list, s.stockLength);
     }
+}
+
+std::string materialsLeftShortText(const OptimisationRun& run) {
+    std::string lines;
+    for (const OptimisationResult& r : run.planRecords)
+        if (!r.note.empty()) lines += "\r\n" + r.name + " " + r.code + ": " + r.note;
+    if (lines.empty()) return {};
+    return "以下材料没有全部优化下料,领料单上的支数不含没有下料的型材,请另行备料:" + lines;
 }
 
 }  // namespace tavrin

@@ -72,4 +72,9 @@ YhcxFunction boundYhcx();
 void optimiseGroups(OptimisationRun& run, YhcxFunction yhcx,
                     const std::function<void(int group, const std::string& label)>& step);
 
+// The materials of a finished run the optimiser did not optimise or left pieces of uncut, one line
+// each with what it left undone, under a heading saying they are not in the requisition; empty when
+// every material was cut whole.
+std::string materialsLeftShortText(const OptimisationRun& run);
+
 }  // namespace tavrin

@@ -41,9 +41,13 @@ OptimisationSettingsWindow::OptimisationSettingsWindow(std::unique_ptr<Optimisat
 }
 
 void OptimisationSettingsWindow::optimiseMaterialGroups() {
-    // Another command's loop is letting events run: this one waits for the user's next click.
+    // Another command's loop is letting events run: the user is told, and the window waits for the
+    // next click.
     CommandScope scope;
-    if (!scope.entered()) return;
+    if (!scope.entered()) {
+        sayAnotherCommandRunning();
+        return;
+    }
     // Settings the optimiser cannot run with are named; nothing runs and the window stays.
     int badRow = 0, badColumn = 0;
     if (const std::string refusal = checkOptimisationGrid(grid_, *run_, &badRow, &badColumn);
@@ -69,6 +73,8 @@ void OptimisationSettingsWindow::optimiseMaterialGroups() {
         auto* window = new CuttingPlanWindow(run_->planRecords, run_->settingsFile);
         window->show();
         window->fillPlanSheets();
+        if (const std::string shortText = materialsLeftShortText(*run_); !shortText.empty())
+            common::messageBox(shortText, common::kOk | common::kIconWarning, "提示信息:");
     } else {
         buildRequisitionAndPlanDocument(*run_);
     }

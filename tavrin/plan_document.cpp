@@ -13,36 +13,49 @@ namespace tavrin {
 
 std::string planFontFace() { return platform::fromQString(platform::fixedPitchFamily()); }
 
+void writePlansInto(platform::office::Office& office, const std::vector<std::string>& plans,
+                    const std::string& standIn, const std::string& path, const std::string& settingsFile,
+                    const std::function<void(int)>& step) {
+    std::optional<platform::office::Document> document;
+    auto closeDocument = [&] {
+        if (!document) return;
+        try {
+            document->close();
+        } catch (const platform::office::OfficeError&) {
+            // The office went down with the document; nothing is left open.
+        }
+    };
+    try {
+        document.emplace(office.newDocument());
+        document->setTextFont(planFontFace());
+        for (size_t i = 0; i < plans.size(); ++i) {
+            if (!plans[i].empty()) {
+                document->appendText(plans[i]);
+                document->pageBreak();
+            }
+            if (step) step(static_cast<int>(i + 1));
+        }
+        document->removeTrailingPageBreak();
+        setPlanPageHeaderFooter(*document, settingsFile);
+    } catch (const platform::office::OfficeError& e) {
+        closeDocument();
+        throw ExportFailed{path, e.what()};
+    }
+    try {
+        saveByOffice(path, [&] { document->saveAsWord97(standIn); });
+    } catch (const ExportFailed&) {
+        closeDocument();
+        throw;
+    }
+    closeDocument();
+}
+
 void writePlansDocument(platform::office::Office& office, const std::vector<std::string>& plans,
                         const std::string& path, const std::string& settingsFile,
                         const std::function<void(int)>& step, const std::function<void()>& saved) {
     refuseOpenReport(path);
     saveThroughStandIn(path, [&](const std::string& standIn) {
-        std::optional<platform::office::Document> document;
-        try {
-            document.emplace(office.newDocument());
-            document->setTextFont(planFontFace());
-            for (size_t i = 0; i < plans.size(); ++i) {
-                if (!plans[i].empty()) {
-                    document->appendText(plans[i]);
-                    document->pageBreak();
-                }
-                if (step) step(static_cast<int>(i + 1));
-            }
-            document->removeTrailingPageBreak();
-            setPlanPageHeaderFooter(*document, settingsFile);
-            document->saveAsWord97(standIn);
-            document->close();
-        } catch (const platform::office::OfficeError&) {
-            if (document) {
-                try {
-                    document->close();
-                } catch (const platform::office::OfficeError&) {
-                    // The office went down with the document; nothing is left open.
-                }
-            }
-            throw;
-        }
+        writePlansInto(office, plans, standIn, path, settingsFile, step);
     });
     if (saved) saved();
 }

@@ -22,4 +22,11 @@ void writePlansDocument(platform::office::Office& office, const std::vector<std:
                         const std::string& path, const std::string& settingsFile,
                         const std::function<void(int)>& step, const std::function<void()>& saved = nullptr);
 
+// The same document written into the stand-in `standIn` of the report at `path` (of a staged set
+// that puts it in place); a failure throws ExportFailed naming `path`; the document is closed on
+// every path.
+void writePlansInto(platform::office::Office& office, const std::vector<std::string>& plans,
+                    const std::string& standIn, const std::string& path, const std::string& settingsFile,
+                    const std::function<void(int)>& step);
+
 }  // namespace tavrin

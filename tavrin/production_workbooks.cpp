@@ -82,13 +82,14 @@ struct TableWorkbook {
     const char* sums;     // columns of the SUM formulas in row n + 4
 };
 
-void buildTable(platform::office::Office& office, const std::string& templatePath, const std::string& path,
-                const TableWorkbook& table, const std::string& baseName, const common::DateTime& time,
-                const Rows& items, ProgressWindow& progress, const std::string& dateCell,
-                const std::vector<std::string>& mergedBlocks) {
+void buildTable(platform::office::Office& office, const std::string& templatePath, ReportSet& set,
+                size_t index, const TableWorkbook& table, const std::string& baseName,
+                const common::DateTime& time, const Rows& items, ProgressWindow& progress,
+                const std::string& dateCell, const std::vector<std::string>& mergedBlocks) {
+    const std::string& path = set.paths()[index];
     progress.setRange(1, static_cast<int>(items.size()));
     progress.setStep(table.stepText, 0);
-    TemplateWorkbook workbook(office, templatePath, path);
+    TemplateWorkbook workbook(office, templatePath, set, index);
     try {
         Worksheet sheet = workbook.book().sheet(1);
         sheet.activate();
@@ -116,6 +117,55 @@ void buildTable(platform::office::Office& office, const std::string& templatePat
     workbook.saveAndClose();
 }
 
+// The three workbooks into the stand-ins of their set.
+void writeWorkbooks(platform::office::Office& office, ReportSet& set, const std::string& templatePath,
+                    const std::string& accessoryTemplate, const std::string& glassTemplate,
+                    const std::string& baseName, const common::DateTime& time, ProgressWindow& progress) {
+    Rows doors;
+    for (size_t i = 0; i < loadedDesigns.size(); ++i) {
+        const LoadedDesign& d = loadedDesigns[i];
+        float area = static_cast<float>(common::roundTo(d.width * d.height / 1000000.0 * d.quantity, 2));
+        doors.push_back({common::intToText(static_cast<int64_t>(i + 1)), d.code,
+                         common::doubleToText(d.width), common::doubleToText(d.height),
+                         common::intToText(d.quantity), common::floatToText(area), d.system});
+    }
+    buildTable(office, templatePath, set, 0, {"门窗表(NO.", "正在建立门窗表,请稍候.....", 'G', 2, "EF"},
+               baseName, time, doors, progress, "F8", {});
+
+    MergedLines merged = mergeAccessoriesAndGlass(loadedDesigns);
+    Rows accessories;
+    for (size_t i = 0; i < merged.accessories.size(); ++i) {
+        const AccessoryLine& a = merged.accessories[i];
+        accessories.push_back({common::intToText(static_cast<int64_t>(i + 1)), a.name, a.standard,
+                               common::doubleToText(common::roundTo(a.quantity, 1)), a.unit, a.requirement,
+                               a.note});
+    }
+    buildTable(office, accessoryTemplate, set, 1,
+               {"配件领料单(NO.", "正在建立配件报表,请稍候.....", 'H', 1, ""}, baseName, time, accessories,
+               progress, "", {});
+
+    Rows glass;
+    std::vector<std::string> blocks;  // the B cells of one design joined
+    size_t blockStart = 0;
+    for (size_t i = 0; i < merged.glass.size(); ++i) {
+        const GlassOrderLine& g = merged.glass[i];
+        float area = static_cast<float>(g.width * g.height / 1000000.0 * g.count);
+        glass.push_back({common::intToText(static_cast<int64_t>(i + 1)), g.designCode, g.name,
+                         common::doubleToText(common::roundTo(g.width, 1)),
+                         common::doubleToText(common::roundTo(g.height, 1)), common::intToText(g.count),
+                         common::doubleToText(common::roundTo(area, 2)), g.kind});
+        bool lastOfBlock = i + 1 == merged.glass.size() || merged.glass[i + 1].designCode != g.designCode;
+        if (lastOfBlock) {
+            if (i > blockStart)
+                blocks.push_back("B" + row(static_cast<int>(blockStart) + 3) + ":B" +
+                                 row(static_cast<int>(i) + 3));
+            blockStart = i + 1;
+        }
+    }
+    buildTable(office, glassTemplate, set, 2, {"玻璃订单(NO.", "正在建立玻璃报表,请稍候.....", 'H', 2, "FG"},
+               baseName, time, glass, progress, "", blocks);
+}
+
 }  // namespace
 
 void buildProductionWorkbooks(const std::string& dataFileList, const std::string& templatePath,
@@ -126,7 +176,14 @@ void buildProductionWorkbooks(const std::string& dataFileList, const std::string
         std::string doorPath = outputPath(outputFolder, baseName, "(门窗表).xls");
         std::string accessoryPath = outputPath(outputFolder, baseName, "(配件领料单).xls");
         std::string glassPath = outputPath(outputFolder, baseName, "(玻璃采购单).xls");
-        std::vector<std::string> refused = loadDesignList(dataFileList);
+        std::string mcData = common::fs::joinPath(runDirectory, "MCData");
+        const std::string accessoryTemplate = common::fs::joinPath(mcData, "PJLL.xls");
+        const std::string glassTemplate = common::fs::joinPath(mcData, "BLLL.xls");
+        // Templates the office cannot take as workbooks end the command before anything is written.
+        checkTemplate(templatePath, doorPath);
+        checkTemplate(accessoryTemplate, accessoryPath);
+        checkTemplate(glassTemplate, glassPath);
+        const std::vector<RefusedFile> refused = loadDesignList(dataFileList);
         warnRefusedFiles(refused);
 
         progress = std::make_unique<ProgressWindow>();
@@ -135,52 +192,16 @@ void buildProductionWorkbooks(const std::string& dataFileList, const std::string
         // are built.
         progress->showPainted();
         platform::office::Office& office = runningOffice(doorPath);
-
-        Rows doors;
-        for (size_t i = 0; i < loadedDesigns.size(); ++i) {
-            const LoadedDesign& d = loadedDesigns[i];
-            float area = static_cast<float>(common::roundTo(d.width * d.height / 1000000.0 * d.quantity, 2));
-            doors.push_back({common::intToText(static_cast<int64_t>(i + 1)), d.code,
-                             common::doubleToText(d.width), common::doubleToText(d.height),
-                             common::intToText(d.quantity), common::floatToText(area), d.system});
+        // The three workbooks of one list are put in place together or not at all: a glass order is
+        // never left from an earlier list beside a new door table.
+        ReportSet set({doorPath, accessoryPath, glassPath});
+        try {
+            writeWorkbooks(office, set, templatePath, accessoryTemplate, glassTemplate, baseName, time,
+                           *progress);
+        } catch (const ExportFailed& failure) {
+            throw set.notWritten(failure);
         }
-        buildTable(office, templatePath, doorPath, {"门窗表(NO.", "正在建立门窗表,请稍候.....", 'G', 2, "EF"},
-                   baseName, time, doors, *progress, "F8", {});
-
-        MergedLines merged = mergeAccessoriesAndGlass(loadedDesigns);
-        Rows accessories;
-        for (size_t i = 0; i < merged.accessories.size(); ++i) {
-            const AccessoryLine& a = merged.accessories[i];
-            accessories.push_back({common::intToText(static_cast<int64_t>(i + 1)), a.name, a.standard,
-                                   common::doubleToText(common::roundTo(a.quantity, 1)), a.unit,
-                                   a.requirement, a.note});
-        }
-        std::string mcData = common::fs::joinPath(runDirectory, "MCData");
-        buildTable(office, common::fs::joinPath(mcData, "PJLL.xls"), accessoryPath,
-                   {"配件领料单(NO.", "正在建立配件报表,请稍候.....", 'H', 1, ""}, baseName, time,
-                   accessories, *progress, "", {});
-
-        Rows glass;
-        std::vector<std::string> blocks;  // the B cells of one design joined
-        size_t blockStart = 0;
-        for (size_t i = 0; i < merged.glass.size(); ++i) {
-            const GlassOrderLine& g = merged.glass[i];
-            float area = static_cast<float>(g.width * g.height / 1000000.0 * g.count);
-            glass.push_back({common::intToText(static_cast<int64_t>(i + 1)), g.designCode, g.name,
-                             common::doubleToText(common::roundTo(g.width, 1)),
-                             common::doubleToText(common::roundTo(g.height, 1)), common::intToText(g.count),
-                             common::doubleToText(common::roundTo(area, 2)), g.kind});
-            bool lastOfBlock = i + 1 == merged.glass.size() || merged.glass[i + 1].designCode != g.designCode;
-            if (lastOfBlock) {
-                if (i > blockStart)
-                    blocks.push_back("B" + row(static_cast<int>(blockStart) + 3) + ":B" +
-                                     row(static_cast<int>(i) + 3));
-                blockStart = i + 1;
-            }
-        }
-        buildTable(office, common::fs::joinPath(mcData, "BLLL.xls"), glassPath,
-                   {"玻璃订单(NO.", "正在建立玻璃报表,请稍候.....", 'H', 2, "FG"}, baseName, time, glass,
-                   *progress, "", blocks);
+        set.commit();
     } catch (const ExportFailed& failure) {
         progress.reset();
         showExportFailure(failure);

@@ -38,8 +38,8 @@ std::string workbookTitle(const std::string& baseName, const std::string& titleW
                           const common::DateTime& t);
 
 // Writes the three workbooks into the output folder (the accessory and glass templates are
-// PJLL.xls and BLLL.xls of the run directory's MCData), dated `time`; a failure ends the export with one
-// message, the workbooks saved before it stay.
+// PJLL.xls and BLLL.xls of the run directory's MCData), dated `time`. The three are put in place
+// together: a failure ends the export with one message naming them, and every earlier one stays.
 void buildProductionWorkbooks(const std::string& dataFileList, const std::string& templatePath,
                               const std::string& outputFolder, const std::string& baseName,
                               const std::string& runDirectory, const common::DateTime& time);

@@ -2,11 +2,6 @@
 // the hand-over of a saved file to the desktop.
 #include "tavrin/report_support.h"
 
-#include <sys/statvfs.h>
-
-#include <algorithm>
-#include <cerrno>
-
 #include "common/dialogs.h"
 #include "common/fs.h"
 #include "common/office_lock.h"
@@ -16,6 +11,10 @@ namespace tavrin {
 void showExportFailure(const ExportFailed& failure) {
     std::string text = "报表没有完成:" + failure.file;
     if (!failure.reason.empty()) text += "\r\n" + failure.reason;
+    if (failure.notWritten.size() > 1) {
+        text += "\r\n以下报表都没有写入,原来的文件保持不变:";
+        for (const std::string& path : failure.notWritten) text += "\r\n" + path;
+    }
     common::messageBox(text, common::kOk | common::kIconWarning, "提示信息:");
 }
 
@@ -63,41 +62,69 @@ platform::office::Office& runningOffice(const std::string& file) {
 
 namespace {
 
-// Why the report could not be written into its folder: the write's own cause, or a disk that has
-// no room left for even the blank template when the office's save failed.
+// Why the report could not be written into its folder.
 std::string writeFailure(int error) { return "无法写入报表:" + common::fs::writeFailureText(error); }
-
-bool noRoomFor(const std::string& folderFile, int64_t bytes) {
-    struct statvfs disk {};
-    if (::statvfs(common::fs::toOsPath(folderFile).parent_path().c_str(), &disk) != 0) return false;
-    return static_cast<int64_t>(disk.f_bavail) * static_cast<int64_t>(disk.f_frsize) < bytes;
-}
-
-// The failure of the office's save of the report at `path` into `standIn`: a full disk when not
-// even `bytes` fit there any more, else the office's own reason.
-ExportFailed officeSaveFailed(const std::string& path, const std::string& standIn, int64_t bytes,
-                              const platform::office::OfficeError& e) {
-    if (noRoomFor(standIn, bytes)) return ExportFailed{path, writeFailure(ENOSPC)};
-    return ExportFailed{path, e.what()};
-}
 
 }  // namespace
 
+void checkTemplate(const std::string& templatePath, const std::string& reportPath) {
+    if (!common::fs::isFile(templatePath)) throw ExportFailed{reportPath, "报表模板不存在:" + templatePath};
+    if (!common::isExcel97Workbook(templatePath))
+        throw ExportFailed{reportPath, "报表模板不是Excel工作簿,不能用来建立报表:" + templatePath};
+}
+
+void saveByOffice(const std::string& reportPath, const std::function<void()>& save) {
+    try {
+        save();
+    } catch (const platform::office::OfficeError&) {
+        throw ExportFailed{reportPath, "无法写入报表:" + common::officeSaveFailureCause(reportPath)};
+    }
+}
+
+ReportSet::ReportSet(const std::vector<std::string>& paths) : paths_(paths), staged_(paths) {
+    if (!staged_.ok()) throw ExportFailed{staged_.failedTarget(), writeFailure(staged_.error()), paths_};
+}
+
+void ReportSet::write(size_t index, const std::string& bytes) {
+    if (!staged_.write(index, bytes)) throw ExportFailed{paths_[index], writeFailure(staged_.error())};
+}
+
+void ReportSet::commit() {
+    if (!staged_.commit()) throw ExportFailed{staged_.failedTarget(), writeFailure(staged_.error()), paths_};
+}
+
+ExportFailed ReportSet::notWritten(ExportFailed failure) const {
+    failure.notWritten = paths_;
+    return failure;
+}
+
+TemplateWorkbook::TemplateWorkbook(platform::office::Office& office, const std::string& templatePath,
+                                   ReportSet& set, size_t index)
+    : set_(&set), index_(index), path_(set.paths()[index]) {
+    open(office, templatePath);
+}
+
 TemplateWorkbook::TemplateWorkbook(platform::office::Office& office, const std::string& templatePath,
                                    const std::string& path)
-    : path_(path) {
-    if (!common::fs::isFile(templatePath)) throw ExportFailed{path, "报表模板不存在:" + templatePath};
+    : set_(nullptr), index_(0), path_(path) {
+    checkTemplate(templatePath, path);  // before the set is made: a refused template writes nothing
+    ownSet_ = std::make_unique<ReportSet>(std::vector<std::string>{path});
+    set_ = ownSet_.get();
+    open(office, templatePath);
+}
+
+void TemplateWorkbook::open(platform::office::Office& office, const std::string& templatePath) {
+    checkTemplate(templatePath, path_);
     std::string blank;
     if (!common::fs::readWholeFile(templatePath, blank))
-        throw ExportFailed{path, "无法复制报表模板:" + templatePath};
-    staged_ = std::make_unique<common::fs::StagedWrite>(std::vector<std::string>{path});
-    if (!staged_->write(0, blank)) throw ExportFailed{path, writeFailure(staged_->error())};
+        throw ExportFailed{path_, "无法复制报表模板:" + templatePath};
+    set_->write(index_, blank);
     try {
-        book_.emplace(office.openWorkbook(staged_->standIn(0)));
+        book_.emplace(office.openWorkbook(set_->standIn(index_)));
         book_->setDisplayAlerts(false);
         book_->activate();
     } catch (const platform::office::OfficeError& e) {
-        throw ExportFailed{path, e.what()};
+        throw ExportFailed{path_, e.what()};
     }
 }
 
@@ -111,27 +138,21 @@ TemplateWorkbook::~TemplateWorkbook() {
 }
 
 void TemplateWorkbook::saveAndClose() {
+    saveByOffice(path_, [&] { book_->save(); });
     try {
-        book_->save();
         book_->close();
         book_.reset();
     } catch (const platform::office::OfficeError& e) {
-        const int64_t blank = common::fs::fileLength(staged_->standIn(0));
-        throw officeSaveFailed(path_, staged_->standIn(0), std::max<int64_t>(blank, 1), e);
+        throw ExportFailed{path_, e.what()};
     }
-    if (!staged_->commit()) throw ExportFailed{path_, writeFailure(staged_->error())};
+    if (ownSet_) ownSet_->commit();
 }
 
 void saveThroughStandIn(const std::string& path,
                         const std::function<void(const std::string& standIn)>& save) {
-    common::fs::StagedWrite staged({path});
-    if (!staged.ok()) throw ExportFailed{path, writeFailure(staged.error())};
-    try {
-        save(staged.standIn(0));
-    } catch (const platform::office::OfficeError& e) {
-        throw officeSaveFailed(path, staged.standIn(0), 4096, e);
-    }
-    if (!staged.commit()) throw ExportFailed{path, writeFailure(staged.error())};
+    ReportSet set({path});
+    save(set.standIn(0));
+    set.commit();
 }
 
 TemporaryFiles::~TemporaryFiles() {

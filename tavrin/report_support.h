@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/fs.h"
@@ -13,10 +14,14 @@
 
 namespace tavrin {
 
-// Ends an export: the message names the workbook and the reason.
+// Ends an export: the message names the workbook and the reason, and the other reports of the
+// command that were not written either (their earlier files stay).
 struct ExportFailed {
+    ExportFailed(std::string failedFile, std::string why, std::vector<std::string> others = {})
+        : file(std::move(failedFile)), reason(std::move(why)), notWritten(std::move(others)) {}
     std::string file;
     std::string reason;
+    std::vector<std::string> notWritten;
 };
 
 // Shows the one failure message of an export ("提示信息:", warning): the file was not written.
@@ -44,13 +49,44 @@ void refuseOpenReport(const std::string& path);
 // The process's office, started when it is not running.
 platform::office::Office& runningOffice(const std::string& file);
 
-// A workbook made from a template: the template is copied to a stand-in of the path (a staged write,
-// see common::fs::StagedWrite), the office opens and saves the stand-in, and only a saved workbook
-// replaces the file at the path. The workbook is closed (unsaved) when the object goes, unless it
-// was closed before; an export that fails leaves the former file and nothing else (the stand-in
-// goes with what the office put beside it).
+// Ends the export, before anything is written, when the template is missing or is no Excel 97
+// workbook (the office would open a text file named .xls as text and save the report as text).
+void checkTemplate(const std::string& templatePath, const std::string& reportPath);
+
+// Runs the office's save of the report at `reportPath` (into its stand-in); a failure ends the export
+// with the cause said as the other writers say it (platform::office::saveFailureCause), naming the
+// report, never the stand-in nor the office's internal text.
+void saveByOffice(const std::string& reportPath, const std::function<void()>& save);
+
+// The reports of one command, put in place together or not at all: one staged set of their paths
+// (see common::fs::StagedWrite). Each report is written into its stand-in; commit() replaces them
+// all. A set that is not committed leaves every earlier report as it was and nothing beside it.
+class ReportSet {
+  public:
+    // A set that cannot be made ends the export.
+    explicit ReportSet(const std::vector<std::string>& paths);
+    const std::vector<std::string>& paths() const { return paths_; }
+    std::string standIn(size_t index) const { return staged_.standIn(index); }
+    // Writes a stand-in whole; a failure ends the export naming the report and the cause.
+    void write(size_t index, const std::string& bytes);
+    // Puts every report in place; a failure ends the export, every report keeping its earlier file.
+    void commit();
+    // A failure of the command while the set was being written, naming the reports not written.
+    ExportFailed notWritten(ExportFailed failure) const;
+
+  private:
+    std::vector<std::string> paths_;
+    common::fs::StagedWrite staged_;
+};
+
+// A workbook made from a template: the template is copied to the stand-in of its report in a set,
+// the office opens and saves the stand-in, and the set puts it in place with the others. The
+// workbook is closed (unsaved) when the object goes, unless it was closed before. Made with a path
+// alone it has a set of its own, committed by saveAndClose.
 class TemplateWorkbook {
   public:
+    TemplateWorkbook(platform::office::Office& office, const std::string& templatePath, ReportSet& set,
+                     size_t index);
     TemplateWorkbook(platform::office::Office& office, const std::string& templatePath,
                      const std::string& path);
     ~TemplateWorkbook();
@@ -59,12 +95,15 @@ class TemplateWorkbook {
 
     platform::office::Workbook& book() { return *book_; }
     const std::string& path() const { return path_; }
-    // Saves and closes; a failure ends the export.
+    // Saves and closes (and commits a set of its own); a failure ends the export.
     void saveAndClose();
 
   private:
+    void open(platform::office::Office& office, const std::string& templatePath);
+    std::unique_ptr<ReportSet> ownSet_;
+    ReportSet* set_;
+    size_t index_;
     std::string path_;
-    std::unique_ptr<common::fs::StagedWrite> staged_;
     std::optional<platform::office::Workbook> book_;
 };
 

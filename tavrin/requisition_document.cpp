@@ -38,12 +38,13 @@ namespace {
 
 std::string row(int r) { return common::intToText(r); }
 
-void writeRequisition(platform::office::Office& office, const OptimisationRun& run, const std::string& path,
+void writeRequisition(platform::office::Office& office, const OptimisationRun& run, ReportSet& set,
                       ProgressWindow& progress) {
+    const std::string& path = set.paths()[0];
     const auto& records = run.requisitionRecords;
     const int n = static_cast<int>(records.size());
     const common::DateTime time = common::now();
-    TemplateWorkbook workbook(office, run.templatePath, path);
+    TemplateWorkbook workbook(office, run.templatePath, set, 0);
     try {
         platform::office::Worksheet sheet = workbook.book().sheet(1);
         sheet.activate();
@@ -57,7 +58,7 @@ void writeRequisition(platform::office::Office& office, const OptimisationRun& r
                 const OptimisationResult& r = records[static_cast<size_t>(i - 1)];
                 rows.push_back({common::intToText(i), r.name, r.code,
                                 common::doubleToText(static_cast<double>(r.stockLength) / 1000.0),
-                                common::intToText(r.bars)});
+                                common::intToText(r.bars), r.note});
             }
             // All record rows at once: the same rows and cells as one row at a time.
             sheet.insertCells("A4:F" + row(n + 3));
@@ -72,14 +73,14 @@ void writeRequisition(platform::office::Office& office, const OptimisationRun& r
     workbook.saveAndClose();
 }
 
-void writePlanDocument(platform::office::Office& office, const OptimisationRun& run, const std::string& path,
+void writePlanDocument(platform::office::Office& office, const OptimisationRun& run, ReportSet& set,
                        ProgressWindow& progress) {
     progress.setRange(1, static_cast<int>(run.requisitionRecords.size()));
     progress.setStep("正在建立优化单,请稍候.....", 0);
     std::vector<std::string> plans;
     for (const OptimisationResult& r : run.requisitionRecords) plans.push_back(r.planText);
-    writePlansDocument(office, plans, path, run.settingsFile,
-                       [&](int i) { progress.setStep("正在建立优化单,请稍候.....", i); });
+    writePlansInto(office, plans, set.standIn(1), set.paths()[1], run.settingsFile,
+                   [&](int i) { progress.setStep("正在建立优化单,请稍候.....", i); });
 }
 
 }  // namespace
@@ -89,21 +90,33 @@ bool buildRequisitionAndPlanDocument(const OptimisationRun& run) {
     try {
         const std::string requisition = outputPath(run.outputFolder, run.baseName, "(型材领料单).xls");
         const std::string document = outputPath(run.outputFolder, run.baseName, "(优化下料单).doc");
+        checkTemplate(run.templatePath, requisition);
         progress->setCaption("建立数据:");
         progress->setRange(1, static_cast<int>(run.requisitionRecords.size()));
         progress->setLabel("正在建立型材领料单,请稍候.....0%");
         progress->showPainted();
         platform::office::Office& office = runningOffice(requisition);
-        writeRequisition(office, run, requisition, *progress);
-        writePlanDocument(office, run, document, *progress);
+        // The requisition and its plans are one order: both are put in place, or neither.
+        ReportSet set({requisition, document});
+        try {
+            writeRequisition(office, run, set, *progress);
+            writePlanDocument(office, run, set, *progress);
+        } catch (const ExportFailed& failure) {
+            throw set.notWritten(failure);
+        }
+        set.commit();
     } catch (const ExportFailed& failure) {
         progress.reset();
         showExportFailure(failure);
         return false;
     }
     progress.reset();
-    if (common::messageBox("所有数据输出成功!是否查看?", common::kOkCancel | common::kIconQuestion,
-                           "提示信息:") == common::MessageAnswer::Ok)
+    // Materials the optimiser left short are said before the question, never a bare success.
+    const std::string shortText = materialsLeftShortText(run);
+    const std::string question =
+        shortText.empty() ? "所有数据输出成功!是否查看?" : "数据已输出。" + shortText + "\r\n是否查看?";
+    const int icon = shortText.empty() ? common::kIconQuestion : common::kIconWarning;
+    if (common::messageBox(question, common::kOkCancel | icon, "提示信息:") == common::MessageAnswer::Ok)
         showSavedFolder(run.outputFolder);
     return true;
 }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 
 using namespace common;
@@ -99,4 +101,55 @@ TEST(MaterialDataFile, DamagedFilesAreRefusedAndLeaveTheDestination) {
         EXPECT_FALSE(reason.empty());
         EXPECT_EQ(dest, sampleDesign());
     }
+}
+
+// The reports' one check of a data file: a file that reads whole but holds a quantity no save writes
+// (a file zero-filled from its size fields on) is refused like a damaged one, with its own reason.
+TEST(MaterialDataFile, TheReportsCheckRefusesValuesNoSaveWrites) {
+    const std::string folder = ::testing::TempDir() + "lumvex-data-file-check";
+    std::filesystem::create_directories(folder);
+    auto with = [](auto change) {
+        LoadedDesign d = sampleDesign();
+        change(d);
+        return writeMaterialDataFile(d);
+    };
+    LoadedDesign emptyDrawing;
+    emptyDrawing.code = "C9";
+    emptyDrawing.quantity = 1;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        DataFileState state;
+    } cases[] = {
+        {"as saved", writeMaterialDataFile(sampleDesign()), DataFileState::Usable},
+        {"the largest quantity", with([](LoadedDesign& d) { d.quantity = kDesignQuantityMaximum; }),
+         DataFileState::Usable},
+        {"an empty drawing", writeMaterialDataFile(emptyDrawing), DataFileState::Usable},
+        {"0 bytes", "", DataFileState::Empty},
+        {"no code", with([](LoadedDesign& d) { d.code.clear(); }), DataFileState::Damaged},
+        {"quantity 0", with([](LoadedDesign& d) { d.quantity = 0; }), DataFileState::BadValues},
+        {"quantity below 0", with([](LoadedDesign& d) { d.quantity = -2; }), DataFileState::BadValues},
+        {"quantity beyond any order", with([](LoadedDesign& d) { d.quantity = kDesignQuantityMaximum + 1; }),
+         DataFileState::BadValues},
+        // Sizes are written as the design holds them: a design file whose head holds 0 is saved so.
+        {"sizes of 0 with profiles", with([](LoadedDesign& d) { d.width = d.height = 0; }),
+         DataFileState::Usable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = folder + "/C1";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+        LoadedDesign read = sampleDesign();
+        read.note = "unchanged";
+        EXPECT_EQ(loadMaterialDataFile(path, read), c.state);
+        if (c.state != DataFileState::Usable) {
+            EXPECT_EQ(read.note, "unchanged");
+        }
+        // The main program's check of a design's own data file reads it the same way.
+        const DataFileState own =
+            checkMaterialDataFile(path, c.state == DataFileState::Usable ? read.code : "C1");
+        EXPECT_EQ(own, c.state);
+        EXPECT_EQ(dataFileStateText(own).empty(), c.state == DataFileState::Usable);
+    }
+    std::filesystem::remove_all(folder);
 }

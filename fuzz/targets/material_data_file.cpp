@@ -1,4 +1,5 @@
-// MaterialDataFile: a file that reads writes back to bytes that read to the same design.
+// MaterialDataFile: a file that reads writes back to bytes that read to the same design, and the
+// reports' check of its values says the same of both.
 #include "common/material_data_file.h"
 
 #include "fuzz/fuzz_support.h"
@@ -15,5 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     common::LoadedDesign again;
     fuzz::check(common::readMaterialDataFile(written, again), "a written file was refused");
     fuzz::check(common::writeMaterialDataFile(again) == written, "reading back changed the design");
+    fuzz::check(common::hasSavedDesignValues(design) == common::hasSavedDesignValues(again),
+                "the check of the values changed with a write");
     return 0;
 }

@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
 
         const size_t before = records.size();
-        tavrin::OptimisationResult result{group.front().name, group.front().code, plan, 0, 0};
+        tavrin::OptimisationResult result{group.front().name, group.front().code, plan, 0, 0, ""};
         tavrin::addRequisitionRecords(records, result, list, stockLength);
         fuzz::check(records.size() - before == answer.plans.size(), "not one record per plan");
         for (size_t k = 0; k < answer.plans.size(); ++k) {

@@ -1,6 +1,14 @@
 // The report, optimisation and editor commands of the main window.
 #include "lumvex/app/report_commands.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+
 #include "common/binding.h"
 #include "common/dialogs.h"
 #include "common/exports.h"
@@ -102,7 +110,60 @@ void callXcyh(const OutputContext& context, const std::string& list) {
     xcyh(list.c_str(), stock.c_str(), kerf.c_str(), 0);
 }
 
-// Empties and re-creates the one-click folder, then writes the three kinds of workbooks.
+// The one-click folder's earlier reports, kept under a hidden name of their own beside it while the
+// new ones are written in its place: put back when the new ones are not whole, removed once they are.
+class EarlierReports {
+  public:
+    // Moves the folder aside (nothing to keep when there is none); false with the cause when it
+    // cannot be moved, and then nothing changed.
+    bool moveAside(const std::string& reportFolder, const std::string& folder, std::string& cause) {
+        folder_ = folder;
+        if (!common::fs::exists(folder)) return true;
+        const std::string name = common::fs::toOsPath(folder).filename().string();
+        std::string pattern =
+            (common::fs::toOsPath(reportFolder) / ("." + name + ".earlier-XXXXXX")).string();
+        if (::mkdtemp(pattern.data()) == nullptr ||
+            ::rename(common::fs::toOsPath(folder).c_str(), pattern.c_str()) != 0) {
+            cause = common::fs::writeFailureText(errno);
+            if (pattern.find("XXXXXX") == std::string::npos) ::rmdir(pattern.c_str());
+            return false;
+        }
+        aside_ = pattern;
+        return true;
+    }
+    // The new reports are whole: the earlier ones go.
+    void drop() {
+        if (aside_.empty()) return;
+        std::error_code ec;
+        std::filesystem::remove_all(aside_, ec);
+        aside_.clear();
+    }
+    // The new reports are not whole: the earlier folder takes its place again, in one step where the
+    // file system allows it, and what was written of the new ones goes.
+    void putBack() {
+        const std::filesystem::path folder = common::fs::toOsPath(folder_);
+        std::error_code ec;
+        if (aside_.empty()) {
+            std::filesystem::remove_all(folder, ec);
+            return;
+        }
+        if (::renameat2(AT_FDCWD, aside_.c_str(), AT_FDCWD, folder.c_str(), RENAME_EXCHANGE) != 0) {
+            std::filesystem::remove_all(folder, ec);
+            if (::rename(aside_.c_str(), folder.c_str()) != 0) return;  // the earlier reports stay aside
+        }
+        std::filesystem::remove_all(aside_, ec);
+        aside_.clear();
+    }
+
+  private:
+    std::string folder_;
+    std::string aside_;  // OS path
+};
+
+// Builds the one-click folder: the drawing table and the three workbooks are written into a new
+// folder in its place while the earlier one waits aside; only when they are all there does the
+// earlier folder go, and the optimisation window of the requisition opens. A report that was not
+// written (its failure told by Tavrin with its cause) puts the earlier folder back.
 bool buildProductionReports(const OutputContext& context, bool ticked) {
     std::string reportFolder = setting(context, "mlsz", "bgml");
     std::string reason = common::fs::checkDataFolder(reportFolder);
@@ -112,12 +173,18 @@ bool buildProductionReports(const OutputContext& context, bool ticked) {
     }
     std::string baseName = context.currentParent + "-" + context.currentItem;
     std::string folder = common::fs::joinPath(reportFolder, baseName + "(工艺单)");
-    // A report of the earlier folder still open in the desktop office is not deleted under it.
+    // A report of the earlier folder still open in the desktop office is not moved from under it.
     if (std::string open = common::checkFolderReportsNotOpen(folder); !open.empty()) {
         common::messageBox("报表没有完成:" + open, common::kOk | common::kIconWarning, kMessageTitle);
         return false;
     }
-    if (common::fs::exists(folder)) common::fs::deleteFolder(folder);
+    EarlierReports earlier;
+    std::string cause;
+    if (!earlier.moveAside(reportFolder, folder, cause)) {
+        common::messageBox("报表没有完成:" + folder + "\r\n原来的工艺单文件夹不能移开:" + cause,
+                           common::kOk | common::kIconWarning, kMessageTitle);
+        return false;
+    }
     common::fs::createFolderPath(folder + "/");
 
     // The list is taken twice (the question may be answered differently), the files left out are
@@ -131,13 +198,28 @@ bool buildProductionReports(const OutputContext& context, bool ticked) {
         }
         return files.list;
     };
-    callXcclbg(context, takeList(), 0, folder, baseName + "(加工工艺单)");
+    std::vector<std::string> expected;  // what the exports write when they finish
+    const std::string tableList = takeList();
+    callXcclbg(context, tableList, 0, folder, baseName + "(加工工艺单)");
+    if (!tableList.empty()) expected.push_back(baseName + "(加工工艺单).xls");
 
     std::string list = takeList();
+    if (!list.empty()) {
+        if (context.processEvents) context.processEvents();
+        auto jlmcb = common::bindFunction<common::exports::JLMCBFn>("tavrin", "JLMCB");
+        jlmcb(list.c_str(), templatePath(context, "MCB.xls").c_str(), folder.c_str(), baseName.c_str());
+        for (const char* suffix : {"(门窗表).xls", "(配件领料单).xls", "(玻璃采购单).xls"})
+            expected.push_back(baseName + suffix);
+    }
+    for (const std::string& name : expected) {
+        if (common::fs::isFile(common::fs::joinPath(folder, name))) continue;
+        earlier.putBack();
+        common::messageBox("一键建立的报表没有完成,原来的工艺单文件夹保持不变:" + folder,
+                           common::kOk | common::kIconWarning, kMessageTitle);
+        return false;
+    }
+    earlier.drop();
     if (list.empty()) return true;
-    if (context.processEvents) context.processEvents();
-    auto jlmcb = common::bindFunction<common::exports::JLMCBFn>("tavrin", "JLMCB");
-    jlmcb(list.c_str(), templatePath(context, "MCB.xls").c_str(), folder.c_str(), baseName.c_str());
     std::string stock = setting(context, "yhsz", "ylc");
     std::string kerf = setting(context, "yhsz", "jf");
     auto jlxcd = common::bindFunction<common::exports::JLXCDFn>("tavrin", "JLXCD");
@@ -174,9 +256,9 @@ DataFileList selectedDataFiles(const OutputContext& context) {
 
 void sayLeftOutFiles(const std::vector<LeftOutFile>& leftOut) {
     if (leftOut.empty()) return;
-    std::string text = "以下文件没有计入:";
-    for (const LeftOutFile& file : leftOut) text += "\r\n" + file.path + "  (" + file.reason + ")";
-    common::messageBox(text, common::kOk | common::kIconWarning, kMessageTitle);
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const LeftOutFile& file : leftOut) files.emplace_back(file.path, file.reason);
+    common::messageBox(common::leftOutFilesText(files), common::kOk | common::kIconWarning, kMessageTitle);
 }
 
 std::string collectTickedDataFiles(const OutputContext& context, const char* question) {

@@ -78,9 +78,10 @@ void exportTickedDrawingTable(const OutputContext& context, int keepOpen, const 
 void exportSelectedDrawingTable(const OutputContext& context, int keepOpen, const std::string& outputFolder,
                                 const std::string& reportName);
 
-// The one-click production reports into report folder/P-C(工艺单). False, with a message and
-// nothing deleted, when the report folder is no folder that may be emptied or a report of the
-// earlier folder is open in the desktop office.
+// The one-click production reports into report folder/P-C(工艺单). The earlier folder is kept until
+// the drawing table and the three workbooks are all written, and put back when one is not. False,
+// with a message and the earlier folder as it was, when the report folder is no folder that may be
+// emptied, a report of the earlier folder is open in the desktop office, or a report was not written.
 bool buildTickedProductionReports(const OutputContext& context);
 bool buildSelectedProductionReports(const OutputContext& context);
 

@@ -110,6 +110,15 @@ TEST_F(NolvekTest, AFailureIsReportedAndLeavesTheTemplateAsItWas) {
     EXPECT_EQ(readBytes(templatePath), before);
     EXPECT_FALSE(common::fs::exists(folder + "/MCData/~BZTK.xls"));
 
+    // A text file under the template's name: refused naming it, never saved back as text.
+    common::fs::writeWholeFile(templatePath, "序号,说明\r\n1,铝型材\r\n");
+    stub.boxes.clear();
+    editor.confirm();
+    ASSERT_EQ(stub.boxes.size(), 1u);
+    EXPECT_NE(stub.boxes[0].text.find("报表模板不是Excel工作簿：" + templatePath), std::string::npos);
+    EXPECT_EQ(readBytes(templatePath), "序号,说明\r\n1,铝型材\r\n");
+    EXPECT_EQ(common::fs::listFolders(folder + "/MCData/.lumvex-staging"), std::vector<std::string>{});
+
     // A missing template: the message names it, nothing is created.
     std::filesystem::remove(templatePath);
     stub.boxes.clear();

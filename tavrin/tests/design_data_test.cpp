@@ -97,33 +97,43 @@ TEST(MergeAccessoriesAndGlass, GlassMergesOnlyWithinOneDesignAndSize) {
     EXPECT_EQ(m.glass[3].count, 3);
 }
 
-TEST(LoadDesignList, ReadsTheListedFilesInOrderAndNamesTheDamagedOnes) {
+TEST(LoadDesignList, ReadsTheListedFilesInOrderAndNamesTheRefusedOnesWithTheirReasons) {
     ScratchFolder scratch;
     std::string a = scratch.write(makeDesign("C1", 3, 2, 1));
     std::string b = scratch.write(makeDesign("M2", 0, 1, 0, 900.5, 2100.25, 2));
     std::string negative = scratch.writeBytes("negative", tavrin::testing::negativeCountFile());
     std::string oversized = scratch.writeBytes("oversized", tavrin::testing::oversizedCountFile());
+    std::string empty = scratch.writeBytes("empty", "");
+    // A saved file zero-filled from its size fields on: the code stays, quantity and sizes are 0.
+    std::string zeroed =
+        scratch.writeBytes("zeroed", tavrin::testing::zeroFilledFromSizes(makeDesign("C3", 2, 1, 1)));
+    LoadedDesign noQuantity = makeDesign("C4", 1, 0, 0, 1500, 1200, 0);
+    std::string unsaved = scratch.write(noQuantity);
     std::string missing = scratch.path + "/DATA/none";
     // 100 GB of nothing (sparse): refused unread, named with its reason.
     std::string huge = scratch.writeBytes("huge", "");
     std::filesystem::resize_file(common::fs::toOsPath(huge), 100ull << 30);
+    using Refused = std::vector<RefusedFile>;
     struct Case {
         std::string list;
         std::vector<std::string> codes;
-        std::vector<std::string> refused;
+        Refused refused;
     } cases[] = {
         {a + "|", {"C1"}, {}},
         {"|" + a + "|", {"C1"}, {}},  // the empty first item cannot be opened
         {missing + "|" + a + "|" + b + "|", {"C1", "M2"}, {}},
         {b + "|" + a + "|", {"M2", "C1"}, {}},
-        {negative + "|" + a + "|" + oversized + "|", {"C1"}, {negative, oversized}},
-        {huge + "|" + b + "|", {"M2"}, {huge + " (文件太大,不是材料数据文件)"}},
+        {negative + "|" + a + "|" + oversized + "|", {"C1"}, {{negative, "已损坏"}, {oversized, "已损坏"}}},
+        {huge + "|" + b + "|", {"M2"}, {{huge, "文件太大,不是材料数据文件"}}},
+        {empty + "|" + zeroed + "|" + unsaved + "|" + b + "|",
+         {"M2"},
+         {{empty, "是空文件"}, {zeroed, "门窗数量不在1到99999之间"}, {unsaved, "门窗数量不在1到99999之间"}}},
         {scratch.path + "|", {}, {}},  // a folder is not a file
         {"", {}, {}},
     };
     for (const Case& c : cases) {
         loadedDesigns = {makeDesign("OLD", 1, 1, 1)};  // every call replaces what was there
-        std::vector<std::string> refused = loadDesignList(c.list);
+        Refused refused = loadDesignList(c.list);
         std::vector<std::string> codes;
         for (const LoadedDesign& d : loadedDesigns) codes.push_back(d.code);
         EXPECT_EQ(codes, c.codes) << c.list;
@@ -150,11 +160,14 @@ TEST(WarnRefusedFiles, OneWarningNamingEveryFile) {
     common::DialogStub stub;
     warnRefusedFiles({});
     EXPECT_TRUE(stub.boxes.empty());
-    warnRefusedFiles({"/p/DATA/C1", "/p/DATA/C2"});
+    warnRefusedFiles({{"/p/DATA/C1", "文件太大,不是材料数据文件"}, {"/p/DATA/C2", "是空文件"}});
     ASSERT_EQ(stub.boxes.size(), 1u);
     EXPECT_EQ(stub.boxes[0].title, "提示信息:");
     EXPECT_EQ(stub.boxes[0].style, common::kOk | common::kIconWarning);
-    EXPECT_NE(stub.boxes[0].text.find("/p/DATA/C1\r\n/p/DATA/C2"), std::string::npos);
+    // Worded as the main program names the files its lists leave out: no file called damaged
+    // for being too large, each with its reason.
+    EXPECT_EQ(stub.boxes[0].text,
+              "以下文件没有计入:\r\n/p/DATA/C1  (文件太大,不是材料数据文件)\r\n/p/DATA/C2  (是空文件)");
 }
 
 TEST(SheetNameCandidates, BoundedAndEndingInNamesTheSpreadsheetTakes) {

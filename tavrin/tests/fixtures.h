@@ -128,4 +128,18 @@ inline std::string oversizedCountFile() {
     return w.take();
 }
 
+// A design's MaterialDataFile whose bytes from its width on are zeros (a file cut short by a crash
+// and padded by the file system): the lists and the code read, quantity and sizes are 0.
+inline std::string zeroFilledFromSizes(const common::LoadedDesign& d) {
+    common::LoadedDesign head = d;
+    head.width = head.height = 0;
+    head.quantity = 0;
+    head.note = head.project = head.system = head.picture = "";
+    std::string bytes = common::writeMaterialDataFile(head);
+    std::string full = common::writeMaterialDataFile(d);
+    // Everything after the code: 8 + 8 + 4 bytes of numbers, then texts that read as empty.
+    bytes.resize(full.size(), '\0');
+    return bytes;
+}
+
 }  // namespace tavrin::testing

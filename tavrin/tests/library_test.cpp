@@ -115,7 +115,7 @@ TEST_F(LibraryTest, ReportsThroughTheExports) {
     std::string designs = list({"C1", "C2"});
 
     // While the drawing table's loop lets events run, its ProgressWindow blocks the other windows
-    // and a report asked for meanwhile does nothing.
+    // and a report asked for meanwhile is refused: nothing is written, and the user is told.
     bool sawModalProgress = false;
     QTimer::singleShot(0, [&] {
         QWidget* modal = QApplication::activeModalWidget();
@@ -140,7 +140,8 @@ TEST_F(LibraryTest, ReportsThroughTheExports) {
             preview = w;
     EXPECT_NE(preview, nullptr);
     ylsj(nullptr);  // a null text reads as empty: nothing to show, nothing breaks
-    EXPECT_EQ(answerer.boxes, 0);
+    const std::string busy = "上一个报表或优化命令还没有完成,这个命令没有执行。请等它完成后再试一次。";
+    EXPECT_EQ(answerer.texts, (std::vector<std::string>{busy, busy})) << "one for each command refused";
 }
 
 TEST_F(LibraryTest, APreviewOfAFileTooLargeToBeADataFileIsRefusedInChinese) {
@@ -151,8 +152,7 @@ TEST_F(LibraryTest, APreviewOfAFileTooLargeToBeADataFileIsRefusedInChinese) {
     ASSERT_EQ(::truncate(common::fs::toOsPath(huge).c_str(), 100ll << 30), 0);
     ylsj(huge.c_str());  // the box is modal: answered before the call returns
     ASSERT_EQ(answerer.texts.size(), 1u);
-    EXPECT_NE(answerer.texts[0].find(huge + " (文件太大,不是材料数据文件)"), std::string::npos)
-        << answerer.texts[0];
+    EXPECT_EQ(answerer.texts[0], "以下文件没有计入:\r\n" + huge + "  (文件太大,不是材料数据文件)");
 }
 
 }  // namespace

@@ -114,8 +114,7 @@ TEST(MaterialPreview, ADamagedOrMissingFileFillsNothing) {
     std::filesystem::resize_file(common::fs::toOsPath(huge), 100ull << 30);
     openMaterialPreview(huge);
     ASSERT_EQ(stub.boxes.size(), 2u);
-    EXPECT_EQ(stub.boxes[1].text,
-              "以下材料数据文件已损坏,没有载入:\r\n" + huge + " (文件太大,不是材料数据文件)");
+    EXPECT_EQ(stub.boxes[1].text, "以下文件没有计入:\r\n" + huge + "  (文件太大,不是材料数据文件)");
     EXPECT_EQ(w->profileList()->topLevelItemCount(), 0);
 
     openMaterialPreview(scratch.path + "/DATA/none");  // cannot be opened: silently empty

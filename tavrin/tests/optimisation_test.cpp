@@ -23,6 +23,7 @@
 #include "platform/testing/pdf_pages.h"
 #include "platform/testing/qt_test_app.h"
 #include "platform/testing/qt_widgets.h"
+#include "tavrin/host.h"
 #include "tavrin/optimisation_window.h"
 #include "tavrin/plan_window.h"
 #include "tavrin/tests/fixtures.h"
@@ -166,7 +167,7 @@ TEST(OptimisationGroups, RequisitionRecordsFromTheStockBarList) {
     };
     for (const Case& c : cases) {
         std::vector<OptimisationResult> records;
-        addRequisitionRecords(records, {"中梃", "ZT60", "方案", 0, 0}, c.list, 6000);
+        addRequisitionRecords(records, {"中梃", "ZT60", "方案", 0, 0, ""}, c.list, 6000);
         ASSERT_EQ(records.size(), c.records.size()) << c.list;
         for (size_t i = 0; i < records.size(); ++i) {
             EXPECT_EQ(records[i].stockLength, c.records[i].first) << c.list;
@@ -174,6 +175,32 @@ TEST(OptimisationGroups, RequisitionRecordsFromTheStockBarList) {
             EXPECT_EQ(records[i].planText, i == 0 ? "方案" : "") << "the second record has no plan text";
         }
     }
+    // A material the optimiser left short keeps its row (0 bars when the list has none), with the
+    // note on its first record only.
+    for (const char* list : {"", "6000,10,5800,3,"}) {
+        std::vector<OptimisationResult> records;
+        addRequisitionRecords(records, {"中梃", "ZT60", "方案", 0, 0, "超过原料长度，未下料: 7000×2"}, list,
+                              6000);
+        ASSERT_FALSE(records.empty()) << list;
+        EXPECT_EQ(records[0].note, "超过原料长度，未下料: 7000×2");
+        EXPECT_EQ(records.back().note, records.size() == 1 ? records[0].note : "");
+    }
+}
+
+TEST(OptimisationGroups, TheOptimisersNotesOfWhatItLeftUndone) {
+    struct Case {
+        std::string plan;
+        std::string notes;
+    } cases[] = {
+        {"型    材    下    料    方    案\r\r1 #方式: 1450.5×4\r", ""},
+        {"原料长度:  6000\r规格数超过250种，未优化。\r", "规格数超过250种，未优化。"},
+        {"1 #方式: 1450.5×4\r超过原料长度，未下料: 7000×2，6500.5×1\r",
+         "超过原料长度，未下料: 7000×2，6500.5×1"},
+        {"1 #方式: 260.9×22\r下料方式过多，未下料: 260.9×3\r超过原料长度，未下料: 7000×2\r",
+         "下料方式过多，未下料: 260.9×3 超过原料长度，未下料: 7000×2"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(optimiserNotes(c.plan), c.notes) << c.plan;
 }
 
 TEST(OptimisationGroups, EachGroupGoesToTheOptimiserWithItsRowSettings) {
@@ -284,6 +311,20 @@ TEST(OptimisationSettingsWindow, ConfirmingRunsItsOwnGroupsWithTheEditedSettings
     EXPECT_EQ(plans[0]->sheets()->sheetCount(), 1);
     EXPECT_EQ(plans[0]->sheets()->sheetName(1), "中梃-ZT60");
     EXPECT_TRUE(stub.boxes.empty());
+
+    // Clicked while another command is working: the user is told, nothing runs, the window waits.
+    {
+        CommandScope working;
+        calls.clear();
+        QTest::mouseClick(two->confirmButton(), Qt::LeftButton);
+        EXPECT_TRUE(calls.empty());
+        ASSERT_EQ(stub.boxes.size(), 1u);
+        EXPECT_EQ(stub.boxes[0].text,
+                  "上一个报表或优化命令还没有完成,这个命令没有执行。请等它完成后再试一次。");
+        EXPECT_TRUE(two->isVisible());
+    }
+    QTest::mouseClick(two->confirmButton(), Qt::LeftButton);
+    EXPECT_EQ(calls.size(), 2u) << "the next click runs it";
     closeAll();
 }
 
@@ -485,7 +526,7 @@ TEST_F(RealOptimiser, ThreeMaterialsGiveThreeSheetsOfTheirPlans) {
 TEST(CuttingPlanWindow, PrintedQuantitiesStandUnderTheirLengths) {
     platform::testing::testApplication();
     ScratchFolder scratch;
-    auto* w = new CuttingPlanWindow({{"中梃", "ZT60", tavrin::testing::planOfEightLengths(), 0, 0}},
+    auto* w = new CuttingPlanWindow({{"中梃", "ZT60", tavrin::testing::planOfEightLengths(), 0, 0, ""}},
                                     writeIni(scratch, "no", "90"));
     w->show();
     w->fillPlanSheets();
@@ -514,9 +555,9 @@ TEST(CuttingPlanWindow, PrintingPagesHeadersAndPageNumbers) {
     for (int i = 1; i <= 100; ++i)
         longPlan += "  " + common::intToText(i) + "    6000    1450.5 x 2   780 x 4    余料 " +
                     common::doubleToText(260.9 + i) + "\r";
-    auto* w =
-        new CuttingPlanWindow({{"中梃", "ZT60", longPlan, 0, 0}, {"边框", "BK50", "第一行\r第二行\r", 0, 0}},
-                              writeIni(scratch, "no", "90"));
+    auto* w = new CuttingPlanWindow(
+        {{"中梃", "ZT60", longPlan, 0, 0, ""}, {"边框", "BK50", "第一行\r第二行\r", 0, 0, ""}},
+        writeIni(scratch, "no", "90"));
     w->show();
     w->fillPlanSheets();
     ASSERT_EQ(w->sheets()->sheetCount(), 2);

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -203,6 +204,37 @@ TEST_F(RequisitionTest, AnUnwritableFolderGivesOneWarningAndNoQuestion) {
     EXPECT_NE(dialogs.boxes[0].text.find("P-C(型材领料单).xls"), std::string::npos) << dialogs.boxes[0].text;
 }
 
+// The requisition and its plan document are one order: when the document cannot be put in place
+// (a disk full as it is flushed, a folder that takes nothing as it replaces the earlier one), the
+// earlier requisition stays too, the message names both, and no question is asked.
+TEST_F(RequisitionTest, TheRequisitionAndItsPlansAreReplacedTogetherOrNotAtAll) {
+    const std::string xls = out + "/P-C(型材领料单).xls", doc = out + "/P-C(优化下料单).doc";
+    ASSERT_TRUE(common::fs::writeWholeFile(xls, "earlier requisition"));
+    ASSERT_TRUE(common::fs::writeWholeFile(doc, "earlier plans"));
+    struct Case {
+        common::fs::StagedStep step;
+        int error;
+        const char* cause;
+    } cases[] = {{common::fs::StagedStep::Flush, ENOSPC, "磁盘已满"},
+                 {common::fs::StagedStep::Rename, EROFS, "文件夹不能写入"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cause);
+        dialogs.boxes.clear();
+        common::fs::setStagedFaultPoint([&](common::fs::StagedStep step, size_t index) {
+            return step == c.step && index == 1 ? c.error : 0;
+        });
+        QTest::mouseClick(requisition(out, "P-C")->confirmButton(), Qt::LeftButton);
+        common::fs::setStagedFaultPoint({});
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].text, "报表没有完成:" + doc + "\r\n无法写入报表:" + c.cause +
+                                             "\r\n以下报表都没有写入,原来的文件保持不变:\r\n" + xls + "\r\n" +
+                                             doc);
+        EXPECT_EQ(readBytes(xls), "earlier requisition");
+        EXPECT_EQ(readBytes(doc), "earlier plans");
+        EXPECT_EQ(common::fs::listFolders(out + "/.lumvex-staging"), std::vector<std::string>{});
+    }
+}
+
 TEST_F(RequisitionTest, EachRunWritesIntoItsOwnFolder) {
     const std::string second = scratch.path + "/second";
     common::fs::createFolder(second);
@@ -217,7 +249,7 @@ TEST_F(RequisitionTest, EachRunWritesIntoItsOwnFolder) {
 }
 
 TEST_F(RequisitionTest, QuantitiesOfTheDocumentStandUnderTheirLengths) {
-    auto* w = new CuttingPlanWindow({{"中梃", "ZT60", tavrin::testing::planOfEightLengths(), 0, 0}}, ini);
+    auto* w = new CuttingPlanWindow({{"中梃", "ZT60", tavrin::testing::planOfEightLengths(), 0, 0, ""}}, ini);
     w->show();
     w->fillPlanSheets();
     const std::string doc = out + "/plan.doc";
@@ -236,7 +268,7 @@ TEST_F(RequisitionTest, QuantitiesOfTheDocumentStandUnderTheirLengths) {
 
 TEST_F(RequisitionTest, PlansSavedAsDocument) {
     auto* w = new CuttingPlanWindow(
-        {{"中梃", "ZT60", "第一页\r1 #方式\r", 0, 0}, {"边框", "BK50", "第二页\r", 0, 0}}, ini);
+        {{"中梃", "ZT60", "第一页\r1 #方式\r", 0, 0, ""}, {"边框", "BK50", "第二页\r", 0, 0, ""}}, ini);
     w->show();
     w->fillPlanSheets();
     w->sheets()->setCurrentSheet(2);

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -162,7 +163,7 @@ TEST_F(WorkbooksTest, NoDesignsLeaveTheFormulasOverTheModelRow) {
     EXPECT_EQ(read(out + "/P-C(玻璃采购单).xls")[0].cells.at("G4").formula, "of:=SUM([.G3:.G3])");
 }
 
-TEST_F(WorkbooksTest, AMissingTemplateEndsWithOneMessageAndKeepsWhatWasSaved) {
+TEST_F(WorkbooksTest, AMissingTemplateEndsWithOneMessageBeforeAnythingIsWritten) {
     // A run directory whose MCData lacks PJLL.xls.
     std::string run = scratch.path + "/run";
     common::fs::createFolderPath(run + "/MCData/");
@@ -174,8 +175,7 @@ TEST_F(WorkbooksTest, AMissingTemplateEndsWithOneMessageAndKeepsWhatWasSaved) {
     EXPECT_EQ(dialogs.boxes[0].title, "提示信息:");
     EXPECT_NE(dialogs.boxes[0].text.find("P-C(配件领料单).xls"), std::string::npos);
     EXPECT_NE(dialogs.boxes[0].text.find(run + "/MCData/PJLL.xls"), std::string::npos);
-    EXPECT_EQ(read(out + "/P-C(门窗表).xls")[0].text("B3"), "C1");
-    EXPECT_FALSE(common::fs::exists(out + "/P-C(玻璃采购单).xls"));
+    EXPECT_TRUE(common::fs::listFiles(out).empty()) << "the three workbooks go together or not at all";
     EXPECT_EQ(ownOffices(), before);  // the same office served every export
 
     // A base name that is no plain file name writes nothing.
@@ -183,7 +183,7 @@ TEST_F(WorkbooksTest, AMissingTemplateEndsWithOneMessageAndKeepsWhatWasSaved) {
     exportDrawingTable("", mcData("BZTK.xls"), out, "a/b", 0);
     ASSERT_EQ(dialogs.boxes.size(), 3u);
     EXPECT_FALSE(common::fs::exists(scratch.path + "/P-C(门窗表).xls"));
-    EXPECT_EQ(common::fs::listFiles(out).size(), 1u);
+    EXPECT_TRUE(common::fs::listFiles(out).empty());
 
     // A missing drawing-table template.
     exportDrawingTable(list({makeDesign("C1", 1, 1, 1)}), scratch.path + "/none.xls", out, "T", 0);
@@ -540,4 +540,142 @@ TEST_F(WorkbooksTest, AFailedReportKeepsTheEarlierOneAndNamesTheCause) {
     exportDrawingTable(list({makeDesign("C2", 2, 2, 2)}), mcData("BZTK.xls"), out, "T", 0);
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_EQ(read(out + "/T.xls")[0].name, "C2");
+}
+
+namespace {
+
+// Makes the office's save of the workbook it has open fail the way a disk with a few KB left makes
+// it fail, and the disk full for any write after it: the first time the progress window paints while
+// a workbook is open, its stand-in is replaced by a folder (the office cannot write it) and every
+// staged write from then on fails with ENOSPC.
+struct NearlyFullDiskForTheOffice : QObject {
+    explicit NearlyFullDiskForTheOffice(std::string folder) : out(std::move(folder)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (armed && event->type() == QEvent::Paint && dynamic_cast<QLabel*>(watched) &&
+            dynamic_cast<ProgressWindow*>(watched->parent()) && sharedOffice().openDocumentCount() > 0) {
+            armed = false;
+            std::error_code ec;
+            for (const auto& set : std::filesystem::directory_iterator(out + "/.lumvex-staging", ec))
+                for (const auto& file : std::filesystem::directory_iterator(set.path(), ec))
+                    if (file.path().extension() == ".xls") {
+                        std::filesystem::remove(file.path(), ec);
+                        std::filesystem::create_directory(file.path(), ec);
+                    }
+            common::fs::setStagedFaultPoint([](common::fs::StagedStep step, size_t) {
+                return step == common::fs::StagedStep::Write ? ENOSPC : 0;
+            });
+        }
+        return false;
+    }
+    std::string out;
+    bool armed = true;
+};
+
+}  // namespace
+
+// The three workbooks of one list are one set: a failure at any of them (a disk full while the
+// templates are copied, the office's save on a nearly full disk, a folder that takes nothing when
+// they are put in place) keeps all three earlier ones, and the one message says the cause in words,
+// names the workbook and every one not written, never a stand-in or the office's own text.
+TEST_F(WorkbooksTest, TheThreeWorkbooksAreReplacedTogetherOrNotAtAll) {
+    // Glass order, accessory requisition, door table: the message names them in the reverse order.
+    const std::vector<std::string> names = {"P-C(玻璃采购单).xls", "P-C(配件领料单).xls", "P-C(门窗表).xls"};
+    std::vector<std::string> listed = names;
+    std::sort(listed.begin(), listed.end());  // as listed: by byte order
+    for (const std::string& name : names)
+        ASSERT_TRUE(common::fs::writeWholeFile(out + "/" + name, "earlier " + name));
+    const std::string designs =
+        list({makeDesign("C1", 3, 2, 2, 1500, 1200, 2), makeDesign("C2", 1, 1, 1, 260.9, 1450.55)});
+    auto failAt = [](common::fs::StagedStep at, size_t index, int error) {
+        common::fs::setStagedFaultPoint(
+            [=](common::fs::StagedStep step, size_t i) { return step == at && i == index ? error : 0; });
+    };
+    NearlyFullDiskForTheOffice disk(out);
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        std::string failed;  // the workbook the message names first
+        const char* cause;
+    } cases[] = {
+        {"disk full as the accessory template is copied",
+         [&] { failAt(common::fs::StagedStep::Write, 1, ENOSPC); }, names[1], "无法写入报表:磁盘已满"},
+        {"the office's save on a nearly full disk", [&] { qApp->installEventFilter(&disk); }, names[2],
+         "无法写入报表:磁盘已满"},
+        {"the glass order cannot be put in place", [&] { failAt(common::fs::StagedStep::Rename, 2, EROFS); },
+         names[0], "无法写入报表:文件夹不能写入"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs.boxes.clear();
+        c.arrange();
+        buildProductionWorkbooks(designs, mcData("MCB.xls"), out, "P-C", runDir(), kMay7);
+        qApp->removeEventFilter(&disk);
+        common::fs::setStagedFaultPoint({});
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        const std::string& text = dialogs.boxes[0].text;
+        EXPECT_EQ(text, "报表没有完成:" + out + "/" + c.failed + "\r\n" + c.cause +
+                            "\r\n以下报表都没有写入,原来的文件保持不变:\r\n" + out + "/" + names[2] + "\r\n" +
+                            out + "/" + names[1] + "\r\n" + out + "/" + names[0]);
+        for (const std::string& name : names) {
+            std::string bytes;
+            EXPECT_TRUE(common::fs::readWholeFile(out + "/" + name, bytes));
+            EXPECT_EQ(bytes, "earlier " + name);
+        }
+        EXPECT_EQ(common::fs::listFiles(out), listed);
+        EXPECT_EQ(common::fs::listFolders(out + "/.lumvex-staging"), std::vector<std::string>{});
+    }
+    EXPECT_FALSE(disk.armed) << "the office's save was reached";
+
+    // With room again, the three are written and replace the earlier ones together.
+    dialogs.boxes.clear();
+    buildProductionWorkbooks(designs, mcData("MCB.xls"), out, "P-C", runDir(), kMay7);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(read(out + "/P-C(玻璃采购单).xls")[0].text("B3"), "C1");
+    EXPECT_EQ(read(out + "/P-C(门窗表).xls")[0].text("C4"), "260.9");
+}
+
+// A template the office would open as something else (a text file under the template's name) is
+// refused before anything is written, naming the template; the earlier reports stay.
+TEST_F(WorkbooksTest, ATemplateThatIsNoWorkbookIsRefusedBeforeAnythingIsWritten) {
+    const std::string run = scratch.path + "/run";
+    std::filesystem::create_directories(run + "/MCData");
+    for (const char* name : {"MCB.xls", "PJLL.xls", "BLLL.xls", "BZTK.xls"})
+        std::filesystem::copy_file(mcData(name), run + "/MCData/" + name);
+    const std::string designs = list({makeDesign("C1", 2, 2, 2)});
+    for (const char* name :
+         {"P-C(门窗表).xls", "P-C(配件领料单).xls", "P-C(玻璃采购单).xls", "工程总报表.xls"})
+        ASSERT_TRUE(common::fs::writeWholeFile(out + "/" + std::string(name), "earlier"));
+    struct Case {
+        const char* templateName;
+        std::function<void()> command;
+        const char* report;
+    } cases[] = {
+        {"MCB.xls",
+         [&] { buildProductionWorkbooks(designs, run + "/MCData/MCB.xls", out, "P-C", run, kMay7); },
+         "P-C(门窗表).xls"},
+        {"BLLL.xls",
+         [&] { buildProductionWorkbooks(designs, run + "/MCData/MCB.xls", out, "P-C", run, kMay7); },
+         "P-C(玻璃采购单).xls"},
+        {"BZTK.xls", [&] { exportDrawingTable(designs, run + "/MCData/BZTK.xls", out, "工程总报表", 0); },
+         "工程总报表.xls"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.templateName);
+        const std::string templ = run + "/MCData/" + c.templateName;
+        std::string good;
+        ASSERT_TRUE(common::fs::readWholeFile(templ, good));
+        ASSERT_TRUE(common::fs::writeWholeFile(templ, "序号,名称\r\n1,中梃\r\n"));
+        dialogs.boxes.clear();
+        c.command();
+        ASSERT_TRUE(common::fs::writeWholeFile(templ, good));
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].text, "报表没有完成:" + out + "/" + c.report +
+                                             "\r\n报表模板不是Excel工作簿,不能用来建立报表:" + templ);
+        for (const std::string& name : common::fs::listFiles(out)) {
+            std::string bytes;
+            EXPECT_TRUE(common::fs::readWholeFile(out + "/" + name, bytes));
+            EXPECT_EQ(bytes, "earlier") << name;
+        }
+        EXPECT_FALSE(common::fs::exists(out + "/.lumvex-staging")) << "nothing was written";
+    }
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -39,13 +40,14 @@ std::vector<std::vector<std::string>> splitLog(const std::string& text) {
 }
 
 // The MaterialDataFile of a design: one profile line of a fractional length.
-std::string dataBytes(const std::string& code, double cutLength = 1450.5) {
+std::string dataBytes(const std::string& code, double cutLength = 1450.5, int32_t quantity = 1,
+                      double width = 1500) {
     common::LoadedDesign d;
     d.profileLines.push_back({"窗框", "HD50-01", cutLength, 2, 45.0f, 45.0f, "白色"});
     d.code = code;
-    d.width = 1500;
+    d.width = width;
     d.height = 1260.9;
-    d.quantity = 1;
+    d.quantity = quantity;
     return common::writeMaterialDataFile(d);
 }
 
@@ -233,8 +235,14 @@ TEST_F(ReportCommandsTest, OneClickReportsEmptyTheFolderAndCallTheThreeExports) 
 
     ASSERT_TRUE(buildSelectedProductionReports(context));
     EXPECT_TRUE(common::fs::isFolder(folder));
-    EXPECT_TRUE(common::fs::listFiles(folder).empty());
+    // The new reports in place of the earlier folder, which is gone with everything it held.
+    std::vector<std::string> written = {"A-外窗(加工工艺单).xls", "A-外窗(玻璃采购单).xls",
+                                        "A-外窗(配件领料单).xls", "A-外窗(门窗表).xls"};
+    std::sort(written.begin(), written.end());  // as listed: by byte order
+    EXPECT_EQ(common::fs::listFiles(folder), written);
     EXPECT_TRUE(common::fs::listFolders(folder).empty());
+    EXPECT_EQ(common::fs::listFolders(reports), std::vector<std::string>{"A-外窗(工艺单)"})
+        << "nothing of the earlier folder beside it";
     std::string list = context.listDataFolder + "C1|" + context.listDataFolder + "C2|";
     auto c = calls();
     ASSERT_EQ(c.size(), 3u);
@@ -245,6 +253,44 @@ TEST_F(ReportCommandsTest, OneClickReportsEmptyTheFolderAndCallTheThreeExports) 
                                               "A-外窗"}));
     EXPECT_EQ(minimised, 0);
     EXPECT_EQ(eventsProcessed, 1);
+}
+
+// When the drawing table or the workbooks are not written (Tavrin has said why), the earlier folder
+// is put back as it was, nothing of the new reports stays, the requisition is not started, and the
+// user is told the earlier folder is kept.
+TEST_F(ReportCommandsTest, OneClickReportsKeepTheEarlierFolderWhenAReportIsNotWritten) {
+    context.listDataFolder = addCategory("A", "外窗", {"C1"});
+    context.currentParent = "A";
+    context.currentItem = "外窗";
+    context.categoryList = std::vector<ListRow>{{"C1", true}};
+    const std::string folder = reports + "/A-外窗(工艺单)";
+    std::vector<std::string> earlier = {"A-外窗(型材领料单).xls", "A-外窗(玻璃采购单).xls",
+                                        "A-外窗(门窗表).xls"};
+    std::sort(earlier.begin(), earlier.end());  // as listed: by byte order
+    common::fs::createFolderPath(folder + "/");
+    for (const std::string& name : earlier)
+        common::fs::writeWholeFile(folder + "/" + name, "earlier " + name);
+    for (const char* failing : {"xcclbg", "JLMCB"}) {
+        SCOPED_TRACE(failing);
+        setenv("STANDIN_FAIL", failing, 1);
+        stdfs::remove(log);
+        dialogs.boxes.clear();
+        EXPECT_FALSE(buildSelectedProductionReports(context));
+        unsetenv("STANDIN_FAIL");
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].text, "一键建立的报表没有完成,原来的工艺单文件夹保持不变:" + folder);
+        EXPECT_EQ(common::fs::listFiles(folder), earlier);
+        for (const std::string& name : earlier) {
+            std::string bytes;
+            EXPECT_TRUE(common::fs::readWholeFile(folder + "/" + name, bytes));
+            EXPECT_EQ(bytes, "earlier " + name);
+        }
+        EXPECT_EQ(std::distance(stdfs::directory_iterator(common::fs::toOsPath(reports)),
+                                stdfs::directory_iterator()),
+                  1)
+            << "nothing beside the earlier folder";
+        for (const auto& call : calls()) EXPECT_NE(call[0], "JLXCD");
+    }
 }
 
 TEST_F(ReportCommandsTest, OneClickReportsOfTwoTickedProjectsAskTwice) {
@@ -281,7 +327,8 @@ TEST_F(ReportCommandsTest, OneClickReportsRefuseAReportFolderThatMustNotBeEmptie
 // the designs the category's list shows, each named after its design, and names every other file
 // once, before any report is written.
 TEST_F(ReportCommandsTest, TickedCommandsPassOnlyEachDesignsOwnDataAndNameTheRestOnce) {
-    std::string folder = addCategory("A", "外窗", {"C1", "C2", "C1(副本)", "Z", "C3", "C4", "C8", "big"});
+    std::string folder = addCategory(
+        "A", "外窗", {"C1", "C2", "C1(副本)", "Z", "C3", "C4", "C8", "big", "E", "Q0", "Q-", "W0"});
     common::fs::writeWholeFile(folder + "C2", dataBytes("C2", 260.9));
     common::fs::writeWholeFile(folder + "C1(副本)", dataBytes("C1"));   // a copy not saved yet: C1 twice
     common::fs::writeWholeFile(folder + "Z", std::string(4096, '\0'));  // zero-filled
@@ -290,17 +337,23 @@ TEST_F(ReportCommandsTest, TickedCommandsPassOnlyEachDesignsOwnDataAndNameTheRes
     common::fs::writeWholeFile(folder + "C4", whole.substr(0, whole.size() / 2));  // cut short
     common::fs::writeWholeFile(folder + "C7", dataBytes("C7"));                    // no DesignFile
     common::fs::writeWholeFile(folder + "../C8", designBytes("C8").substr(0, 6));  // DesignFile cut short
+    common::fs::writeWholeFile(folder + "E", "");                                  // 0 bytes
+    common::fs::writeWholeFile(folder + "Q0", dataBytes("Q0", 260.9, 0));          // values no save writes
+    common::fs::writeWholeFile(folder + "Q-", dataBytes("Q-", 260.9, -3));
+    common::fs::writeWholeFile(folder + "W0", dataBytes("W0", 260.9, 1, 0));  // sizes a save may write
     common::fs::writeWholeFile(folder + "big", "");
     stdfs::resize_file(common::fs::toOsPath(folder + "big"), 100ull << 30);  // sparse: takes no disk
     context.tree = {{"A", true, {{"外窗", true}}}};
     context.currentParent = "A";
     context.currentItem = "外窗";
 
-    const std::string list = folder + "C1|" + folder + "C2|";
+    const std::string list = folder + "C1|" + folder + "C2|" + folder + "W0|";
     const std::string message = "以下文件没有计入:\r\n" + folder + "C1(副本)  (是门窗C1的数据)\r\n" + folder +
                                 "C3  (是门窗C2的数据)\r\n" + folder + "C4  (已损坏)\r\n" + folder +
                                 "C7  (没有门窗文件)\r\n" + folder + "C8  (门窗文件已损坏)\r\n" + folder +
-                                "Z  (已损坏)\r\n" + folder + "big  (文件太大,不是材料数据文件)";
+                                "E  (是空文件)\r\n" + folder + "Q-  (门窗数量不在1到99999之间)\r\n" + folder +
+                                "Q0  (门窗数量不在1到99999之间)\r\n" + folder + "Z  (已损坏)\r\n" + folder +
+                                "big  (文件太大,不是材料数据文件)";
     struct Case {
         const char* command;
         std::function<void()> run;
@@ -396,7 +449,8 @@ TEST_F(ReportCommandsTest, OneClickReportsKeepAnEarlierFolderWithAReportOpenInTh
     dialogs.boxes.clear();
     EXPECT_TRUE(buildSelectedProductionReports(context));
     EXPECT_TRUE(dialogs.boxes.empty());
-    EXPECT_FALSE(common::fs::exists(report));
+    EXPECT_TRUE(common::fs::readWholeFile(report, kept));
+    EXPECT_EQ(kept, "JLMCB") << "the new report in its place";
     EXPECT_EQ(calls().size(), 3u);
 }
 

@@ -144,7 +144,7 @@ TEST_F(ScreenFitTest, EveryWindowThatPlacesItselfIsInsideTheScreen) {
         expectInside(optimisation, QSize(523, 483));
     }
     {
-        tavrin::CuttingPlanWindow plan({{"中梃", "ZT60", tavrin::testing::planOfEightLengths(), 0, 0}},
+        tavrin::CuttingPlanWindow plan({{"中梃", "ZT60", tavrin::testing::planOfEightLengths(), 0, 0, ""}},
                                        run + "/szwj.ini");
         plan.setAttribute(Qt::WA_DeleteOnClose, false);
         expectInside(plan, QSize(896, 676));
