@@ -78,10 +78,6 @@ std::string shownLabel(const ShownMaterial& m);
 // material takes a freed ID, another copy of the program may have changed the file). IDs repeat in
 // files written under the ID rule, so the first record with the ID need not be the one shown.
 std::optional<int32_t> findShownMaterial(common::RecordDatabase& db, const ShownMaterial& m);
-inline std::optional<int32_t> findShownMaterial(common::RecordDatabase& db, int64_t materialId,
-                                                const std::string& name, const std::string& code) {
-    return findShownMaterial(db, ShownMaterial{materialId, name, code});
-}
 // The material a list row of fillMaterialRows shows; nothing for no row.
 std::optional<ShownMaterial> shownMaterialOf(const QTreeWidgetItem* row);
 // The same, found on the current database.

@@ -16,16 +16,12 @@ std::string angleText(const ProfileLine& line) {
     return common::floatToText(line.endAngle1) + "°/" + common::floatToText(line.endAngle2) + "°";
 }
 
-common::DataFileState readDesignFile(const std::string& path, LoadedDesign& design) {
-    return common::loadMaterialDataFile(path, design);
-}
-
 std::vector<RefusedFile> loadDesignList(const std::string& dataFileList) {
     loadedDesigns.clear();
     std::vector<RefusedFile> refused;
     for (const std::string& path : common::splitText(dataFileList, '|')) {
         LoadedDesign design;
-        const common::DataFileState state = readDesignFile(path, design);
+        const common::DataFileState state = common::loadMaterialDataFile(path, design);
         if (state == common::DataFileState::Usable)
             loadedDesigns.push_back(std::move(design));
         else if (state != common::DataFileState::Missing)

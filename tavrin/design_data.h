@@ -26,9 +26,6 @@ extern std::vector<LoadedDesign> loadedDesigns;
 // A file a load leaves out: its path and the user-facing reason.
 using RefusedFile = std::pair<std::string, std::string>;
 
-// Reads one MaterialDataFile through the reports' one check (common's loadMaterialDataFile).
-common::DataFileState readDesignFile(const std::string& path, LoadedDesign& design);
-
 // Replaces loadedDesigns by the designs of a DataFileList (paths each followed by "|"). A path
 // that cannot be opened is skipped silently; every other file the check refuses (damaged, empty,
 // too large to be a MaterialDataFile, values no save writes) is left out and named with its reason,

@@ -43,7 +43,7 @@ void showMaterialPreview() {
     for (QTreeWidget* list : lists) list->clear();
     window->setWindowTitle(platform::toQString("当前列表材料预览  -  "));
     LoadedDesign design;
-    const common::DataFileState state = readDesignFile(previewedPath, design);
+    const common::DataFileState state = common::loadMaterialDataFile(previewedPath, design);
     if (state != common::DataFileState::Usable && state != common::DataFileState::Missing)
         warnRefusedFiles({{previewedPath, common::dataFileStateText(state)}});
     if (state != common::DataFileState::Usable) return;

@@ -114,7 +114,6 @@ TemplateWorkbook::TemplateWorkbook(platform::office::Office& office, const std::
 }
 
 void TemplateWorkbook::open(platform::office::Office& office, const std::string& templatePath) {
-    checkTemplate(templatePath, path_);
     std::string blank;
     if (!common::fs::readWholeFile(templatePath, blank))
         throw ExportFailed{path_, "无法复制报表模板:" + templatePath};

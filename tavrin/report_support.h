@@ -54,7 +54,7 @@ platform::office::Office& runningOffice(const std::string& file);
 void checkTemplate(const std::string& templatePath, const std::string& reportPath);
 
 // Runs the office's save of the report at `reportPath` (into its stand-in); a failure ends the export
-// with the cause said as the other writers say it (platform::office::saveFailureCause), naming the
+// with the cause said as the other writers say it (common::officeSaveFailureCause), naming the
 // report, never the stand-in nor the office's internal text.
 void saveByOffice(const std::string& reportPath, const std::function<void()>& save);
 
@@ -79,7 +79,8 @@ class ReportSet {
     common::fs::StagedWrite staged_;
 };
 
-// A workbook made from a template: the template is copied to the stand-in of its report in a set,
+// A workbook made from a template: the template is copied to the stand-in of its report in a set
+// (whose maker has checked the template with checkTemplate before making the set),
 // the office opens and saves the stand-in, and the set puts it in place with the others. The
 // workbook is closed (unsaved) when the object goes, unless it was closed before. Made with a path
 // alone it has a set of its own, committed by saveAndClose.

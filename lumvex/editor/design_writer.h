@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/material_data_file.h"
 #include "common/texts.h"
 #include "lumvex/geometry/geometry_helper.h"
 #include "lumvex/materials/expression_evaluator.h"
@@ -19,8 +20,11 @@ namespace lumvex {
 std::string checkDesignCode(const std::string& code);
 // "门窗数量", by which every count of the design's data file is multiplied: a whole number a shop
 // orders, from 1 to 99999, read from the design information with every space removed.
-inline constexpr common::NumberField kQuantityField{
-    .name = "门窗数量", .minimum = 1, .maximum = 99999, .whole = true, .spacesRemoved = true};
+inline constexpr common::NumberField kQuantityField{.name = "门窗数量",
+                                                    .minimum = common::kDesignQuantityMinimum,
+                                                    .maximum = common::kDesignQuantityMaximum,
+                                                    .whole = true,
+                                                    .spacesRemoved = true};
 
 // Made where it is used and dropped afterwards. Works on the global design state; the picture is
 // drawn on the canvas given at construction, sized anew for every picture.

@@ -41,6 +41,15 @@ W* shownWindow() {
     return nullptr;
 }
 
+// Closes the project picker of a start and the hidden main window made for it.
+void closeStartWindows(ProjectPicker* picker) {
+    QPointer<MainWindow> mainWindow;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<MainWindow*>(w)) mainWindow = window;
+    delete mainWindow.data();
+    delete picker;
+}
+
 // Notes the owner of every LoadingWindow as it shows.
 struct LoadingOwners : QObject {
     std::vector<QWidget*> owners;
@@ -190,11 +199,7 @@ TEST(StartUp, DamagedMaterialDatabasesAreNamedAtStart) {
     QPointer<ProjectPicker> picker = shownWindow<ProjectPicker>();
     ASSERT_FALSE(picker.isNull());
     // The hidden main window made for the picker goes with it.
-    QPointer<MainWindow> mainWindow;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* window = qobject_cast<MainWindow*>(w)) mainWindow = window;
-    delete mainWindow.data();
-    delete picker.data();
+    closeStartWindows(picker.data());
     fs::deleteFolder(run);
 }
 
@@ -231,11 +236,7 @@ TEST(StartUp, MaterialDatabasesOfAnotherLayoutAreNamedAtStart) {
         }
         QPointer<ProjectPicker> picker = shownWindow<ProjectPicker>();
         ASSERT_FALSE(picker.isNull());
-        QPointer<MainWindow> mainWindow;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* window = qobject_cast<MainWindow*>(w)) mainWindow = window;
-        delete mainWindow.data();
-        delete picker.data();
+        closeStartWindows(picker.data());
         fs::deleteFolder(run);
     }
 }
