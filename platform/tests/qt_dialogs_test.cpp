@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
+#include <vector>
 
 #include "common/dialog_stub.h"
 #include "common/fs.h"
@@ -183,6 +184,54 @@ TEST(QtDialogs, AMessageListingManyFilesFitsTheScreenWithItsButtons) {
             << " on " << area.width() << "x" << area.height();
         EXPECT_TRUE(area.contains(buttonRect));
         EXPECT_EQ(buttonText, toQString(c.pressed == QDialogButtonBox::Ok ? "确定" : "取消"));
+    }
+}
+
+// The list box answered from the keyboard, as a user answers a message box: Enter takes the default
+// 确定, Tab then Space takes 取消, and Escape closes the box, which a box with 确定 alone answers with
+// OK and a question answers with Cancel.
+TEST(QtDialogs, AMessageListingManyFilesIsAnsweredFromTheKeyboard) {
+    app();
+    installQtTranslation();
+    QtDialogs dialogs;
+    const struct {
+        const char* name;
+        int style;
+        std::vector<Qt::Key> keys;
+        common::MessageAnswer answer;
+    } cases[] = {
+        {"Enter on a question", common::kOkCancel, {Qt::Key_Return}, common::MessageAnswer::Ok},
+        {"Tab, Space on a question",
+         common::kOkCancel,
+         {Qt::Key_Tab, Qt::Key_Space},
+         common::MessageAnswer::Cancel},
+        {"Escape on a question", common::kOkCancel, {Qt::Key_Escape}, common::MessageAnswer::Cancel},
+        {"Escape on a box of OK alone", common::kOk, {Qt::Key_Escape}, common::MessageAnswer::Ok},
+        {"Enter on a box of OK alone", common::kOk, {Qt::Key_Return}, common::MessageAnswer::Ok},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = "以下文件没有计入:";
+        for (int i = 1; i <= 30; ++i)
+            text += "\r\n/home/用户/门窗数据/示例工程/外窗/DATA/C" + std::to_string(i) + ".5";
+        if (c.style == common::kOkCancel) text += "\r\n是否继续?";
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            shown = QTest::qWaitForWindowActive(box, platform::testing::kWindowWaitMs);
+            for (Qt::Key key : c.keys) {
+                QWidget* focused = QApplication::focusWidget();
+                if (!shown || focused == nullptr) {
+                    ADD_FAILURE() << "the box has no keyboard focus";
+                    box->close();
+                    return;
+                }
+                QTest::keyClick(focused, key);
+            }
+        });
+        EXPECT_EQ(dialogs.messageBox(text, c.style | common::kIconWarning, "提示信息:"), c.answer);
+        EXPECT_TRUE(shown);
     }
 }
 
