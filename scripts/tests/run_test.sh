@@ -68,7 +68,7 @@ steps=(
   ":|dpkg-query;configure;build;"
   ":|dpkg-query;build;"
   ":|dpkg-query;build;"
-  "sed -i 's/^  clang-format\$/  clang-format ed/' scripts/install-deps; echo ed > $work/missing|dpkg-query;apt-get update -qq;apt-get install -y -qq --no-install-recommends ed;configure;build;"
+  "sed -i 's/^  clang-format\$/  clang-format ed/' scripts/install-deps; echo ed > $work/missing|dpkg-query;apt-get -o DPkg::Lock::Timeout=600 update -qq;apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends ed;configure;build;"
   ": > $work/missing|dpkg-query;build;"
   "echo CMAKE_BUILD_TYPE:STRING=Debug > build/CMakeCache.txt|dpkg-query;configure;build;"
   "rm build/build.ninja|dpkg-query;configure;build;"
@@ -82,4 +82,19 @@ for step in "${steps[@]}"; do
   got=$(run)
   [ "$got" = "$expected" ] || fail "after '$change': calls '$got', expected '$expected'"
 done
+
+# install-deps --only (what scripts/fuzz runs) asks about and installs only the packages it names,
+# whatever else of the whole list is missing.
+only() {
+  : > "$calls"
+  (cd "$work/repo" && PATH="$work/bin:$PATH" scripts/install-deps --only "$@" > "$work/out" 2>&1) ||
+    fail "install-deps --only $*: $(cat "$work/out")"
+  tr '\n' ';' < "$calls"
+}
+printf 'clang\ned\nqt6-base-dev\n' > "$work/missing"
+got=$(only python3 clang)
+expected="dpkg-query;apt-get -o DPkg::Lock::Timeout=600 update -qq;apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends clang;"
+[ "$got" = "$expected" ] || fail "install-deps --only python3 clang: calls '$got', expected '$expected'"
+got=$(only python3 cmake)
+[ "$got" = "dpkg-query;" ] || fail "install-deps --only python3 cmake: calls '$got', expected only the question"
 echo "run_test: ok"

@@ -23,15 +23,31 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# Prints the first window that `xdotool search ARGS...` finds, asking again until one is there, a
+# minute at most. Windows come and go while xdotool walks the tree (a tooltip, the loading window):
+# a search that ends on a window gone in the meantime (BadWindow) is only asked again.
+find_window() {
+  local ids
+  for _ in $(seq 600); do
+    ids=$(xdotool search "$@" 2> /dev/null) || ids=
+    if [ -n "$ids" ]; then
+      head -1 <<< "$ids"
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
 # Waits, a minute at most, until the window manager has the frame of the window inside the work area
 # (the desktop less its panels); fails naming both otherwise.
 read -r _ _ area_x area_y area_w area_h _ <<< "$(xprop -root _NET_WORKAREA | tr -d ',')"
 expect_frame_inside() {
   local name=$1 id=$2 frame x y w h
   for _ in $(seq 600); do
-    frame=$("$testing/x11_frame.sh" "$id")
+    frame=$("$testing/x11_frame.sh" "$id" 2> /dev/null) || frame="? ? ? ?"
     read -r x y w h <<< "$frame"
-    if [ "$x" -ge "$area_x" ] && [ "$y" -ge "$area_y" ] && [ $((x + w)) -le $((area_x + area_w)) ] &&
+    if [ "$x" != "?" ] && [ "$x" -ge "$area_x" ] && [ "$y" -ge "$area_y" ] && [ $((x + w)) -le $((area_x + area_w)) ] &&
       [ $((y + h)) -le $((area_y + area_h)) ]; then
       return 0
     fi
@@ -45,7 +61,7 @@ unset QT_QPA_PLATFORM
 (cd "$work/Lumvex" && exec ./lumvex) > "$work/out.log" 2>&1 &
 pid=$!
 
-picker=$(timeout 60 xdotool search --sync --onlyvisible --name "确定需要载入的数据" | head -1) ||
+picker=$(find_window --onlyvisible --name "确定需要载入的数据") ||
   fail "no ProjectPicker: $(cat "$work/out.log")"
 [ -d "$work/Lumvex/门窗数据/示例工程" ] || fail "the sample project was not copied"
 [ -d "$work/Lumvex/工程文件" ] || fail "the report folder was not made"
@@ -54,7 +70,7 @@ expect_frame_inside "project picker" "$picker"
 
 # The button "确 定" lies centred at the bottom of the 382 x 420 window.
 xdotool mousemove --window "$picker" 191 391 click 1
-main=$(timeout 60 xdotool search --sync --onlyvisible --name "Tarsel铝合金门窗设计软件 V1.5.0 版" | head -1) ||
+main=$(find_window --onlyvisible --name "Tarsel铝合金门窗设计软件 V1.5.0 版") ||
   fail "no main window: $(cat "$work/out.log")"
 kill -0 "$pid" || fail "the program ended"
 expect_frame_inside "main window" "$main"
@@ -66,7 +82,7 @@ timeout 60 xdotool windowactivate --sync "$main" || fail "the main window could 
 xdotool key alt+f
 menu=
 for _ in $(seq 600); do
-  menu=$(xdotool search --onlyvisible --classname lumvex | grep -vx "$main" | head -1) || true
+  menu=$( (xdotool search --onlyvisible --classname lumvex 2> /dev/null || true) | grep -vx "$main" | head -1) || true
   [ -n "$menu" ] && break
   sleep 0.1
 done
