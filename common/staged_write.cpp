@@ -142,16 +142,20 @@ int lockFile(const stdfs::path& file, bool wait) {
 
 class FolderLock {
   public:
-    FolderLock(const stdfs::path& staging, const char* name) : fd_(lockFile(staging / name, true)) {}
+    FolderLock(const stdfs::path& staging, const char* name)
+        : fd_(lockFile(staging / name, true)), error_(fd_ < 0 ? (errno != 0 ? errno : EIO) : 0) {}
     ~FolderLock() {
         if (fd_ >= 0) ::close(fd_);
     }
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
     bool held() const { return fd_ >= 0; }
+    // Why it is not held: EWOULDBLOCK when another process held it longer than the wait.
+    int error() const { return error_; }
 
   private:
     int fd_;
+    int error_;
 };
 
 // What identifies a file on its disk, taken without following a link: device, number, length, time
@@ -728,7 +732,7 @@ StagedWrite::StagedWrite(const std::vector<std::string>& targets) : paths_(targe
     // The set and its lock appear together: a recovery never sees a set without its owner's lock.
     const FolderLock lock(staging, "create.lock");
     if (!lock.held()) {
-        failAt(targets_.front(), false, errno != 0 ? errno : EIO);
+        failAt(targets_.front(), false, lock.error());
         return;
     }
     std::string pattern = (staging / "setXXXXXX").native();
@@ -804,7 +808,7 @@ bool StagedWrite::commit() {
     }
     const stdfs::path staging = set_.parent_path();
     const FolderLock lock(staging, "commit.lock");  // two copies of the program never mix their sets
-    if (!lock.held()) return fail(0, errno != 0 ? errno : EIO);
+    if (!lock.held()) return fail(0, lock.error());
     FoundSet own;
     own.base = base_;
     own.folder = set_;
@@ -886,9 +890,9 @@ bool finishStagedWrites(const std::string& folder) {
     const stdfs::path staging = base / kStagingFolderName;
     if (!isRealFolder(staging)) return true;  // none, or a link or a file in its place: left alone
     const FolderLock creating(staging, "create.lock");
-    if (!creating.held()) return errno != EWOULDBLOCK;
+    if (!creating.held()) return creating.error() != EWOULDBLOCK;
     const FolderLock committing(staging, "commit.lock");
-    if (!committing.held()) return errno != EWOULDBLOCK;
+    if (!committing.held()) return committing.error() != EWOULDBLOCK;
     for (const stdfs::path& set : setsOf(staging)) settleSet(base, set, nullptr);
     return true;
 }
@@ -902,10 +906,12 @@ int readFilesTogether(const std::vector<std::string>& paths, std::vector<std::st
     const stdfs::path staging = base / kStagingFolderName;
     // Under the lock a save replaces its targets under, after the dead sets over them are settled
     // as a save settles them: never half of one save and half of another.
+    // Where the lock cannot be had for another reason (a read-only disk) nothing can be settled:
+    // the files are read as they are.
     std::optional<FolderLock> committing;
-    if (isRealFolder(staging)) {
-        committing.emplace(staging, "commit.lock");
-        if (!committing->held()) return errno == EWOULDBLOCK ? EWOULDBLOCK : 0;
+    if (isRealFolder(staging)) committing.emplace(staging, "commit.lock");
+    if (committing && committing->error() == EWOULDBLOCK) return EWOULDBLOCK;
+    if (committing && committing->held()) {
         std::vector<stdfs::path> over;
         for (const stdfs::path& t : targets) over.push_back(t.lexically_relative(base));
         for (const stdfs::path& set : setsOf(staging)) settleSet(base, set, &over);

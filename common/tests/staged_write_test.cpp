@@ -1,8 +1,10 @@
 // Tests of the staged writes: a save killed at any step, two savers at once, the recovery.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -757,4 +759,86 @@ TEST(StagedWrite, EveryFailureNamesTheUsersFileAndACauseInWords) {
         EXPECT_FALSE(cause.empty()) << error;
         EXPECT_EQ(cause.find_first_of("0123456789"), std::string::npos) << error << " " << cause;
     }
+}
+
+namespace {
+
+// Runs the function in a child process with mounts of its own (nothing it mounts outlives it) and
+// returns its text; empty when no mount can be made here (no privilege for it).
+std::string withOwnMounts(const std::function<std::string()>& f) {
+    int out[2];
+    if (::pipe(out) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(out[0]);
+        std::string text;
+        if (::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0)
+            text = f();
+        (void)!::write(out[1], text.data(), text.size());
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    std::string text;
+    char block[4096];
+    for (ssize_t n; (n = ::read(out[0], block, sizeof block)) > 0;)
+        text.append(block, static_cast<size_t>(n));
+    ::close(out[0]);
+    ::waitpid(pid, nullptr, 0);
+    return text;
+}
+
+// A save of C1 over version "1": what it said, then the version of the pair afterwards.
+std::string saveSays(const Category& category) {
+    fs::StagedWrite save({category.design("C1"), category.data("C1")});
+    const bool saved = save.write(0, "design 2") && save.write(1, "data 2") && save.commit();
+    return (saved ? std::string("saved") : save.failureText()) + "|" + category.version("C1");
+}
+
+}  // namespace
+
+TEST(StagedWrite, ReadOnlyDisksAndOtherMountsAreSaidInWords) {
+    // Real mounts where this process may make them: the category on a read-only disk (with and
+    // without a staging folder yet), its DATA folder another disk mounted there, and another folder
+    // of the same disk mounted on DATA (the rename itself is refused then).
+    const Category category;
+    const std::string said = withOwnMounts([&] {
+        auto mountOk = [](const std::string& what, const std::string& at, const char* type,
+                          unsigned long flags) {
+            return ::mount(what.empty() ? nullptr : fs::toOsPath(what).c_str(), fs::toOsPath(at).c_str(),
+                           type, flags, nullptr) == 0;
+        };
+        std::string text;
+        for (const bool stagedBefore : {true, false}) {
+            if (!fs::deleteFolder(category.folder) || !fs::createFolderPath(category.folder + "/DATA/"))
+                return text;
+            if (stagedBefore) category.save("C1", "1");
+            if (!stagedBefore && !(fs::writeWholeFile(category.design("C1"), "design 1") &&
+                                   fs::writeWholeFile(category.data("C1"), "data 1")))
+                return text;
+            if (!mountOk(category.folder, category.folder, nullptr, MS_BIND) ||
+                !mountOk("", category.folder, nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY))
+                return text;
+            text += saveSays(category) + "\n";
+            ::umount(fs::toOsPath(category.folder).c_str());
+        }
+        if (!fs::deleteFolder(category.folder) || !fs::createFolderPath(category.folder + "/DATA/") ||
+            !category.save("C1", "1"))
+            return text;
+        const std::string elsewhere = category.root + "/别处";
+        fs::createFolderPath(elsewhere + "/");
+        fs::copyFolder(category.folder + "/DATA", elsewhere);
+        if (!mountOk("tmpfs", category.folder + "/DATA", "tmpfs", 0)) return text;
+        if (!fs::writeWholeFile(category.data("C1"), "data 1")) return text;
+        text += saveSays(category) + "\n";
+        ::umount(fs::toOsPath(category.folder + "/DATA").c_str());
+        if (!mountOk(elsewhere, category.folder + "/DATA", nullptr, MS_BIND)) return text;
+        text += saveSays(category) + "\n";
+        ::umount(fs::toOsPath(category.folder + "/DATA").c_str());
+        return text;
+    });
+    if (said.empty()) GTEST_SKIP() << "no mounts can be made here";
+    EXPECT_EQ(said, "无法写入文件:" + category.design("C1") + "(文件夹不能写入)|1\n" +  //
+                        "无法写入文件:" + category.design("C1") + "(文件夹不能写入)|1\n" +
+                        "无法写入文件:" + category.data("C1") + "(文件夹在另一个磁盘上)|1\n" +
+                        "无法写入文件:" + category.data("C1") + "(文件夹在另一个磁盘上)|1\n");
 }

@@ -728,11 +728,11 @@ void MainWindow::copyDesign() {
     if (const int error =
             fs::readFilesTogether({designState.designFolder + code, designState.dataFolder + code}, pair);
         error != 0) {
-        common::messageBox("门窗" + code + "复制失败:" +
-                               (error == ENOENT ? std::string("找不到它的文件")
-                                                : "无法读取它的文件(" + fs::writeFailureText(error) + ")") +
-                               "!",
-                           kWarning, kDrawingTitle);
+        const std::string cause = error == ENOENT ? std::string("找不到它的文件")
+                                  : error == EWOULDBLOCK
+                                      ? fs::writeFailureText(error)
+                                      : "无法读取它的文件(" + fs::writeFailureText(error) + ")";
+        common::messageBox("门窗" + code + "复制失败:" + cause + "!", kWarning, kDrawingTitle);
         return;
     }
     const std::string& design = pair[0];
