@@ -45,16 +45,22 @@ bool writeWholeFile(const std::string& path, const std::string& bytes);
 // target, so on the same file system, and where no list looks (lists skip it). The new contents are
 // written and flushed there; then, under a lock on the staging folder (so two copies of the program
 // never mix their sets), a second name for every former content and a commit record naming the
-// targets (with what each target is then) are written last, and the targets are replaced one by one.
-// A kill before the record leaves only the staging folder's set, which the next recovery removes; a
-// kill after it leaves a set that the next recovery, or the next save of the same targets, finishes
-// while the targets are still what the set found there or its own new contents, and otherwise drops.
+// targets (with what each target is then, and what it and its new content hold) are written last, and
+// the targets are replaced one by one. A kill before the record leaves only the staging folder's set,
+// which the next recovery removes; a kill after it leaves a set that the next recovery, or the next
+// save or read of the same targets, finishes (or puts back) while the targets are still what the set
+// found there or its own new contents, and otherwise drops; after the disk was mounted again (other
+// device or file numbers) a target is known by its content. A lock another copy of the program holds
+// is waited for kStagedLockWaitMs at most: the write then fails with EWOULDBLOCK, its targets as they
+// were.
 // A replacement that fails puts the former contents back. Nothing is followed through a link: a
 // target's folder below the common one, the staging folder and what is in it are real folders and
 // files, or the write fails (ELOOP) and the recovery leaves them alone.
 
 // The staging folder's name.
 inline constexpr char kStagingFolderName[] = ".lumvex-staging";
+// The longest wait for a lock of a staging folder that another copy of the program holds.
+inline constexpr int kStagedLockWaitMs = 5000;
 
 // One file: the target keeps its former content unless the whole new one is on the disk.
 bool writeWholeFileAtomic(const std::string& path, const std::string& bytes);
@@ -79,9 +85,9 @@ class StagedWrite {
     // The errno of the first failure (0: none) and the target it concerned.
     int error() const { return error_; }
     std::string failedTarget() const;
-    // Where the first failure lies, for the user to act on: the target, its folder when the folder
-    // is the cause (cannot be written, missing, a file in its place), the staging folder or a lock
-    // that is a file or a link.
+    // Where the first failure lies, for the user to act on: the target, or a folder of the user's
+    // when the folder is the cause (cannot be written, missing, a file or link in its place). A
+    // failure in the staging folder names the first target.
     std::string failedPlace() const;
     // The failure for a message: "无法写入文件:<place>(<cause>)" or "无法写入文件夹:<place>(<cause>)".
     std::string failureText() const;
@@ -108,18 +114,26 @@ class StagedWrite {
 // Finishes the committed sets of a folder's staging folder, puts back the failed ones and removes the
 // uncommitted ones; a set whose writer still runs is left to it, and so is anything that is a link
 // or is reached through one. Removes nothing but the sets. Runs at the start and when a category is
-// listed.
-void finishStagedWrites(const std::string& folder);
+// listed. False when another copy of the program held the staging folder's locks longer than
+// kStagedLockWaitMs (nothing was settled then).
+bool finishStagedWrites(const std::string& folder);
+// Reads files that belong together (a design's two files, to copy them) as one save left them: the
+// dead sets over them are settled first, as a save settles them, and they are read under the lock a
+// save replaces them under. 0, or ENOENT when one is missing, EWOULDBLOCK when another copy of the
+// program held the lock longer than kStagedLockWaitMs, another errno when one cannot be read.
+int readFilesTogether(const std::vector<std::string>& paths, std::vector<std::string>& contents);
 // The plain files of a folder (as listFiles) once its staged writes are finished.
 std::vector<std::string> listFinishedFiles(const std::string& folder);
-// The user-facing cause of a failed write, for an errno ("磁盘已满", ...).
+// The user-facing cause of a failed write, for an errno ("磁盘已满", ...): always words, never the
+// number.
 std::string writeFailureText(int error);
 
 // The steps of a staged write where tests stop or fail it: the hook returns 0 to go on or the errno
 // the step fails with (a test may also end the process there), or kStagedStopHere to leave the set
 // on the disk as a program killed at that step leaves it (its lock given up). PutBack comes before
-// each target is put back after a failed replacement. Empty: none.
-enum class StagedStep { Write, Flush, Record, Rename, Renamed, PutBack };
+// each target is put back after a failed replacement; Open before the staging folder is made and
+// locked (a failure there is the one its folder or lock gave). Empty: none.
+enum class StagedStep { Write, Flush, Record, Rename, Renamed, PutBack, Open };
 inline constexpr int kStagedStopHere = -1;
 using StagedFaultPoint = std::function<int(StagedStep step, size_t index)>;
 void setStagedFaultPoint(StagedFaultPoint point);

@@ -53,6 +53,9 @@ std::string checkFileName(const std::string& name) {
     if (blankOnly) return "名称不能只有空格!";
     if (blankAt(name, 0) > 0 || blankAtEnd) return "名称的开头和末尾不能有空格!";
     if (name == "." || name == "..") return "名称不能为“.”或“..”!";
+    // The hidden folder where the files of a save are prepared before they replace the user's.
+    if (name == kStagingFolderName)
+        return std::string("名称不能为“") + kStagingFolderName + "”,程序保存文件时要用这个名称!";
     const std::optional<std::string> onDisk = gbkToUtf8(name);
     if ((onDisk ? onDisk->size() : name.size()) > kLongestName)
         return "名称太长!在磁盘上最多" + intToText(kLongestName) + "个字节(一个汉字占3个字节)。";

@@ -9,13 +9,17 @@
 //   F/.lumvex-staging/setXXXXXX/old<i> a second name of target i's former content
 //   F/.lumvex-staging/setXXXXXX/targets what target i, its second name and its new content were when
 //                                      the set was committed (device, number, length, time, type)
+//   F/.lumvex-staging/setXXXXXX/contents what target i held then and its new content hold (length and
+//                                      a hash): what still tells them after the disk is mounted again
 //   F/.lumvex-staging/setXXXXXX/commit the record naming the targets, written last
 //   F/.lumvex-staging/setXXXXXX/abort  the record renamed when a replacement failed: put back
 //
 // A set left by a program that died is finished or undone only while every target is still either
 // what the set found there or the set's own new content: a target that anything else replaced since
 // (a newer save by another copy of the program) makes the set be dropped, so an older save never
-// lands over a newer one and a pair never ends up half of each. Nothing is followed through a link:
+// lands over a newer one and a pair never ends up half of each. A target is known by its device,
+// number, length and time, or where those changed (the disk mounted again under another device
+// number; a network share numbers its files anew) by its content. Nothing is followed through a link:
 // a staging folder, set, record, lock or stand-in that is a link, or a target reached through one, is
 // left as it is. Only the sets are ever removed; no file is removed for what its name looks like.
 #include <fcntl.h>
@@ -25,9 +29,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "common/fs.h"
 
@@ -108,13 +117,22 @@ bool readSetFile(const stdfs::path& file, std::string& text) {
 }
 
 // An exclusive lock on a lock file of the staging folder (created when missing, never through a
-// link); -1 with errno set when it cannot be had.
+// link); -1 with errno set when it cannot be had. With `wait`, a lock another process holds is waited
+// for kStagedLockWaitMs at most (a copy of the program stopped while it holds it must not hold up
+// every other one), then EWOULDBLOCK.
 int lockFile(const stdfs::path& file, bool wait) {
     const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return -1;
-    while (::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStagedLockWaitMs);
+    auto pause = std::chrono::milliseconds(1);
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) continue;
         const int error = errno;
+        if (error == EWOULDBLOCK && wait && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(pause);
+            pause = std::min(pause * 2, std::chrono::milliseconds(50));
+            continue;
+        }
         ::close(fd);
         errno = error;
         return -1;
@@ -124,16 +142,20 @@ int lockFile(const stdfs::path& file, bool wait) {
 
 class FolderLock {
   public:
-    FolderLock(const stdfs::path& staging, const char* name) : fd_(lockFile(staging / name, true)) {}
+    FolderLock(const stdfs::path& staging, const char* name)
+        : fd_(lockFile(staging / name, true)), error_(fd_ < 0 ? (errno != 0 ? errno : EIO) : 0) {}
     ~FolderLock() {
         if (fd_ >= 0) ::close(fd_);
     }
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
     bool held() const { return fd_ >= 0; }
+    // Why it is not held: EWOULDBLOCK when another process held it longer than the wait.
+    int error() const { return error_; }
 
   private:
     int fd_;
+    int error_;
 };
 
 // What identifies a file on its disk, taken without following a link: device, number, length, time
@@ -165,11 +187,56 @@ bool same(const Identity& a, const Identity& b) {
 
 bool isPlainFile(const Identity& id) { return id.present && id.type == S_IFREG; }
 
+// What a file holds, as far as telling it from another content goes: its length and a 64-bit hash
+// (FNV-1a) of its bytes; or that there is no plain file (a link is not followed).
+struct Content {
+    bool present = false;
+    unsigned long long size = 0, hash = 0;
+    bool operator==(const Content&) const = default;
+};
+
+Content contentOf(const stdfs::path& file) {
+    Content c;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return c;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return c;
+    }
+    unsigned long long hash = 14695981039346656037ULL, size = 0;
+    char block[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return c;  // unreadable: no content it could be told by
+        }
+        if (n == 0) break;
+        for (ssize_t i = 0; i < n; ++i) {
+            hash ^= static_cast<unsigned char>(block[i]);
+            hash *= 1099511628211ULL;
+        }
+        size += static_cast<unsigned long long>(n);
+    }
+    ::close(fd);
+    c.present = true;
+    c.size = size;
+    c.hash = hash;
+    return c;
+}
+
 // What one target was when its set was committed.
 struct TargetIdentities {
     Identity before;  // the target
     Identity former;  // its second name in the set (a copy where the disk has no second names)
     Identity fresh;   // the new content (the stand-in, which the rename makes the target)
+};
+
+// What one target held, and what its new content holds, when its set was committed.
+struct TargetContents {
+    Content before, fresh;
 };
 
 // The stand-in of target i keeps the target's extension (the office reads the type from it).
@@ -305,6 +372,52 @@ bool parseTargets(const std::string& text, size_t count, std::vector<TargetIdent
     return text.compare(at, std::string::npos, "end\n") == 0;
 }
 
+const char kContentsHead[] = "lumvex staged contents\n";
+
+std::string contentText(const Content& c) {
+    if (!c.present) return "-";
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llx", c.hash);
+    return std::to_string(c.size) + ":" + hash;
+}
+
+std::string contentsText(const std::vector<TargetContents>& targets) {
+    std::string text = kContentsHead;
+    for (const TargetContents& t : targets) text += contentText(t.before) + " " + contentText(t.fresh) + "\n";
+    return text + "end\n";
+}
+
+bool parseContent(const std::string& text, Content& c) {
+    c = {};
+    if (text == "-") return true;
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos || !readUnsigned(text.substr(0, colon), c.size)) return false;
+    const std::string hash = text.substr(colon + 1);
+    if (hash.size() != 16 || hash.find_first_not_of("0123456789abcdef") != std::string::npos) return false;
+    c.hash = std::strtoull(hash.c_str(), nullptr, 16);
+    c.present = true;
+    return true;
+}
+
+bool parseContents(const std::string& text, size_t count, std::vector<TargetContents>& targets) {
+    targets.clear();
+    if (text.compare(0, sizeof kContentsHead - 1, kContentsHead) != 0) return false;
+    size_t at = sizeof kContentsHead - 1;
+    while (targets.size() < count) {
+        const size_t end = text.find('\n', at);
+        if (end == std::string::npos) return false;
+        const std::string line = text.substr(at, end - at);
+        const size_t space = line.find(' ');
+        TargetContents t;
+        if (space == std::string::npos || !parseContent(line.substr(0, space), t.before) ||
+            !parseContent(line.substr(space + 1), t.fresh) || !t.fresh.present)
+            return false;
+        targets.push_back(t);
+        at = end + 1;
+    }
+    return text.compare(at, std::string::npos, "end\n") == 0;
+}
+
 // Every folder between the base and the target is a real folder (no link, no file); 0 or the errno
 // that says what is in the way, with the place where it is.
 int checkFoldersBetween(const stdfs::path& base, const stdfs::path& relative, stdfs::path* where = nullptr) {
@@ -334,6 +447,7 @@ struct FoundSet {
     stdfs::path base, folder;
     std::vector<RecordEntry> entries;
     std::vector<TargetIdentities> identities;  // empty: a record of an earlier version of the program
+    std::vector<TargetContents> contents;      // empty: none recorded (an earlier version)
     bool committed = false;                    // else its replacement failed and is to be put back
 
     stdfs::path target(size_t i) const { return base / entries[i].relative; }
@@ -341,19 +455,42 @@ struct FoundSet {
     stdfs::path former(size_t i) const { return folder / formerName(i); }
 };
 
-enum class TargetNow { AsFound, NewContent, Changed };
+// What a target of a set with identities holds now: the set's new content, what the set found there
+// (its former content, or nothing where it was new), both (a save of the same bytes) or neither
+// (anything else put there since).
+struct TargetNow {
+    bool fresh = false, found = false;
+    bool changed() const { return !fresh && !found; }
+};
 
 TargetNow targetNow(const FoundSet& set, size_t i) {
     const Identity now = identityOf(set.target(i));
     const TargetIdentities& t = set.identities[i];
-    if (same(t.fresh, now)) return TargetNow::NewContent;
-    if (same(t.before, now) || (t.former.present && same(t.former, now))) return TargetNow::AsFound;
-    return TargetNow::Changed;
+    TargetNow m;
+    m.fresh = same(t.fresh, now);
+    m.found = !m.fresh && (same(t.before, now) || (t.former.present && same(t.former, now)));
+    if (m.fresh || m.found || !isPlainFile(now) || set.contents.empty()) return m;
+    // The numbers changed (another device number after the disk was mounted again; new file numbers
+    // on a network share): the content tells.
+    const Content content = contentOf(set.target(i));
+    m.fresh = content == set.contents[i].fresh;
+    m.found = content == set.contents[i].before;
+    return m;
+}
+
+// The stand-in of target i is still the set's new content.
+bool standInIsFresh(const FoundSet& set, size_t i, const Identity& standIn) {
+    if (same(standIn, set.identities[i].fresh)) return true;
+    return isPlainFile(standIn) && !set.contents.empty() &&
+           contentOf(set.standIn(i)) == set.contents[i].fresh;
 }
 
 // For a record of an earlier version of the program, which names no identities: a target still to be
 // replaced is the one its second name holds (or still absent). A target already replaced cannot be
-// told from a newer one; the save of a newer one settles the set first.
+// told from a newer one (the save of a newer one settles the set first), but one that is gone was
+// deleted since: the set then brings nothing back.
+bool replacedTargetIsThere(const FoundSet& set, size_t i) { return identityOf(set.target(i)).present; }
+
 bool unchangedSinceRecord(const FoundSet& set, size_t i) {
     const Identity target = identityOf(set.target(i));
     if (!set.entries[i].existed) return !target.present;
@@ -375,10 +512,10 @@ Outcome rollForward(const FoundSet& set) {
         waiting[i] = standIn.present;
         if (!set.identities.empty()) {
             const TargetNow now = targetNow(set, i);
-            if (waiting[i] ? !same(standIn, set.identities[i].fresh) || now != TargetNow::AsFound
-                           : now != TargetNow::NewContent)
+            if (waiting[i] ? !standInIsFresh(set, i, standIn) || !now.found : !now.fresh)
                 return Outcome::Dropped;
-        } else if (waiting[i] && (!isPlainFile(standIn) || !unchangedSinceRecord(set, i))) {
+        } else if (waiting[i] ? !isPlainFile(standIn) || !unchangedSinceRecord(set, i)
+                              : !replacedTargetIsThere(set, i)) {
             return Outcome::Dropped;
         }
     }
@@ -392,7 +529,7 @@ Outcome rollForward(const FoundSet& set) {
 
 // Whether target i holds the set's new content (put there before the replacement failed).
 bool holdsNewContent(const FoundSet& set, size_t i) {
-    if (!set.identities.empty()) return targetNow(set, i) == TargetNow::NewContent;
+    if (!set.identities.empty()) return targetNow(set, i).fresh;
     if (identityOf(set.standIn(i)).present) return false;
     return set.entries[i].existed ? identityOf(set.former(i)).present : identityOf(set.target(i)).present;
 }
@@ -402,13 +539,14 @@ bool holdsNewContent(const FoundSet& set, size_t i) {
 bool mayPutBack(const FoundSet& set) {
     for (size_t i = 0; i < set.entries.size(); ++i) {
         if (set.identities.empty()) {
-            if (identityOf(set.standIn(i)).present && !unchangedSinceRecord(set, i)) return false;
+            if (identityOf(set.standIn(i)).present ? !unchangedSinceRecord(set, i)
+                                                   : !replacedTargetIsThere(set, i))
+                return false;
             continue;
         }
         const TargetNow now = targetNow(set, i);
-        if (now == TargetNow::Changed) return false;
-        if (now == TargetNow::NewContent && set.entries[i].existed && !isPlainFile(identityOf(set.former(i))))
-            return false;
+        if (now.changed()) return false;
+        if (now.fresh && set.entries[i].existed && !isPlainFile(identityOf(set.former(i)))) return false;
     }
     return true;
 }
@@ -444,6 +582,9 @@ bool readFoundSet(FoundSet& found) {
     if (!readSetFile(found.folder / "targets", text) ||
         !parseTargets(text, found.entries.size(), found.identities))
         found.identities.clear();
+    if (found.identities.empty() || !readSetFile(found.folder / "contents", text) ||
+        !parseContents(text, found.entries.size(), found.contents))
+        found.contents.clear();
     return true;
 }
 
@@ -529,6 +670,20 @@ bool concernsTheFolder(int error) {
     return error == EACCES || error == EPERM || error == EROFS || error == ENOENT || error == ENOTDIR;
 }
 
+// The set's staging folder as a real folder, made when missing; 0 or the errno.
+int makeStagingFolder(const stdfs::path& staging) {
+    if (::mkdir(staging.c_str(), 0777) == 0) return 0;
+    if (errno != EEXIST) return errno;
+    const Identity there = identityOf(staging);
+    return there.type == S_IFDIR ? 0 : there.type == S_IFLNK ? ELOOP : ENOTDIR;
+}
+
+// The device of a folder, following links above it as the targets' paths do; 0 when unknown.
+unsigned long long deviceOf(const stdfs::path& folder) {
+    struct stat st {};
+    return ::stat(folder.c_str(), &st) == 0 ? static_cast<unsigned long long>(st.st_dev) : 0;
+}
+
 }  // namespace
 
 void setStagedFaultPoint(StagedFaultPoint point) { faultPoint() = std::move(point); }
@@ -548,33 +703,47 @@ StagedWrite::StagedWrite(const std::vector<std::string>& targets) : paths_(targe
             return;
         }
     }
+    // A target's folder on another disk than the staging folder (a disk mounted there) cannot take
+    // its stand-in by a rename: said before anything is written.
+    const unsigned long long device = deviceOf(base_);
+    for (size_t i = 0; i < targets_.size(); ++i) {
+        if (device != 0 && deviceOf(targets_[i].parent_path()) != device) {
+            failedIndex_ = i;
+            failAt(targets_[i], false, EXDEV);
+            return;
+        }
+    }
+    // The locks and sets the service keeps for itself are never named: a failure there names the
+    // first target.
     const stdfs::path staging = base_ / kStagingFolderName;
-    if (::mkdir(staging.c_str(), 0777) != 0) {
-        if (errno != EEXIST) {
-            failAt(base_, true, errno);
-            return;
+    if (const int e = fault(StagedStep::Open, 0)) {
+        failAt(targets_.front(), false, e == kStagedStopHere ? ECANCELED : e);
+        return;
+    }
+    if (const int e = makeStagingFolder(staging)) {
+        // A file or a link in the staging folder's place is named: the user has to move it away.
+        if (e == ELOOP || e == ENOTDIR) {
+            failAt(staging, true, e);
+        } else {
+            failAt(targets_.front(), false, e);
         }
-        const Identity there = identityOf(staging);
-        if (there.type != S_IFDIR) {
-            failAt(staging, true, there.type == S_IFLNK ? ELOOP : ENOTDIR);
-            return;
-        }
+        return;
     }
     // The set and its lock appear together: a recovery never sees a set without its owner's lock.
     const FolderLock lock(staging, "create.lock");
     if (!lock.held()) {
-        failAt(staging / "create.lock", false, errno != 0 ? errno : EIO);
+        failAt(targets_.front(), false, lock.error());
         return;
     }
     std::string pattern = (staging / "setXXXXXX").native();
     if (::mkdtemp(pattern.data()) == nullptr) {
-        failAt(staging, true, errno);
+        failAt(targets_.front(), false, errno);
         return;
     }
     set_ = pattern;
     setLock_ = lockFile(set_ / "lock", false);
     if (setLock_ < 0) {
-        failAt(staging, true, errno != 0 ? errno : EIO);
+        failAt(targets_.front(), false, errno != 0 ? errno : EIO);
         std::error_code ec;
         stdfs::remove_all(set_, ec);
         set_.clear();
@@ -639,10 +808,7 @@ bool StagedWrite::commit() {
     }
     const stdfs::path staging = set_.parent_path();
     const FolderLock lock(staging, "commit.lock");  // two copies of the program never mix their sets
-    if (!lock.held()) {
-        failAt(staging / "commit.lock", false, errno != 0 ? errno : EIO);
-        return false;
-    }
+    if (!lock.held()) return fail(0, lock.error());
     FoundSet own;
     own.base = base_;
     own.folder = set_;
@@ -656,6 +822,7 @@ bool StagedWrite::commit() {
         if (other != set_) settleSet(base_, other, &over);
     // A second name for every former content, so a failed replacement can put it back, and what
     // every target is now, so that only this state is ever finished or put back.
+    std::vector<TargetContents> contents;
     for (size_t i = 0; i < targets_.size(); ++i) {
         TargetIdentities t;
         t.before = identityOf(targets_[i]);
@@ -670,10 +837,14 @@ bool StagedWrite::commit() {
         t.fresh = identityOf(own.standIn(i));
         if (!isPlainFile(t.fresh)) return fail(i, t.fresh.present ? ELOOP : ENOENT);
         own.identities.push_back(t);
+        contents.push_back(
+            {isPlainFile(t.before) ? contentOf(targets_[i]) : Content{}, contentOf(own.standIn(i))});
+        if (!contents.back().fresh.present) return fail(i, EIO);
     }
     // The record goes last: from here on the set is finished, by this process or the next recovery.
     if (const int e = step(StagedStep::Record, 0)) return fail(0, e);
     if (const int e = writeFlushed(set_ / "targets", targetsText(own.identities))) return fail(0, e);
+    if (const int e = writeFlushed(set_ / "contents", contentsText(contents))) return fail(0, e);
     if (const int e = writeFlushed(set_ / "commit.part", recordText(own.entries))) return fail(0, e);
     stdfs::rename(set_ / "commit.part", set_ / "commit", ec);
     if (ec) return fail(0, ec.value());
@@ -714,13 +885,46 @@ std::string StagedWrite::failureText() const {
            writeFailureText(error_) + ")";
 }
 
-void finishStagedWrites(const std::string& folder) {
+bool finishStagedWrites(const std::string& folder) {
     const stdfs::path base = toOsPath(folder);
     const stdfs::path staging = base / kStagingFolderName;
-    if (!isRealFolder(staging)) return;  // none, or a link or a file in its place: left alone
-    const FolderLock creating(staging, "create.lock"), committing(staging, "commit.lock");
-    if (!creating.held() || !committing.held()) return;
+    if (!isRealFolder(staging)) return true;  // none, or a link or a file in its place: left alone
+    const FolderLock creating(staging, "create.lock");
+    if (!creating.held()) return creating.error() != EWOULDBLOCK;
+    const FolderLock committing(staging, "commit.lock");
+    if (!committing.held()) return committing.error() != EWOULDBLOCK;
     for (const stdfs::path& set : setsOf(staging)) settleSet(base, set, nullptr);
+    return true;
+}
+
+int readFilesTogether(const std::vector<std::string>& paths, std::vector<std::string>& contents) {
+    contents.clear();
+    if (paths.empty()) return EINVAL;
+    std::vector<stdfs::path> targets;
+    for (const std::string& p : paths) targets.push_back(toOsPath(p).lexically_normal());
+    const stdfs::path base = commonFolder(targets);
+    const stdfs::path staging = base / kStagingFolderName;
+    // Under the lock a save replaces its targets under, after the dead sets over them are settled
+    // as a save settles them: never half of one save and half of another.
+    // Where the lock cannot be had for another reason (a read-only disk) nothing can be settled:
+    // the files are read as they are.
+    std::optional<FolderLock> committing;
+    if (isRealFolder(staging)) committing.emplace(staging, "commit.lock");
+    if (committing && committing->error() == EWOULDBLOCK) return EWOULDBLOCK;
+    if (committing && committing->held()) {
+        std::vector<stdfs::path> over;
+        for (const stdfs::path& t : targets) over.push_back(t.lexically_relative(base));
+        for (const stdfs::path& set : setsOf(staging)) settleSet(base, set, &over);
+    }
+    for (const std::string& p : paths) {
+        contents.emplace_back();
+        if (!readWholeFile(p, contents.back())) {
+            const int error = isFile(p) ? EIO : ENOENT;
+            contents.clear();
+            return error;
+        }
+    }
+    return 0;
 }
 
 std::vector<std::string> listFinishedFiles(const std::string& folder) {
@@ -740,13 +944,42 @@ std::string writeFailureText(int error) {
         case ENOTDIR:
             return "文件夹的位置上是一个文件";
         case EISDIR:
+        case ENOTEMPTY:
             return "文件的位置上是一个文件夹";
         case ELOOP:
             return "位置上是一个链接";
         case ENOENT:
             return "文件夹不存在";
+        case EXDEV:
+            return "文件夹在另一个磁盘上";
+        case EWOULDBLOCK:
+            return "另一个程序正在这个文件夹中保存文件,请稍后再试";
+        case ENAMETOOLONG:
+            return "文件名太长";
+        case EFBIG:
+            return "文件太大";
+        case EIO:
+            return "磁盘读写出错";
+        case EBUSY:
+        case ETXTBSY:
+            return "文件正在被使用";
+        case EMFILE:
+        case ENFILE:
+            return "同时打开的文件太多";
+        case ENOMEM:
+            return "内存不足";
+        case ENODEV:
+        case ENXIO:
+        case ENOTCONN:
+        case ESTALE:
+        case EHOSTDOWN:
+        case EHOSTUNREACH:
+        case ENETDOWN:
+        case ENETUNREACH:
+        case ETIMEDOUT:
+            return "磁盘或网络文件夹不可用";
         default:
-            return "写入出错(错误号" + std::to_string(error) + ")";
+            return "写入出错";
     }
 }
 

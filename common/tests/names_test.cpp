@@ -32,6 +32,8 @@ TEST(Names, EachUnusableNameIsRefusedForItsOwnReason) {
         {" ..", "名称的开头和末尾不能有空格!"},
         {".", "名称不能为“.”或“..”!"},
         {"..", "名称不能为“.”或“..”!"},
+        {".lumvex-staging", "名称不能为“.lumvex-staging”,程序保存文件时要用这个名称!"},
+        {".lumvex-staging1", ""},  // only the folder's own name
         {"a/b", "名称中不能含有“/”或“\\”!"},
         {"a\\b", "名称中不能含有“/”或“\\”!"},
         {"a\tb", "名称中不能含有控制字符!"},

@@ -1,6 +1,10 @@
 // Tests of the staged writes: a save killed at any step, two savers at once, the recovery.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -255,7 +259,7 @@ TEST(StagedWrite, FailureNamesItsCause) {
     } cases[] = {
         {fs::StagedStep::Write, 1, ENOSPC, "磁盘已满"},
         {fs::StagedStep::Flush, 0, EROFS, "文件夹不能写入"},
-        {fs::StagedStep::Renamed, 0, EIO, "写入出错(错误号5)"},
+        {fs::StagedStep::Renamed, 0, EIO, "磁盘读写出错"},
     };
     for (const Case& c : cases) {
         fs::setStagedFaultPoint([&](fs::StagedStep step, size_t index) {
@@ -502,10 +506,339 @@ TEST(StagedWrite, LinksAreNeverFollowed) {
         EXPECT_EQ(snapshot(outside), outsideBefore);
         if (c.saveFails) {
             EXPECT_EQ(save.error(), ELOOP);
-            EXPECT_EQ(save.failedPlace(), category.folder + "/" + c.link);
+            // What is in the way, or the design where it is a lock of the staging folder.
+            EXPECT_EQ(save.failedPlace(), c.link == ".lumvex-staging/create.lock"
+                                              ? category.design("C1")
+                                              : category.folder + "/" + c.link);
             EXPECT_EQ(content(category.design("C1")), "design 1");
         } else {
             EXPECT_EQ(category.version("C1"), "2");
         }
     }
+}
+
+namespace {
+
+// Rewrites what a set recorded of its targets as another device would show them after the disk was
+// mounted again: another device number, and with `inodes` other file numbers too (a network share).
+void recordedAsAnotherDevice(const std::string& set, bool inodes) {
+    std::string text;
+    ASSERT_TRUE(fs::readWholeFile(set + "/targets", text));
+    std::string rewritten;
+    size_t at = 0;
+    // Each identity is "device:inode:size:time:type"; the first line is the head, the last "end".
+    for (size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+        std::string line = text.substr(at, end - at);
+        if (at != 0 && line != "end") {
+            std::string out;
+            size_t from = 0;
+            for (size_t space; from <= line.size(); from = space + 1) {
+                space = line.find(' ', from);
+                if (space == std::string::npos) space = line.size();
+                std::string id = line.substr(from, space - from);
+                if (id != "-") {
+                    const size_t first = id.find(':'), second = id.find(':', first + 1);
+                    const unsigned long long device = std::stoull(id.substr(0, first));
+                    const unsigned long long inode = std::stoull(id.substr(first + 1, second - first - 1));
+                    id = std::to_string(device + 7) + ":" + std::to_string(inodes ? inode + 100000 : inode) +
+                         id.substr(second);
+                }
+                out += (out.empty() ? "" : " ") + id;
+            }
+            line = out;
+        }
+        rewritten += line + "\n";
+    }
+    ASSERT_NE(rewritten, text);
+    ASSERT_TRUE(fs::writeWholeFile(set + "/targets", rewritten));
+}
+
+}  // namespace
+
+TEST(StagedWrite, AHalfDoneSaveIsFinishedOrPutBackAfterARemount) {
+    // A save killed at each step of its renames (or of putting back after a failed one); the disk then
+    // shows other device numbers (and on a network share other file numbers) than the set recorded.
+    // The recovery finishes or puts back the set by the targets' content; what another program put
+    // there since still wins.
+    struct Step {
+        fs::StagedStep step;
+        size_t index;
+        bool secondRenameFails;
+        const char* version;  // of the pair afterwards when nothing else was put there
+    } steps[] = {
+        // clang-format off
+        {fs::StagedStep::Rename,  0, false, "A"},  // committed, nothing replaced yet
+        {fs::StagedStep::Renamed, 0, false, "A"},  // between the two renames
+        {fs::StagedStep::Rename,  1, false, "A"},
+        {fs::StagedStep::Renamed, 1, false, "A"},  // both replaced, the set not cleared
+        {fs::StagedStep::PutBack, 0, true,  "1"},  // putting back: the design still the new one
+        {fs::StagedStep::PutBack, 1, true,  "1"},  // the design put back, the data file not yet
+        // clang-format on
+    };
+    for (const Step& s : steps) {
+        for (const bool inodes : {false, true}) {
+            for (const bool replacedSince : {false, true}) {
+                for (const std::string code : {"C1", "C3"}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << code << " step " << static_cast<int>(s.step) << " file " << s.index
+                                 << (inodes ? " new file numbers" : "")
+                                 << (replacedSince ? " replaced since" : ""));
+                    const Category category;
+                    ASSERT_TRUE(category.save("C1", "1"));
+                    ASSERT_TRUE(category.save("C2", "1"));
+                    const int status = inChild([&] {
+                        fs::setStagedFaultPoint([&](fs::StagedStep step, size_t index) {
+                            if (s.secondRenameFails && step == fs::StagedStep::Rename && index == 1)
+                                return EIO;
+                            if (step == s.step && index == s.index) ::kill(::getpid(), SIGKILL);
+                            return 0;
+                        });
+                        category.save(code, "A");
+                    });
+                    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+                    const std::vector<std::string> sets = setsOf(category.folder);
+                    ASSERT_EQ(sets.size(), 1u);
+                    recordedAsAnotherDevice(sets[0], inodes);
+                    if (replacedSince) replaceWithoutTheService(category, code, "B");
+
+                    std::string version = replacedSince ? "B" : s.version;
+                    if (code == "C3" && version == std::string("1")) version = "mixed";  // none of it
+                    EXPECT_TRUE(fs::finishStagedWrites(category.folder));
+                    EXPECT_EQ(category.version(code), version);
+                    if (version == "mixed") {
+                        EXPECT_FALSE(fs::exists(category.design(code)));
+                        EXPECT_FALSE(fs::exists(category.data(code)));
+                    }
+                    EXPECT_EQ(category.version(code == "C1" ? "C2" : "C1"), "1");
+                    EXPECT_EQ(setsOf(category.folder), std::vector<std::string>{});
+                }
+            }
+        }
+    }
+}
+
+TEST(StagedWrite, AnEarlierVersionsSetNeverBringsBackADesignDeletedSince) {
+    // A new design's save of an earlier version (no identities recorded) killed between its renames,
+    // and a put-back of one killed half way; the user deleted the design since.
+    for (const fs::StagedStep at : {fs::StagedStep::Renamed, fs::StagedStep::PutBack}) {
+        SCOPED_TRACE(static_cast<int>(at));
+        const Category category;
+        ASSERT_TRUE(category.save("C1", "1"));
+        fs::setStagedFaultPoint([&](fs::StagedStep step, size_t index) {
+            if (at == fs::StagedStep::PutBack && step == fs::StagedStep::Rename && index == 1) return EIO;
+            return step == at && index == 0 ? fs::kStagedStopHere : 0;
+        });
+        EXPECT_FALSE(category.save("C1", "A"));
+        fs::setStagedFaultPoint({});
+        const std::vector<std::string> sets = setsOf(category.folder);
+        ASSERT_EQ(sets.size(), 1u);
+        ASSERT_TRUE(fs::deleteFile(sets[0] + "/targets"));
+        ASSERT_TRUE(fs::deleteFile(sets[0] + "/contents"));
+        ASSERT_TRUE(fs::deleteFile(category.design("C1")));
+        ASSERT_TRUE(fs::deleteFile(category.data("C1")));
+        EXPECT_TRUE(fs::finishStagedWrites(category.folder));
+        EXPECT_FALSE(fs::exists(category.design("C1")));
+        EXPECT_FALSE(fs::exists(category.data("C1")));
+        EXPECT_EQ(setsOf(category.folder), std::vector<std::string>{});
+    }
+}
+
+TEST(StagedWrite, FilesReadTogetherAreOneSavesPair) {
+    // A copy reads a design's pair while a dead save is half done over it (the disk mounted again
+    // since): the pair it gets is the save's whole one, and so is the pair on the disk afterwards.
+    const Category category;
+    ASSERT_TRUE(category.save("C1", "1"));
+    saveStoppedAt(category, "C1", "A", fs::StagedStep::Renamed, 0);
+    recordedAsAnotherDevice(setsOf(category.folder).at(0), true);
+    std::vector<std::string> pair;
+    EXPECT_EQ(fs::readFilesTogether({category.design("C1"), category.data("C1")}, pair), 0);
+    EXPECT_EQ(pair, (std::vector<std::string>{"design A", "data A"}));
+    EXPECT_EQ(category.version("C1"), "A");
+    EXPECT_EQ(setsOf(category.folder), std::vector<std::string>{});
+    EXPECT_EQ(fs::readFilesTogether({category.design("C9"), category.data("C9")}, pair), ENOENT);
+}
+
+namespace {
+
+// A copy of the program stopped (SIGSTOP) while it holds a lock of the category's staging folder:
+// create.lock taken as a save opening its set takes it, or commit.lock as a save committing holds it.
+pid_t stoppedHolding(const Category& category, const std::string& lock) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (lock == "create.lock") {
+            const int fd = ::open(fs::toOsPath(category.folder + "/.lumvex-staging/create.lock").c_str(),
+                                  O_RDWR | O_CREAT, 0666);
+            if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+            ::raise(SIGSTOP);
+        } else {
+            fs::setStagedFaultPoint([](fs::StagedStep step, size_t) {
+                if (step == fs::StagedStep::Record) ::raise(SIGSTOP);
+                return 0;
+            });
+            category.save("C1", "A");
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, WUNTRACED);
+    EXPECT_TRUE(WIFSTOPPED(status));
+    return pid;
+}
+
+}  // namespace
+
+TEST(StagedWrite, ALockOfAStoppedCopyIsWaitedForABoundedTime) {
+    for (const std::string lock : {"create.lock", "commit.lock"}) {
+        SCOPED_TRACE(lock);
+        const Category category;
+        ASSERT_TRUE(category.save("C1", "1"));
+        const pid_t stopped = stoppedHolding(category, lock);
+
+        // The save is refused, saying why and naming the design; the pair stays whole.
+        fs::StagedWrite save({category.design("C1"), category.data("C1")});
+        EXPECT_FALSE(save.write(0, "design B") && save.write(1, "data B") && save.commit());
+        EXPECT_EQ(save.error(), EWOULDBLOCK);
+        EXPECT_EQ(save.failureText(), "无法写入文件:" + category.design("C1") +
+                                          "(另一个程序正在这个文件夹中保存文件,请稍后再试)");
+        EXPECT_EQ(category.version("C1"), "1");
+        // The start's recovery goes on without this folder and says so; a copy's read waits for the
+        // lock a save commits under.
+        EXPECT_FALSE(fs::finishStagedWrites(category.folder));
+        std::vector<std::string> pair;
+        EXPECT_EQ(fs::readFilesTogether({category.design("C1"), category.data("C1")}, pair),
+                  lock == "commit.lock" ? EWOULDBLOCK : 0);
+
+        ::kill(stopped, SIGKILL);
+        ::waitpid(stopped, nullptr, 0);
+        EXPECT_TRUE(category.save("C1", "B"));
+        EXPECT_EQ(category.version("C1"), "B");
+        EXPECT_TRUE(fs::finishStagedWrites(category.folder));
+    }
+}
+
+TEST(StagedWrite, EveryFailureNamesTheUsersFileAndACauseInWords) {
+    // A design's save failing for each cause (by injection where the disk cannot be made to): the
+    // user's own file, a cause in words, nothing of the staging folder, its locks or an errno.
+    const Category category;
+    ASSERT_TRUE(category.save("C1", "1"));
+    const struct {
+        const char* what;
+        fs::StagedStep step;
+        size_t index;
+        int error;
+        std::string expected;
+    } cases[] = {
+        {"a read-only disk", fs::StagedStep::Open, 0, EROFS,
+         "无法写入文件:" + category.design("C1") + "(文件夹不能写入)"},
+        {"the disk full", fs::StagedStep::Write, 1, ENOSPC,
+         "无法写入文件:" + category.data("C1") + "(磁盘已满)"},
+        {"the data folder on another mount", fs::StagedStep::Rename, 1, EXDEV,
+         "无法写入文件:" + category.data("C1") + "(文件夹在另一个磁盘上)"},
+        {"a disk error", fs::StagedStep::Flush, 0, EIO,
+         "无法写入文件:" + category.design("C1") + "(磁盘读写出错)"},
+        {"a network folder gone", fs::StagedStep::Renamed, 0, ESTALE,
+         "无法写入文件:" + category.design("C1") + "(磁盘或网络文件夹不可用)"},
+        {"any other cause", fs::StagedStep::Record, 0, EPROTO,
+         "无法写入文件:" + category.design("C1") + "(写入出错)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::setStagedFaultPoint([&](fs::StagedStep step, size_t index) {
+            return step == c.step && index == c.index ? c.error : 0;
+        });
+        fs::StagedWrite set({category.design("C1"), category.data("C1")});
+        const bool written = set.write(0, "design 2") && set.write(1, "data 2") && set.commit();
+        fs::setStagedFaultPoint({});
+        EXPECT_FALSE(written);
+        EXPECT_EQ(set.failureText(), c.expected);
+        EXPECT_EQ(category.version("C1"), "1");
+    }
+    // No errno is said by its number.
+    for (int error = 1; error < 140; ++error) {
+        const std::string cause = fs::writeFailureText(error);
+        EXPECT_FALSE(cause.empty()) << error;
+        EXPECT_EQ(cause.find_first_of("0123456789"), std::string::npos) << error << " " << cause;
+    }
+}
+
+namespace {
+
+// Runs the function in a child process with mounts of its own (nothing it mounts outlives it) and
+// returns its text; empty when no mount can be made here (no privilege for it).
+std::string withOwnMounts(const std::function<std::string()>& f) {
+    int out[2];
+    if (::pipe(out) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(out[0]);
+        std::string text;
+        if (::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0)
+            text = f();
+        (void)!::write(out[1], text.data(), text.size());
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    std::string text;
+    char block[4096];
+    for (ssize_t n; (n = ::read(out[0], block, sizeof block)) > 0;)
+        text.append(block, static_cast<size_t>(n));
+    ::close(out[0]);
+    ::waitpid(pid, nullptr, 0);
+    return text;
+}
+
+// A save of C1 over version "1": what it said, then the version of the pair afterwards.
+std::string saveSays(const Category& category) {
+    fs::StagedWrite save({category.design("C1"), category.data("C1")});
+    const bool saved = save.write(0, "design 2") && save.write(1, "data 2") && save.commit();
+    return (saved ? std::string("saved") : save.failureText()) + "|" + category.version("C1");
+}
+
+}  // namespace
+
+TEST(StagedWrite, ReadOnlyDisksAndOtherMountsAreSaidInWords) {
+    // Real mounts where this process may make them: the category on a read-only disk (with and
+    // without a staging folder yet), its DATA folder another disk mounted there, and another folder
+    // of the same disk mounted on DATA (the rename itself is refused then).
+    const Category category;
+    const std::string said = withOwnMounts([&] {
+        auto mountOk = [](const std::string& what, const std::string& at, const char* type,
+                          unsigned long flags) {
+            return ::mount(what.empty() ? nullptr : fs::toOsPath(what).c_str(), fs::toOsPath(at).c_str(),
+                           type, flags, nullptr) == 0;
+        };
+        std::string text;
+        for (const bool stagedBefore : {true, false}) {
+            if (!fs::deleteFolder(category.folder) || !fs::createFolderPath(category.folder + "/DATA/"))
+                return text;
+            if (stagedBefore) category.save("C1", "1");
+            if (!stagedBefore && !(fs::writeWholeFile(category.design("C1"), "design 1") &&
+                                   fs::writeWholeFile(category.data("C1"), "data 1")))
+                return text;
+            if (!mountOk(category.folder, category.folder, nullptr, MS_BIND) ||
+                !mountOk("", category.folder, nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY))
+                return text;
+            text += saveSays(category) + "\n";
+            ::umount(fs::toOsPath(category.folder).c_str());
+        }
+        if (!fs::deleteFolder(category.folder) || !fs::createFolderPath(category.folder + "/DATA/") ||
+            !category.save("C1", "1"))
+            return text;
+        const std::string elsewhere = category.root + "/别处";
+        fs::createFolderPath(elsewhere + "/");
+        fs::copyFolder(category.folder + "/DATA", elsewhere);
+        if (!mountOk("tmpfs", category.folder + "/DATA", "tmpfs", 0)) return text;
+        if (!fs::writeWholeFile(category.data("C1"), "data 1")) return text;
+        text += saveSays(category) + "\n";
+        ::umount(fs::toOsPath(category.folder + "/DATA").c_str());
+        if (!mountOk(elsewhere, category.folder + "/DATA", nullptr, MS_BIND)) return text;
+        text += saveSays(category) + "\n";
+        ::umount(fs::toOsPath(category.folder + "/DATA").c_str());
+        return text;
+    });
+    if (said.empty()) GTEST_SKIP() << "no mounts can be made here";
+    EXPECT_EQ(said, "无法写入文件:" + category.design("C1") + "(文件夹不能写入)|1\n" +  //
+                        "无法写入文件:" + category.design("C1") + "(文件夹不能写入)|1\n" +
+                        "无法写入文件:" + category.data("C1") + "(文件夹在另一个磁盘上)|1\n" +
+                        "无法写入文件:" + category.data("C1") + "(文件夹在另一个磁盘上)|1\n");
 }

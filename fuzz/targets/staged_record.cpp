@@ -5,8 +5,10 @@
 //     (a link for its lock, record or stand-in, or a record of an earlier version), one save still
 //     running, and the user's files, some named as earlier versions named their stand-ins;
 //   - a category whose staging folder is a link to a folder that looks like one;
-//   - a set whose commit record (and what it says of its targets) is the input, beside a link to a
-//     folder outside.
+//   - a set whose commit record (and what it says of its targets and their contents) is the input,
+//     beside a link to a folder outside;
+//   - with a flag, the disk mounted again before the recovery: every set's record of its targets shows
+//     other device and file numbers than the disk now gives.
 // Afterwards no file outside the service's own sets is lost or changed but the designs the saves
 // wrote, each design's pair is one save and the newest that was committed, and nothing outside the
 // categories is touched.
@@ -72,6 +74,31 @@ std::vector<std::string> setsOf(const std::string& folder) {
     return sets;
 }
 
+// What a set recorded of its targets, as the disk shows them after it was mounted again: another
+// device number and other file numbers.
+void remounted(const std::string& set) {
+    std::string text;
+    if (!fs::isFile(set + "/targets") || !fs::readWholeFile(set + "/targets", text)) return;
+    std::string out;
+    size_t at = 0;
+    for (size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string line = text.substr(at, end - at);
+        std::string renumbered;
+        for (size_t from = 0; from <= line.size();) {
+            size_t space = line.find(' ', from);
+            if (space == std::string::npos) space = line.size();
+            std::string id = line.substr(from, space - from);
+            const size_t colon = id.find(':');
+            if (colon != std::string::npos && colon > 0)
+                id = "9" + id.substr(0, colon + 1) + "9" + id.substr(colon + 1);
+            renumbered += (from == 0 ? "" : " ") + id;
+            from = space + 1;
+        }
+        out += renumbered + "\n";
+    }
+    write(set + "/targets", out + text.substr(at));
+}
+
 struct Stop {
     fs::StagedStep step;
     size_t index;
@@ -97,6 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string record(input.until('\0'));
     const std::string targets(input.until('\0'));
     const uint8_t flags = input.byte();
+    const std::string contents = flags & 0x20 ? std::string(input.until('\0')) : std::string();
 
     // Outside every category: a file, a folder that looks like a staging folder, a folder linked to.
     const std::string outside = root + "/outside", elsewhere = root + "/elsewhere", linked = root + "/linked";
@@ -195,12 +223,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 "the third category could not be made");
     write(rawSet + "/commit", record);
     if (!targets.empty()) write(rawSet + "/targets", targets);
+    if (!contents.empty()) write(rawSet + "/contents", contents);
     write(rawSet + "/0", "new");
     write(rawSet + "/1", "new");
     write(rawSet + "/lock", "");
     write(rawCategory + "/C1", "old");
     write(rawCategory + "/DATA/C1", "old");
     link(linked, rawCategory + "/lnk");
+
+    if (flags & 0x40)
+        for (const std::string& set : setsOf(folder)) remounted(set);
 
     const std::map<std::string, std::string> before = snapshot(root);
 

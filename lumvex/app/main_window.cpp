@@ -18,6 +18,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 
 #include "common/dialogs.h"
@@ -721,12 +722,21 @@ void MainWindow::copyDesign() {
     const std::string code = platform::fromQString(list->currentItem()->text(1));
     if (code.empty() || designState.designFolder.empty()) return;
     const std::string copy = code + "(副本)";
-    std::string design, data;
-    if (!fs::readWholeFile(designState.designFolder + code, design) ||
-        !fs::readWholeFile(designState.dataFolder + code, data)) {
-        common::messageBox("门窗" + code + "复制失败:找不到它的文件!", kWarning, kDrawingTitle);
+    // The pair as one save left it: a save another copy of the program left half done over it is
+    // finished or put back first.
+    std::vector<std::string> pair;
+    if (const int error =
+            fs::readFilesTogether({designState.designFolder + code, designState.dataFolder + code}, pair);
+        error != 0) {
+        const std::string cause = error == ENOENT ? std::string("找不到它的文件")
+                                  : error == EWOULDBLOCK
+                                      ? fs::writeFailureText(error)
+                                      : "无法读取它的文件(" + fs::writeFailureText(error) + ")";
+        common::messageBox("门窗" + code + "复制失败:" + cause + "!", kWarning, kDrawingTitle);
         return;
     }
+    const std::string& design = pair[0];
+    const std::string& data = pair[1];
     // Both files of the copy or none, as a save writes them.
     fs::StagedWrite files({designState.designFolder + copy, designState.dataFolder + copy});
     if (!files.write(0, design) || !files.write(1, data) || !files.commit()) {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <memory>
 
+#include "common/dialogs.h"
 #include "common/fs.h"
 #include "common/ini.h"
 #include "lumvex/app/main_window.h"
@@ -18,31 +19,40 @@ void endProgram() {
     QApplication::exit(0);
 }
 
-void finishInterruptedWrites(const std::string& runDirectory) {
+std::vector<std::string> finishInterruptedWrites(const std::string& runDirectory) {
     namespace fs = common::fs;
-    fs::finishStagedWrites(runDirectory);
-    fs::finishStagedWrites(fs::joinPath(runDirectory, "MCData"));  // the report notes' template
+    std::vector<std::string> busy;
+    auto finish = [&busy](const std::string& folder) {
+        if (!fs::finishStagedWrites(folder)) busy.push_back(folder);
+    };
+    finish(runDirectory);
+    finish(fs::joinPath(runDirectory, "MCData"));  // the report notes' template
     const std::string ini = fs::joinPath(runDirectory, "szwj.ini");
     const std::string data = common::iniRead(ini, "mlsz", "data");
     if (fs::checkDataFolder(data).empty()) {
         for (const std::string& project : fs::listFolders(data)) {
             for (const std::string& category : fs::listFolders(fs::joinPath(data, project))) {
                 const std::string folder = fs::joinPath(fs::joinPath(data, project), category);
-                fs::finishStagedWrites(folder);
-                fs::finishStagedWrites(fs::joinPath(folder, "DATA"));
+                finish(folder);
+                finish(fs::joinPath(folder, "DATA"));
             }
         }
     }
     const std::string reports = common::iniRead(ini, "mlsz", "bgml");
     if (fs::checkDataFolder(reports).empty()) {
-        fs::finishStagedWrites(reports);
-        for (const std::string& folder : fs::listFolders(reports))
-            fs::finishStagedWrites(fs::joinPath(reports, folder));
+        finish(reports);
+        for (const std::string& folder : fs::listFolders(reports)) finish(fs::joinPath(reports, folder));
     }
+    return busy;
 }
 
 void startProgram(const std::string& runDirectory) {
-    finishInterruptedWrites(runDirectory);
+    if (const std::vector<std::string> busy = finishInterruptedWrites(runDirectory); !busy.empty()) {
+        std::string text = "另一个程序正在以下文件夹中保存文件,这些文件夹中没有完成的保存这次没有整理:";
+        for (const std::string& folder : busy) text += "\r\n" + folder;
+        common::messageBox(text + "\r\n请等那个程序保存完,或者关闭它以后重新启动本程序。",
+                           common::kIconWarning, "提示消息：");
+    }
     reportDamagedMaterialDatabases(runDirectory);
     // Both live until the program ends; the picker's callbacks reach them through these.
     auto mainWindow = std::make_shared<MainWindow*>(nullptr);

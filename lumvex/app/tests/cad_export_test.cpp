@@ -205,7 +205,7 @@ TEST_F(CadExportTest, FailuresLeaveTheFileAndSaySo) {
                  return step == common::fs::StagedStep::Flush ? EIO : 0;
              });
          },
-         "写入出错"},
+         "CAD.dxf”: 磁盘读写出错。"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

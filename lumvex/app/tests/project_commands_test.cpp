@@ -13,6 +13,8 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -209,6 +211,76 @@ TEST_F(ProjectBrowserTest, CopyIsBothFilesOrNone) {
     EXPECT_EQ(copied, "material data");
     EXPECT_EQ(list->rowCount(), 2);
     EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// A save another copy of the program left between its two renames over the design (the disk
+// mounted again since, so other device and file numbers): 复制门窗 finishes that save first, as a
+// save does, and copies its whole pair, never the new design with the earlier data file.
+TEST_F(ProjectBrowserTest, CopyOfADesignWithASaveLeftHalfDoneIsOneSavesPair) {
+    design("B/外窗", "C2", 1260.9, 1450, 1);
+    MainWindow window(run);
+    window.loadProjects({{"B", {"外窗"}}}, nullptr);
+    QTreeWidget& tree = window.tree();
+    QTreeWidgetItem* category = find(tree, "B", "外窗");
+    tree.scrollToItem(category);
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(category).center());
+    QtDesignList* list = window.findCategoryList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->rowCount(), 1);
+
+    const std::string folder = data + "/B/外窗";
+    std::string designBytes;
+    ASSERT_TRUE(fs::readWholeFile(folder + "/C2", designBytes));
+    fs::setStagedFaultPoint([](fs::StagedStep step, size_t index) {
+        return step == fs::StagedStep::Renamed && index == 0 ? fs::kStagedStopHere : 0;
+    });
+    EXPECT_FALSE(fs::writeFilesTogether(
+        {{folder + "/C2", designBytes}, {folder + "/DATA/C2", "data of the dead save"}}));
+    fs::setStagedFaultPoint({});
+    // What the set recorded of its targets, as another device number and file numbers show them.
+    std::error_code ec;
+    std::string set;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(fs::toOsPath(folder + "/.lumvex-staging"), ec))
+        if (entry.path().filename().string().rfind("set", 0) == 0) set = fs::fromOsPath(entry.path());
+    ASSERT_FALSE(set.empty());
+    std::string targets;
+    ASSERT_TRUE(fs::readWholeFile(set + "/targets", targets));
+    // Each line after the head holds identities "device:inode:length:time:type" (or "-") apart by
+    // spaces: both numbers get a leading 9.
+    std::string renumbered;
+    std::istringstream lines(targets);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(':') != std::string::npos) {
+            std::istringstream ids(line);
+            std::string out;
+            for (std::string id; ids >> id;) {
+                if (id != "-") id = "9" + id.substr(0, id.find(':') + 1) + "9" + id.substr(id.find(':') + 1);
+                out += (out.empty() ? "" : " ") + id;
+            }
+            line = out;
+        }
+        renumbered += line + "\n";
+    }
+    ASSERT_NE(renumbered, targets);
+    ASSERT_TRUE(fs::writeWholeFile(set + "/targets", renumbered));
+
+    const QPoint row = list->visualItemRect(list->topLevelItem(0)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row);
+    QTimer::singleShot(0, [] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        platform::testing::findAction(menu->actions(), "复制门窗")->trigger();
+        menu->close();
+    });
+    emit list->customContextMenuRequested(row);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    std::string copied;
+    EXPECT_TRUE(fs::readWholeFile(folder + "/DATA/C2(副本)", copied));
+    EXPECT_EQ(copied, "data of the dead save");
+    EXPECT_TRUE(fs::readWholeFile(folder + "/DATA/C2", copied));
+    EXPECT_EQ(copied, "data of the dead save");
+    EXPECT_EQ(list->rowCount(), 2);
 }
 
 TEST_F(ProjectBrowserTest, DoubleClickOnAProjectCreatesACategoryAndLeavesItOpen) {

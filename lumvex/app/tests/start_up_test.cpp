@@ -3,8 +3,10 @@
 // when the user closes the main window.
 #include "lumvex/app/start_up.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -239,6 +241,75 @@ TEST(StartUp, MaterialDatabasesOfAnotherLayoutAreNamedAtStart) {
         closeStartWindows(picker.data());
         fs::deleteFolder(run);
     }
+}
+
+// A copy of the program stopped (a suspended workstation) while it holds a lock of one category's
+// staging folder: the start waits for it a bounded time, goes on without that folder's recovery,
+// says so naming the folder, and still settles the other folders.
+TEST(StartUp, AStoppedCopyHoldingALockHoldsUpNoStart) {
+    platform::testing::testApplication();
+    common::DialogStub dialogs;
+    const std::string run = fs::temporaryFileName();
+    fs::deleteFile(run);
+    const std::string held = run + "/门窗数据/A/外窗", other = run + "/门窗数据/A/内门";
+    for (const std::string& category : {held, other}) {
+        ASSERT_TRUE(fs::createFolderPath(category + "/DATA/"));
+        ASSERT_TRUE(
+            fs::writeFilesTogether({{category + "/C1", "design 1"}, {category + "/DATA/C1", "data 1"}}));
+        // A save killed between its renames.
+        fs::setStagedFaultPoint([](fs::StagedStep step, size_t index) {
+            return step == fs::StagedStep::Renamed && index == 0 ? fs::kStagedStopHere : 0;
+        });
+        EXPECT_FALSE(
+            fs::writeFilesTogether({{category + "/C1", "design 2"}, {category + "/DATA/C1", "data 2"}}));
+        fs::setStagedFaultPoint({});
+    }
+    ASSERT_TRUE(common::iniWriteAll(
+        run + "/szwj.ini",
+        {{"Dyc", "data", "NO"}, {"mlsz", "data", run + "/门窗数据"}, {"mlsz", "bgml", run + "/工程文件"}}));
+    for (const char* lock : {"create.lock", "commit.lock"}) {
+        SCOPED_TRACE(lock);
+        dialogs.boxes.clear();
+        const pid_t stopped = ::fork();
+        if (stopped == 0) {
+            const int fd =
+                ::open(fs::toOsPath(held + "/.lumvex-staging/" + lock).c_str(), O_RDWR | O_CREAT, 0666);
+            if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+            ::raise(SIGSTOP);
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(stopped, &status, WUNTRACED);
+        ASSERT_TRUE(WIFSTOPPED(status));
+
+        startProgram(run);
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].text,
+                  "另一个程序正在以下文件夹中保存文件,这些文件夹中没有完成的保存这次没有整理:\r\n" + held +
+                      "\r\n请等那个程序保存完,或者关闭它以后重新启动本程序。");
+        EXPECT_EQ(dialogs.boxes[0].style, common::kIconWarning);
+        QPointer<ProjectPicker> picker = shownWindow<ProjectPicker>();
+        ASSERT_FALSE(picker.isNull());
+        closeStartWindows(picker.data());
+        std::string design;
+        EXPECT_TRUE(fs::readWholeFile(held + "/C1", design));
+        EXPECT_EQ(design, "design 2");  // left to a later start
+        EXPECT_TRUE(fs::readWholeFile(other + "/DATA/C1", design));
+        EXPECT_EQ(design, "data 2");  // finished
+        ::kill(stopped, SIGKILL);
+        ::waitpid(stopped, nullptr, 0);
+    }
+    // Once that copy is gone the next start settles the folder too.
+    dialogs.boxes.clear();
+    startProgram(run);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    std::string dataFile;
+    EXPECT_TRUE(fs::readWholeFile(held + "/DATA/C1", dataFile));
+    EXPECT_EQ(dataFile, "data 2");
+    QPointer<ProjectPicker> picker = shownWindow<ProjectPicker>();
+    ASSERT_FALSE(picker.isNull());
+    closeStartWindows(picker.data());
+    fs::deleteFolder(run);
 }
 
 }  // namespace

@@ -254,7 +254,7 @@ TEST_F(DesignSaveTest, MaterialDataFileHoldsTheListsOfTheWholeQuantity) {
 
 TEST_F(DesignSaveTest, RefusedCodesWriteNothing) {
     tiltTurnWindow();
-    for (const char* code : {"", "a/b", "..", "a|b", "DATA",
+    for (const char* code : {"", "a/b", "..", "a|b", "DATA", ".lumvex-staging",
                              "a\x01"
                              "b"}) {
         SCOPED_TRACE(code);
@@ -376,6 +376,10 @@ TEST_F(DesignSaveTest, AFailedSaveNamesTheCauseAndThePlace) {
         {"disk full while the data file is written",
          [&] { failAt(common::fs::StagedStep::Write, 1, ENOSPC); },
          "保存失败,无法写入文件:" + dataPath() + "(磁盘已满)"},
+        {"a read-only disk", [&] { failAt(common::fs::StagedStep::Open, 0, EROFS); },
+         "保存失败,无法写入文件:" + designPath() + "(文件夹不能写入)"},
+        {"the data folder on another disk", [&] { failAt(common::fs::StagedStep::Rename, 1, EXDEV); },
+         "保存失败,无法写入文件:" + dataPath() + "(文件夹在另一个磁盘上)"},
         {"category on a read-only disk", [&] { failAt(common::fs::StagedStep::Rename, 0, EROFS); },
          "保存失败,无法写入文件夹:" + category + "(文件夹不能写入)"},
         {"DATA folder not writable, after the design was replaced",
