@@ -734,14 +734,18 @@ bool createDatabaseFile(const std::string& path, const std::vector<FieldDeclarat
 
 // ---- material helpers ----
 
-std::optional<int32_t> findMaterialById(RecordDatabase& db, int64_t id) {
-    constexpr int kMaterialIdField = 15;
+std::optional<int32_t> findMaterialById(RecordDatabase& db, int64_t id, const std::string& category,
+                                        const std::string& system) {
+    std::optional<int32_t> first;
     for (int32_t n = 1; n <= db.recordCount(); ++n) {
         db.goToRecord(n);
-        FieldValue v = db.readField(kMaterialIdField);
-        if (v.isNumber() && v.asDouble() == static_cast<double>(id)) return n;
+        FieldValue v = db.readField(material::kMaterialId);
+        if (!v.isNumber() || std::fabs(v.asDouble() - static_cast<double>(id)) > kTolerance) continue;
+        if (db.readText(material::kCategory) == category && db.readText(material::kSystemName) == system)
+            return n;
+        if (!first) first = n;
     }
-    return std::nullopt;
+    return first;
 }
 
 int64_t newMaterialId(RecordDatabase& db, int32_t recordNumber) {

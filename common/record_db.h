@@ -170,8 +170,14 @@ RecordDatabase& recordDatabase();
 bool createDatabaseFile(const std::string& path, const std::vector<FieldDeclaration>& fields);
 
 // Material table helpers (MDB.edb).
-// The first record (1 to count) whose material ID equals id, on the current database.
-std::optional<int32_t> findMaterialById(RecordDatabase& db, int64_t id);
+// The material with this ID as a profile of (category, system) names it, on the current database:
+// the first record (1 to count) of that category and system name whose material ID equals id (within
+// 1e-7); where no record of that system has the ID, the first record with it. This program gives
+// every new material an ID no other record holds, but a file written earlier may repeat an ID in
+// another system, and an attachment list always means the material of its own system. Flagged
+// records count until the purge. The current record changes.
+std::optional<int32_t> findMaterialById(RecordDatabase& db, int64_t id, const std::string& category,
+                                        const std::string& system);
 // The ID for a material created as record `recordNumber`: that number, unless another record
 // already holds it (possible after a purge), then one more than the largest ID in the file.
 int64_t newMaterialId(RecordDatabase& db, int32_t recordNumber);

@@ -77,20 +77,32 @@ bool detachProfile(const std::string& path, const ShownMaterial& attached) {
                            common::kIconWarning, kInfoTitle);
         return false;
     }
-    int64_t id = materialIdOf(db);
     db.writeField(field::kAttachmentIds, std::string());
-    removeFromAttachmentLists(db, id);
+    removeFromAttachmentLists(db, {*record});
     return closeAfterWrite(path);
 }
 
-void removeFromAttachmentLists(common::RecordDatabase& db, int64_t id) {
+void removeFromAttachmentLists(common::RecordDatabase& db, const std::vector<int32_t>& records) {
+    std::vector<std::pair<int32_t, int64_t>> leaving;  // record and ID
+    for (int32_t record : records) {
+        db.goToRecord(record);
+        leaving.emplace_back(record, materialIdOf(db));
+    }
     const int32_t count = db.recordCount();
     for (int32_t n = 1; n <= count; ++n) {
         db.goToRecord(n);
-        std::string list = db.readText(field::kAttachmentIds);
-        if (db.readText(field::kApplicationPart) == kAttachedPart || list.empty()) continue;
-        if (common::idListContains(list, id))
-            db.writeField(field::kAttachmentIds, common::idListRemove(list, id));
+        const std::string list = db.readText(field::kAttachmentIds);
+        if (db.isDeleted() || db.readText(field::kApplicationPart) == kAttachedPart || list.empty()) continue;
+        const std::string category = db.readText(field::kCategory);
+        const std::string system = db.readText(field::kSystemName);
+        std::string kept = list;
+        for (const auto& [record, id] : leaving)
+            if (common::idListContains(kept, id) &&
+                common::findMaterialById(db, id, category, system) == record)
+                kept = common::idListRemove(kept, id);
+        if (kept == list) continue;
+        db.goToRecord(n);
+        db.writeField(field::kAttachmentIds, kept);
     }
 }
 
@@ -257,7 +269,7 @@ std::vector<AttachmentTableRow> attachmentTableRows(const std::string& path, con
         parent.parentSide = side == 0 ? std::string("通用边位") : sideText(side);
         parent.parentGroup = ++group;
         for (int64_t id : idListItems(list)) {
-            std::optional<int32_t> child = common::findMaterialById(db, id);
+            std::optional<int32_t> child = common::findMaterialById(db, id, category, system);
             if (!child) continue;
             db.goToRecord(*child);
             AttachmentTableRow row = parent;

@@ -43,10 +43,12 @@ struct AttachmentRequest {
 bool reattachProfile(const std::string& path, const ShownMaterial& parent, const ShownMaterial& attached,
                      bool follow, double customLength, int32_t multiplier);
 
-// In the material database open in the record database: the ID leaves the attachment list of every
-// material that lists it (attached profiles hold their main profile's ID there and are left alone).
-// The current record changes.
-void removeFromAttachmentLists(common::RecordDatabase& db, int64_t id);
+// In the material database open in the record database: the materials at these records leave the
+// attachment list of every main profile that names them. A list names a material by its ID as its
+// own system reads the ID (common::findMaterialById), so a list where the same ID stands for a
+// material of another system keeps it. Flagged records and attached profiles (they hold their main
+// profile's ID there) are left alone. The current record changes.
+void removeFromAttachmentLists(common::RecordDatabase& db, const std::vector<int32_t>& records);
 
 // Detaches the attached profile shown from every main profile: its own link is emptied and its ID
 // leaves every main profile's list. Refused, naming it, when it is gone or no longer an attached

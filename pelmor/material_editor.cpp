@@ -18,6 +18,7 @@
 #include "common/record_db.h"
 #include "common/record_db_layouts.h"
 #include "common/texts.h"
+#include "pelmor/attachments.h"
 #include "pelmor/material_picker.h"
 #include "pelmor/material_store.h"
 #include "pelmor/material_window.h"
@@ -446,36 +447,28 @@ void MaterialEditor::deleteMaterial() {
         return;
     }
     db.goToRecord(*record);
-    std::string part = db.readText(mat::kApplicationPart);
-    std::string list = db.readText(mat::kAttachmentIds);
-    int64_t id = materialIdOf(db);
+    const std::string part = db.readText(mat::kApplicationPart);
+    const std::string list = db.readText(mat::kAttachmentIds);
+    const std::string category = db.readText(mat::kCategory);
+    const std::string system = db.readText(mat::kSystemName);
     db.deleteRecord();
 
-    // The IDs of attached profiles that go: no main profile that stays may list them any more, or a
-    // material created later with a freed ID would become its attached profile.
-    std::vector<int64_t> gone;
+    // The attached profiles that go: no main profile that stays may list them any more, or a material
+    // created later with a freed ID would become its attached profile. Each ID of a main profile's list
+    // is the attached profile of its own system.
+    std::vector<int32_t> gone;
     if (part == kAttachedPart) {
-        gone.push_back(id);
+        gone.push_back(*record);
     } else if (!list.empty()) {
         for (int64_t attached : idListItems(list)) {
-            if (std::optional<int32_t> n = common::findMaterialById(db, attached)) {
+            if (std::optional<int32_t> n = common::findMaterialById(db, attached, category, system)) {
                 db.goToRecord(*n);
                 db.deleteRecord();
-                gone.push_back(attached);
+                gone.push_back(*n);
             }
         }
     }
-    if (!gone.empty()) {
-        for (int32_t n = 1; n <= db.recordCount(); ++n) {
-            db.goToRecord(n);
-            if (db.isDeleted() || db.readText(mat::kApplicationPart) == kAttachedPart) continue;
-            std::string ids = db.readText(mat::kAttachmentIds);
-            if (ids.empty()) continue;
-            std::string kept = ids;
-            for (int64_t g : gone) kept = common::idListRemove(kept, g);
-            if (kept != ids) db.writeField(mat::kAttachmentIds, kept);
-        }
-    }
+    if (!gone.empty()) removeFromAttachmentLists(db, gone);
     db.purgeDeleted();
     closeAfterWrite(path);
     fillMaterialList();
@@ -508,7 +501,7 @@ void MaterialEditor::openMaterialPicker(int mode) {
 
 void MaterialEditor::materialWritten(int32_t recordNumber, int64_t materialId, const std::string& category,
                                      const std::string& system, const MaterialColumns& columns) {
-    QTreeWidgetItem* row = findRowById(materialList_, materialId);
+    QTreeWidgetItem* row = findRowById(materialList_, materialId, category, system);
     bool shown = hasSystem() && category == currentCategory() && system == currentSystem();
     if (!shown) {
         delete row;

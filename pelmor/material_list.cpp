@@ -102,9 +102,13 @@ QTreeWidgetItem* findRowByRecord(QTreeWidget* list, int32_t recordNumber) {
     return nullptr;
 }
 
-QTreeWidgetItem* findRowById(QTreeWidget* list, int64_t materialId) {
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        if (rowMaterialId(list->topLevelItem(i)) == materialId) return list->topLevelItem(i);
+QTreeWidgetItem* findRowById(QTreeWidget* list, int64_t materialId, const std::string& category,
+                             const std::string& system) {
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        std::optional<ShownMaterial> shown = shownMaterialOf(list->topLevelItem(i));
+        if (shown && shown->id == materialId && shown->system == std::pair(category, system))
+            return list->topLevelItem(i);
+    }
     return nullptr;
 }
 

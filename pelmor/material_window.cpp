@@ -157,7 +157,9 @@ void MaterialWindow::onMaterialWindowCreated() {
                 pending.followsParentLength = db.readFlag(mat::kFollowsParentLength);
                 pending.customLength = db.readNumber(mat::kCustomLength);
                 pending.quantityMultiplier = static_cast<int32_t>(db.readNumber(mat::kQuantityMultiplier));
-                pending.mainRecord = common::findMaterialById(db, pending.mainMaterialId).value_or(0);
+                pending.mainRecord = common::findMaterialById(db, pending.mainMaterialId,
+                                                              target_->system->first, target_->system->second)
+                                         .value_or(0);
                 if (pending.mainRecord != 0) {
                     db.goToRecord(pending.mainRecord);
                     pending.mainName = db.readText(mat::kMaterialName);
@@ -306,12 +308,13 @@ bool MaterialWindow::writeMaterialRecord(const std::string& name, const std::str
         // No longer an attached profile: no main profile may list it, or the calculation would still
         // cut it with every main profile and deleting one would delete it too. Its own list was just
         // emptied above.
-        removeFromAttachmentLists(db, id);
+        removeFromAttachmentLists(db, {record});
     }
     if (link) {
         // The main profile chosen: the one found above, among all records with its ID.
         if (std::optional<int32_t> main =
-                shownMain ? shownMain : common::findMaterialById(db, pending_->mainMaterialId)) {
+                shownMain ? shownMain
+                          : common::findMaterialById(db, pending_->mainMaterialId, category(), system())) {
             db.goToRecord(*main);
             std::string list = db.readText(mat::kAttachmentIds);
             if (!common::idListContains(list, id))

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <limits>
+#include <optional>
 
 #include "common/dialog_stub.h"
 #include "common/fs.h"
@@ -186,14 +187,14 @@ TEST_F(RecordDbTest, FlaggedRecordsCountUntilThePurgeWhichRenumbersButKeepsIds) 
     std::vector<std::string> attached;
     for (int64_t id : {3, 4}) {
         ASSERT_TRUE(idListContains(list, id));
-        auto n = findMaterialById(db, id);
+        auto n = findMaterialById(db, id, "", "");
         ASSERT_TRUE(n.has_value());
         EXPECT_EQ(*n, id - 1);  // renumbered record, same ID
         db.goToRecord(*n);
         attached.push_back(db.readText(material::kMaterialName));
     }
     EXPECT_EQ(attached, (std::vector<std::string>{"压线", "封边"}));
-    EXPECT_FALSE(findMaterialById(db, 2).has_value());
+    EXPECT_FALSE(findMaterialById(db, 2, "", "").has_value());
 }
 
 TEST_F(RecordDbTest, NewMaterialIdNeverRepeatsAnExistingId) {
@@ -220,7 +221,44 @@ TEST_F(RecordDbTest, NewMaterialIdNeverRepeatsAnExistingId) {
     db.purgeDeleted();  // 3, 4, 5
     EXPECT_EQ(newMaterialId(db, db.recordCount() + 1), 6);
     ASSERT_TRUE(db.findRecord(textsEqual({{material::kMaterialName, ""}})));
-    EXPECT_EQ(findMaterialById(db, 5), db.recordCount());
+    EXPECT_EQ(findMaterialById(db, 5, "", ""), db.recordCount());
+}
+
+// A file written before IDs were kept unique repeats ID 2 in two systems of one series and in
+// another series; an attachment list means the material of its own category and system.
+TEST_F(RecordDbTest, MaterialByIdIsTheOneOfItsOwnSystemWhereAnIdRepeats) {
+    std::string path = materialFile(
+        {{"HD-1", 1}, {"HD-2", 2}, {"MT-1", 3}, {"MT-2", 2}, {"DOOR-2", 2}, {"MT-5", 5}, {"gone", 7}});
+    ASSERT_TRUE(db.openDatabase(path));
+    const std::pair<const char*, const char*> systemOf[] = {
+        {"平开窗系列", "恒达50"}, {"平开窗系列", "恒达50"}, {"平开窗系列", "铭泰55"},
+        {"平开窗系列", "铭泰55"}, {"平开门系列", "铭泰55"}, {"平开窗系列", "铭泰55"},
+        {"平开窗系列", "铭泰55"}};
+    for (int32_t n = 1; n <= 7; ++n) {
+        db.goToRecord(n);
+        db.writeField(material::kCategory, std::string(systemOf[n - 1].first));
+        db.writeField(material::kSystemName, std::string(systemOf[n - 1].second));
+    }
+    db.goToRecord(7);
+    db.deleteRecord();  // flagged, not yet purged: still found
+    struct Case {
+        int64_t id;
+        const char* category;
+        const char* system;
+        std::optional<int32_t> record;
+    } const cases[] = {
+        {2, "平开窗系列", "恒达50", 2},   // its own system's, which is also the first
+        {2, "平开窗系列", "铭泰55", 4},   // its own system's, not the first record with the ID
+        {2, "平开门系列", "铭泰55", 5},   // the category is part of the system
+        {2, "平开窗系列", "铭泰55 ", 2},  // another key by a trailing space: none of its own, the first
+        {5, "平开窗系列", "恒达50", 6},   // a unique ID of another system, as before
+        {1, "", "", 1},
+        {7, "平开窗系列", "铭泰55", 7},
+        {9, "平开窗系列", "铭泰55", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(findMaterialById(db, c.id, c.category, c.system), c.record)
+            << c.id << " " << c.category << " " << c.system;
 }
 
 TEST_F(RecordDbTest, NewMaterialIdStaysFreeWhenADamagedFileHoldsTheLargestId) {

@@ -114,7 +114,7 @@ TEST(ShippedData, EverySystemHasItsMaterialsGlassScriptAndPictures) {
                                   {{material::kSystemName, system}, {material::kApplicationPart, part}}))) {
                     int32_t here = db.currentRecordNumber();
                     for (const std::string& id : splitText(db.readText(material::kAttachmentIds), ',')) {
-                        auto n = findMaterialById(db, textToInt(id));
+                        auto n = findMaterialById(db, textToInt(id), s.category, system);
                         ASSERT_TRUE(n.has_value());
                         db.goToRecord(*n);
                         EXPECT_EQ(db.readText(material::kApplicationPart), "依附型材");

@@ -1,6 +1,5 @@
 // Attached profiles: the never-drawn profiles that go with every piece of a main profile.
-#include <cmath>
-#include <limits>
+#include <optional>
 
 #include "common/record_db.h"
 #include "common/record_db_layouts.h"
@@ -12,7 +11,8 @@ namespace lumvex {
 
 namespace mdb = common::material;
 
-void MaterialCalculator::readAttachedProfiles(const std::string& ids, std::vector<MaterialLine>& lines,
+void MaterialCalculator::readAttachedProfiles(const std::string& ids, const SeriesChoice& series,
+                                              std::vector<MaterialLine>& lines,
                                               std::vector<AttachmentSettings>& settings) const {
     lines.clear();
     settings.clear();
@@ -22,11 +22,10 @@ void MaterialCalculator::readAttachedProfiles(const std::string& ids, std::vecto
         lines.emplace_back();
         settings.emplace_back();
         if (!open) continue;
-        const double id = static_cast<double>(common::textToInt(item));
-        db.goToFirstRecord();
-        const bool found =
-            db.findRecord([id](const common::RecordView& r) { return near(r.number(mdb::kMaterialId), id); });
-        if (!found) continue;
+        const std::optional<int32_t> record =
+            common::findMaterialById(db, common::textToInt(item), series.category, series.system);
+        if (!record) continue;
+        db.goToRecord(*record);
         MaterialLine& line = lines.back();
         line.name = db.readText(mdb::kMaterialName);
         line.code = db.readText(mdb::kMaterialCode);
@@ -44,7 +43,8 @@ void MaterialCalculator::addAttachedProfiles(const DesignElement& element) const
     if (element.attachedIds.empty()) return;
     std::vector<MaterialLine> lines;
     std::vector<AttachmentSettings> settings;
-    readAttachedProfiles(element.attachedIds, lines, settings);
+    readAttachedProfiles(element.attachedIds, profileDatabase().seriesOfDrawnElement(element), lines,
+                         settings);
     for (size_t i = 0; i < lines.size(); ++i) {
         MaterialLine& line = lines[i];
         const AttachmentSettings& s = settings[i];

@@ -146,11 +146,14 @@ class MaterialCalculator {
     void calcSlidingBars(DesignElement& element) const;
     void calcSlidingFixedPane(DesignElement& element) const;
 
-    // Attached profiles (attached_profiles.cpp): one line per ID of the element, after its own lines.
+    // Attached profiles (attached_profiles.cpp): one line per ID of the element, after its own lines;
+    // each ID names the material of the element's own series and system (seriesOfDrawnElement).
     void addAttachedProfiles(const DesignElement& element) const;
     // One line (name, code, section A as length, surface) and one settings item per ID, in ID order;
-    // blank items for an ID without a record.
-    void readAttachedProfiles(const std::string& ids, std::vector<MaterialLine>& lines,
+    // blank items for an ID without a record. An ID is the material of the series' category and
+    // chosen system that holds it, else the first material that does (common::findMaterialById).
+    void readAttachedProfiles(const std::string& ids, const SeriesChoice& series,
+                              std::vector<MaterialLine>& lines,
                               std::vector<AttachmentSettings>& settings) const;
 
   private:

@@ -9,6 +9,8 @@
 #include "common/record_db.h"
 #include "common/record_db_layouts.h"
 #include "common/texts.h"
+#include "lumvex/geometry/geometry_helper.h"
+#include "lumvex/geometry/joint_rules.h"
 
 namespace lumvex {
 
@@ -135,6 +137,14 @@ ElementSeries ProfileDatabase::seriesOfElement(ElementKind kind, const CanvasPoi
     }
     found.part = part ? *part : partNameOfKind(kind, found.parts);
     return found;
+}
+
+SeriesChoice ProfileDatabase::seriesOfDrawnElement(const DesignElement& element) const {
+    SeriesChoice own = seriesChoiceOfFrameKind(element.kind);
+    if (!own.section.empty()) return own;
+    const CanvasPoint point = element.frameKey != 0 ? GeometryHelper().rectCentre(element.rect)
+                                                    : JointRules().centreOfSegment(element.centreLine);
+    return seriesChoiceOfFrameKind(frameKindAt(point));
 }
 
 bool ProfileDatabase::findSideProfiles(ElementKind kind, std::array<ProfilePiece, 4>& slots,

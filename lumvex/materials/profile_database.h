@@ -75,6 +75,12 @@ class ProfileDatabase {
     ElementSeries seriesOfElement(ElementKind kind, const CanvasPoint& point,
                                   const std::optional<std::string>& part = std::nullopt) const;
 
+    // The series and chosen system of a drawn element, as placing it found its profile: a frame side's
+    // own series; for any other element (a fixed side frame, a bar, a sash or pane side) the series of
+    // the outer frame holding the centre of its rectangle, or of its centre line when it has none (a
+    // bar). All empty when there is none.
+    SeriesChoice seriesOfDrawnElement(const DesignElement& element) const;
+
     // Every MDB.edb record of the element's series, system and part, in file order, fills the slot of
     // its side (slot n at index n - 1; side 0 fills all four): name, code, sections, weight, surface
     // and the attachment IDs. Nothing else of a slot is written. True when slot 1 has a code.

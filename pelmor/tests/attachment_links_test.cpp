@@ -1,13 +1,22 @@
 // Attachment lists and links kept in agreement by the editor windows, checked through the material
 // calculation of the main program on the same scratch database.
+#include <QCheckBox>
 #include <QComboBox>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
+#include <cmath>
+#include <memory>
 
+#include "common/fs.h"
+#include "common/material_data_file.h"
+#include "lumvex/editor/design_writer.h"
 #include "lumvex/geometry/testing/design_builder.h"
 #include "lumvex/materials/material_calculator.h"
 #include "lumvex/materials/profile_database.h"
 #include "lumvex/model/design_state.h"
+#include "pelmor/attachments.h"
 #include "pelmor/material_window.h"
 #include "pelmor_fixture.h"
 
@@ -107,6 +116,247 @@ TEST_F(AttachmentLinks, AProfileThatIsNoLongerAttachedLeavesEveryList) {
     EXPECT_EQ(materialById(all, 1), nullptr);
     ASSERT_NE(materialById(all, 2), nullptr);
     EXPECT_EQ(materialById(all, 2)->code, "HD50-02");
+}
+
+// A material database an earlier program wrote: its rule gave a new material the number of its
+// record, so after a purge 铭泰55's 窗框扣条 MT55-02 got the ID 2, which 恒达50's 窗框扣条 HD50-02, an
+// earlier record, holds too. 铭泰55's 窗框 MT55-01 lists it, and so does 恒达50's 窗框 HD50-01. Each
+// list means the 窗框扣条 of its own system. The editor is open on 铭泰55, as the user opened it.
+class RepeatedIds : public AttachmentLinks {
+  protected:
+    void SetUp() override {
+        AttachmentLinks::SetUp();
+        common::RecordDatabase db;
+        ASSERT_TRUE(db.openDatabase(path("MDB.edb")));
+        for (int32_t n = 1; n <= db.recordCount(); ++n) {
+            db.goToRecord(n);
+            const std::string code = db.readText(common::material::kMaterialCode);
+            if (code == "MT55-02") db.writeField(common::material::kMaterialId, int64_t{2});
+            if (code == "MT55-01") db.writeField(common::material::kAttachmentIds, std::string("2,"));
+        }
+        ASSERT_TRUE(db.closeAllDatabases());
+        before = materials();
+        ASSERT_EQ(before[at(before, "HD50-01")].ids, "2,");
+        ASSERT_EQ(before[at(before, "HD50-02")].id, 2);
+        ASSERT_EQ(before[at(before, "MT55-02")].id, 2);
+        ASSERT_LT(at(before, "HD50-02"), at(before, "MT55-02"));
+
+        editor = std::make_unique<MaterialEditor>(folder);
+        editor->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get(), platform::testing::kWindowWaitMs));
+        clickSystem("铭泰55隔热平开窗");
+    }
+    void TearDown() override {
+        editor.reset();
+        AttachmentLinks::TearDown();
+    }
+
+    // The position of the material with this code in a list of them.
+    static size_t at(const std::vector<Material>& all, const char* code) {
+        for (size_t i = 0; i < all.size(); ++i)
+            if (all[i].code == code) return i;
+        ADD_FAILURE() << "no material " << code;
+        return all.size();
+    }
+    static std::vector<Material> without(std::vector<Material> all,
+                                         std::initializer_list<const char*> codes) {
+        for (const char* code : codes) all.erase(all.begin() + static_cast<std::ptrdiff_t>(at(all, code)));
+        return all;
+    }
+    void clickSystem(const std::string& name) {
+        QListWidget* systems = editor->systemList();
+        for (int i = 0; i < systems->count(); ++i)
+            if (fromQString(systems->item(i)->text()) == name)
+                QTest::mouseClick(systems->viewport(), Qt::LeftButton, {},
+                                  systems->visualItemRect(systems->item(i)).center());
+        ASSERT_EQ(editor->currentSystem(), name);
+    }
+    static void clickRow(QTreeWidget* list, const char* code) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowRect(list, code).center());
+    }
+    // A menu item of the editor chosen as the user chooses it: a click on the menu bar, then on the item.
+    void chooseFromMenu(const char* menu, const char* item) {
+        QMenuBar* bar = editor->menuBar();
+        QAction* top = nullptr;
+        for (QAction* a : bar->actions())
+            if (fromQString(a->text()) == menu) top = a;
+        ASSERT_NE(top, nullptr) << menu;
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
+        QMenu* popup = top->menu();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(popup, platform::testing::kWindowWaitMs));
+        QAction* action = nullptr;
+        for (QAction* a : popup->actions())
+            if (fromQString(a->text()) == item) action = a;
+        ASSERT_NE(action, nullptr) << item;
+        ASSERT_TRUE(action->isEnabled()) << item;
+        QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(action).center());
+    }
+
+    // A window of the system, 1260.9 x 1500 with a mullion, placed the way the drawing editor places
+    // it (profiles and attached IDs looked up in the database) and saved as the editor saves it: the
+    // cut list of its data file, one text a line.
+    std::vector<std::string> savedWindowCutList(const std::string& system) {
+        lumvex::resetDesignState();
+        lumvex::profileLines.clear();
+        lumvex::designState.designZoom = 7.0;
+        lumvex::designState.casementWindowSystem = system;
+        lumvex::ProfileDatabase database(folder);
+        lumvex::DesignBuilder builder;
+        lumvex::ProfilePiece piece;
+        std::string ids;
+        EXPECT_TRUE(
+            database.findProfileForKind(lumvex::kCasementWindowFrame, piece, {0, 0}, std::nullopt, ids));
+        builder.setProfile(lumvex::kCasementWindowFrame, piece, ids);
+        builder.addFrame(lumvex::kCasementWindowFrame, {100, 100}, {1360.9, 1600});
+        piece = {};
+        EXPECT_TRUE(database.findProfileForKind(lumvex::kBar, piece, {700, 800}, std::nullopt, ids));
+        builder.setProfile(lumvex::kBar, piece, ids);
+        EXPECT_NE(builder.addBar(lumvex::kBar, lumvex::kVertical, {700, 800}), 0);
+
+        lumvex::designState.designFolder = folder + "/P/C/";
+        lumvex::designState.dataFolder = lumvex::designState.designFolder + "DATA/";
+        EXPECT_TRUE(common::fs::createFolderPath(lumvex::designState.dataFolder));
+        lumvex::designState.header.code = "C1";
+        lumvex::designState.header.quantity = 1;
+        platform::RecordingCanvas canvas;
+        lumvex::ExpressionEvaluator evaluator;
+        EXPECT_EQ(lumvex::DesignWriter(canvas, folder).saveDesign(builder.frameKeyCounter(), evaluator, "P"),
+                  1);
+        std::string bytes;
+        EXPECT_TRUE(common::fs::readWholeFile(lumvex::designState.dataFolder + "C1", bytes));
+        common::LoadedDesign saved;
+        EXPECT_TRUE(common::readMaterialDataFile(bytes, saved));
+        std::vector<std::string> cuts;  // "code length xquantity surface"
+        for (const auto& line : saved.profileLines)
+            cuts.push_back(line.code + " " + common::doubleToText(std::round(line.cutLength * 1000) / 1000) +
+                           " x" + common::intToText(line.quantity) + " " + line.surface);
+        return cuts;
+    }
+
+    std::vector<Material> before;
+    std::unique_ptr<MaterialEditor> editor;
+};
+
+// Detaching 铭泰55's MT55-02 takes ID 2 off 铭泰55's lists only: 恒达50's 窗框 keeps its 窗框扣条.
+TEST_F(RepeatedIds, DetachingLeavesAnotherSystemsListAsItWas) {
+    clickRow(editor->materialList(), "MT55-02");
+    chooseFromMenu("依附设置(&F)", "解除依附(&N)");
+    std::vector<Material> expected = before;
+    expected[at(expected, "MT55-02")].ids = "";
+    expected[at(expected, "MT55-01")].ids = "";
+    EXPECT_EQ(materials(), expected);
+    EXPECT_TRUE(stub.boxes.empty());
+    EXPECT_EQ(calculateFrame(), (std::vector<std::string>{"HD50-01", "HD50-01", "HD50-01", "HD50-01",
+                                                          "HD50-02", "HD50-02", "HD50-02", "HD50-02"}));
+}
+
+// Deleting 铭泰55's 窗框 deletes 铭泰55's 窗框扣条 with it, never 恒达50's; everything else stays
+// record by record.
+TEST_F(RepeatedIds, DeletingAMainProfileDeletesItsOwnSystemsAttachedProfile) {
+    clickRow(editor->materialList(), "MT55-01");
+    chooseFromMenu("编辑(&B)", "删除材料(&S)");
+    EXPECT_EQ(materials(), without(before, {"MT55-01", "MT55-02"}));
+    EXPECT_TRUE(stub.boxes.empty());
+    const std::vector<std::string> shown = column(editor->materialList(), 1);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "MT55-02"), 0);
+    EXPECT_EQ(shown.front(), "MT55-03");
+}
+
+// Deleting 铭泰55's 窗框扣条 takes it off 铭泰55's 窗框 only; 恒达50's 窗框 keeps its own.
+TEST_F(RepeatedIds, DeletingAnAttachedProfileTakesItOffItsOwnSystemsLists) {
+    clickRow(editor->materialList(), "MT55-02");
+    chooseFromMenu("编辑(&B)", "删除材料(&S)");
+    std::vector<Material> expected = without(before, {"MT55-02"});
+    expected[at(expected, "MT55-01")].ids = "";
+    EXPECT_EQ(materials(), expected);
+    EXPECT_TRUE(stub.boxes.empty());
+}
+
+// A material of 恒达50 modified in its window while the editor has gone on to 铭泰55 leaves 铭泰55's
+// list as it is: the row with the same ID there is another material.
+TEST_F(RepeatedIds, AMaterialWrittenForAnotherSystemLeavesTheShownListAsItWas) {
+    clickSystem("恒达50平开窗");
+    clickRow(editor->materialList(), "HD50-02");
+    chooseFromMenu("编辑(&B)", "修改材料(&X)");
+    ASSERT_EQ(editor->materialWindows().size(), 1);
+    MaterialWindow* window = editor->materialWindows()[0];
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, platform::testing::kWindowWaitMs));
+    clickSystem("铭泰55隔热平开窗");
+    const std::vector<std::string> shown = column(editor->materialList(), 1);
+    ASSERT_NE(std::find(shown.begin(), shown.end(), "MT55-02"), shown.end());
+
+    QTest::mouseDClick(window->sectionAEdit(), Qt::LeftButton);
+    typeText(window->sectionAEdit(), "13");
+    QTest::mouseClick(window->confirmButton(), Qt::LeftButton);
+    EXPECT_TRUE(stub.boxes.empty());
+    std::vector<Material> expected = before;
+    expected[at(expected, "HD50-02")].sectionA = 13;
+    EXPECT_EQ(materials(), expected);
+    EXPECT_EQ(column(editor->materialList(), 1), shown);
+}
+
+// Re-attached to 铭泰55's 中挺 with a length and quantity of its own, MT55-02 is what 铭泰55's
+// window cuts for ID 2, in the relation table and in the saved design's cut list; 恒达50's window
+// still cuts its own HD50-02.
+TEST_F(RepeatedIds, AReattachedProfileIsCutForItsOwnSystem) {
+    clickRow(editor->materialList(), "MT55-02");
+    chooseFromMenu("依附设置(&F)", "再次依附(&Z)");
+    QList<AttachmentDialog*> dialogs = editor->findChildren<AttachmentDialog*>();
+    ASSERT_EQ(dialogs.size(), 1);
+    AttachmentDialog* dialog = dialogs[0];
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog, platform::testing::kWindowWaitMs));
+    clickRow(dialog->candidateList(), "MT55-03");
+    ASSERT_FALSE(dialog->followBox()->isChecked());
+    QTest::mouseClick(dialog->lengthEdit(), Qt::LeftButton);
+    typeText(dialog->lengthEdit(), "-10");
+    QTest::mouseDClick(dialog->multiplierEdit(), Qt::LeftButton);
+    typeText(dialog->multiplierEdit(), "2");
+    ASSERT_EQ(fromQString(dialog->multiplierEdit()->text()), "2");
+    QPushButton* ok = nullptr;
+    for (QPushButton* b : dialog->findChildren<QPushButton*>())
+        if (fromQString(b->text()) == "确  定") ok = b;
+    ASSERT_NE(ok, nullptr);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_TRUE(stub.boxes.empty());
+
+    std::vector<Material> expected = before;
+    Material& attached = expected[at(expected, "MT55-02")];
+    attached.follows = false;
+    attached.customLength = -10;
+    attached.multiplier = 2;
+    expected[at(expected, "MT55-03")].ids = "21,2,";
+    EXPECT_EQ(materials(), expected);
+
+    chooseFromMenu("查看(&K)", "查看依附关系表(&C)");
+    QList<AttachmentTable*> tables = editor->findChildren<AttachmentTable*>();
+    ASSERT_EQ(tables.size(), 1);
+    platform::QtGrid& table = tables[0]->grid();
+    std::vector<std::pair<std::string, std::string>> links;  // main profile and attached profile
+    std::string main;
+    for (int r = 2; r < table.rowCount(); ++r) {
+        if (!table.cellText(r, 1).empty()) main = table.cellText(r, 1);
+        links.emplace_back(main, table.cellText(r, 4));
+    }
+    using Links = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(links, (Links{{"MT55-01", "MT55-02"},
+                            {"MT55-03", "MT55-04"},
+                            {"MT55-03", "MT55-02"},
+                            {"MT55-07", "MT55-08"},
+                            {"MT55-09", "MT55-10"}}));
+    grab(tables[0], "attachment_table_repeated_id");
+
+    // The saved 铭泰55 window cuts MT55-02 for ID 2 as just set (10 short of each frame side and of
+    // the mullion, two a piece); the 恒达50 window still cuts its HD50-02 to the frame's lengths.
+    using Cuts = std::vector<std::string>;
+    EXPECT_EQ(savedWindowCutList("铭泰55隔热平开窗"),
+              (Cuts{"MT55-01 1500 x2 氟碳喷涂深灰", "MT55-01 1260.9 x2 氟碳喷涂深灰",
+                    "MT55-03 1385 x1 氟碳喷涂深灰", "MT55-02 1490 x4 氟碳喷涂深灰",
+                    "MT55-02 1250.9 x4 氟碳喷涂深灰", "MT55-02 1375 x2 氟碳喷涂深灰",
+                    "MT55-04 1385 x1 氟碳喷涂深灰"}));
+    EXPECT_EQ(savedWindowCutList("恒达50平开窗"),
+              (Cuts{"HD50-01 1500 x2 白色粉末喷涂", "HD50-01 1260.9 x2 白色粉末喷涂",
+                    "HD50-03 1410 x1 白色粉末喷涂", "HD50-02 1500 x2 白色粉末喷涂",
+                    "HD50-02 1260.9 x2 白色粉末喷涂", "HD50-04 1410 x1 白色粉末喷涂"}));
 }
 
 }  // namespace

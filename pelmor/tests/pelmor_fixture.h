@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,13 @@ struct Material {
     double customLength = 0;
     int multiplier = 0;
     int64_t id = 0;
+    bool operator==(const Material&) const = default;
 };
+// A failed comparison names the material by its code and shows its links.
+inline void PrintTo(const Material& m, std::ostream* out) {
+    *out << "{" << m.code << " id " << m.id << " ids \"" << m.ids << "\" follows " << m.follows << " custom "
+         << m.customLength << " x" << m.multiplier << "}";
+}
 
 inline std::vector<common::FieldValue> materialValues(const Material& m) {
     return {m.system,

@@ -36,7 +36,7 @@ class AttachedProfilesTest : public CasementTest {
 TEST_F(AttachedProfilesTest, ReadInIdOrder) {
     std::vector<MaterialLine> lines(5);
     std::vector<AttachmentSettings> settings;
-    calculator().readAttachedProfiles("12,15,", lines, settings);
+    calculator().readAttachedProfiles("12,15,", {}, lines, settings);
     ASSERT_EQ(lines.size(), 2u);
     ASSERT_EQ(settings.size(), 2u);
     EXPECT_EQ(lines[0].code, "A12");
@@ -94,3 +94,65 @@ TEST_F(AttachedProfilesTest, WithoutADatabaseEveryIdGivesAnEmptyLine) {
 }
 
 }  // namespace
+
+// A file written before IDs were kept unique: ID 7 is an attached profile of the door system first and
+// of the window system after it; ID 8 is only the door system's. Each element reads an ID as a
+// material of its own series and system, whichever record comes first; only where its system has no
+// such ID is the first record taken.
+TEST_F(CasementTest, AnIdRepeatedInAnotherSystemIsTheElementsOwnSystemsMaterial) {
+    MaterialRow doorSeven = material(kDoor, "依附型材", "D7", 21);
+    doorSeven.materialId = 7;
+    MaterialRow windowSeven = material(kWindow, "依附型材", "W7", 17);
+    windowSeven.materialId = 7;
+    MaterialRow doorEight = material(kDoor, "依附型材", "D8", 28);
+    doorEight.materialId = 8;
+    ASSERT_TRUE(fixture.writeMaterials({doorSeven, windowSeven, doorEight}));
+
+    builder.setProfile(kCasementWindowFrame, piece("F", 50)).setProfile(kCasementDoorFrame, piece("DF", 60));
+    const int32_t window = builder.addFrame(kCasementWindowFrame, {100, 100}, {1300, 1600});  // 1..4
+    const int32_t door = builder.addFrame(kCasementDoorFrame, {2000, 100}, {3200, 2200});     // 5..8
+    const int32_t bar = builder.addBar(kBar, kVertical, {700, 800});
+    const int32_t sash = builder.addSash(kInwardCasementSash, {400, 800});
+    ASSERT_NE(bar, 0);
+    ASSERT_NE(sash, 0);
+    // The bottom side of the window frame made the fixed side frame of a rail, as the editor does.
+    element(window + 3).kind = kFixedSideFrameBar;
+    DesignElement outside;  // a bar of no frame
+    outside.kind = kBar;
+    outside.centreLine = {{5000, 5000}, {5000, 6000}};
+
+    struct Case {
+        const char* what;
+        DesignElement element;
+        const char* ids;
+        std::vector<std::string> codes;
+    };
+    const Case cases[] = {
+        {"window frame side", element(window), "7,", {"W7"}},
+        {"fixed side frame of a window frame", element(window + 3), "7,", {"W7"}},
+        {"bar in the window frame", element(bar), "7,", {"W7"}},
+        {"sash side in the window frame", element(sash), "7,", {"W7"}},
+        {"door frame side", element(door), "7,8,", {"D7", "D8"}},
+        {"window frame side, an ID its system lacks", element(window), "8,7,", {"D8", "W7"}},
+        {"bar of no frame", outside, "7,8,", {"D7", "D8"}},
+    };
+    const MaterialCalculator calc = calculator();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DesignElement e = c.element;
+        e.attachedIds = c.ids;
+        e.profile.cutLength = 1000;
+        profileLines.clear();
+        calc.addAttachedProfiles(e);
+        std::vector<std::string> codes;
+        for (const MaterialLine& line : profileLines) codes.push_back(line.code);
+        EXPECT_EQ(codes, c.codes);
+    }
+    // The window's line is cut to the window's attached profile, not the door's.
+    profileLines.clear();
+    DesignElement side = element(window);
+    side.attachedIds = "7,";
+    calc.addAttachedProfiles(side);
+    ASSERT_EQ(profileLines.size(), 1u);
+    EXPECT_DOUBLE_EQ(profileLines[0].cutLength, 17);
+}
