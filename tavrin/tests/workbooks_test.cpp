@@ -634,8 +634,43 @@ TEST_F(WorkbooksTest, TheThreeWorkbooksAreReplacedTogetherOrNotAtAll) {
     EXPECT_EQ(read(out + "/P-C(门窗表).xls")[0].text("C4"), "260.9");
 }
 
-// A template the office would open as something else (a text file under the template's name) is
-// refused before anything is written, naming the template; the earlier reports stay.
+// The forms of a damaged or wrong template: each begins as the workbook it should be (or is no
+// spreadsheet at all), so only the office's open tells it.
+struct TemplateDamage {
+    const char* what;
+    std::function<std::string(const std::string& good)> bytes;  // the template's new bytes
+    const char* reason;                                         // the message's line before the path
+};
+
+std::string wordDocument(const std::string& folder) {
+    platform::office::Document doc = sharedOffice().newDocument();
+    doc.appendText("不是工作簿");
+    doc.saveAsWord97(folder + "/word.doc");
+    doc.close();
+    std::string bytes;
+    EXPECT_TRUE(common::fs::readWholeFile(folder + "/word.doc", bytes));
+    return bytes;
+}
+
+std::vector<TemplateDamage> templateDamages(const std::string& scratch) {
+    const std::string doc = wordDocument(scratch);
+    return {
+        {"a text file", [](const std::string&) { return std::string("序号,名称\r\n1,中梃\r\n"); },
+         "报表模板不是Excel工作簿,不能用来建立报表:"},
+        {"cut at 2 KB", [](const std::string& good) { return good.substr(0, 2048); },
+         "报表模板已损坏(办公软件不能把它作为Excel工作簿打开),不能用来建立报表:"},
+        {"zeroed after 1 KB",
+         [](const std::string& good) { return good.substr(0, 1024) + std::string(good.size() - 1024, '\0'); },
+         "报表模板已损坏(办公软件不能把它作为Excel工作簿打开),不能用来建立报表:"},
+        {"a Word document", [=](const std::string&) { return doc; },
+         "报表模板不是电子表格文件,不能用来建立报表:"},
+    };
+}
+
+// A template the office would open as something else (a text file under the template's name, a
+// workbook cut short or zeroed that the office takes by its text import, a Word document) is
+// refused before any report is replaced, naming the template and the cause; the earlier reports
+// stay byte for byte and nothing of the attempt is left.
 TEST_F(WorkbooksTest, ATemplateThatIsNoWorkbookIsRefusedBeforeAnythingIsWritten) {
     const std::string run = scratch.path + "/run";
     std::filesystem::create_directories(run + "/MCData");
@@ -644,7 +679,8 @@ TEST_F(WorkbooksTest, ATemplateThatIsNoWorkbookIsRefusedBeforeAnythingIsWritten)
     const std::string designs = list({makeDesign("C1", 2, 2, 2)});
     for (const char* name :
          {"P-C(门窗表).xls", "P-C(配件领料单).xls", "P-C(玻璃采购单).xls", "工程总报表.xls"})
-        ASSERT_TRUE(common::fs::writeWholeFile(out + "/" + std::string(name), "earlier"));
+        ASSERT_TRUE(
+            common::fs::writeWholeFile(out + "/" + std::string(name), "earlier " + std::string(name)));
     struct Case {
         const char* templateName;
         std::function<void()> command;
@@ -659,23 +695,28 @@ TEST_F(WorkbooksTest, ATemplateThatIsNoWorkbookIsRefusedBeforeAnythingIsWritten)
         {"BZTK.xls", [&] { exportDrawingTable(designs, run + "/MCData/BZTK.xls", out, "工程总报表", 0); },
          "工程总报表.xls"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.templateName);
-        const std::string templ = run + "/MCData/" + c.templateName;
-        std::string good;
-        ASSERT_TRUE(common::fs::readWholeFile(templ, good));
-        ASSERT_TRUE(common::fs::writeWholeFile(templ, "序号,名称\r\n1,中梃\r\n"));
-        dialogs.boxes.clear();
-        c.command();
-        ASSERT_TRUE(common::fs::writeWholeFile(templ, good));
-        ASSERT_EQ(dialogs.boxes.size(), 1u);
-        EXPECT_EQ(dialogs.boxes[0].text, "报表没有完成:" + out + "/" + c.report +
-                                             "\r\n报表模板不是Excel工作簿,不能用来建立报表:" + templ);
-        for (const std::string& name : common::fs::listFiles(out)) {
-            std::string bytes;
-            EXPECT_TRUE(common::fs::readWholeFile(out + "/" + name, bytes));
-            EXPECT_EQ(bytes, "earlier") << name;
+    for (const TemplateDamage& damage : templateDamages(scratch.path)) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.templateName) + " " + damage.what);
+            const std::string templ = run + "/MCData/" + c.templateName;
+            std::string good;
+            ASSERT_TRUE(common::fs::readWholeFile(templ, good));
+            ASSERT_TRUE(common::fs::writeWholeFile(templ, damage.bytes(good)));
+            dialogs.boxes.clear();
+            c.command();
+            ASSERT_TRUE(common::fs::writeWholeFile(templ, good));
+            ASSERT_EQ(dialogs.boxes.size(), 1u);
+            const std::string& text = dialogs.boxes[0].text;
+            EXPECT_EQ(text.rfind("报表没有完成:" + out + "/" + c.report + "\r\n" + damage.reason + templ, 0),
+                      0u)
+                << text;
+            EXPECT_EQ(text.find(".lumvex-staging"), std::string::npos) << text;
+            for (const std::string& name : common::fs::listFiles(out)) {
+                std::string bytes;
+                EXPECT_TRUE(common::fs::readWholeFile(out + "/" + name, bytes));
+                EXPECT_EQ(bytes, "earlier " + name) << name;
+            }
+            EXPECT_EQ(common::fs::listFolders(out + "/.lumvex-staging"), std::vector<std::string>{});
         }
-        EXPECT_FALSE(common::fs::exists(out + "/.lumvex-staging")) << "nothing was written";
     }
 }
