@@ -394,6 +394,8 @@ struct Worksheet::Impl {
         Reference<table::XCellRange> r;
         try {
             r = sheet->getCellRangeByName(fromGbk(address));
+        } catch (const lang::DisposedException&) {
+            throw;  // the office lost, not the address
         } catch (const uno::RuntimeException&) {
         }
         if (!r.is()) throw OfficeError("无效的单元格地址：" + address);
@@ -530,6 +532,8 @@ bool Worksheet::rename(const std::string& newName) {
         if (named->getName() == wanted) return true;
         try {
             named->setName(wanted);
+        } catch (const lang::DisposedException&) {
+            throw;  // the office lost, not the name
         } catch (const uno::RuntimeException&) {
             return false;
         }

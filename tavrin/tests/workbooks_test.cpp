@@ -17,6 +17,7 @@
 #include "platform/office/office.h"
 #include "platform/qt_text.h"
 #include "platform/testing/ods_reader.h"
+#include "platform/testing/office_failures.h"
 #include "platform/testing/qt_test_app.h"
 #include "tavrin/design_data.h"
 #include "tavrin/drawing_table.h"
@@ -634,6 +635,142 @@ TEST_F(WorkbooksTest, TheThreeWorkbooksAreReplacedTogetherOrNotAtAll) {
     EXPECT_EQ(read(out + "/P-C(门窗表).xls")[0].text("C4"), "260.9");
 }
 
+namespace {
+
+using platform::office::DocumentStep;
+
+// A fault made once and undone when the object goes.
+struct Fault {
+    virtual ~Fault() = default;
+    virtual bool reached() const = 0;
+};
+
+// The office ended as it crashes at a step of the first document it is asked about.
+struct OfficeLostAt : Fault {
+    explicit OfficeLostAt(DocumentStep at) : lost(at) {}
+    bool reached() const override { return lost.reached(); }
+    platform::testing::OfficeLostAt lost;
+};
+
+// Ends the office while a workbook is open and its cells are being written: the first time the
+// progress window paints a step while the office holds a document.
+struct OfficeLostWhileWriting : QObject, Fault {
+    OfficeLostWhileWriting() { qApp->installEventFilter(this); }
+    bool reached() const override { return !armed; }
+    ~OfficeLostWhileWriting() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (armed && event->type() == QEvent::Paint && dynamic_cast<QLabel*>(watched) &&
+            dynamic_cast<ProgressWindow*>(watched->parent()) && sharedOffice().running() &&
+            sharedOffice().openDocumentCount() > 0) {
+            armed = false;
+            EXPECT_TRUE(platform::testing::killOwnOffice());
+        }
+        return false;
+    }
+    bool armed = true;
+};
+
+// A disk with a few KB left, as the office meets it at a step of the first document: the office
+// cannot read or write the stand-in (a folder now stands in its place) and every staged write from
+// then on fails with ENOSPC.
+struct NearlyFullDiskAt : Fault {
+    bool reached() const override { return !armed; }
+    explicit NearlyFullDiskAt(DocumentStep at) {
+        platform::office::setDocumentStepHook([this, at](DocumentStep step, const std::string& path) {
+            if (!armed || step != at) return;
+            armed = false;
+            const std::filesystem::path standIn = common::fs::toOsPath(path);
+            std::error_code ec;
+            std::filesystem::remove(standIn, ec);
+            std::filesystem::create_directory(standIn, ec);
+            common::fs::setStagedFaultPoint([](common::fs::StagedStep s, size_t) {
+                return s == common::fs::StagedStep::Write ? ENOSPC : 0;
+            });
+        });
+    }
+    ~NearlyFullDiskAt() override {
+        platform::office::setDocumentStepHook({});
+        common::fs::setStagedFaultPoint({});
+    }
+    bool armed = true;
+};
+
+}  // namespace
+
+// Every failure of the office as the user meets it, through the production workbooks and the
+// drawing table: the office lost as the first workbook is opened, while its cells are written, as
+// it is saved and as it is closed, and a nearly full disk at the open and at the save. Each message
+// names the user's own report and the cause in words (never a stand-in, an errno number or the
+// office's own text), the earlier reports stay byte for byte and nothing of the attempt is left;
+// the next command starts the office anew.
+TEST_F(WorkbooksTest, OfficeFailuresNameTheReportAndTheCauseInWords) {
+    const std::vector<std::string> names = {"P-C(门窗表).xls", "P-C(配件领料单).xls", "P-C(玻璃采购单).xls",
+                                            "T.xls"};
+    for (const std::string& name : names)
+        ASSERT_TRUE(common::fs::writeWholeFile(out + "/" + name, "earlier " + name));
+    std::vector<std::string> listed = names;
+    std::sort(listed.begin(), listed.end());
+    const std::string designs =
+        list({makeDesign("C1", 3, 2, 2, 1500, 1200, 2), makeDesign("C2", 1, 1, 1, 260.9, 1450.55)});
+    struct Export {
+        const char* what;
+        std::function<void()> run;
+        std::string report;  // the report the message names first
+    } exports[] = {
+        {"production workbooks",
+         [&] { buildProductionWorkbooks(designs, mcData("MCB.xls"), out, "P-C", runDir(), kMay7); },
+         names[0]},
+        {"drawing table", [&] { exportDrawingTable(designs, mcData("BZTK.xls"), out, "T", 0); }, names[3]},
+    };
+    struct Case {
+        const char* what;
+        std::function<std::unique_ptr<Fault>()> arrange;
+        const char* cause;
+    } cases[] = {
+        {"office lost at the open", [] { return std::make_unique<OfficeLostAt>(DocumentStep::Open); },
+         "无法写入报表:办公软件意外退出"},
+        {"office lost at a cell write", [] { return std::make_unique<OfficeLostWhileWriting>(); },
+         "无法写入报表:办公软件意外退出"},
+        {"office lost at the save", [] { return std::make_unique<OfficeLostAt>(DocumentStep::Save); },
+         "无法写入报表:办公软件意外退出"},
+        {"office lost at the close", [] { return std::make_unique<OfficeLostAt>(DocumentStep::Close); },
+         "无法写入报表:办公软件意外退出"},
+        {"nearly full disk at the open",
+         [] { return std::make_unique<NearlyFullDiskAt>(DocumentStep::Open); }, "无法写入报表:磁盘已满"},
+        {"nearly full disk at the save",
+         [] { return std::make_unique<NearlyFullDiskAt>(DocumentStep::Save); }, "无法写入报表:磁盘已满"},
+    };
+    std::vector<std::string> userPaths;
+    for (const std::string& name : names) userPaths.push_back(out + "/" + name);
+    for (const Export& e : exports) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(e.what) + ": " + c.what);
+            dialogs.boxes.clear();
+            {
+                std::unique_ptr<Fault> fault = c.arrange();
+                e.run();
+                EXPECT_TRUE(fault->reached());
+            }
+            ASSERT_EQ(dialogs.boxes.size(), 1u);
+            const std::string& text = dialogs.boxes[0].text;
+            EXPECT_EQ(text.rfind("报表没有完成:" + out + "/" + e.report + "\r\n" + c.cause, 0), 0u) << text;
+            EXPECT_EQ(platform::testing::notSaidInWords(text, userPaths), "");
+            for (const std::string& name : names) {
+                std::string bytes;
+                EXPECT_TRUE(common::fs::readWholeFile(out + "/" + name, bytes));
+                EXPECT_EQ(bytes, "earlier " + name) << name;
+            }
+            EXPECT_EQ(common::fs::listFiles(out), listed);
+            EXPECT_EQ(common::fs::listFolders(out + "/.lumvex-staging"), std::vector<std::string>{});
+        }
+    }
+    // The office is started anew for the next command and the reports are written.
+    dialogs.boxes.clear();
+    exportDrawingTable(designs, mcData("BZTK.xls"), out, "T", 0);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(read(out + "/T.xls")[0].name, "C1");
+}
+
 // The forms of a damaged or wrong template: each begins as the workbook it should be (or is no
 // spreadsheet at all), so only the office's open tells it.
 struct TemplateDamage {
@@ -643,6 +780,7 @@ struct TemplateDamage {
 };
 
 std::string wordDocument(const std::string& folder) {
+    sharedOffice().ensureRunning();
     platform::office::Document doc = sharedOffice().newDocument();
     doc.appendText("不是工作簿");
     doc.saveAsWord97(folder + "/word.doc");
