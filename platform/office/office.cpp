@@ -747,7 +747,8 @@ Document Office::newDocument() {
     std::string what = "无法建立文档";
     documentStep(DocumentStep::Open, "");
     Reference<lang::XComponent> component = impl_->load(OUString("private:factory/swriter"), what);
-    Reference<text::XTextDocument> document(component, UNO_QUERY);
+    Reference<text::XTextDocument> document =
+        guarded(what, [&] { return Reference<text::XTextDocument>(component, UNO_QUERY); });
     if (!document.is()) throw OfficeError(what);
     auto d = std::make_shared<Document::Impl>();
     d->office = impl_;
