@@ -503,7 +503,7 @@ TEST_F(WorkbooksTest, AFailedReportKeepsTheEarlierOneAndNamesTheCause) {
          "无法写入报表:磁盘已满"},
         {"folder not writable when the saved workbook is put in place",
          [&] { failAt(common::fs::StagedStep::Flush, EROFS); }, "无法写入报表:文件夹不能写入"},
-        {"office killed before saving", [] {}, ""},
+        {"office killed before saving", [] {}, "无法写入报表:办公软件意外退出"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
