@@ -48,14 +48,20 @@ constexpr int64_t kSaveRoom = int64_t{4} << 20;
 
 }  // namespace
 
-std::string officeSaveFailureCause(const std::string& path) {
-    // The office says why only in its own internal words. A write of the room a save needs, where
-    // the save writes (a staged set of the same file, removed unused), tells a full disk or a
-    // folder that takes nothing from any other failure.
+std::string officeRoomFailureCause(const std::string& path) {
+    // A write of the room a save needs, where the save writes (a staged set of the same file,
+    // removed unused), tells a full disk or a folder that takes nothing from any other failure.
     fs::StagedWrite probe({path});
+    if (!probe.ok()) return fs::writeFailureText(probe.error());
     const int64_t room = std::max<int64_t>(kSaveRoom, 2 * fs::fileLength(path));
-    if (probe.write(0, std::string(static_cast<size_t>(room), '\0'))) return "办公软件没能保存这个文件";
+    if (probe.write(0, std::string(static_cast<size_t>(room), '\0'))) return {};
     return fs::writeFailureText(probe.error());
+}
+
+std::string officeSaveFailureCause(const std::string& path) {
+    // The office says why only in its own internal words.
+    const std::string room = officeRoomFailureCause(path);
+    return room.empty() ? "办公软件没能保存这个文件" : room;
 }
 
 bool isExcel97Workbook(const std::string& path) {

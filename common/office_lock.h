@@ -23,9 +23,14 @@ std::string checkFolderReportsNotOpen(const std::string& folder);
 // nothing can, else that the office could not save it. Never the office's own internal text.
 std::string officeSaveFailureCause(const std::string& path);
 
-// Whether the file at `path` (GBK) is an Excel 97 workbook, the format of the report templates: the
-// office opens another file (a text file named .xls) in another format and saves it back in that
-// format, so the report would not be a workbook.
+// The first half of officeSaveFailureCause: "磁盘已满" or "文件夹不能写入" (the cause in words) when
+// the room an office save needs cannot be written beside the file at `path`; empty when it can.
+std::string officeRoomFailureCause(const std::string& path);
+
+// Whether the file at `path` (GBK) begins as an Excel 97 workbook, the format of the report
+// templates: the office opens another file (a text file named .xls) in another format and saves it
+// back in that format, so the report would not be a workbook. A damaged workbook still begins so:
+// only the office's open tells it (platform::office::kExcel97Filter).
 bool isExcel97Workbook(const std::string& path);
 
 }  // namespace common

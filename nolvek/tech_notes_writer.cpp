@@ -16,6 +16,35 @@ std::string techNotesTemplatePath() {
 
 std::string noteCellText(int k, const std::string& note) { return common::intToText(k) + "、" + note; }
 
+namespace {
+
+using platform::office::OfficeError;
+
+bool officeLost(const OfficeError& error) {
+    return error.cause() == OfficeError::Cause::OfficeLost || !platform::office::sharedOffice().running();
+}
+
+// The office's failure said by its cause and the template's own name, never the stand-in's nor
+// the office's text.
+std::string officeFailure(const std::string& templatePath, const OfficeError& error, const char* step) {
+    if (officeLost(error))
+        return std::string("无法") + step + "报表模板文件" + templatePath + "：办公软件意外退出";
+    switch (error.cause()) {
+        case OfficeError::Cause::NotSpreadsheet:
+            return "报表模板不是电子表格文件：" + templatePath;
+        case OfficeError::Cause::OtherFormat:
+            return "报表模板已损坏（办公软件不能把它作为Excel工作簿打开）：" + templatePath;
+        default:
+            break;
+    }
+    if (std::string room = common::officeRoomFailureCause(templatePath); !room.empty())
+        return std::string("无法") + step + "报表模板文件" + templatePath + "：" + room;
+    if (std::string(step) == "打开") return "报表模板已损坏（办公软件打不开它）：" + templatePath;
+    return std::string("无法") + step + "报表模板文件" + templatePath + "：办公软件没能" + step + "它";
+}
+
+}  // namespace
+
 std::string writeTechNotes(const std::string& templatePath, const std::array<std::string, 4>& notes) {
     if (!common::fs::isFile(templatePath)) return "找不到报表模板文件：" + templatePath;
     // Opened as anything else (a text file named .xls), the office would save the template as that.
@@ -25,37 +54,38 @@ std::string writeTechNotes(const std::string& templatePath, const std::array<std
     std::string blank;
     if (!common::fs::readWholeFile(templatePath, blank)) return "无法复制报表模板文件：" + templatePath;
     common::fs::StagedWrite work({templatePath});
-    if (!work.write(0, blank)) return "无法写入报表模板文件：" + common::fs::writeFailureText(work.error());
+    if (!work.ok() || !work.write(0, blank))
+        return "无法写入报表模板文件" + templatePath + "：" + common::fs::writeFailureText(work.error());
     std::string failure;
     std::optional<platform::office::Workbook> book;
+    const char* step = "打开";
     try {
         // The process's one office: started here when no command has started it yet, kept running.
         platform::office::Office& office = platform::office::sharedOffice();
         office.ensureRunning();
-        book = office.openWorkbook(work.standIn(0));
+        // Only as the workbook it must be: a damaged template the office would take by its text
+        // import is refused before anything is saved over it.
+        book = office.openWorkbook(work.standIn(0), platform::office::kExcel97Filter);
+        step = "写入";
         book->activate();
         platform::office::Worksheet sheet = book->sheet(1);
         sheet.activate();
         for (int k = 1; k <= 4; ++k)
             sheet.setValue("A" + common::intToText(17 + k), noteCellText(k, notes[k - 1]));
-        try {
-            book->save();
-        } catch (const platform::office::OfficeError&) {
-            // Said by its cause and the template's own name, never the stand-in's.
-            throw platform::office::OfficeError("无法写入报表模板文件" + templatePath + "：" +
-                                                common::officeSaveFailureCause(templatePath));
-        }
+        step = "保存";
+        book->save();
+        step = "关闭";
         book->close();
-    } catch (const platform::office::OfficeError& e) {
-        failure = e.what();
+    } catch (const OfficeError& e) {
+        failure = officeFailure(templatePath, e, step);
         // The office stays for the next command: nothing of this one is left open in it.
         try {
             if (book) book->close();
-        } catch (const platform::office::OfficeError&) {
+        } catch (const OfficeError&) {
         }
     }
     if (failure.empty() && !work.commit())
-        failure = "无法替换报表模板文件：" + common::fs::writeFailureText(work.error());
+        failure = "无法替换报表模板文件" + templatePath + "：" + common::fs::writeFailureText(work.error());
     return failure;
 }
 

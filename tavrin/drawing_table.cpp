@@ -139,14 +139,15 @@ void exportDrawingTable(const std::string& dataFileList, const std::string& temp
                 if (lines.anyLeftOut()) leftOut.push_back({sheetName, lines.leftOutText()});
                 if (platform::decodeBmp(design.picture)) {
                     std::string picture = pictures.write(design.picture, ".bmp");
-                    if (picture.empty()) throw OfficeError("无法写入临时图片文件");
+                    if (picture.empty())
+                        throw ExportFailed{path, "无法写入报表:临时文件夹已满或不能写入,门窗图片没有写入"};
                     sheet.insertPicture(picture, 0, 15.5, 272, 224);
                 }
             }
             // A workbook cannot lose its only sheet: with no design the model stays.
             if (n > 0) book.deleteSheet(1);
         } catch (const OfficeError& e) {
-            throw ExportFailed{path, e.what()};
+            throw officeFailed(path, e);
         }
         workbook.saveAndClose();
         progress.reset();

@@ -39,7 +39,7 @@ void writePlansInto(platform::office::Office& office, const std::vector<std::str
         setPlanPageHeaderFooter(*document, settingsFile);
     } catch (const platform::office::OfficeError& e) {
         closeDocument();
-        throw ExportFailed{path, e.what()};
+        throw officeFailed(path, e);
     }
     try {
         saveByOffice(path, [&] { document->saveAsWord97(standIn); });

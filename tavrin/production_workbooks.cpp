@@ -112,7 +112,7 @@ void buildTable(platform::office::Office& office, const std::string& templatePat
             sheet.setFormula(c + row(n + 4), "=SUM(" + c + "3:" + c + row(n + 3) + ")");
         }
     } catch (const OfficeError& e) {
-        throw ExportFailed{path, e.what()};
+        throw officeFailed(path, e);
     }
     workbook.saveAndClose();
 }

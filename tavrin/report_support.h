@@ -54,9 +54,15 @@ platform::office::Office& runningOffice(const std::string& file);
 void checkTemplate(const std::string& templatePath, const std::string& reportPath);
 
 // Runs the office's save of the report at `reportPath` (into its stand-in); a failure ends the export
-// with the cause said as the other writers say it (common::officeSaveFailureCause), naming the
-// report, never the stand-in nor the office's internal text.
+// with the cause said as the other writers say it (common::officeSaveFailureCause, or that the office
+// went away), naming the report, never the stand-in nor the office's internal text.
 void saveByOffice(const std::string& reportPath, const std::function<void()>& save);
+
+// The failure of the office while the report at `reportPath` was written, for ExportFailed: the
+// cause in words ("无法写入报表:办公软件意外退出" when the office went away, else "无法写入报表:" +
+// `otherwise`), never the office layer's text (it names the stand-in).
+ExportFailed officeFailed(const std::string& reportPath, const platform::office::OfficeError& error,
+                          const std::string& otherwise = "办公软件没能写入这个报表");
 
 // The reports of one command, put in place together or not at all: one staged set of their paths
 // (see common::fs::StagedWrite). Each report is written into its stand-in; commit() replaces them
@@ -81,7 +87,9 @@ class ReportSet {
 
 // A workbook made from a template: the template is copied to the stand-in of its report in a set
 // (whose maker has checked the template with checkTemplate before making the set),
-// the office opens and saves the stand-in, and the set puts it in place with the others. The
+// the office opens and saves the stand-in, and the set puts it in place with the others. A template
+// the office does not open as an Excel 97 workbook (damaged, or a document of another kind with the
+// same signature) ends the export naming the template before the set is committed. The
 // workbook is closed (unsaved) when the object goes, unless it was closed before. Made with a path
 // alone it has a set of its own, committed by saveAndClose.
 class TemplateWorkbook {

@@ -68,7 +68,7 @@ void writeRequisition(platform::office::Office& office, const OptimisationRun& r
         progress.setStep("正在建立型材领料单,请稍候.....", n);
         sheet.setRowHeight("A" + row(n + 4), height);
     } catch (const OfficeError& e) {
-        throw ExportFailed{path, e.what()};
+        throw officeFailed(path, e);
     }
     workbook.saveAndClose();
 }

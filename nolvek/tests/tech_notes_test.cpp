@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 
 #include "common/dialog_stub.h"
@@ -15,6 +17,7 @@
 #include "nolvek/tech_notes_writer.h"
 #include "platform/office/office.h"
 #include "platform/qt_text.h"
+#include "platform/testing/office_failures.h"
 
 namespace {
 
@@ -106,7 +109,8 @@ TEST_F(NolvekTest, AFailureIsReportedAndLeavesTheTemplateAsItWas) {
     editor.confirm();
     ASSERT_EQ(stub.boxes.size(), 1u);
     EXPECT_EQ(stub.boxes[0].style, common::kIconError);
-    EXPECT_NE(stub.boxes[0].text.find("修改技术说明失败"), std::string::npos);
+    EXPECT_EQ(stub.boxes[0].text,
+              "修改技术说明失败，报表模板没有改变。\r\n\r\n报表模板不是电子表格文件：" + templatePath);
     EXPECT_EQ(readBytes(templatePath), before);
     EXPECT_FALSE(common::fs::exists(folder + "/MCData/~BZTK.xls"));
 
@@ -126,6 +130,106 @@ TEST_F(NolvekTest, AFailureIsReportedAndLeavesTheTemplateAsItWas) {
     ASSERT_EQ(stub.boxes.size(), 1u);
     EXPECT_NE(stub.boxes[0].text.find(templatePath), std::string::npos);
     EXPECT_FALSE(common::fs::exists(templatePath));
+}
+
+// Every failure of the notes' write as the user meets it: a template damaged so that the office
+// would take it by its text import (cut at 2 KB, zeroed after 1 KB), the template's copy not
+// written on a full disk, the office lost at the open, the save and the close, and the office's save
+// on a nearly full disk. The message names the template and the cause in words (never the
+// stand-in, an errno number or the office's text) and the template stays byte for byte.
+TEST_F(NolvekTest, EveryFailureNamesTheTemplateAndTheCauseInWords) {
+    using platform::office::DocumentStep;
+    const std::string good = readBytes(templatePath);
+    struct Case {
+        const char* what;
+        std::function<std::string()> templateBytes;
+        std::optional<DocumentStep> officeLostAt;
+        std::function<void()> arrange;  // a fault of the disk
+        std::string cause;              // the message's line, naming the template
+    } cases[] = {
+        {"cut at 2 KB",
+         [&] { return good.substr(0, 2048); },
+         {},
+         {},
+         "报表模板已损坏（办公软件不能把它作为Excel工作簿打开）：" + templatePath},
+        {"zeroed after 1 KB",
+         [&] { return good.substr(0, 1024) + std::string(good.size() - 1024, '\0'); },
+         {},
+         {},
+         "报表模板已损坏（办公软件不能把它作为Excel工作簿打开）：" + templatePath},
+        {"the copy on a full disk",
+         [&] { return good; },
+         {},
+         [] {
+             common::fs::setStagedFaultPoint([](common::fs::StagedStep step, size_t) {
+                 return step == common::fs::StagedStep::Write ? ENOSPC : 0;
+             });
+         },
+         "无法写入报表模板文件" + templatePath + "：磁盘已满"},
+        {"office lost at the open",
+         [&] { return good; },
+         DocumentStep::Open,
+         {},
+         "无法打开报表模板文件" + templatePath + "：办公软件意外退出"},
+        {"office lost at the save",
+         [&] { return good; },
+         DocumentStep::Save,
+         {},
+         "无法保存报表模板文件" + templatePath + "：办公软件意外退出"},
+        {"office lost at the close",
+         [&] { return good; },
+         DocumentStep::Close,
+         {},
+         "无法关闭报表模板文件" + templatePath + "：办公软件意外退出"},
+        {"the office's save on a nearly full disk",
+         [&] { return good; },
+         {},
+         [] {
+             // The office cannot write its stand-in (a folder stands there) and the disk takes nothing.
+             platform::office::setDocumentStepHook([](DocumentStep step, const std::string& path) {
+                 if (step != DocumentStep::Save) return;
+                 std::error_code ec;
+                 std::filesystem::remove(common::fs::toOsPath(path), ec);
+                 std::filesystem::create_directory(common::fs::toOsPath(path), ec);
+                 common::fs::setStagedFaultPoint([](common::fs::StagedStep s, size_t) {
+                     return s == common::fs::StagedStep::Write ? ENOSPC : 0;
+                 });
+             });
+         },
+         "无法保存报表模板文件" + templatePath + "：磁盘已满"},
+    };
+    common::DialogStub stub;
+    nolvek::TechNotesEditor editor(templatePath);
+    editor.noteEdit(0)->setText("x");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before = c.templateBytes();
+        ASSERT_TRUE(common::fs::writeWholeFile(templatePath, before));
+        stub.boxes.clear();
+        {
+            std::optional<platform::testing::OfficeLostAt> lost;
+            if (c.officeLostAt) lost.emplace(*c.officeLostAt);
+            if (c.arrange) c.arrange();
+            editor.confirm();
+            if (lost) {
+                EXPECT_TRUE(lost->reached());
+            }
+        }
+        platform::office::setDocumentStepHook({});
+        common::fs::setStagedFaultPoint({});
+        ASSERT_EQ(stub.boxes.size(), 1u);
+        const std::string& text = stub.boxes[0].text;
+        EXPECT_EQ(text, "修改技术说明失败，报表模板没有改变。\r\n\r\n" + c.cause);
+        EXPECT_EQ(platform::testing::notSaidInWords(text, {templatePath}), "");
+        EXPECT_EQ(readBytes(templatePath), before);
+        EXPECT_EQ(common::fs::listFolders(folder + "/MCData/.lumvex-staging"), std::vector<std::string>{});
+    }
+    // The office is started anew and the notes are written.
+    stub.boxes.clear();
+    editor.confirm();
+    ASSERT_EQ(stub.boxes.size(), 1u);
+    EXPECT_EQ(stub.boxes[0].text, "修改技术说明成功!");
+    EXPECT_EQ(notesInTemplate()[0], U8(u8"1、x"));
 }
 
 TEST(NolvekLibrary, ExportsBBSM) {

@@ -119,18 +119,46 @@ std::string toGbk(const OUString& text) {
 
 std::string messageOf(const uno::Exception& e) { return toGbk(e.Message); }
 
-// Runs a UNO call; any UNO failure (a lost office included) becomes an OfficeError.
+// Runs a UNO call; any UNO failure (a lost office included) becomes an OfficeError saying what
+// failed in our words: the office's own message is its internal English, never shown to a user.
 template <typename F>
 auto guarded(const std::string& what, F&& f) -> decltype(f()) {
     try {
         return f();
     } catch (const OfficeError&) {
         throw;
-    } catch (const lang::DisposedException& e) {
-        throw OfficeError(what + "：办公软件已退出或连接已断开" +
-                          (e.Message.isEmpty() ? "" : "（" + messageOf(e) + "）"));
-    } catch (const uno::Exception& e) {
-        throw OfficeError(what + (e.Message.isEmpty() ? "" : "：" + messageOf(e)));
+    } catch (const lang::DisposedException&) {
+        throw OfficeError(what + "：办公软件意外退出", OfficeError::Cause::OfficeLost);
+    } catch (const uno::Exception&) {
+        throw OfficeError(what);
+    }
+}
+
+DocumentStepHook& documentStepHook() {
+    static DocumentStepHook hook;
+    return hook;
+}
+
+void documentStep(DocumentStep step, const std::string& path) {
+    if (documentStepHook()) documentStepHook()(step, path);
+}
+
+// The import filter the office loaded a document with ("MS Excel 97", "Text - txt - csv (StarCalc)").
+std::string importFilterOf(const Reference<lang::XComponent>& component) {
+    Reference<frame::XModel> model(component, UNO_QUERY_THROW);
+    const Sequence<beans::PropertyValue> args = model->getArgs();
+    for (const beans::PropertyValue& arg : args) {
+        OUString name;
+        if (arg.Name == "FilterName" && (arg.Value >>= name)) return toGbk(name);
+    }
+    return {};
+}
+
+void closeUnsaved(const Reference<lang::XComponent>& component) {
+    try {
+        Reference<util::XCloseable>(component, UNO_QUERY_THROW)->close(true);
+    } catch (...) {
+        // Gone with the office, or closed already: nothing is left open.
     }
 }
 
@@ -298,6 +326,8 @@ int Office::openDocumentCount() {
     });
 }
 
+void setDocumentStepHook(DocumentStepHook hook) { documentStepHook() = std::move(hook); }
+
 Office& sharedOffice() {
     static Office* office = [] {
         auto* made = new Office;
@@ -341,7 +371,7 @@ struct Workbook::Impl {
 
     Reference<sheet::XSpreadsheetDocument> doc() const {
         if (!document.is()) throw OfficeError("工作簿已经关闭：" + path);
-        if (office.expired()) throw OfficeError("办公软件已经退出：" + path);
+        if (office.expired()) throw OfficeError("办公软件已经退出：" + path, OfficeError::Cause::OfficeLost);
         return document;
     }
     Reference<container::XIndexAccess> sheets() const {
@@ -364,6 +394,8 @@ struct Worksheet::Impl {
         Reference<table::XCellRange> r;
         try {
             r = sheet->getCellRangeByName(fromGbk(address));
+        } catch (const lang::DisposedException&) {
+            throw;  // the office lost, not the address
         } catch (const uno::RuntimeException&) {
         }
         if (!r.is()) throw OfficeError("无效的单元格地址：" + address);
@@ -387,24 +419,30 @@ struct Worksheet::Impl {
 Workbook::Workbook(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Worksheet::Worksheet(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
-Workbook Office::openWorkbook(const std::string& path) {
+Workbook Office::openWorkbook(const std::string& path, const std::string& requiredFilter) {
     std::string what = "无法打开工作簿：" + path;
     if (!common::fs::isFile(path)) throw OfficeError(what + "（文件不存在）");
+    documentStep(DocumentStep::Open, path);
     Reference<lang::XComponent> component = impl_->load(fileUrl(path), what);
-    Reference<sheet::XSpreadsheetDocument> document(component, UNO_QUERY);
-    if (!document.is()) {
-        try {
-            Reference<util::XCloseable>(component, UNO_QUERY_THROW)->close(true);
-        } catch (...) {
-        }
-        throw OfficeError(what + "（不是电子表格文件）");
+    try {
+        return guarded(what, [&] {
+            Reference<sheet::XSpreadsheetDocument> document(component, UNO_QUERY);
+            if (!document.is())
+                throw OfficeError(what + "（不是电子表格文件）", OfficeError::Cause::NotSpreadsheet);
+            if (!requiredFilter.empty() && importFilterOf(component) != requiredFilter)
+                throw OfficeError(what + "（办公软件没有按它的格式打开它，文件可能已损坏）",
+                                  OfficeError::Cause::OtherFormat);
+            auto book = std::make_shared<Workbook::Impl>();
+            book->office = impl_;
+            book->component = component;
+            book->document = document;
+            book->path = path;
+            return Workbook(book);
+        });
+    } catch (const OfficeError& e) {
+        if (e.cause() != OfficeError::Cause::OfficeLost) closeUnsaved(component);
+        throw;
     }
-    auto book = std::make_shared<Workbook::Impl>();
-    book->office = impl_;
-    book->component = component;
-    book->document = document;
-    book->path = path;
-    return Workbook(book);
 }
 
 void Workbook::activate() {
@@ -456,6 +494,7 @@ void Workbook::setDisplayAlerts(bool on) { impl_->displayAlerts = on; }
 
 void Workbook::save() {
     std::string what = "保存工作簿失败：" + impl_->path;
+    documentStep(DocumentStep::Save, impl_->path);
     guarded(what, [&] {
         Reference<frame::XStorable> storable(impl_->doc(), UNO_QUERY_THROW);
         storable->store();
@@ -468,6 +507,7 @@ void Workbook::close() {
     impl_->component.clear();
     impl_->document.clear();
     if (impl_->office.expired()) return;
+    documentStep(DocumentStep::Close, impl_->path);
     guarded("关闭工作簿失败", [&] { Reference<util::XCloseable>(component, UNO_QUERY_THROW)->close(true); });
 }
 
@@ -492,6 +532,8 @@ bool Worksheet::rename(const std::string& newName) {
         if (named->getName() == wanted) return true;
         try {
             named->setName(wanted);
+        } catch (const lang::DisposedException&) {
+            throw;  // the office lost, not the name
         } catch (const uno::RuntimeException&) {
             return false;
         }
@@ -637,7 +679,7 @@ struct Document::Impl {
 
     Reference<text::XTextDocument> doc() const {
         if (!document.is()) throw OfficeError("文档已经关闭");
-        if (office.expired()) throw OfficeError("办公软件已经退出");
+        if (office.expired()) throw OfficeError("办公软件已经退出", OfficeError::Cause::OfficeLost);
         return document;
     }
 
@@ -703,8 +745,10 @@ Document::Document(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 Document Office::newDocument() {
     std::string what = "无法建立文档";
+    documentStep(DocumentStep::Open, "");
     Reference<lang::XComponent> component = impl_->load(OUString("private:factory/swriter"), what);
-    Reference<text::XTextDocument> document(component, UNO_QUERY);
+    Reference<text::XTextDocument> document =
+        guarded(what, [&] { return Reference<text::XTextDocument>(component, UNO_QUERY); });
     if (!document.is()) throw OfficeError(what);
     auto d = std::make_shared<Document::Impl>();
     d->office = impl_;
@@ -773,6 +817,7 @@ void Document::setFooter(const std::vector<PagePiece>& pieces, Alignment alignme
 }
 
 void Document::saveAsWord97(const std::string& path) {
+    documentStep(DocumentStep::Save, path);
     guarded("保存文档失败：" + path, [&] {
         Reference<frame::XStorable> storable(impl_->doc(), UNO_QUERY_THROW);
         Sequence<beans::PropertyValue> args = properties(
@@ -795,6 +840,7 @@ void Document::close() {
     impl_->component.clear();
     impl_->document.clear();
     if (impl_->office.expired()) return;
+    documentStep(DocumentStep::Close, impl_->savedPath);
     guarded("关闭文档失败", [&] { Reference<util::XCloseable>(component, UNO_QUERY_THROW)->close(true); });
 }
 

@@ -21,10 +21,34 @@
 
 namespace platform::office {
 
+// The message says what failed in the layer's words (never the office's own internal text); the
+// cause tells a caller which words to give the user.
 class LUMVEX_OFFICE_API OfficeError : public std::runtime_error {
   public:
-    using std::runtime_error::runtime_error;
+    enum class Cause {
+        Other,
+        OfficeLost,      // the office went away (ended, crashed, its connection broken)
+        NotSpreadsheet,  // a file opened as a workbook is no spreadsheet (a text document)
+        OtherFormat,     // a workbook the office opened by another import filter than the one required
+    };
+    explicit OfficeError(const std::string& what, Cause cause = Cause::Other)
+        : std::runtime_error(what), cause_(cause) {}
+    Cause cause() const { return cause_; }
+
+  private:
+    Cause cause_;
 };
+
+// The import filter of an Excel 97 workbook (.xls), the format of the report templates.
+inline constexpr const char* kExcel97Filter = "MS Excel 97";
+
+// Tests only: the moments of a document's life at which a test may act (end the office, fill the
+// disk) just before the office is asked; see setDocumentStepHook.
+enum class DocumentStep { Open, Save, Close };
+using DocumentStepHook = std::function<void(DocumentStep step, const std::string& path)>;
+// Called with the step and the document's file before each open, save and close of a workbook or
+// document; an empty hook (the default) does nothing.
+LUMVEX_OFFICE_API void setDocumentStepHook(DocumentStepHook hook);
 
 class Workbook;
 class Worksheet;
@@ -55,8 +79,11 @@ class LUMVEX_OFFICE_API Office {
     // Seconds the last start() took until the instance answered.
     double startSeconds() const;
 
-    // Opens a workbook file (GBK path).
-    Workbook openWorkbook(const std::string& path);
+    // Opens a workbook file (GBK path). A file that is no spreadsheet throws with
+    // Cause::NotSpreadsheet. With a filter name (e.g. kExcel97Filter) the office must have opened
+    // it by that import filter: a damaged .xls it opened by its text import instead is closed and
+    // throws with Cause::OtherFormat (saved back it would become a text file).
+    Workbook openWorkbook(const std::string& path, const std::string& requiredFilter = "");
     // A new empty word-processor document.
     Document newDocument();
     // Loads a file and stores a copy in another format by its filter name, e.g. "MS Excel 97"

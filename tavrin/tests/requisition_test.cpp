@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "common/date_time.h"
@@ -20,6 +21,7 @@
 #include "platform/office/office.h"
 #include "platform/qt_dialogs.h"
 #include "platform/testing/ods_reader.h"
+#include "platform/testing/office_failures.h"
 #include "platform/testing/pdf_pages.h"
 #include "platform/testing/qt_test_app.h"
 #include "tavrin/optimisation_window.h"
@@ -64,7 +66,7 @@ struct WatchingStub : common::DialogStub {
         bool all = true;
         for (const std::string& f : watched) all = all && common::fs::isFile(f);
         filesThereAtBox.push_back(all);
-        openAtBox.push_back(sharedOffice().openDocumentCount());
+        openAtBox.push_back(sharedOffice().running() ? sharedOffice().openDocumentCount() : 0);
         return DialogStub::messageBox(text, style, title);
     }
     std::vector<std::string> watched;
@@ -229,6 +231,59 @@ TEST_F(RequisitionTest, TheRequisitionAndItsPlansAreReplacedTogetherOrNotAtAll) 
         EXPECT_EQ(dialogs.boxes[0].text, "报表没有完成:" + doc + "\r\n无法写入报表:" + c.cause +
                                              "\r\n以下报表都没有写入,原来的文件保持不变:\r\n" + xls + "\r\n" +
                                              doc);
+        EXPECT_EQ(readBytes(xls), "earlier requisition");
+        EXPECT_EQ(readBytes(doc), "earlier plans");
+        EXPECT_EQ(common::fs::listFolders(out + "/.lumvex-staging"), std::vector<std::string>{});
+    }
+}
+
+// The office lost at each document of the order, and a template cut short that the office would
+// take by its text import: the message names the user's own report (or template) and the cause in
+// words, never a stand-in or the office's text, and the earlier pair stays byte for byte.
+TEST_F(RequisitionTest, OfficeFailuresAndADamagedTemplateNameTheReportAndTheCause) {
+    using platform::office::DocumentStep;
+    const std::string xls = out + "/P-C(型材领料单).xls", doc = out + "/P-C(优化下料单).doc";
+    ASSERT_TRUE(common::fs::writeWholeFile(xls, "earlier requisition"));
+    ASSERT_TRUE(common::fs::writeWholeFile(doc, "earlier plans"));
+    const std::string damaged = scratch.path + "/XCLL.xls";
+    ASSERT_TRUE(common::fs::writeWholeFile(damaged, readBytes(mcData("XCLL.xls")).substr(0, 2048)));
+    struct Case {
+        const char* what;
+        DocumentStep step;
+        int nth;  // 0: no office failure, the damaged template instead
+        std::string failed;
+        std::string cause;
+    } cases[] = {
+        {"office lost at the requisition's open", DocumentStep::Open, 1, xls,
+         "无法写入报表:办公软件意外退出"},
+        {"office lost at the requisition's save", DocumentStep::Save, 1, xls,
+         "无法写入报表:办公软件意外退出"},
+        {"office lost at the plan document's open", DocumentStep::Open, 2, doc,
+         "无法写入报表:办公软件意外退出"},
+        {"office lost at the plan document's save", DocumentStep::Save, 2, doc,
+         "无法写入报表:办公软件意外退出"},
+        {"a template cut at 2 KB", DocumentStep::Open, 0, xls,
+         "报表模板已损坏(办公软件不能把它作为Excel工作簿打开),不能用来建立报表:" + damaged},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs.boxes.clear();
+        std::optional<platform::testing::OfficeLostAt> lost;
+        if (c.nth > 0) lost.emplace(c.step, c.nth);
+        sharedOffice().ensureRunning();  // as the process's office would be after the run's window
+        OptimisationSettingsWindow* w =
+            startProfileRequisition(designs(scratch), "6000", "5", c.nth > 0 ? mcData("XCLL.xls") : damaged,
+                                    out, "P-C", ini, fakeYhcx);
+        QTest::mouseClick(w->confirmButton(), Qt::LeftButton);
+        if (lost) {
+            EXPECT_TRUE(lost->reached());
+        }
+        lost.reset();
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        const std::string& text = dialogs.boxes[0].text;
+        EXPECT_EQ(text, "报表没有完成:" + c.failed + "\r\n" + c.cause +
+                            "\r\n以下报表都没有写入,原来的文件保持不变:\r\n" + xls + "\r\n" + doc);
+        EXPECT_EQ(platform::testing::notSaidInWords(text, {xls, doc, damaged}), "");
         EXPECT_EQ(readBytes(xls), "earlier requisition");
         EXPECT_EQ(readBytes(doc), "earlier plans");
         EXPECT_EQ(common::fs::listFolders(out + "/.lumvex-staging"), std::vector<std::string>{});

@@ -17,6 +17,7 @@
 #include "platform/office/office.h"
 #include "platform/qt_text.h"
 #include "platform/testing/ods_reader.h"
+#include "platform/testing/office_failures.h"
 #include "platform/testing/qt_test_app.h"
 #include "tavrin/design_data.h"
 #include "tavrin/drawing_table.h"
@@ -502,7 +503,7 @@ TEST_F(WorkbooksTest, AFailedReportKeepsTheEarlierOneAndNamesTheCause) {
          "无法写入报表:磁盘已满"},
         {"folder not writable when the saved workbook is put in place",
          [&] { failAt(common::fs::StagedStep::Flush, EROFS); }, "无法写入报表:文件夹不能写入"},
-        {"office killed before saving", [] {}, ""},
+        {"office killed before saving", [] {}, "无法写入报表:办公软件意外退出"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -634,8 +635,180 @@ TEST_F(WorkbooksTest, TheThreeWorkbooksAreReplacedTogetherOrNotAtAll) {
     EXPECT_EQ(read(out + "/P-C(门窗表).xls")[0].text("C4"), "260.9");
 }
 
-// A template the office would open as something else (a text file under the template's name) is
-// refused before anything is written, naming the template; the earlier reports stay.
+namespace {
+
+using platform::office::DocumentStep;
+
+// A fault made once and undone when the object goes.
+struct Fault {
+    virtual ~Fault() = default;
+    virtual bool reached() const = 0;
+};
+
+// The office ended as it crashes at a step of the first document it is asked about.
+struct OfficeLostAt : Fault {
+    explicit OfficeLostAt(DocumentStep at) : lost(at) {}
+    bool reached() const override { return lost.reached(); }
+    platform::testing::OfficeLostAt lost;
+};
+
+// Ends the office while a workbook is open and its cells are being written: the first time the
+// progress window paints a step while the office holds a document.
+struct OfficeLostWhileWriting : QObject, Fault {
+    OfficeLostWhileWriting() { qApp->installEventFilter(this); }
+    bool reached() const override { return !armed; }
+    ~OfficeLostWhileWriting() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (armed && event->type() == QEvent::Paint && dynamic_cast<QLabel*>(watched) &&
+            dynamic_cast<ProgressWindow*>(watched->parent()) && sharedOffice().running() &&
+            sharedOffice().openDocumentCount() > 0) {
+            armed = false;
+            EXPECT_TRUE(platform::testing::killOwnOffice());
+        }
+        return false;
+    }
+    bool armed = true;
+};
+
+// A disk with a few KB left, as the office meets it at a step of the first document: the office
+// cannot read or write the stand-in (a folder now stands in its place) and every staged write from
+// then on fails with ENOSPC.
+struct NearlyFullDiskAt : Fault {
+    bool reached() const override { return !armed; }
+    explicit NearlyFullDiskAt(DocumentStep at) {
+        platform::office::setDocumentStepHook([this, at](DocumentStep step, const std::string& path) {
+            if (!armed || step != at) return;
+            armed = false;
+            const std::filesystem::path standIn = common::fs::toOsPath(path);
+            std::error_code ec;
+            std::filesystem::remove(standIn, ec);
+            std::filesystem::create_directory(standIn, ec);
+            common::fs::setStagedFaultPoint([](common::fs::StagedStep s, size_t) {
+                return s == common::fs::StagedStep::Write ? ENOSPC : 0;
+            });
+        });
+    }
+    ~NearlyFullDiskAt() override {
+        platform::office::setDocumentStepHook({});
+        common::fs::setStagedFaultPoint({});
+    }
+    bool armed = true;
+};
+
+}  // namespace
+
+// Every failure of the office as the user meets it, through the production workbooks and the
+// drawing table: the office lost as the first workbook is opened, while its cells are written, as
+// it is saved and as it is closed, and a nearly full disk at the open and at the save. Each message
+// names the user's own report and the cause in words (never a stand-in, an errno number or the
+// office's own text), the earlier reports stay byte for byte and nothing of the attempt is left;
+// the next command starts the office anew.
+TEST_F(WorkbooksTest, OfficeFailuresNameTheReportAndTheCauseInWords) {
+    const std::vector<std::string> names = {"P-C(门窗表).xls", "P-C(配件领料单).xls", "P-C(玻璃采购单).xls",
+                                            "T.xls"};
+    for (const std::string& name : names)
+        ASSERT_TRUE(common::fs::writeWholeFile(out + "/" + name, "earlier " + name));
+    std::vector<std::string> listed = names;
+    std::sort(listed.begin(), listed.end());
+    const std::string designs =
+        list({makeDesign("C1", 3, 2, 2, 1500, 1200, 2), makeDesign("C2", 1, 1, 1, 260.9, 1450.55)});
+    struct Export {
+        const char* what;
+        std::function<void()> run;
+        std::string report;  // the report the message names first
+    } exports[] = {
+        {"production workbooks",
+         [&] { buildProductionWorkbooks(designs, mcData("MCB.xls"), out, "P-C", runDir(), kMay7); },
+         names[0]},
+        {"drawing table", [&] { exportDrawingTable(designs, mcData("BZTK.xls"), out, "T", 0); }, names[3]},
+    };
+    struct Case {
+        const char* what;
+        std::function<std::unique_ptr<Fault>()> arrange;
+        const char* cause;
+    } cases[] = {
+        {"office lost at the open", [] { return std::make_unique<OfficeLostAt>(DocumentStep::Open); },
+         "无法写入报表:办公软件意外退出"},
+        {"office lost at a cell write", [] { return std::make_unique<OfficeLostWhileWriting>(); },
+         "无法写入报表:办公软件意外退出"},
+        {"office lost at the save", [] { return std::make_unique<OfficeLostAt>(DocumentStep::Save); },
+         "无法写入报表:办公软件意外退出"},
+        {"office lost at the close", [] { return std::make_unique<OfficeLostAt>(DocumentStep::Close); },
+         "无法写入报表:办公软件意外退出"},
+        {"nearly full disk at the open",
+         [] { return std::make_unique<NearlyFullDiskAt>(DocumentStep::Open); }, "无法写入报表:磁盘已满"},
+        {"nearly full disk at the save",
+         [] { return std::make_unique<NearlyFullDiskAt>(DocumentStep::Save); }, "无法写入报表:磁盘已满"},
+    };
+    std::vector<std::string> userPaths;
+    for (const std::string& name : names) userPaths.push_back(out + "/" + name);
+    for (const Export& e : exports) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(e.what) + ": " + c.what);
+            dialogs.boxes.clear();
+            {
+                std::unique_ptr<Fault> fault = c.arrange();
+                e.run();
+                EXPECT_TRUE(fault->reached());
+            }
+            ASSERT_EQ(dialogs.boxes.size(), 1u);
+            const std::string& text = dialogs.boxes[0].text;
+            EXPECT_EQ(text.rfind("报表没有完成:" + out + "/" + e.report + "\r\n" + c.cause, 0), 0u) << text;
+            EXPECT_EQ(platform::testing::notSaidInWords(text, userPaths), "");
+            for (const std::string& name : names) {
+                std::string bytes;
+                EXPECT_TRUE(common::fs::readWholeFile(out + "/" + name, bytes));
+                EXPECT_EQ(bytes, "earlier " + name) << name;
+            }
+            EXPECT_EQ(common::fs::listFiles(out), listed);
+            EXPECT_EQ(common::fs::listFolders(out + "/.lumvex-staging"), std::vector<std::string>{});
+        }
+    }
+    // The office is started anew for the next command and the reports are written.
+    dialogs.boxes.clear();
+    exportDrawingTable(designs, mcData("BZTK.xls"), out, "T", 0);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(read(out + "/T.xls")[0].name, "C1");
+}
+
+// The forms of a damaged or wrong template: each begins as the workbook it should be (or is no
+// spreadsheet at all), so only the office's open tells it.
+struct TemplateDamage {
+    const char* what;
+    std::function<std::string(const std::string& good)> bytes;  // the template's new bytes
+    const char* reason;                                         // the message's line before the path
+};
+
+std::string wordDocument(const std::string& folder) {
+    sharedOffice().ensureRunning();
+    platform::office::Document doc = sharedOffice().newDocument();
+    doc.appendText("不是工作簿");
+    doc.saveAsWord97(folder + "/word.doc");
+    doc.close();
+    std::string bytes;
+    EXPECT_TRUE(common::fs::readWholeFile(folder + "/word.doc", bytes));
+    return bytes;
+}
+
+std::vector<TemplateDamage> templateDamages(const std::string& scratch) {
+    const std::string doc = wordDocument(scratch);
+    return {
+        {"a text file", [](const std::string&) { return std::string("序号,名称\r\n1,中梃\r\n"); },
+         "报表模板不是Excel工作簿,不能用来建立报表:"},
+        {"cut at 2 KB", [](const std::string& good) { return good.substr(0, 2048); },
+         "报表模板已损坏(办公软件不能把它作为Excel工作簿打开),不能用来建立报表:"},
+        {"zeroed after 1 KB",
+         [](const std::string& good) { return good.substr(0, 1024) + std::string(good.size() - 1024, '\0'); },
+         "报表模板已损坏(办公软件不能把它作为Excel工作簿打开),不能用来建立报表:"},
+        {"a Word document", [=](const std::string&) { return doc; },
+         "报表模板不是电子表格文件,不能用来建立报表:"},
+    };
+}
+
+// A template the office would open as something else (a text file under the template's name, a
+// workbook cut short or zeroed that the office takes by its text import, a Word document) is
+// refused before any report is replaced, naming the template and the cause; the earlier reports
+// stay byte for byte and nothing of the attempt is left.
 TEST_F(WorkbooksTest, ATemplateThatIsNoWorkbookIsRefusedBeforeAnythingIsWritten) {
     const std::string run = scratch.path + "/run";
     std::filesystem::create_directories(run + "/MCData");
@@ -644,7 +817,8 @@ TEST_F(WorkbooksTest, ATemplateThatIsNoWorkbookIsRefusedBeforeAnythingIsWritten)
     const std::string designs = list({makeDesign("C1", 2, 2, 2)});
     for (const char* name :
          {"P-C(门窗表).xls", "P-C(配件领料单).xls", "P-C(玻璃采购单).xls", "工程总报表.xls"})
-        ASSERT_TRUE(common::fs::writeWholeFile(out + "/" + std::string(name), "earlier"));
+        ASSERT_TRUE(
+            common::fs::writeWholeFile(out + "/" + std::string(name), "earlier " + std::string(name)));
     struct Case {
         const char* templateName;
         std::function<void()> command;
@@ -659,23 +833,28 @@ TEST_F(WorkbooksTest, ATemplateThatIsNoWorkbookIsRefusedBeforeAnythingIsWritten)
         {"BZTK.xls", [&] { exportDrawingTable(designs, run + "/MCData/BZTK.xls", out, "工程总报表", 0); },
          "工程总报表.xls"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.templateName);
-        const std::string templ = run + "/MCData/" + c.templateName;
-        std::string good;
-        ASSERT_TRUE(common::fs::readWholeFile(templ, good));
-        ASSERT_TRUE(common::fs::writeWholeFile(templ, "序号,名称\r\n1,中梃\r\n"));
-        dialogs.boxes.clear();
-        c.command();
-        ASSERT_TRUE(common::fs::writeWholeFile(templ, good));
-        ASSERT_EQ(dialogs.boxes.size(), 1u);
-        EXPECT_EQ(dialogs.boxes[0].text, "报表没有完成:" + out + "/" + c.report +
-                                             "\r\n报表模板不是Excel工作簿,不能用来建立报表:" + templ);
-        for (const std::string& name : common::fs::listFiles(out)) {
-            std::string bytes;
-            EXPECT_TRUE(common::fs::readWholeFile(out + "/" + name, bytes));
-            EXPECT_EQ(bytes, "earlier") << name;
+    for (const TemplateDamage& damage : templateDamages(scratch.path)) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.templateName) + " " + damage.what);
+            const std::string templ = run + "/MCData/" + c.templateName;
+            std::string good;
+            ASSERT_TRUE(common::fs::readWholeFile(templ, good));
+            ASSERT_TRUE(common::fs::writeWholeFile(templ, damage.bytes(good)));
+            dialogs.boxes.clear();
+            c.command();
+            ASSERT_TRUE(common::fs::writeWholeFile(templ, good));
+            ASSERT_EQ(dialogs.boxes.size(), 1u);
+            const std::string& text = dialogs.boxes[0].text;
+            EXPECT_EQ(text.rfind("报表没有完成:" + out + "/" + c.report + "\r\n" + damage.reason + templ, 0),
+                      0u)
+                << text;
+            EXPECT_EQ(text.find(".lumvex-staging"), std::string::npos) << text;
+            for (const std::string& name : common::fs::listFiles(out)) {
+                std::string bytes;
+                EXPECT_TRUE(common::fs::readWholeFile(out + "/" + name, bytes));
+                EXPECT_EQ(bytes, "earlier " + name) << name;
+            }
+            EXPECT_EQ(common::fs::listFolders(out + "/.lumvex-staging"), std::vector<std::string>{});
         }
-        EXPECT_FALSE(common::fs::exists(out + "/.lumvex-staging")) << "nothing was written";
     }
 }

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "common/fs.h"
@@ -314,6 +315,50 @@ TEST_F(OfficeTest, FailedSaveAndBadInputAreReportedAsFailures) {
     EXPECT_TRUE(office->running());
 }
 
+// The cause of an OfficeError thrown by `call`, or nullopt when none was thrown; its message holds
+// none of the office's own (English) text.
+template <typename F>
+std::optional<OfficeError::Cause> causeOf(F&& call) {
+    try {
+        call();
+    } catch (const OfficeError& e) {
+        const std::string what = e.what();
+        EXPECT_EQ(what.find("URP"), std::string::npos) << what;
+        EXPECT_EQ(what.find("Exception"), std::string::npos) << what;
+        return e.cause();
+    }
+    return std::nullopt;
+}
+
+// Opened by the filter it must be opened by, a workbook the office takes by another (a damaged
+// .xls that its text import takes) is refused and closed; a file that is no spreadsheet says so.
+TEST_F(OfficeTest, AWorkbookOpenedByAnotherFilterThanTheRequiredOneIsRefused) {
+    const std::string xls = scratchWorkbook();
+    const std::string good = readText(xls);
+    const int open = office->openDocumentCount();
+    {
+        Workbook book = office->openWorkbook(xls, kExcel97Filter);
+        EXPECT_EQ(book.sheet(1).name(), "S1");
+        book.close();
+    }
+    const std::string cut = folder + "/cut.xls", zeroed = folder + "/zeroed.xls";
+    std::ofstream(cut, std::ios::binary) << good.substr(0, 2048);
+    std::ofstream(zeroed, std::ios::binary) << good.substr(0, 1024) + std::string(good.size() - 1024, '\0');
+    for (const std::string& damaged : {cut, zeroed}) {
+        SCOPED_TRACE(damaged);
+        EXPECT_EQ(causeOf([&] { office->openWorkbook(damaged, kExcel97Filter); }),
+                  OfficeError::Cause::OtherFormat);
+        EXPECT_EQ(office->openDocumentCount(), open) << "the refused workbook was closed";
+    }
+    Document doc = office->newDocument();
+    doc.appendText("not a workbook");
+    doc.saveAsWord97(folder + "/word.xls");
+    doc.close();
+    EXPECT_EQ(causeOf([&] { office->openWorkbook(folder + "/word.xls", kExcel97Filter); }),
+              OfficeError::Cause::NotSpreadsheet);
+    EXPECT_EQ(office->openDocumentCount(), open);
+}
+
 TEST_F(OfficeTest, WordDocumentWithPagesHeaderAndFooter) {
     Document doc = office->newDocument();
     const char* plans[] = {"第一页\r\n型材 6000\r\n", "第二页\r\n", "第三页"};
@@ -452,8 +497,10 @@ TEST_F(OfficeTest, ALostOfficeIsAnErrorNotACrash) {
         Worksheet sheet = book.sheet(1);
         for (pid_t pid : ownOfficeProcesses()) kill(pid, SIGKILL);
         for (int i = 0; i < 3000 && !ownOfficeProcesses().empty(); ++i) usleep(20000);
-        EXPECT_THROW(sheet.setValue("A1", "x"), OfficeError);
-        EXPECT_THROW(book.save(), OfficeError);
+        // Said as the office lost, in our words: never the bridge's own text.
+        EXPECT_EQ(causeOf([&] { sheet.setValue("A1", "x"); }), OfficeError::Cause::OfficeLost);
+        EXPECT_EQ(causeOf([&] { book.save(); }), OfficeError::Cause::OfficeLost);
+        EXPECT_EQ(causeOf([&] { book.close(); }), OfficeError::Cause::OfficeLost);
         EXPECT_FALSE(own.running());
     }
     office->start();

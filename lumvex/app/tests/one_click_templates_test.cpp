@@ -1,0 +1,149 @@
+// The one-click reports against the real libtavrin.so with a damaged template (label office): the
+// program alone in a folder of its own, the libraries taken from the run directory.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include "common/dialog_stub.h"
+#include "common/fs.h"
+#include "common/ini.h"
+#include "common/material_data_file.h"
+#include "lumvex/app/report_commands.h"
+#include "lumvex/editor/design_file.h"
+#include "lumvex/model/design_state.h"
+#include "platform/office/office.h"
+#include "platform/qt_text.h"
+#include "platform/testing/office_failures.h"
+#include "platform/testing/qt_test_app.h"
+
+namespace lumvex {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+// Every modal box the library raises is answered and its text kept, so nothing waits for a user.
+struct BoxAnswerer {
+    BoxAnswerer() {
+        timer.setInterval(50);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (QWidget* box = QApplication::activeModalWidget(); box && box->inherits("QMessageBox")) {
+                texts.push_back(platform::fromQString(static_cast<QMessageBox*>(box)->text()));
+                box->close();
+            }
+        });
+        timer.start();
+    }
+    QTimer timer;
+    std::vector<std::string> texts;
+};
+
+class OneClickTemplatesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        platform::testing::testApplication();
+        char dir[] = "/tmp/lumvex-one-click-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        root = dir;
+        run = root + "/run";
+        reports = root + "/reports";
+        ASSERT_TRUE(common::fs::createFolderPath(run + "/MCData/"));
+        ASSERT_TRUE(common::fs::createFolderPath(reports + "/"));
+        const std::string shipped = std::getenv("LUMVEX_RUN_DIR");
+        for (const char* name : {"MCB.xls", "PJLL.xls", "BLLL.xls", "BZTK.xls", "XCLL.xls"})
+            stdfs::copy_file(shipped + "/MCData/" + name, run + "/MCData/" + name);
+        common::iniWriteAll(run + "/szwj.ini", {{"mlsz", "data", root + "/data"},
+                                                {"mlsz", "bgml", reports},
+                                                {"yhsz", "ylc", "6000"},
+                                                {"yhsz", "jf", "4.5"}});
+        context.runDirectory = run;
+        // A category of one design: its DesignFile and its MaterialDataFile in DATA.
+        const std::string data = root + "/data/A/外窗/DATA/";
+        ASSERT_TRUE(common::fs::createFolderPath(data));
+        DesignFileHeader h;
+        h.code = "C1";
+        h.width = 1500;
+        h.height = 1260.9;
+        h.quantity = 1;
+        ASSERT_TRUE(common::fs::writeWholeFile(data + "../C1", writeDesignFile(h, {}, {})));
+        common::LoadedDesign d;
+        d.profileLines.push_back({"窗框", "HD50-01", 1450.5, 2, 45.0f, 45.0f, "白色"});
+        d.code = "C1";
+        d.width = 1500;
+        d.height = 1260.9;
+        d.quantity = 1;
+        ASSERT_TRUE(common::fs::writeWholeFile(data + "C1", common::writeMaterialDataFile(d)));
+        context.listDataFolder = data;
+        context.currentParent = "A";
+        context.currentItem = "外窗";
+        context.categoryList = std::vector<ListRow>{{"C1", true}};
+        resetDesignState();
+    }
+    void TearDown() override { stdfs::remove_all(common::fs::toOsPath(root)); }
+
+    std::string root, run, reports;
+    OutputContext context;
+};
+
+// A damaged MCB.xls (cut at 2 KB, zeroed after 1 KB: it still begins as a workbook) ends the
+// one-click before any report is replaced: Tavrin names the template and the cause, and the six
+// earlier reports of the folder stay byte for byte.
+TEST_F(OneClickTemplatesTest, ADamagedTemplateKeepsTheSixEarlierReports) {
+    const std::string folder = reports + "/A-外窗(工艺单)";
+    std::vector<std::string> earlier = {"A-外窗(加工工艺单).xls", "A-外窗(门窗表).xls",
+                                        "A-外窗(配件领料单).xls", "A-外窗(玻璃采购单).xls",
+                                        "A-外窗(型材领料单).xls", "A-外窗(优化下料单).doc"};
+    std::sort(earlier.begin(), earlier.end());  // as listed: by byte order
+    ASSERT_TRUE(common::fs::createFolderPath(folder + "/"));
+    for (const std::string& name : earlier)
+        ASSERT_TRUE(common::fs::writeWholeFile(folder + "/" + name, "earlier " + name));
+    const std::string templ = run + "/MCData/MCB.xls";
+    std::string good;
+    ASSERT_TRUE(common::fs::readWholeFile(templ, good));
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"cut at 2 KB", good.substr(0, 2048)},
+        {"zeroed after 1 KB", good.substr(0, 1024) + std::string(good.size() - 1024, '\0')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(common::fs::writeWholeFile(templ, c.bytes));
+        common::DialogStub dialogs;  // the program's own boxes
+        BoxAnswerer library;         // the boxes of libtavrin.so
+        EXPECT_FALSE(buildSelectedProductionReports(context));
+        library.timer.stop();
+        ASSERT_EQ(library.texts.size(), 1u);
+        EXPECT_EQ(library.texts[0].rfind("报表没有完成:" + folder +
+                                             "/A-外窗(门窗表).xls\r\n报表模板已损坏(办公软件"
+                                             "不能把它作为Excel工作簿打开),不能用来建立报表:" +
+                                             templ,
+                                         0),
+                  0u)
+            << library.texts[0];
+        std::vector<std::string> userPaths = {templ};
+        for (const std::string& name : earlier) userPaths.push_back(folder + "/" + name);
+        EXPECT_EQ(platform::testing::notSaidInWords(library.texts[0], userPaths), "");
+        // The program says the one-click was not done, naming the folder that stays.
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_NE(dialogs.boxes[0].text.find(folder), std::string::npos) << dialogs.boxes[0].text;
+        EXPECT_EQ(common::fs::listFiles(folder), earlier);
+        for (const std::string& name : earlier) {
+            std::string bytes;
+            EXPECT_TRUE(common::fs::readWholeFile(folder + "/" + name, bytes));
+            EXPECT_EQ(bytes, "earlier " + name);
+        }
+        EXPECT_EQ(common::fs::listFolders(reports), std::vector<std::string>{"A-外窗(工艺单)"})
+            << "nothing beside the earlier folder";
+    }
+    ASSERT_TRUE(common::fs::writeWholeFile(templ, good));
+}
+
+}  // namespace
+}  // namespace lumvex
