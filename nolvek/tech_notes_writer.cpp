@@ -20,26 +20,19 @@ namespace {
 
 using platform::office::OfficeError;
 
-bool officeLost(const OfficeError& error) {
-    return error.cause() == OfficeError::Cause::OfficeLost || !platform::office::sharedOffice().running();
-}
-
 // The office's failure said by its cause and the template's own name, never the stand-in's nor
 // the office's text.
 std::string officeFailure(const std::string& templatePath, const OfficeError& error, const char* step) {
-    if (officeLost(error))
-        return std::string("无法") + step + "报表模板文件" + templatePath + "：办公软件意外退出";
-    switch (error.cause()) {
-        case OfficeError::Cause::NotSpreadsheet:
-            return "报表模板不是电子表格文件：" + templatePath;
-        case OfficeError::Cause::OtherFormat:
-            return "报表模板已损坏（办公软件不能把它作为Excel工作簿打开）：" + templatePath;
-        default:
-            break;
+    if (std::string(step) == "打开") {
+        const platform::office::OpenFailure failure =
+            platform::office::templateOpenFailure(error, templatePath);
+        if (failure.templateAtFault) return failure.cause + "：" + templatePath;
+        return "无法打开报表模板文件" + templatePath + "：" + failure.cause;
     }
+    if (platform::office::officeLost(error))
+        return std::string("无法") + step + "报表模板文件" + templatePath + "：办公软件意外退出";
     if (std::string room = common::officeRoomFailureCause(templatePath); !room.empty())
         return std::string("无法") + step + "报表模板文件" + templatePath + "：" + room;
-    if (std::string(step) == "打开") return "报表模板已损坏（办公软件打不开它）：" + templatePath;
     return std::string("无法") + step + "报表模板文件" + templatePath + "：办公软件没能" + step + "它";
 }
 

@@ -73,14 +73,7 @@ void checkTemplate(const std::string& templatePath, const std::string& reportPat
         throw ExportFailed{reportPath, "报表模板不是Excel工作簿,不能用来建立报表:" + templatePath};
 }
 
-namespace {
-
-bool officeLost(const platform::office::OfficeError& error) {
-    return error.cause() == platform::office::OfficeError::Cause::OfficeLost ||
-           !platform::office::sharedOffice().running();
-}
-
-}  // namespace
+using platform::office::officeLost;
 
 ExportFailed officeFailed(const std::string& reportPath, const platform::office::OfficeError& error,
                           const std::string& otherwise) {
@@ -133,24 +126,15 @@ void TemplateWorkbook::open(platform::office::Office& office, const std::string&
     if (!common::fs::readWholeFile(templatePath, blank))
         throw ExportFailed{path_, "无法复制报表模板:" + templatePath};
     set_->write(index_, blank);
-    using Cause = platform::office::OfficeError::Cause;
     try {
         book_.emplace(office.openWorkbook(set_->standIn(index_), platform::office::kExcel97Filter));
         book_->setDisplayAlerts(false);
         book_->activate();
     } catch (const platform::office::OfficeError& e) {
-        if (officeLost(e)) throw officeFailed(path_, e);
-        if (e.cause() == Cause::NotSpreadsheet)
-            throw ExportFailed{path_, "报表模板不是电子表格文件,不能用来建立报表:" + templatePath};
-        if (e.cause() == Cause::OtherFormat)
-            throw ExportFailed{
-                path_,
-                "报表模板已损坏(办公软件不能把它作为Excel工作簿打开),不能用来建立报表:" + templatePath};
-        // The office could not open the copy at all: the folder it is in took too little of it,
-        // or the template is damaged beyond what the office reads.
-        if (std::string room = common::officeRoomFailureCause(path_); !room.empty())
-            throw ExportFailed{path_, "无法写入报表:" + room};
-        throw ExportFailed{path_, "报表模板已损坏(办公软件打不开它),不能用来建立报表:" + templatePath};
+        const platform::office::OpenFailure failure = platform::office::templateOpenFailure(e, path_);
+        if (failure.templateAtFault)
+            throw ExportFailed{path_, failure.cause + ",不能用来建立报表:" + templatePath};
+        throw ExportFailed{path_, "无法写入报表:" + failure.cause};
     }
 }
 

@@ -87,6 +87,8 @@ bool DrawingReport::buildDrawingSheet(const std::string& projectName, const std:
     const std::string templatePath =
         common::fs::joinPath(common::fs::joinPath(runDirectory_, "MCData"), "BZTK.xls");
     if (!common::fs::isFile(templatePath)) return fail("找不到报表模板文件: " + templatePath);
+    if (!common::isExcel97Workbook(templatePath))
+        return fail("报表模板不是Excel工作簿,不能用来建立报表:" + templatePath);
 
     // The office writes a stand-in (a staged write); only a saved workbook replaces the report.
     std::string blank;
@@ -98,10 +100,15 @@ bool DrawingReport::buildDrawingSheet(const std::string& projectName, const std:
     std::optional<platform::ProgressWindow> progress(std::in_place, true);
     progress->setRange(0, 1);
     progress->showPainted();
+    enum class Step { Start, Open, Write, Save } step = Step::Start;
     try {
         platform::office::Office& office = platform::office::sharedOffice();
         office.ensureRunning();
-        workbook_.emplace(office.openWorkbook(work.standIn(0)));
+        step = Step::Open;
+        // Only as the workbook it must be: a damaged template the office would take by its text
+        // import is refused before anything replaces the report.
+        workbook_.emplace(office.openWorkbook(work.standIn(0), platform::office::kExcel97Filter));
+        step = Step::Write;
         workbook_->activate();
         sheet_.emplace(workbook_->sheet(1));
         sheet_->activate();
@@ -111,12 +118,30 @@ bool DrawingReport::buildDrawingSheet(const std::string& projectName, const std:
         sheet_->rename(code);
         insertDesignPicture();
         progress->setStep("正在导出数据-", 1);
+        step = Step::Save;
         workbook_->save();
         workbook_->close();
     } catch (const OfficeError& e) {
+        // Said by its cause and the user's own files, never the stand-in's name nor the office's text.
+        std::string reason;
+        if (step == Step::Start) {
+            reason = e.what();
+        } else if (step == Step::Open) {
+            const platform::office::OpenFailure failure = platform::office::templateOpenFailure(e, target);
+            reason = failure.templateAtFault ? failure.cause + ",不能用来建立报表:" + templatePath
+                                             : "无法写入报表:" + failure.cause;
+        } else if (platform::office::officeLost(e)) {
+            reason = "无法写入报表:办公软件意外退出";
+        } else if (step == Step::Save) {
+            reason = "无法写入报表:" + common::officeSaveFailureCause(target);
+        } else {
+            reason = pictureFailed_ ? e.what() : "无法写入报表:办公软件没能写入这个报表";
+        }
         closeWorkbook();
         progress.reset();
-        return fail(e.what());
+        if (!picturePath_.empty()) common::fs::deleteFile(picturePath_);
+        picturePath_.clear();
+        return fail(reason);
     }
     progress.reset();
     closeWorkbook();
@@ -173,8 +198,10 @@ void DrawingReport::insertDesignPicture() {
     DesignWriter writer(canvas, runDirectory_);
     const std::string bytes = writer.renderDesignPicture(300, 300);
     picturePath_ = common::fs::temporaryFileName(".bmp");
-    if (picturePath_.empty() || !common::fs::writeWholeFile(picturePath_, bytes))
-        throw OfficeError("无法写入临时图片文件: " + picturePath_);
+    if (picturePath_.empty() || !common::fs::writeWholeFile(picturePath_, bytes)) {
+        pictureFailed_ = true;
+        throw OfficeError("无法写入报表:设计图的临时图片文件写不下(临时文件夹不能写入或磁盘已满)");
+    }
     sheet_->insertPicture(picturePath_, 0, 15.5, 272, 224);
 }
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "common/office_lock.h"
 #include "platform/office/office_process.h"
 
 namespace platform::office {
@@ -217,5 +218,36 @@ LUMVEX_OFFICE_API void showWorkbookFile(const std::string& path);
 LUMVEX_OFFICE_API bool isPlainNumber(const std::string& text, double* value = nullptr);
 // Whether a sheet name keeps the spreadsheet's rules (1 to 31 characters, none of : \ / ? * [ ]).
 LUMVEX_OFFICE_API bool isValidSheetName(const std::string& name);
+
+// Whether the office went away during the call that failed `error` (it says so, or the process's one
+// office is no longer running).
+inline bool officeLost(const OfficeError& error) {
+    return error.cause() == OfficeError::Cause::OfficeLost || !sharedOffice().running();
+}
+
+// Why the office could not open `copyPath`, the copy of a report's template it was asked to open as a
+// workbook, in words: the office gone ("办公软件意外退出"), no room where the copy is ("磁盘已满", ...),
+// or the template's own fault (no spreadsheet, a damaged one the office would take by another
+// import, one it cannot open at all). The caller names the report or the template by the fault.
+// Inline: the room is probed by the caller's own file service.
+struct OpenFailure {
+    std::string cause;
+    bool templateAtFault = false;
+};
+inline OpenFailure templateOpenFailure(const OfficeError& error, const std::string& copyPath) {
+    if (officeLost(error)) return {"办公软件意外退出", false};
+    switch (error.cause()) {
+        case OfficeError::Cause::NotSpreadsheet:
+            return {"报表模板不是电子表格文件", true};
+        case OfficeError::Cause::OtherFormat:
+            return {"报表模板已损坏(办公软件不能把它作为Excel工作簿打开)", true};
+        default:
+            break;
+    }
+    // The office could not open the copy at all: the folder it is in took too little of it, or the
+    // template is damaged beyond what the office reads.
+    if (std::string room = common::officeRoomFailureCause(copyPath); !room.empty()) return {room, false};
+    return {"报表模板已损坏(办公软件打不开它)", true};
+}
 
 }  // namespace platform::office
