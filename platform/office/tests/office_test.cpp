@@ -499,6 +499,24 @@ std::vector<pid_t> liveMembersOf(pid_t group) {
     return found;
 }
 
+// Starts the probe program (with an argument or none) and reads its first line; its process id.
+pid_t startProbe(const char* argument, std::string& line) {
+    int out[2];
+    if (pipe(out) != 0) return -1;
+    pid_t probe = fork();
+    if (probe == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        execl(OFFICE_PROBE_PATH, OFFICE_PROBE_PATH, argument, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    char c;
+    while (probe > 0 && read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    close(out[0]);
+    return probe;
+}
+
 bool socketExists(const std::string& path) {
     struct stat status {};
     return lstat(path.c_str(), &status) == 0;
@@ -507,21 +525,9 @@ bool socketExists(const std::string& path) {
 TEST(OfficeLifetime, TheOfficeDiesWithAKilledProgramAndLeavesNothingInTmp) {
     // A program that starts an office and is then killed outright (no exit handlers run), once
     // the office accepts connections on its pipe.
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    pid_t probe = fork();
-    ASSERT_GE(probe, 0);
-    if (probe == 0) {
-        dup2(out[1], 1);
-        close(out[0]);
-        execl(OFFICE_PROBE_PATH, OFFICE_PROBE_PATH, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
     std::string line;
-    char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
-    close(out[0]);
+    pid_t probe = startProbe(nullptr, line);
+    ASSERT_GT(probe, 0);
     std::istringstream fields(line);
     pid_t group = 0;
     std::string profile, acceptPipe, ownPipe;
@@ -544,6 +550,25 @@ TEST(OfficeLifetime, TheOfficeDiesWithAKilledProgramAndLeavesNothingInTmp) {
     // The watcher removes the pipes' sockets before the profile.
     EXPECT_FALSE(socketExists(acceptPipe));
     EXPECT_FALSE(socketExists(ownPipe));
+}
+
+// Offices start one after the other: while another program holds the turn, a start waits for it,
+// a bounded time and then says why; the turn comes free when its holder is killed.
+TEST(OfficeLifetime, OfficesStartOneAtATime) {
+    std::string line;
+    pid_t holder = startProbe("turn", line);
+    ASSERT_GT(holder, 0);
+    ASSERT_EQ(line, "held");
+    OfficeStartTurn turn;
+    int waits = 0;
+    const std::string refused = turn.take(0.3, [&] { ++waits; });
+    EXPECT_NE(refused.find("办公软件启动超时"), std::string::npos) << refused;
+    EXPECT_NE(refused.find("其他程序"), std::string::npos) << refused;
+    EXPECT_GT(waits, 0) << "the windows were not let to answer while waiting";
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    EXPECT_EQ(turn.take(600, nullptr), "");
+    turn.release();
 }
 
 TEST(OfficeLifetime, QuitLeavesNoOfficeProcessBehind) {
