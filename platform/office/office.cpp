@@ -73,6 +73,7 @@
 #include "common/fs.h"
 #include "common/texts.h"
 #include "platform/office/office_process.h"
+#include "platform/office/window_events.h"
 
 namespace platform::office {
 
@@ -116,13 +117,12 @@ std::string toGbk(const OUString& text) {
     }
     return out;
 }
-
-std::string messageOf(const uno::Exception& e) { return toGbk(e.Message); }
-
 // Runs a UNO call; any UNO failure (a lost office included) becomes an OfficeError saying what
 // failed in our words: the office's own message is its internal English, never shown to a user.
+// The windows are painted and answer the window manager between calls.
 template <typename F>
 auto guarded(const std::string& what, F&& f) -> decltype(f()) {
+    letWindowsAnswer();
     try {
         return f();
     } catch (const OfficeError&) {
@@ -193,18 +193,18 @@ sal_Int32 hmm(double points) { return static_cast<sal_Int32>(std::lround(points 
 Reference<uno::XComponentContext> localContext() {
     static std::once_flag once;
     static Reference<uno::XComponentContext> context;
-    static std::string failure;
     std::call_once(once, [] {
         // The bridge writes without MSG_NOSIGNAL: a dying office must not kill us silently.
         signal(SIGPIPE, SIG_IGN);
         setenv("URE_BOOTSTRAP", "vnd.sun.star.pathname:/usr/lib/libreoffice/program/fundamentalrc", 1);
         try {
             context = cppu::defaultBootstrap_InitialComponentContext();
-        } catch (const uno::Exception& e) {
-            failure = messageOf(e);
+        } catch (const uno::Exception&) {
+            // Said below in our words; the office's own message is its internal English.
         }
     });
-    if (!context.is()) throw OfficeError("无法初始化办公软件接口：" + failure);
+    if (!context.is())
+        throw OfficeError("无法初始化办公软件接口：办公软件的程序文件不完整，请重新安装办公软件");
     return context;
 }
 
@@ -257,35 +257,65 @@ bool Office::running() const { return impl_->desktop.is() && impl_->process.aliv
 
 double Office::startSeconds() const { return impl_->startSeconds; }
 
+namespace {
+
+// How long a start may take until the office answers (its own limit), and how long it waits for its
+// turn among the offices that other programs of this user are starting.
+constexpr int kStartLimitSeconds = 120;
+constexpr int kTurnLimitSeconds = 300;
+
+// Test seam: a file named by LUMVEX_OFFICE_START_GATE holds a start back (before its first try to
+// connect) until the file exists, within the start's own limit, so that a test sees what the
+// windows do during a slow start. Read only here; unset in the program's use.
+bool startHeldBack() {
+    const char* gate = std::getenv("LUMVEX_OFFICE_START_GATE");
+    return gate != nullptr && *gate != '\0' && !std::filesystem::exists(gate);
+}
+
+// A pause between the start's looks, the windows answering meanwhile.
+void pauseAnswering() {
+    letWindowsAnswer();
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+}
+
+}  // namespace
+
 void Office::start() {
     if (impl_->desktop.is()) return;
-    auto begin = std::chrono::steady_clock::now();
     Reference<uno::XComponentContext> local = localContext();
-    std::string failure = impl_->process.launch();
+    OfficeStartTurn turn;
+    std::string failure = turn.take(kTurnLimitSeconds, letWindowsAnswer);
+    if (!failure.empty()) throw OfficeError(failure);
+    // The start's own limit counts from its turn.
+    auto begin = std::chrono::steady_clock::now();
+    failure = impl_->process.launch();
     if (!failure.empty()) throw OfficeError(failure);
     OUString url = OUString::createFromAscii(impl_->process.connectionUrl().c_str());
     try {
         Reference<bridge::XUnoUrlResolver> resolver = bridge::UnoUrlResolver::create(local);
-        auto deadline = begin + std::chrono::seconds(120);
-        for (;;) {
-            try {
-                Reference<uno::XComponentContext> remote(resolver->resolve(url), UNO_QUERY_THROW);
-                impl_->context = remote;
-                break;
-            } catch (const connection::NoConnectException&) {
-                if (!impl_->process.alive()) throw OfficeError("办公软件启动后立即退出");
-                if (std::chrono::steady_clock::now() > deadline) throw OfficeError("办公软件启动超时");
-                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        auto deadline = begin + std::chrono::seconds(kStartLimitSeconds);
+        while (!impl_->context.is()) {
+            if (!startHeldBack()) {
+                try {
+                    impl_->context.set(resolver->resolve(url), UNO_QUERY_THROW);
+                    break;
+                } catch (const connection::NoConnectException&) {
+                    // Not accepting yet.
+                }
             }
+            if (!impl_->process.alive()) throw OfficeError("办公软件启动后立即退出");
+            if (std::chrono::steady_clock::now() > deadline) throw OfficeError("办公软件启动超时");
+            pauseAnswering();
         }
         impl_->desktop = frame::Desktop::create(impl_->context);
     } catch (const OfficeError&) {
         impl_->quit();
         throw;
-    } catch (const uno::Exception& e) {
+    } catch (const uno::Exception&) {
         impl_->quit();
-        throw OfficeError("无法连接办公软件：" + messageOf(e));
+        throw OfficeError("无法连接办公软件：办公软件启动后没有回应");
     }
+    turn.release();
     impl_->startSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     if (impl_->quitAtExit && !impl_->exitHandlerSet) {
         // Set once the UNO runtime has made what a connection needs, so at exit this handler

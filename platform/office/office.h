@@ -65,7 +65,11 @@ class LUMVEX_OFFICE_API Office {
     Office(const Office&) = delete;
     Office& operator=(const Office&) = delete;
 
-    // Starts the private instance and connects to it. Throws OfficeError.
+    // Starts the private instance and connects to it. Offices of one user start one after the
+    // other: while another program of this user starts one, this start waits for its turn (at most
+    // five minutes, not counted in its own limit of two minutes). The program's windows are painted
+    // and answer the window manager meanwhile, as they do between the office's calls; the user's
+    // input waits for the end of the command. Throws OfficeError.
     void start();
     // Starts the instance when it is not running, or starts it anew when it was lost (the
     // process gone or no longer answering). Throws OfficeError.
@@ -77,7 +81,7 @@ class LUMVEX_OFFICE_API Office {
     // How many documents (workbooks, text documents) the instance holds open; 0 when it is not
     // running.
     int openDocumentCount();
-    // Seconds the last start() took until the instance answered.
+    // Seconds the last start() took from its turn until the instance answered.
     double startSeconds() const;
 
     // Opens a workbook file (GBK path). A file that is no spreadsheet throws with

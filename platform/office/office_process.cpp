@@ -5,6 +5,8 @@
 #include <rtl/digest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,6 +33,27 @@ const char* const kSoffice = "/usr/lib/libreoffice/program/soffice";
 
 std::atomic<int> instanceCounter{0};
 
+// The socket files of an instance's pipes in /tmp: the one it accepts UNO on, named by us, and its
+// own single-instance pipe, named after the MD5 of its profile URL in UTF-16.
+std::vector<std::string> pipeSocketsOf(const std::string& pipeName, const std::string& profileDir) {
+    std::string prefix = "/tmp/OSL_PIPE_" + std::to_string(getuid()) + "_";
+    std::vector<std::string> sockets = {prefix + pipeName};
+    std::u16string url;
+    for (char c : "file://" + profileDir + "/profile") url.push_back(static_cast<unsigned char>(c));
+    sal_uInt8 digest[RTL_DIGEST_LENGTH_MD5];
+    if (rtl_digest_MD5(url.data(), static_cast<sal_uInt32>(url.size() * 2), digest, sizeof digest) ==
+        rtl_Digest_E_None) {
+        std::string hash;
+        char hex[4];
+        for (sal_uInt8 b : digest) {
+            std::snprintf(hex, sizeof hex, "%x", b);
+            hash += hex;
+        }
+        sockets.push_back(prefix + "SingleOfficeIPC_" + hash);
+    }
+    return sockets;
+}
+
 bool exitedWithoutReaping(pid_t pid) {
     siginfo_t info{};
     if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return true;
@@ -49,6 +72,7 @@ std::string OfficeProcess::launch() {
     pipeName_ = "lumvex_office_" + std::to_string(getpid()) + "_" +
                 std::to_string(instanceCounter.fetch_add(1)) + "_" +
                 profileDir_.substr(profileDir_.size() - 6);
+    sockets_ = pipeSocketsOf(pipeName_, profileDir_);
 
     std::vector<std::string> args = {
         kSoffice,
@@ -107,6 +131,7 @@ std::string OfficeProcess::launch() {
     if (rc != 0) {
         std::filesystem::remove_all(profileDir_, ec);
         profileDir_.clear();
+        sockets_.clear();
         return "无法启动办公软件（" + std::string(kSoffice) + "）";
     }
     pid_ = pid;
@@ -123,6 +148,10 @@ void OfficeProcess::startWatcher() {
     std::string rmArgs[] = {"rm", "-rf", "--", profileDir_};
     char* rmArgv[] = {rmArgs[0].data(), rmArgs[1].data(), rmArgs[2].data(), rmArgs[3].data(), nullptr};
     char* noEnv[] = {nullptr};
+    // The pipes' socket files, which a killed office leaves behind; each removed by its own name
+    // (unlink follows no link).
+    std::vector<const char*> sockets;
+    for (const std::string& socket : sockets_) sockets.push_back(socket.c_str());
     pid_t watcher = fork();
     if (watcher == 0) {
         // Only async-signal-safe calls from here: this is a copy of a process with threads.
@@ -138,6 +167,7 @@ void OfficeProcess::startWatcher() {
         // Then the profile folder goes, once the killed processes have let go of it.
         struct timespec pause = {0, 300 * 1000 * 1000};
         nanosleep(&pause, nullptr);
+        for (const char* socket : sockets) unlink(socket);
         execve(rm.c_str(), rmArgv, noEnv);
         _exit(0);
     }
@@ -195,32 +225,67 @@ void OfficeProcess::end() {
         }
         pid_ = -1;
     }
-    if (!pipeName_.empty()) {
-        // An office that did not end by itself leaves its pipe's socket file behind.
-        std::error_code ec;
-        std::string prefix = "/tmp/OSL_PIPE_" + std::to_string(getuid()) + "_";
-        std::filesystem::remove(prefix + pipeName_, ec);
-        // The instance's own pipe is named after the MD5 of its profile URL in UTF-16.
-        std::u16string url;
-        for (char c : "file://" + profileDir_ + "/profile") url.push_back(static_cast<unsigned char>(c));
-        sal_uInt8 digest[RTL_DIGEST_LENGTH_MD5];
-        if (rtl_digest_MD5(url.data(), static_cast<sal_uInt32>(url.size() * 2), digest, sizeof digest) ==
-            rtl_Digest_E_None) {
-            std::string hash;
-            char hex[4];
-            for (sal_uInt8 b : digest) {
-                std::snprintf(hex, sizeof hex, "%x", b);
-                hash += hex;
-            }
-            std::filesystem::remove(prefix + "SingleOfficeIPC_" + hash, ec);
-        }
-        pipeName_.clear();
-    }
+    // An office that did not end by itself leaves its pipes' socket files behind.
+    for (const std::string& socket : sockets_) unlink(socket.c_str());
+    sockets_.clear();
+    pipeName_.clear();
     if (!profileDir_.empty()) {
         std::error_code ec;
         std::filesystem::remove_all(profileDir_, ec);
         profileDir_.clear();
     }
+}
+
+std::string OfficeStartTurn::take(double seconds, const std::function<void()>& meanwhile) {
+    release();
+    // One lock file per user, held with flock (the kernel gives the turn back when its holder
+    // ends) and removed by the holder that gives it back, so none stays behind in /tmp. A waiter
+    // that gets the lock of a file removed meanwhile takes the one at the name now.
+    const std::string path = "/tmp/lumvex-office-start-" + std::to_string(getuid()) + ".lock";
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    int fd = -1;
+    for (;;) {
+        struct stat held {};
+        if (fd < 0) {
+            fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+            // Not a file of this user's own: the start goes on without a turn.
+            if (fd < 0) return "";
+            if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) || held.st_uid != getuid()) {
+                close(fd);
+                return "";
+            }
+        }
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            struct stat named {};
+            if (fstat(fd, &held) == 0 && lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+                named.st_ino == held.st_ino) {
+                fd_ = fd;
+                path_ = path;
+                return "";
+            }
+            close(fd);
+            fd = -1;
+            continue;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            close(fd);
+            return "";
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            close(fd);
+            return "办公软件启动超时：本机的其他程序启动办公软件已占用" +
+                   std::to_string(static_cast<long>(seconds)) + "秒，请稍后再试";
+        }
+        if (meanwhile) meanwhile();
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+}
+
+void OfficeStartTurn::release() {
+    if (fd_ < 0) return;
+    unlink(path_.c_str());  // still ours: removed before the lock is given back
+    close(fd_);
+    fd_ = -1;
 }
 
 }  // namespace platform::office

@@ -3,7 +3,9 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 // What the office layer's shared object offers to the program and the libraries that load it.
 #define LUMVEX_OFFICE_API __attribute__((visibility("default")))
@@ -30,6 +32,9 @@ class LUMVEX_OFFICE_API OfficeProcess {
     pid_t pid() const { return pid_; }
     // The instance's own profile folder; empty when none.
     const std::string& profileFolder() const { return profileDir_; }
+    // The socket files of the instance's pipes (the one it accepts UNO on and its own
+    // single-instance pipe), removed with the instance; empty when none.
+    const std::vector<std::string>& pipeSockets() const { return sockets_; }
     // Ends the whole process group (whatever is left of it), reaps the process and deletes the
     // profile folder. Never throws; a second call does nothing.
     void end();
@@ -45,6 +50,28 @@ class LUMVEX_OFFICE_API OfficeProcess {
     int watcherPipe_ = -1;  // our end; closed by the kernel when this process dies
     std::string pipeName_;
     std::string profileDir_;
+    std::vector<std::string> sockets_;
+};
+
+// The turn of one office start among all programs of this user: offices started at the same moment
+// slow each other down until none answers in time, so they start one after the other. The turn is
+// taken before the office is launched and given back once it answers (or the start failed).
+class LUMVEX_OFFICE_API OfficeStartTurn {
+  public:
+    OfficeStartTurn() = default;
+    ~OfficeStartTurn() { release(); }
+    OfficeStartTurn(const OfficeStartTurn&) = delete;
+    OfficeStartTurn& operator=(const OfficeStartTurn&) = delete;
+
+    // Waits for the turn, at most `seconds`, calling `meanwhile` between its looks; an empty text
+    // once it is ours (or when no turn can be kept, e.g. the lock file is not this user's: the start
+    // then goes on without one), else the reason (GBK).
+    std::string take(double seconds, const std::function<void()>& meanwhile);
+    void release();
+
+  private:
+    int fd_ = -1;
+    std::string path_;
 };
 
 }  // namespace platform::office

@@ -1,15 +1,26 @@
-// Starts a private office process, prints its process group and profile folder and waits to be
-// killed.
+// Starts a private office process, prints its process group, its profile folder and the socket
+// files of its pipes on one line, and waits to be killed. With the argument "turn" it takes the
+// turn of an office start instead, prints "held" once it has it and waits to be killed.
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "platform/office/office_process.h"
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "turn") == 0) {
+        platform::office::OfficeStartTurn turn;
+        if (!turn.take(600, nullptr).empty()) return 1;
+        std::printf("held\n");
+        std::fflush(stdout);
+        for (;;) pause();
+    }
     platform::office::OfficeProcess process;
     if (!process.launch().empty()) return 1;
-    std::printf("%d %s\n", static_cast<int>(process.pid()), process.profileFolder().c_str());
+    std::printf("%d %s", static_cast<int>(process.pid()), process.profileFolder().c_str());
+    for (const std::string& socket : process.pipeSockets()) std::printf(" %s", socket.c_str());
+    std::printf("\n");
     std::fflush(stdout);
     for (;;) pause();
 }

@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -545,36 +546,76 @@ std::vector<pid_t> liveMembersOf(pid_t group) {
     return found;
 }
 
-TEST(OfficeLifetime, TheOfficeDiesWithAKilledProgram) {
-    // A program that starts an office and is then killed outright (no exit handlers run).
+// Starts the probe program (with an argument or none) and reads its first line; its process id.
+pid_t startProbe(const char* argument, std::string& line) {
     int out[2];
-    ASSERT_EQ(pipe(out), 0);
+    if (pipe(out) != 0) return -1;
     pid_t probe = fork();
-    ASSERT_GE(probe, 0);
     if (probe == 0) {
         dup2(out[1], 1);
         close(out[0]);
-        execl(OFFICE_PROBE_PATH, OFFICE_PROBE_PATH, static_cast<char*>(nullptr));
+        execl(OFFICE_PROBE_PATH, OFFICE_PROBE_PATH, argument, static_cast<char*>(nullptr));
         _exit(127);
     }
     close(out[1]);
-    std::string line;
     char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    while (probe > 0 && read(out[0], &c, 1) == 1 && c != '\n') line += c;
     close(out[0]);
-    ASSERT_FALSE(line.empty());
-    size_t space = line.find(' ');
-    ASSERT_NE(space, std::string::npos);
-    pid_t group = std::stoi(line.substr(0, space));
-    std::string profile = line.substr(space + 1);
+    return probe;
+}
+
+bool socketExists(const std::string& path) {
+    struct stat status {};
+    return lstat(path.c_str(), &status) == 0;
+}
+
+TEST(OfficeLifetime, TheOfficeDiesWithAKilledProgramAndLeavesNothingInTmp) {
+    // A program that starts an office and is then killed outright (no exit handlers run), once
+    // the office accepts connections on its pipe.
+    std::string line;
+    pid_t probe = startProbe(nullptr, line);
+    ASSERT_GT(probe, 0);
+    std::istringstream fields(line);
+    pid_t group = 0;
+    std::string profile, acceptPipe, ownPipe;
+    fields >> group >> profile >> acceptPipe >> ownPipe;
+    ASSERT_FALSE(ownPipe.empty()) << line;
+    const std::string uid = std::to_string(getuid());
+    EXPECT_EQ(acceptPipe.rfind("/tmp/OSL_PIPE_" + uid + "_lumvex_office_" + std::to_string(probe) + "_", 0),
+              0u);
+    EXPECT_EQ(ownPipe.rfind("/tmp/OSL_PIPE_" + uid + "_SingleOfficeIPC_", 0), 0u);
     EXPECT_TRUE(std::filesystem::is_directory(profile));
     EXPECT_FALSE(liveMembersOf(group).empty());
+    for (int i = 0; i < 3000 && !socketExists(acceptPipe); ++i) usleep(20000);
+    ASSERT_TRUE(socketExists(acceptPipe)) << "the office never made its pipe";
     kill(probe, SIGKILL);
     waitpid(probe, nullptr, 0);
     for (int i = 0; i < 3000 && !liveMembersOf(group).empty(); ++i) usleep(20000);
     EXPECT_TRUE(liveMembersOf(group).empty());
     for (int i = 0; i < 3000 && std::filesystem::exists(profile); ++i) usleep(20000);
     EXPECT_FALSE(std::filesystem::exists(profile));  // its profile folder removed too
+    // The watcher removes the pipes' sockets before the profile.
+    EXPECT_FALSE(socketExists(acceptPipe));
+    EXPECT_FALSE(socketExists(ownPipe));
+}
+
+// Offices start one after the other: while another program holds the turn, a start waits for it,
+// a bounded time and then says why; the turn comes free when its holder is killed.
+TEST(OfficeLifetime, OfficesStartOneAtATime) {
+    std::string line;
+    pid_t holder = startProbe("turn", line);
+    ASSERT_GT(holder, 0);
+    ASSERT_EQ(line, "held");
+    OfficeStartTurn turn;
+    int waits = 0;
+    const std::string refused = turn.take(0.3, [&] { ++waits; });
+    EXPECT_NE(refused.find("办公软件启动超时"), std::string::npos) << refused;
+    EXPECT_NE(refused.find("其他程序"), std::string::npos) << refused;
+    EXPECT_GT(waits, 0) << "the windows were not let to answer while waiting";
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    EXPECT_EQ(turn.take(600, nullptr), "");
+    turn.release();
 }
 
 TEST(OfficeLifetime, QuitLeavesNoOfficeProcessBehind) {
@@ -589,6 +630,11 @@ TEST(OfficeLifetime, QuitLeavesNoOfficeProcessBehind) {
     office->quit();
     EXPECT_FALSE(ownOfficeRunning());
     EXPECT_FALSE(office->running());
+    // Nor a socket of their pipes.
+    const std::string pipes =
+        "OSL_PIPE_" + std::to_string(getuid()) + "_lumvex_office_" + std::to_string(getpid()) + "_";
+    for (const auto& entry : std::filesystem::directory_iterator("/tmp"))
+        EXPECT_NE(entry.path().filename().string().rfind(pipes, 0), 0u) << entry.path();
     office->quit();  // a second quit does nothing
     office->start();
     EXPECT_TRUE(office->running());

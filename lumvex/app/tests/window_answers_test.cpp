@@ -1,0 +1,230 @@
+// The program's windows answer the window manager while a report starts the office: on a desktop of
+// its own (Xvfb with openbox), a helper of the test pings the main window and the report's progress
+// window as a window manager does (_NET_WM_PING) while the office's start is held back, and waits for
+// each answer before it lets the start go on. A window that stopped answering is one the desktop
+// offers to end.
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QTreeWidget>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/dialog_stub.h"
+#include "common/fs.h"
+#include "common/ini.h"
+#include "lumvex/app/main_window.h"
+#include "lumvex/app/tests/design_pair.h"
+#include "lumvex/model/design_state.h"
+#include "platform/office/office.h"
+#include "platform/qt_text.h"
+#include "platform/testing/qt_test_app.h"
+#include "tavrin/tests/fixtures.h"
+
+using namespace lumvex;
+namespace fs = common::fs;
+
+namespace {
+
+// UTF-8 bytes of a literal (what the window system holds as a window's name).
+std::string U8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+
+// A client of the X server of its own, as a window manager is: finds windows by name and pings them.
+class Pinger {
+  public:
+    Pinger() {
+        connection_ = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(connection_) != 0) return;
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+        protocols_ = atom("WM_PROTOCOLS");
+        ping_ = atom("_NET_WM_PING");
+        clientList_ = atom("_NET_CLIENT_LIST");
+        name_ = atom("_NET_WM_NAME");
+        utf8_ = atom("UTF8_STRING");
+        // The answers go to the root window, to those who listen for its changes or its children's
+        // (toolkits differ in which they name).
+        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(connection_);
+    }
+    ~Pinger() { xcb_disconnect(connection_); }
+
+    bool connected() const { return xcb_connection_has_error(connection_) == 0; }
+
+    // The managed window named so (UTF-8), waited for up to `ms`; 0 when none came.
+    xcb_window_t waitForWindow(const std::string& name, int ms) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        do {
+            for (xcb_window_t w : property<xcb_window_t>(root_, clientList_, XCB_ATOM_WINDOW))
+                if (std::vector<char> n = property<char>(w, name_, utf8_);
+                    std::string(n.begin(), n.end()) == name)
+                    return w;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } while (std::chrono::steady_clock::now() < deadline);
+        return 0;
+    }
+
+    // Pings the window and waits up to `ms` for its answer.
+    bool answers(xcb_window_t window, int ms) {
+        const uint32_t stamp = ++stamp_;
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = protocols_;
+        message.data.data32[0] = ping_;
+        message.data.data32[1] = stamp;
+        message.data.data32[2] = window;
+        xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char*>(&message));
+        xcb_flush(connection_);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < deadline) {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+                bool pong = false;
+                if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+                    auto* reply = reinterpret_cast<xcb_client_message_event_t*>(event);
+                    pong = reply->window == root_ && reply->type == protocols_ &&
+                           reply->data.data32[0] == ping_ && reply->data.data32[1] == stamp &&
+                           reply->data.data32[2] == window;
+                }
+                std::free(event);
+                if (pong) return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+  private:
+    xcb_atom_t atom(const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(name)), name),
+            nullptr);
+        xcb_atom_t a = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(reply);
+        return a;
+    }
+
+    template <class T>
+    std::vector<T> property(xcb_window_t window, xcb_atom_t name, xcb_atom_t type) {
+        std::vector<T> values;
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, window, name, type, 0, 4096), nullptr);
+        if (reply != nullptr && reply->type == type) {
+            const T* data = static_cast<const T*>(xcb_get_property_value(reply));
+            values.assign(data, data + xcb_get_property_value_length(reply) / static_cast<int>(sizeof(T)));
+        }
+        std::free(reply);
+        return values;
+    }
+
+    xcb_connection_t* connection_ = nullptr;
+    xcb_window_t root_ = 0;
+    xcb_atom_t protocols_ = 0, ping_ = 0, clientList_ = 0, name_ = 0, utf8_ = 0;
+    uint32_t stamp_ = 0x4c560000;
+};
+
+QAction* menuItem(QMenuBar* bar, const char* text) {
+    std::vector<QMenu*> menus;
+    for (QAction* top : bar->actions())
+        if (top->menu() != nullptr) menus.push_back(top->menu());
+    for (size_t i = 0; i < menus.size(); ++i)
+        for (QAction* a : menus[i]->actions()) {
+            if (a->menu() != nullptr) menus.push_back(a->menu());
+            if (a->text() == platform::toQString(text)) return a;
+        }
+    return nullptr;
+}
+
+// "工程列表选择到报表" with the real libtavrin.so: while the office's start is held back, the main
+// window and the report's progress window answer each ping (three rounds); then the start goes on
+// and the report is written.
+TEST(WindowAnswers, WindowsAnswerTheWindowManagerWhileTheOfficeStarts) {
+    platform::testing::testApplication();
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    ASSERT_FALSE(platform::office::sharedOffice().running());
+    common::DialogStub dialogs;
+    platform::office::setDesktopOpener([](const std::string&) { return true; });
+    resetDesignState();
+    tavrin::testing::ScratchFolder scratch;
+    const std::string shipped = std::getenv("LUMVEX_RUN_DIR");
+    const std::string run = scratch.path + "/run";
+    const std::string data = run + "/门窗数据";
+    const std::string reports = run + "/工程文件";
+    ASSERT_TRUE(fs::createFolderPath(data + "/A/外窗/DATA/"));
+    ASSERT_TRUE(fs::createFolderPath(reports + "/"));
+    ASSERT_TRUE(fs::copyFolder(shipped + "/MCData", run + "/MCData"));
+    ASSERT_TRUE(fs::copyFile(shipped + "/szwj.ini", run + "/szwj.ini"));
+    ASSERT_TRUE(common::iniWrite(run + "/szwj.ini", "mlsz", "data", data));
+    ASSERT_TRUE(common::iniWrite(run + "/szwj.ini", "mlsz", "bgml", reports));
+    ASSERT_TRUE(lumvex::testing::writeDesignPair(
+        data + "/A/外窗", tavrin::testing::makeDesign("C1", 3, 1, 2, 1260.9, 1450, 2)));
+
+    MainWindow window(run);
+    window.loadProjects({{"A", {"外窗"}}}, nullptr);
+    window.tree().setCurrentItem(window.tree().topLevelItem(0)->child(0));
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, platform::testing::kWindowWaitMs));
+    window.tabs().setCurrentIndex(0);
+    QtDesignList* list = window.findCategoryList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->rowCount(), 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->topLevelItem(0)).center());
+    QAction* action = menuItem(window.menuBar(), "工程列表选择到报表");
+    ASSERT_NE(action, nullptr);
+
+    // The office's start waits for this file (a seam of the office layer for tests).
+    const std::string gate = fs::toOsPath(scratch.path).string() + "/office-may-start";
+    setenv("LUMVEX_OFFICE_START_GATE", gate.c_str(), 1);
+    const xcb_window_t mainWindow = static_cast<xcb_window_t>(window.winId());
+    struct Round {
+        bool mainAnswered = false, progressAnswered = false;
+    };
+    std::vector<Round> rounds(3);
+    bool progressFound = false;
+    std::thread helper([&] {
+        Pinger pinger;
+        if (pinger.connected()) {
+            const xcb_window_t progress =
+                pinger.waitForWindow(U8(u8"提取数据.........请稍候"), platform::testing::kWindowWaitMs);
+            progressFound = progress != 0;
+            for (Round& r : rounds) {
+                r.mainAnswered = pinger.answers(mainWindow, platform::testing::kWindowWaitMs);
+                if (progress != 0)
+                    r.progressAnswered = pinger.answers(progress, platform::testing::kWindowWaitMs);
+            }
+        }
+        std::ofstream(gate).put('\n');  // whatever came of it, the start goes on
+    });
+    action->trigger();
+    helper.join();
+    unsetenv("LUMVEX_OFFICE_START_GATE");
+
+    EXPECT_TRUE(progressFound) << "the report's progress window was not shown while the office started";
+    for (size_t i = 0; i < rounds.size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_TRUE(rounds[i].mainAnswered) << "the main window did not answer while the office started";
+        EXPECT_TRUE(rounds[i].progressAnswered)
+            << "the progress window did not answer while the office started";
+    }
+    // The start went on afterwards: the report is written and shown.
+    EXPECT_TRUE(fs::isFile(reports + "/外窗.xls"));
+    EXPECT_TRUE(platform::office::sharedOffice().running());
+    platform::office::setDesktopOpener(nullptr);
+    resetDesignState();
+}
+
+}  // namespace
