@@ -28,6 +28,7 @@ struct EarlierRecord {
     std::string aside;                  // where its earlier reports wait; empty: there was none
     std::vector<std::string> expected;  // the reports the command writes
     std::optional<uint64_t> made;       // the new folder, once it was made (its file number)
+    bool operator==(const EarlierRecord&) const = default;
 };
 std::string writeEarlierRecord(const EarlierRecord& record);
 // The record the bytes hold; nothing for bytes no command wrote (damaged, cut, another layout).
