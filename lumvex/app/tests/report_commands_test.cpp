@@ -670,30 +670,39 @@ TEST_F(OneClickTest, AKilledOneClickIsSettledByTheNext) {
     }
 }
 
-// Another copy of the program that is still in the middle of the same folder's one-click (stopped
+// Another copy of the program that is still in the middle of the same folder's one-click (held up
 // while it holds the report folder's lock, or its own record) is waited for a bounded time and then
 // named; its set-aside folder is left to it. Once it is gone, the next one-click settles and writes.
 TEST_F(OneClickTest, AnotherCopyInTheMiddleIsWaitedForThenSaid) {
     for (const EarlierStep stopAt : {EarlierStep::Started, EarlierStep::MovedAside}) {
         SCOPED_TRACE(static_cast<int>(stopAt));
+        int reached[2], release[2];
+        ASSERT_EQ(::pipe(reached), 0);
+        ASSERT_EQ(::pipe(release), 0);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            // At the step: says so, then waits until the test lets it go (it never does).
             setEarlierStepHook([&](EarlierStep at) {
-                if (at == stopAt) ::raise(SIGSTOP);
+                if (at != stopAt) return;
+                char byte = 1;
+                if (::write(reached[1], &byte, 1) != 1 || ::read(release[0], &byte, 1) < 0) ::_exit(4);
+                ::_exit(5);
             });
             buildSelectedProductionReports(context);
             ::_exit(3);
         }
+        ::close(reached[1]);
+        ::close(release[0]);
         // The child never outlives the case, whatever fails.
-        const std::unique_ptr<void, std::function<void(void*)>> end(reinterpret_cast<void*>(1),
-                                                                    [child](void*) {
-                                                                        ::kill(child, SIGKILL);
-                                                                        ::waitpid(child, nullptr, 0);
-                                                                    });
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
-        ASSERT_TRUE(WIFSTOPPED(status));
+        const std::unique_ptr<void, std::function<void(void*)>> end(reinterpret_cast<void*>(1), [=](void*) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+            ::close(reached[0]);
+            ::close(release[1]);
+        });
+        char byte = 0;
+        ASSERT_EQ(::read(reached[0], &byte, 1), 1) << "the other copy never reached the step";
         const auto hidden = besides();
         ASSERT_EQ(std::count_if(hidden.begin(), hidden.end(),
                                 [](const std::string& name) {
@@ -710,9 +719,10 @@ TEST_F(OneClickTest, AnotherCopyInTheMiddleIsWaitedForThenSaid) {
             "报表没有完成:" + folder + "\r\n本程序的另一个窗口正在这个报表文件夹建立报表,请等它完成后再试");
         EXPECT_TRUE(settleEarlierReports(reports).empty());
         EXPECT_EQ(besides(), hidden) << "the running command's folders were touched";
+        EXPECT_EQ(::waitpid(child, nullptr, WNOHANG), 0) << "the other copy ended meanwhile";
 
         ::kill(child, SIGKILL);
-        ::waitpid(child, &status, 0);
+        ::waitpid(child, nullptr, 0);
         dialogs.boxes.clear();
         EXPECT_TRUE(buildSelectedProductionReports(context));
         EXPECT_TRUE(dialogs.boxes.empty());
