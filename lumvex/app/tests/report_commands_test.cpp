@@ -768,5 +768,45 @@ TEST_F(OneClickTest, OnlyWhatARecordNamesIsSettledAndNoLinkIsFollowed) {
     EXPECT_EQ(snapshot(stranger), (std::map<std::string, std::string>{{"A-外窗(门窗表).xls", "someone's"}}));
 }
 
+// A dead command's earlier folder that cannot go back (a folder of someone else's took its place
+// since) is named where it is, the command writes nothing over either, and once the place is free
+// the next one-click puts it back before writing.
+TEST_F(OneClickTest, AnEarlierFolderThatCannotGoBackIsNamedWhereItIs) {
+    if (::fork() == 0) {
+        setEarlierStepHook([](EarlierStep at) {
+            if (at == EarlierStep::MovedAside) ::raise(SIGKILL);
+        });
+        buildSelectedProductionReports(context);
+        ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_GT(::wait(&status), 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    std::string aside;
+    for (const std::string& name : besides())
+        if (name.rfind(".A-外窗(工艺单).earlier-", 0) == 0) aside = reports + "/" + name;
+    ASSERT_FALSE(aside.empty());
+    ASSERT_TRUE(common::fs::createFolderPath(folder + "/"));
+    ASSERT_TRUE(common::fs::writeWholeFile(folder + "/mine.txt", "someone's"));
+
+    dialogs.boxes.clear();
+    EXPECT_FALSE(buildSelectedProductionReports(context));
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "报表没有完成:" + folder + "\r\n原来的工艺单文件夹没有放回:" + folder +
+                                         "\r\n原来的报表在隐藏的文件夹" + aside +
+                                         "中(它的位置上已有别的文件夹)");
+    EXPECT_EQ(snapshot(folder), (std::map<std::string, std::string>{{"mine.txt", "someone's"}}));
+    EXPECT_EQ(snapshot(aside), earlier);
+    EXPECT_TRUE(calls().empty());
+
+    common::fs::deleteFolder(folder);
+    dialogs.boxes.clear();
+    EXPECT_EQ(settleEarlierReports(reports), std::vector<std::string>{});
+    EXPECT_EQ(snapshot(folder), earlier);
+    EXPECT_TRUE(buildSelectedProductionReports(context));
+    EXPECT_EQ(snapshot(folder), whole());
+    EXPECT_EQ(besides(), std::vector<std::string>{"A-外窗(工艺单)"});
+}
+
 }  // namespace
 }  // namespace lumvex
