@@ -1,13 +1,7 @@
 // The report, optimisation and editor commands of the main window.
 #include "lumvex/app/report_commands.h"
 
-#include <fcntl.h>
-#include <stdio.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 
 #include "common/binding.h"
 #include "common/dialogs.h"
@@ -16,6 +10,7 @@
 #include "common/ini.h"
 #include "common/material_data_file.h"
 #include "common/office_lock.h"
+#include "lumvex/app/earlier_reports.h"
 #include "lumvex/editor/design_file.h"
 #include "lumvex/materials/profile_database.h"
 #include "platform/office/office.h"
@@ -26,6 +21,7 @@ const char* const kTickedTableQuestion =
     "你选择了两个以上的工程项目,选择<是>会将不同工程并列到一个报表内,确定吗?";
 const char* const kTickedOptimiseQuestion =
     "你选择了两个以上的工程项目,选择<是>会将不同工程并列到一个报表内.确定吗?";
+const char* const kNothingToBuild = "没有可以输出的门窗数据,报表没有建立!";
 
 namespace {
 
@@ -110,60 +106,11 @@ void callXcyh(const OutputContext& context, const std::string& list) {
     xcyh(list.c_str(), stock.c_str(), kerf.c_str(), 0);
 }
 
-// The one-click folder's earlier reports, kept under a hidden name of their own beside it while the
-// new ones are written in its place: put back when the new ones are not whole, removed once they are.
-class EarlierReports {
-  public:
-    // Moves the folder aside (nothing to keep when there is none); false with the cause when it
-    // cannot be moved, and then nothing changed.
-    bool moveAside(const std::string& reportFolder, const std::string& folder, std::string& cause) {
-        folder_ = folder;
-        if (!common::fs::exists(folder)) return true;
-        const std::string name = common::fs::toOsPath(folder).filename().string();
-        std::string pattern =
-            (common::fs::toOsPath(reportFolder) / ("." + name + ".earlier-XXXXXX")).string();
-        if (::mkdtemp(pattern.data()) == nullptr ||
-            ::rename(common::fs::toOsPath(folder).c_str(), pattern.c_str()) != 0) {
-            cause = common::fs::writeFailureText(errno);
-            if (pattern.find("XXXXXX") == std::string::npos) ::rmdir(pattern.c_str());
-            return false;
-        }
-        aside_ = pattern;
-        return true;
-    }
-    // The new reports are whole: the earlier ones go.
-    void drop() {
-        if (aside_.empty()) return;
-        std::error_code ec;
-        std::filesystem::remove_all(aside_, ec);
-        aside_.clear();
-    }
-    // The new reports are not whole: the earlier folder takes its place again, in one step where the
-    // file system allows it, and what was written of the new ones goes.
-    void putBack() {
-        const std::filesystem::path folder = common::fs::toOsPath(folder_);
-        std::error_code ec;
-        if (aside_.empty()) {
-            std::filesystem::remove_all(folder, ec);
-            return;
-        }
-        if (::renameat2(AT_FDCWD, aside_.c_str(), AT_FDCWD, folder.c_str(), RENAME_EXCHANGE) != 0) {
-            std::filesystem::remove_all(folder, ec);
-            if (::rename(aside_.c_str(), folder.c_str()) != 0) return;  // the earlier reports stay aside
-        }
-        std::filesystem::remove_all(aside_, ec);
-        aside_.clear();
-    }
-
-  private:
-    std::string folder_;
-    std::string aside_;  // OS path
-};
-
 // Builds the one-click folder: the drawing table and the three workbooks are written into a new
 // folder in its place while the earlier one waits aside; only when they are all there does the
 // earlier folder go, and the optimisation window of the requisition opens. A report that was not
-// written (its failure told by Tavrin with its cause) puts the earlier folder back.
+// written (its failure told by Tavrin with its cause) puts the earlier folder back. With nothing to
+// write the earlier folder is not touched at all.
 bool buildProductionReports(const OutputContext& context, bool ticked) {
     std::string reportFolder = setting(context, "mlsz", "bgml");
     std::string reason = common::fs::checkDataFolder(reportFolder);
@@ -172,23 +119,16 @@ bool buildProductionReports(const OutputContext& context, bool ticked) {
         return false;
     }
     std::string baseName = context.currentParent + "-" + context.currentItem;
-    std::string folder = common::fs::joinPath(reportFolder, baseName + "(工艺单)");
+    std::string folderName = baseName + "(工艺单)";
+    std::string folder = common::fs::joinPath(reportFolder, folderName);
     // A report of the earlier folder still open in the desktop office is not moved from under it.
     if (std::string open = common::checkFolderReportsNotOpen(folder); !open.empty()) {
         common::messageBox("报表没有完成:" + open, common::kOk | common::kIconWarning, kMessageTitle);
         return false;
     }
-    EarlierReports earlier;
-    std::string cause;
-    if (!earlier.moveAside(reportFolder, folder, cause)) {
-        common::messageBox("报表没有完成:" + folder + "\r\n原来的工艺单文件夹不能移开:" + cause,
-                           common::kOk | common::kIconWarning, kMessageTitle);
-        return false;
-    }
-    common::fs::createFolderPath(folder + "/");
 
     // The list is taken twice (the question may be answered differently), the files left out are
-    // named once.
+    // named once; both before anything is written, so that nothing to write leaves the folder alone.
     bool said = false;
     const auto takeList = [&] {
         DataFileList files = ticked ? tickedDataFiles(context) : selectedDataFiles(context);
@@ -198,27 +138,48 @@ bool buildProductionReports(const OutputContext& context, bool ticked) {
         }
         return files.list;
     };
-    std::vector<std::string> expected;  // what the exports write when they finish
     const std::string tableList = takeList();
-    callXcclbg(context, tableList, 0, folder, baseName + "(加工工艺单)");
+    const std::string list = takeList();
+    if (tableList.empty() && list.empty()) {
+        common::messageBox(kNothingToBuild, common::kOk | common::kIconWarning, kMessageTitle);
+        return false;
+    }
+    std::vector<std::string> expected;  // what the exports write when they finish
     if (!tableList.empty()) expected.push_back(baseName + "(加工工艺单).xls");
+    if (!list.empty())
+        for (const char* suffix : {"(门窗表).xls", "(配件领料单).xls", "(玻璃采购单).xls"})
+            expected.push_back(baseName + suffix);
 
-    std::string list = takeList();
+    common::fs::createFolderPath(reportFolder + "/");
+    EarlierReports earlier;
+    std::string cause;
+    std::vector<std::string> notes;
+    const bool begun = earlier.begin(reportFolder, folderName, expected, cause, notes);
+    for (const std::string& note : notes)
+        common::messageBox(note, common::kOk | common::kIconWarning, kMessageTitle);
+    if (!begun) {
+        common::messageBox("报表没有完成:" + folder + "\r\n" + cause, common::kOk | common::kIconWarning,
+                           kMessageTitle);
+        return false;
+    }
+
+    callXcclbg(context, tableList, 0, folder, baseName + "(加工工艺单)");
     if (!list.empty()) {
         if (context.processEvents) context.processEvents();
         auto jlmcb = common::bindFunction<common::exports::JLMCBFn>("tavrin", "JLMCB");
         jlmcb(list.c_str(), templatePath(context, "MCB.xls").c_str(), folder.c_str(), baseName.c_str());
-        for (const char* suffix : {"(门窗表).xls", "(配件领料单).xls", "(玻璃采购单).xls"})
-            expected.push_back(baseName + suffix);
     }
-    for (const std::string& name : expected) {
-        if (common::fs::isFile(common::fs::joinPath(folder, name))) continue;
-        earlier.putBack();
+    const bool whole = earlier.whole();
+    if (std::string failure; !earlier.finish(whole, failure)) {
+        common::messageBox("一键建立的报表没有完成," + failure, common::kOk | common::kIconWarning,
+                           kMessageTitle);
+        return false;
+    }
+    if (!whole) {
         common::messageBox("一键建立的报表没有完成,原来的工艺单文件夹保持不变:" + folder,
                            common::kOk | common::kIconWarning, kMessageTitle);
         return false;
     }
-    earlier.drop();
     if (list.empty()) return true;
     std::string stock = setting(context, "yhsz", "ylc");
     std::string kerf = setting(context, "yhsz", "jf");

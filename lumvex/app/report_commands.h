@@ -45,6 +45,8 @@ struct OutputContext {
 // The two question texts (drawing table and optimisation) differ in one character.
 extern const char* const kTickedTableQuestion;
 extern const char* const kTickedOptimiseQuestion;
+// The one-click reports with no design to write.
+extern const char* const kNothingToBuild;
 
 // A file a DataFileList leaves out, and the user-facing reason.
 struct LeftOutFile {
@@ -79,9 +81,11 @@ void exportSelectedDrawingTable(const OutputContext& context, int keepOpen, cons
                                 const std::string& reportName);
 
 // The one-click production reports into report folder/P-C(工艺单). The earlier folder is kept until
-// the drawing table and the three workbooks are all written, and put back when one is not. False,
-// with a message and the earlier folder as it was, when the report folder is no folder that may be
-// emptied, a report of the earlier folder is open in the desktop office, or a report was not written.
+// the drawing table and the three workbooks are all written, and put back when one is not; what a
+// program that died in the middle set aside is settled first (earlier_reports.h). False, with a
+// message and the earlier folder as it was, when the report folder is no folder that may be emptied,
+// a report of the earlier folder is open in the desktop office, there is no design to write, another
+// copy of the program is building the same folder, or a report was not written.
 bool buildTickedProductionReports(const OutputContext& context);
 bool buildSelectedProductionReports(const OutputContext& context);
 

@@ -11,6 +11,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 #include "common/dialog_stub.h"
@@ -18,6 +19,7 @@
 #include "common/ini.h"
 #include "common/material_data_file.h"
 #include "lumvex/app/main_window.h"
+#include "lumvex/app/report_commands.h"
 #include "lumvex/app/tests/design_pair.h"
 #include "lumvex/editor/editor_window.h"
 #include "lumvex/model/design_state.h"
@@ -200,6 +202,89 @@ TEST_F(MainWindowOutputsTest, PreviewsOfTheDrawingNameADamagedMaterialDatabase) 
     for (const auto& box : dialogs.boxes)
         EXPECT_EQ(box.text, "以下材料数据文件已损坏,无法读取:\r\n" + run +
                                 "/MCData/MLData.edb\r\n材料计算需要这些文件,请用备份的文件替换!");
+}
+
+// The one-click reports chosen with the mouse with nothing to write: no row selected in the list,
+// or 取消 at the question of two ticked projects. The user is told, nothing is called, and the earlier
+// folder stays byte for byte with nothing created beside it.
+TEST_F(MainWindowOutputsTest, OneClickWithNothingToWriteKeepsTheEarlierFolder) {
+    ASSERT_TRUE(fs::createFolderPath(data + "/B/门/DATA/"));
+    const std::string folder = reports + "/A-外窗(工艺单)";
+    ASSERT_TRUE(fs::createFolderPath(folder + "/"));
+    ASSERT_TRUE(fs::writeWholeFile(folder + "/A-外窗(门窗表).xls", "earlier table"));
+    ASSERT_TRUE(fs::writeWholeFile(folder + "/A-外窗(加工工艺单).xls", "earlier drawing table"));
+
+    MainWindow window(run);
+    window.loadProjects({{"A", {"外窗"}}, {"B", {"门"}}}, nullptr);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, platform::testing::kWindowWaitMs));
+    QTreeWidget& tree = window.tree();
+    QTreeWidgetItem* category = tree.topLevelItem(0)->child(0);
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(category).center());
+    ASSERT_EQ(tree.currentItem(), category);
+    QtDesignList* list = window.findCategoryList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->rowCount(), 2);
+    ASSERT_TRUE(list->selectedItems().isEmpty());
+
+    auto choose = [&](const char* item) {
+        QMenuBar* bar = window.menuBar();
+        QAction* reportsMenu = findAction(bar->actions(), "材料报表(&Y)");
+        ASSERT_NE(reportsMenu, nullptr);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(reportsMenu).center());
+        QMenu* menu = reportsMenu->menu();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu, platform::testing::kWindowWaitMs));
+        QAction* production = findAction(menu->actions(), "一键建立生产报表");
+        ASSERT_NE(production, nullptr);
+        const QPoint at = menu->actionGeometry(production).center();
+        QTest::mouseMove(menu, at);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, at);
+        QMenu* sub = production->menu();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sub, platform::testing::kWindowWaitMs));
+        QAction* action = findAction(sub->actions(), item);
+        ASSERT_NE(action, nullptr);
+        const QPoint itemAt = sub->actionGeometry(action).center();
+        QTest::mouseMove(sub, itemAt);
+        QTest::mouseClick(sub, Qt::LeftButton, {}, itemAt);
+    };
+
+    struct Case {
+        const char* item;
+        bool tickTwoProjects;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"工程列表选择建立", false, {"没有可以输出的门窗数据,报表没有建立!"}},
+        {"工程目录选择建立",
+         true,
+         {kTickedTableQuestion, kTickedTableQuestion, "没有可以输出的门窗数据,报表没有建立!"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        if (c.tickTwoProjects) {
+            tree.topLevelItem(0)->child(0)->setCheckState(0, Qt::Checked);
+            tree.topLevelItem(1)->child(0)->setCheckState(0, Qt::Checked);
+            dialogs.answers = {common::MessageAnswer::Cancel, common::MessageAnswer::Cancel};
+        }
+        dialogs.boxes.clear();
+        choose(c.item);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.boxes.size() >= c.boxes.size(); },
+                                    platform::testing::kWindowWaitMs));
+        ASSERT_EQ(dialogs.boxes.size(), c.boxes.size());
+        for (size_t i = 0; i < c.boxes.size(); ++i) EXPECT_EQ(dialogs.boxes[i].text, c.boxes[i]);
+        EXPECT_TRUE(calls().empty());
+        EXPECT_EQ(fs::listFiles(folder),
+                  (std::vector<std::string>{"A-外窗(加工工艺单).xls", "A-外窗(门窗表).xls"}));
+        std::string bytes;
+        EXPECT_TRUE(fs::readWholeFile(folder + "/A-外窗(门窗表).xls", bytes));
+        EXPECT_EQ(bytes, "earlier table");
+        EXPECT_TRUE(fs::readWholeFile(folder + "/A-外窗(加工工艺单).xls", bytes));
+        EXPECT_EQ(bytes, "earlier drawing table");
+        std::vector<std::string> beside;
+        for (const auto& entry : std::filesystem::directory_iterator(fs::toOsPath(reports)))
+            beside.push_back(fs::fromOsPath(entry.path().filename()));
+        EXPECT_EQ(beside, std::vector<std::string>{"A-外窗(工艺单)"}) << "something created beside it";
+    }
+    platform::testing::saveShot(window, "one_click_nothing_to_write");
 }
 
 TEST_F(MainWindowOutputsTest, CadExportOfAnEmptyDrawingIsRefused) {

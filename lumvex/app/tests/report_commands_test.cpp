@@ -2,18 +2,24 @@
 #include "lumvex/app/report_commands.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <memory>
 #include <sstream>
 
 #include "common/dialog_stub.h"
 #include "common/fs.h"
 #include "common/ini.h"
 #include "common/material_data_file.h"
+#include "lumvex/app/earlier_reports.h"
 #include "lumvex/editor/design_file.h"
 #include "lumvex/materials/profile_database.h"
 #include "lumvex/model/design_state.h"
@@ -115,6 +121,22 @@ class ReportCommandsTest : public ::testing::Test {
             common::fs::writeWholeFile(folder + d, dataBytes(d));
         }
         return folder;
+    }
+
+    // What the report folder holds besides the one-click's bookkeeping folder with its lock: every
+    // name, hidden ones too, and a record a command left there.
+    std::vector<std::string> besides() {
+        std::vector<std::string> names;
+        for (const auto& entry : stdfs::directory_iterator(common::fs::toOsPath(reports)))
+            if (entry.path().filename() != kOneClickFolderName)
+                names.push_back(common::fs::fromOsPath(entry.path().filename()));
+        std::error_code ec;
+        for (const auto& entry :
+             stdfs::directory_iterator(common::fs::toOsPath(reports) / kOneClickFolderName, ec))
+            if (entry.path().filename() != "lock")
+                names.push_back(std::string(kOneClickFolderName) + "/" + entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
     }
 
     std::vector<std::vector<std::string>> calls() {
@@ -241,7 +263,7 @@ TEST_F(ReportCommandsTest, OneClickReportsEmptyTheFolderAndCallTheThreeExports) 
     std::sort(written.begin(), written.end());  // as listed: by byte order
     EXPECT_EQ(common::fs::listFiles(folder), written);
     EXPECT_TRUE(common::fs::listFolders(folder).empty());
-    EXPECT_EQ(common::fs::listFolders(reports), std::vector<std::string>{"A-外窗(工艺单)"})
+    EXPECT_EQ(besides(), std::vector<std::string>{"A-外窗(工艺单)"})
         << "nothing of the earlier folder beside it";
     std::string list = context.listDataFolder + "C1|" + context.listDataFolder + "C2|";
     auto c = calls();
@@ -285,9 +307,7 @@ TEST_F(ReportCommandsTest, OneClickReportsKeepTheEarlierFolderWhenAReportIsNotWr
             EXPECT_TRUE(common::fs::readWholeFile(folder + "/" + name, bytes));
             EXPECT_EQ(bytes, "earlier " + name);
         }
-        EXPECT_EQ(std::distance(stdfs::directory_iterator(common::fs::toOsPath(reports)),
-                                stdfs::directory_iterator()),
-                  1)
+        EXPECT_EQ(besides(), std::vector<std::string>{"A-外窗(工艺单)"})
             << "nothing beside the earlier folder";
         for (const auto& call : calls()) EXPECT_NE(call[0], "JLXCD");
     }
@@ -476,6 +496,316 @@ TEST_F(ReportCommandsTest, EditorCommandsAndPreview) {
     EXPECT_EQ(c[1][0], "QDSZ");
     EXPECT_EQ(c[2][0], "BBSM");
     EXPECT_EQ(c[3], (std::vector<std::string>{"YLSJ", "/p/外窗/DATA/C1"}));
+}
+
+// Everything under a folder, links not followed: each relative name with its bytes, "folder" or
+// where its link points.
+std::map<std::string, std::string> snapshot(const std::string& folder) {
+    std::map<std::string, std::string> found;
+    const stdfs::path top = common::fs::toOsPath(folder);
+    std::error_code ec;
+    for (stdfs::recursive_directory_iterator it(top, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = common::fs::fromOsPath(it->path().lexically_relative(top));
+        if (it->is_symlink()) {
+            found[name] = "link to " + stdfs::read_symlink(it->path()).string();
+        } else if (it->is_directory()) {
+            found[name] = "folder";
+        } else {
+            std::string bytes;
+            found[name] = common::fs::readWholeFile(common::fs::fromOsPath(it->path()), bytes) ? bytes : "?";
+        }
+    }
+    return found;
+}
+
+// The one-click of category A/外窗 over an earlier folder of reports (with a folder of its own).
+class OneClickTest : public ReportCommandsTest {
+  protected:
+    void SetUp() override {
+        ReportCommandsTest::SetUp();
+        folder = reports + "/A-外窗(工艺单)";
+        context.listDataFolder = addCategory("A", "外窗", {"C1", "C2"});
+        context.currentParent = "A";
+        context.currentItem = "外窗";
+        context.categoryList = std::vector<ListRow>{{"C1", true}, {"C2", false}};
+        ASSERT_TRUE(common::fs::createFolderPath(folder + "/图纸/"));
+        for (const char* name : {"A-外窗(门窗表).xls", "A-外窗(加工工艺单).xls", "图纸/C1.dxf"})
+            ASSERT_TRUE(common::fs::writeWholeFile(folder + "/" + name, std::string("earlier ") + name));
+        earlier = snapshot(folder);
+    }
+    // The reports of a whole one-click, as the stand-in writes them.
+    std::map<std::string, std::string> whole() const {
+        return {{"A-外窗(加工工艺单).xls", "xcclbg"},
+                {"A-外窗(门窗表).xls", "JLMCB"},
+                {"A-外窗(配件领料单).xls", "JLMCB"},
+                {"A-外窗(玻璃采购单).xls", "JLMCB"}};
+    }
+    std::string folder;
+    std::map<std::string, std::string> earlier;
+};
+
+// With nothing to write (no row selected, Cancel at the two-projects question, every file left
+// out) the user is told so and the earlier folder is not touched: nothing moved, nothing created.
+TEST_F(OneClickTest, NothingToWriteIsSaidAndKeepsTheEarlierFolder) {
+    addCategory("B", "门", {"D1"});
+    const std::string leftOut = context.listDataFolder + "C2";
+    struct Case {
+        const char* name;
+        std::function<bool()> run;
+        std::vector<std::string> before;  // the boxes before the one saying there is nothing to write
+    } cases[] = {
+        {"no row selected",
+         [&] {
+             context.categoryList = std::vector<ListRow>{{"C1", false}, {"C2", false}};
+             return buildSelectedProductionReports(context);
+         },
+         {}},
+        {"no current category list",
+         [&] {
+             context.categoryList.reset();
+             return buildSelectedProductionReports(context);
+         },
+         {}},
+        {"nothing ticked",
+         [&] {
+             context.tree = {{"A", false, {{"外窗", false}}}, {"B", false, {{"门", false}}}};
+             return buildTickedProductionReports(context);
+         },
+         {}},
+        {"取消 at both questions",
+         [&] {
+             context.tree = {{"A", true, {{"外窗", true}}}, {"B", true, {{"门", true}}}};
+             dialogs.answers = {common::MessageAnswer::Cancel, common::MessageAnswer::Cancel};
+             return buildTickedProductionReports(context);
+         },
+         {kTickedTableQuestion, kTickedTableQuestion}},
+        {"every file left out",
+         [&] {
+             common::fs::writeWholeFile(leftOut, "");
+             context.categoryList = std::vector<ListRow>{{"C1", false}, {"C2", true}};
+             return buildSelectedProductionReports(context);
+         },
+         {"以下文件没有计入:\r\n" + leftOut + "  (是空文件)"}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.boxes.clear();
+        EXPECT_FALSE(c.run());
+        ASSERT_EQ(dialogs.boxes.size(), c.before.size() + 1);
+        for (size_t i = 0; i < c.before.size(); ++i) EXPECT_EQ(dialogs.boxes[i].text, c.before[i]);
+        EXPECT_EQ(dialogs.boxes.back().text, "没有可以输出的门窗数据,报表没有建立!");
+        EXPECT_EQ(dialogs.boxes.back().title, "绘图消息：");
+        EXPECT_EQ(dialogs.boxes.back().style, common::kOk | common::kIconWarning);
+        EXPECT_EQ(snapshot(folder), earlier);
+        EXPECT_EQ(common::fs::listFolders(reports), std::vector<std::string>{"A-外窗(工艺单)"});
+        EXPECT_FALSE(stdfs::exists(common::fs::toOsPath(reports) / kOneClickFolderName)) << "nothing created";
+        EXPECT_TRUE(calls().empty());
+    }
+}
+
+// A one-click killed at each step of the folder swap: the next settling (as the next one-click runs
+// it first) brings the earlier reports back, or keeps the new set when it was whole, and leaves
+// nothing hidden; the next one-click then writes a whole set in their place.
+TEST_F(OneClickTest, AKilledOneClickIsSettledByTheNext) {
+    const struct {
+        EarlierStep step;
+        const char* failing;  // the export that writes nothing, so that the earlier folder goes back
+        bool newKept;         // the new set stays (else the earlier folder comes back)
+    } cases[] = {
+        {EarlierStep::Recorded, nullptr, false},   {EarlierStep::AsideMade, nullptr, false},
+        {EarlierStep::MovedAside, nullptr, false}, {EarlierStep::FolderMade, nullptr, false},
+        {EarlierStep::Started, nullptr, false},    {EarlierStep::Written, nullptr, true},
+        {EarlierStep::Dropped, nullptr, true},     {EarlierStep::Written, "JLMCB", false},
+        {EarlierStep::Cleared, "JLMCB", false},    {EarlierStep::Cleared, "xcclbg", false},
+        {EarlierStep::PutBack, "JLMCB", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.step)) + (c.failing ? c.failing : ""));
+        // The earlier folder as the case starts.
+        common::fs::deleteFolder(folder);
+        ASSERT_TRUE(common::fs::createFolderPath(folder + "/图纸/"));
+        for (const auto& [name, bytes] : earlier) {
+            if (bytes != "folder") {
+                ASSERT_TRUE(common::fs::writeWholeFile(folder + "/" + name, bytes));
+            }
+        }
+        ASSERT_EQ(snapshot(folder), earlier);
+
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (c.failing) setenv("STANDIN_FAIL", c.failing, 1);
+            setEarlierStepHook([&](EarlierStep at) {
+                if (at == c.step) ::raise(SIGKILL);
+            });
+            buildSelectedProductionReports(context);
+            ::_exit(3);  // not stopped: the step was never reached
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the command ran past the step";
+
+        EXPECT_TRUE(settleEarlierReports(reports).empty());
+        if (c.newKept) {
+            EXPECT_EQ(snapshot(folder), whole());
+        } else {
+            EXPECT_EQ(snapshot(folder), earlier);
+        }
+        EXPECT_EQ(besides(), std::vector<std::string>{"A-外窗(工艺单)"}) << "something left hidden";
+
+        // Killed again at the same step, then the next one-click: it settles first and writes anew.
+        if (::fork() == 0) {
+            setEarlierStepHook([&](EarlierStep at) {
+                if (at == c.step) ::raise(SIGKILL);
+            });
+            buildSelectedProductionReports(context);
+            ::_exit(3);
+        }
+        ASSERT_GT(::wait(&status), 0);
+        dialogs.boxes.clear();
+        EXPECT_TRUE(buildSelectedProductionReports(context));
+        EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].text;
+        EXPECT_EQ(snapshot(folder), whole());
+        EXPECT_EQ(besides(), std::vector<std::string>{"A-外窗(工艺单)"}) << "something left hidden";
+    }
+}
+
+// Another copy of the program that is still in the middle of the same folder's one-click (held up
+// while it holds the report folder's lock, or its own record) is waited for a bounded time and then
+// named; its set-aside folder is left to it. Once it is gone, the next one-click settles and writes.
+TEST_F(OneClickTest, AnotherCopyInTheMiddleIsWaitedForThenSaid) {
+    for (const EarlierStep stopAt : {EarlierStep::Started, EarlierStep::MovedAside}) {
+        SCOPED_TRACE(static_cast<int>(stopAt));
+        int reached[2], release[2];
+        ASSERT_EQ(::pipe(reached), 0);
+        ASSERT_EQ(::pipe(release), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // At the step: says so, then waits until the test lets it go (it never does).
+            setEarlierStepHook([&](EarlierStep at) {
+                if (at != stopAt) return;
+                char byte = 1;
+                if (::write(reached[1], &byte, 1) != 1 || ::read(release[0], &byte, 1) < 0) ::_exit(4);
+                ::_exit(5);
+            });
+            buildSelectedProductionReports(context);
+            ::_exit(3);
+        }
+        ::close(reached[1]);
+        ::close(release[0]);
+        // The child never outlives the case, whatever fails.
+        const std::unique_ptr<void, std::function<void(void*)>> end(reinterpret_cast<void*>(1), [=](void*) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+            ::close(reached[0]);
+            ::close(release[1]);
+        });
+        char byte = 0;
+        ASSERT_EQ(::read(reached[0], &byte, 1), 1) << "the other copy never reached the step";
+        const auto hidden = besides();
+        ASSERT_EQ(std::count_if(hidden.begin(), hidden.end(),
+                                [](const std::string& name) {
+                                    return name.rfind(std::string(kOneClickFolderName) + "/record", 0) == 0;
+                                }),
+                  1)
+            << "the running command's record";
+
+        dialogs.boxes.clear();
+        EXPECT_FALSE(buildSelectedProductionReports(context));
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(
+            dialogs.boxes[0].text,
+            "报表没有完成:" + folder + "\r\n本程序的另一个窗口正在这个报表文件夹建立报表,请等它完成后再试");
+        EXPECT_TRUE(settleEarlierReports(reports).empty());
+        EXPECT_EQ(besides(), hidden) << "the running command's folders were touched";
+        EXPECT_EQ(::waitpid(child, nullptr, WNOHANG), 0) << "the other copy ended meanwhile";
+
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        dialogs.boxes.clear();
+        EXPECT_TRUE(buildSelectedProductionReports(context));
+        EXPECT_TRUE(dialogs.boxes.empty());
+        EXPECT_EQ(snapshot(folder), whole());
+        EXPECT_EQ(besides(), std::vector<std::string>{"A-外窗(工艺单)"});
+    }
+}
+
+// Only what a record names is settled, and no link is followed: a hidden folder named as the earlier
+// folders are, without a record, stays; a dead command's set-aside folder replaced by a link to
+// another folder is left with that folder as it was.
+TEST_F(OneClickTest, OnlyWhatARecordNamesIsSettledAndNoLinkIsFollowed) {
+    const std::string stranger = reports + "/.A-外窗(工艺单).earlier-abc123";
+    ASSERT_TRUE(common::fs::createFolderPath(stranger + "/"));
+    ASSERT_TRUE(common::fs::writeWholeFile(stranger + "/A-外窗(门窗表).xls", "someone's"));
+    const std::string outside = root.string() + "/outside";
+    ASSERT_TRUE(common::fs::createFolderPath(outside + "/"));
+    ASSERT_TRUE(common::fs::writeWholeFile(outside + "/keep.xls", "outside"));
+
+    // Killed once the earlier folder is aside; then its hidden name becomes a link to elsewhere.
+    if (::fork() == 0) {
+        setEarlierStepHook([](EarlierStep at) {
+            if (at == EarlierStep::MovedAside) ::raise(SIGKILL);
+        });
+        buildSelectedProductionReports(context);
+        ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_GT(::wait(&status), 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    std::string aside;
+    for (const std::string& name : besides())
+        if (name.rfind(".A-外窗(工艺单).earlier-", 0) == 0 && reports + "/" + name != stranger) aside = name;
+    ASSERT_FALSE(aside.empty());
+    const stdfs::path asidePath = common::fs::toOsPath(reports + "/" + aside);
+    stdfs::remove_all(asidePath);
+    stdfs::create_directory_symlink(common::fs::toOsPath(outside), asidePath);
+
+    EXPECT_TRUE(buildSelectedProductionReports(context));
+    EXPECT_EQ(snapshot(folder), whole());
+    EXPECT_EQ(snapshot(outside), (std::map<std::string, std::string>{{"keep.xls", "outside"}}));
+    EXPECT_TRUE(stdfs::is_symlink(asidePath));
+    EXPECT_EQ(snapshot(stranger), (std::map<std::string, std::string>{{"A-外窗(门窗表).xls", "someone's"}}));
+}
+
+// A dead command's earlier folder that cannot go back (a folder of someone else's took its place
+// since) is named where it is, the command writes nothing over either, and once the place is free
+// the next one-click puts it back before writing.
+TEST_F(OneClickTest, AnEarlierFolderThatCannotGoBackIsNamedWhereItIs) {
+    if (::fork() == 0) {
+        setEarlierStepHook([](EarlierStep at) {
+            if (at == EarlierStep::MovedAside) ::raise(SIGKILL);
+        });
+        buildSelectedProductionReports(context);
+        ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_GT(::wait(&status), 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    std::string aside;
+    for (const std::string& name : besides())
+        if (name.rfind(".A-外窗(工艺单).earlier-", 0) == 0) aside = reports + "/" + name;
+    ASSERT_FALSE(aside.empty());
+    ASSERT_TRUE(common::fs::createFolderPath(folder + "/"));
+    ASSERT_TRUE(common::fs::writeWholeFile(folder + "/mine.txt", "someone's"));
+
+    dialogs.boxes.clear();
+    EXPECT_FALSE(buildSelectedProductionReports(context));
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "报表没有完成:" + folder + "\r\n原来的工艺单文件夹没有放回:" + folder +
+                                         "\r\n原来的报表在隐藏的文件夹" + aside +
+                                         "中(它的位置上已有别的文件夹)");
+    EXPECT_EQ(snapshot(folder), (std::map<std::string, std::string>{{"mine.txt", "someone's"}}));
+    EXPECT_EQ(snapshot(aside), earlier);
+    EXPECT_TRUE(calls().empty());
+
+    common::fs::deleteFolder(folder);
+    dialogs.boxes.clear();
+    EXPECT_EQ(settleEarlierReports(reports), std::vector<std::string>{});
+    EXPECT_EQ(snapshot(folder), earlier);
+    EXPECT_TRUE(buildSelectedProductionReports(context));
+    EXPECT_EQ(snapshot(folder), whole());
+    EXPECT_EQ(besides(), std::vector<std::string>{"A-外窗(工艺单)"});
 }
 
 }  // namespace
