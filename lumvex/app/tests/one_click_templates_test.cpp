@@ -14,6 +14,7 @@
 #include "common/fs.h"
 #include "common/ini.h"
 #include "common/material_data_file.h"
+#include "lumvex/app/earlier_reports.h"
 #include "lumvex/app/report_commands.h"
 #include "lumvex/editor/design_file.h"
 #include "lumvex/model/design_state.h"
@@ -139,8 +140,11 @@ TEST_F(OneClickTemplatesTest, ADamagedTemplateKeepsTheSixEarlierReports) {
             EXPECT_TRUE(common::fs::readWholeFile(folder + "/" + name, bytes));
             EXPECT_EQ(bytes, "earlier " + name);
         }
-        EXPECT_EQ(common::fs::listFolders(reports), std::vector<std::string>{"A-外窗(工艺单)"})
-            << "nothing beside the earlier folder";
+        // Beside the earlier folder only the one-click's own bookkeeping, with no record left.
+        EXPECT_EQ(common::fs::listFolders(reports),
+                  (std::vector<std::string>{kOneClickFolderName, "A-外窗(工艺单)"}));
+        EXPECT_EQ(common::fs::listFiles(reports + "/" + kOneClickFolderName),
+                  std::vector<std::string>{"lock"});
     }
     ASSERT_TRUE(common::fs::writeWholeFile(templ, good));
 }
