@@ -100,18 +100,11 @@ TEST(CloseDuringExport, ProgramSide) {
         shown.push_back(path);
         return true;
     });
-    const std::string shipped = std::getenv("LUMVEX_RUN_DIR");
     tavrin::testing::ScratchFolder scratch;
-    const std::string run = scratch.path + "/run";
-    const std::string data = run + "/门窗数据";
-    const std::string reports = run + "/工程文件";
-    ASSERT_TRUE(fs::createFolderPath(data + "/A/外窗/DATA/"));
-    ASSERT_TRUE(fs::createFolderPath(reports + "/"));
-    ASSERT_TRUE(fs::copyFolder(shipped + "/MCData", run + "/MCData"));
-    ASSERT_TRUE(fs::copyFile(shipped + "/szwj.ini", run + "/szwj.ini"));
+    lumvex::testing::OneCategoryRun made;
+    ASSERT_TRUE(lumvex::testing::makeOneCategoryRun(std::getenv("LUMVEX_RUN_DIR"), scratch.path, made));
+    const std::string &run = made.run, &data = made.data, &reports = made.reports;
     ASSERT_TRUE(common::iniWrite(run + "/szwj.ini", "Dyc", "data", "NO"));
-    ASSERT_TRUE(common::iniWrite(run + "/szwj.ini", "mlsz", "data", data));
-    ASSERT_TRUE(common::iniWrite(run + "/szwj.ini", "mlsz", "bgml", reports));
     // Enough designs that the export is still writing when the windows close.
     for (int i = 1; i <= 8; ++i) {
         const common::LoadedDesign design =

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/fs.h"
+#include "common/ini.h"
 #include "common/material_data_file.h"
 #include "lumvex/editor/design_file.h"
 
@@ -20,6 +21,26 @@ inline bool writeDesignPair(const std::string& categoryFolder, const common::Loa
     return common::fs::writeWholeFile(categoryFolder + "/" + design.code, writeDesignFile(header, {}, {})) &&
            common::fs::writeWholeFile(categoryFolder + "/DATA/" + design.code,
                                       common::writeMaterialDataFile(design));
+}
+
+// A run directory of a test's own, `folder`/run: the shipped material databases and templates
+// (MCData) and szwj.ini of the build's run directory, whose data folder "门窗数据" holds the project
+// A with its category 外窗 (and its DATA folder) and whose report folder is "工程文件".
+struct OneCategoryRun {
+    std::string run, data, reports;
+    std::string category() const { return data + "/A/外窗"; }
+};
+inline bool makeOneCategoryRun(const std::string& shippedRun, const std::string& folder,
+                               OneCategoryRun& made) {
+    made.run = folder + "/run";
+    made.data = made.run + "/门窗数据";
+    made.reports = made.run + "/工程文件";
+    return common::fs::createFolderPath(made.category() + "/DATA/") &&
+           common::fs::createFolderPath(made.reports + "/") &&
+           common::fs::copyFolder(shippedRun + "/MCData", made.run + "/MCData") &&
+           common::fs::copyFile(shippedRun + "/szwj.ini", made.run + "/szwj.ini") &&
+           common::iniWrite(made.run + "/szwj.ini", "mlsz", "data", made.data) &&
+           common::iniWrite(made.run + "/szwj.ini", "mlsz", "bgml", made.reports);
 }
 
 }  // namespace lumvex::testing

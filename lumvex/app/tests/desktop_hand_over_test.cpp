@@ -132,16 +132,9 @@ TEST_F(DesktopHandOverTest, WindowsClosedWhileTheDesktopIsAskedStay) {
 TEST_F(DesktopHandOverTest, WhatTheDesktopCannotShowIsSaidAndTheMainWindowStays) {
     standInXdgOpen(3);
     resetDesignState();
-    const std::string shipped = std::getenv("LUMVEX_RUN_DIR");
-    const std::string run = scratch.path + "/run";
-    const std::string data = run + "/门窗数据";
-    const std::string reports = run + "/工程文件";
-    ASSERT_TRUE(fs::createFolderPath(data + "/A/外窗/DATA/"));
-    ASSERT_TRUE(fs::createFolderPath(reports + "/"));
-    ASSERT_TRUE(fs::copyFolder(shipped + "/MCData", run + "/MCData"));
-    ASSERT_TRUE(fs::copyFile(shipped + "/szwj.ini", run + "/szwj.ini"));
-    ASSERT_TRUE(common::iniWrite(run + "/szwj.ini", "mlsz", "data", data));
-    ASSERT_TRUE(common::iniWrite(run + "/szwj.ini", "mlsz", "bgml", reports));
+    lumvex::testing::OneCategoryRun made;
+    ASSERT_TRUE(lumvex::testing::makeOneCategoryRun(std::getenv("LUMVEX_RUN_DIR"), scratch.path, made));
+    const std::string &run = made.run, &data = made.data, &reports = made.reports;
     ASSERT_TRUE(lumvex::testing::writeDesignPair(
         data + "/A/外窗", tavrin::testing::makeDesign("C1", 3, 1, 2, 1260.9, 1450, 2)));
 
