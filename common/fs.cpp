@@ -2,13 +2,16 @@
 #include "common/fs.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <system_error>
+#include <thread>
 
 #include "common/texts.h"
 
@@ -189,6 +192,19 @@ std::string checkDataFolder(const std::string& path) {
     if (!os.is_absolute()) return "文件夹必须是以“/”开头的完整路径。";
     if (!os.lexically_normal().has_relative_path()) return "不能使用根文件夹“/”。";
     return {};
+}
+
+bool lockWithin(int fd, int waitMs, const std::function<void()>& meanwhile) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) return false;
+        if (meanwhile) meanwhile();
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(25));
+    }
 }
 
 }  // namespace common::fs

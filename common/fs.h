@@ -62,6 +62,12 @@ inline constexpr char kStagingFolderName[] = ".lumvex-staging";
 // The longest wait for a lock of a staging folder that another copy of the program holds.
 inline constexpr int kStagedLockWaitMs = 5000;
 
+// The exclusive lock (flock) of the open file `fd`, waited for `waitMs` at most while another process
+// holds it, `meanwhile` (when given) called between the looks. False with errno set when it cannot be
+// had: EWOULDBLOCK when the wait ran out. A copy of the program stopped while it holds a lock never
+// holds up another for ever.
+bool lockWithin(int fd, int waitMs, const std::function<void()>& meanwhile = {});
+
 // One file: the target keeps its former content unless the whole new one is on the disk.
 bool writeWholeFileAtomic(const std::string& path, const std::string& bytes);
 // Files that belong together (path, bytes), e.g. a design and its data file in DATA: all or none.

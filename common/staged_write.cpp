@@ -29,14 +29,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <system_error>
-#include <thread>
 
 #include "common/fs.h"
 
@@ -123,16 +121,8 @@ bool readSetFile(const stdfs::path& file, std::string& text) {
 int lockFile(const stdfs::path& file, bool wait) {
     const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return -1;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStagedLockWaitMs);
-    auto pause = std::chrono::milliseconds(1);
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EINTR) continue;
+    if (!lockWithin(fd, wait ? kStagedLockWaitMs : 0)) {
         const int error = errno;
-        if (error == EWOULDBLOCK && wait && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(pause);
-            pause = std::min(pause * 2, std::chrono::milliseconds(50));
-            continue;
-        }
         ::close(fd);
         errno = error;
         return -1;

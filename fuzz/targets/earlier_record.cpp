@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/fs.h"
+#include "fuzz/folder_snapshot.h"
 #include "fuzz/fuzz_support.h"
 #include "lumvex/app/earlier_reports.h"
 
@@ -19,25 +20,7 @@ namespace fs = common::fs;
 using lumvex::kOneClickFolderName;
 namespace stdfs = std::filesystem;
 
-// Everything under a folder, links not followed: each path with its content, "folder" or its link.
-std::map<std::string, std::string> snapshot(const std::string& folder) {
-    std::map<std::string, std::string> found;
-    std::error_code ec;
-    const stdfs::path top = fs::toOsPath(folder);
-    for (stdfs::recursive_directory_iterator it(top, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = fs::fromOsPath(it->path().lexically_relative(top));
-        std::error_code typeEc;
-        if (it->is_symlink(typeEc)) {
-            found[name] = "link to " + stdfs::read_symlink(it->path(), typeEc).string();
-        } else if (it->is_directory(typeEc)) {
-            found[name] = "folder";
-        } else {
-            std::string bytes;
-            found[name] = fs::readWholeFile(fs::fromOsPath(it->path()), bytes) ? bytes : "(unreadable)";
-        }
-    }
-    return found;
-}
+using fuzz::snapshot;
 
 // The entries below one top-level name, with the name taken off.
 std::map<std::string, std::string> below(const std::map<std::string, std::string>& all,

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -29,7 +30,7 @@ constexpr char kMagic[] = "lumvex one-click earlier folder 1\n";
 constexpr size_t kMaxExpected = 64;
 // How long a command waits for another copy of the program working in the same report folder.
 constexpr auto kLockWait = std::chrono::seconds(10);
-constexpr auto kLockPoll = std::chrono::milliseconds(20);
+constexpr auto kLockPoll = std::chrono::milliseconds(20);  // between looks at a running command
 
 std::function<void(EarlierStep)>& stepHook() {
     static std::function<void(EarlierStep)> hook;
@@ -92,12 +93,9 @@ std::string randomLetters(size_t count) {
 
 // The exclusive lock of a file, waited on until the deadline.
 bool lockUntil(int fd, std::chrono::steady_clock::time_point deadline) {
-    for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-        if (errno != EWOULDBLOCK && errno != EINTR) return false;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(kLockPoll);
-    }
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return common::fs::lockWithin(fd, static_cast<int>(std::max<int64_t>(left.count(), 0)));
 }
 
 // The report folder and its bookkeeping folder, opened without following a link to the latter.

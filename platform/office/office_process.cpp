@@ -5,15 +5,16 @@
 #include <rtl/digest.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,8 @@
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include "common/fs.h"
 
 extern char** environ;
 
@@ -243,41 +246,32 @@ std::string OfficeStartTurn::take(double seconds, const std::function<void()>& m
     // that gets the lock of a file removed meanwhile takes the one at the name now.
     const std::string path = "/tmp/lumvex-office-start-" + std::to_string(getuid()) + ".lock";
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    int fd = -1;
     for (;;) {
+        const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        // Not a file of this user's own: the start goes on without a turn.
+        if (fd < 0) return "";
         struct stat held {};
-        if (fd < 0) {
-            fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-            // Not a file of this user's own: the start goes on without a turn.
-            if (fd < 0) return "";
-            if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) || held.st_uid != getuid()) {
-                close(fd);
-                return "";
-            }
-        }
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            struct stat named {};
-            if (fstat(fd, &held) == 0 && lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
-                named.st_ino == held.st_ino) {
-                fd_ = fd;
-                path_ = path;
-                return "";
-            }
-            close(fd);
-            fd = -1;
-            continue;
-        }
-        if (errno != EWOULDBLOCK && errno != EINTR) {
+        if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) || held.st_uid != getuid()) {
             close(fd);
             return "";
         }
-        if (std::chrono::steady_clock::now() >= deadline) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (!common::fs::lockWithin(fd, static_cast<int>(std::max<int64_t>(left.count(), 0)), meanwhile)) {
+            const bool waitedOut = errno == EWOULDBLOCK;
             close(fd);
+            if (!waitedOut) return "";
             return "办公软件启动超时：本机的其他程序启动办公软件已占用" +
                    std::to_string(static_cast<long>(seconds)) + "秒，请稍后再试";
         }
-        if (meanwhile) meanwhile();
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        struct stat named {};
+        if (fstat(fd, &held) == 0 && lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+            named.st_ino == held.st_ino) {
+            fd_ = fd;
+            path_ = path;
+            return "";
+        }
+        close(fd);  // the file of a holder that gave the turn back meanwhile: the one at the name now
     }
 }
 
