@@ -236,11 +236,15 @@ class EarlierDatabase : public AttachmentLinks {
         return saveCutList();
     }
 
-    // The boxes shown so far, their texts.
-    std::vector<std::string> boxTexts() const {
-        std::vector<std::string> texts;
-        for (const auto& box : stub.boxes) texts.push_back(box.text);
-        return texts;
+    // Opens the material on this row for modification with a double click, as the user does.
+    MaterialWindow* openForModification(const char* code) {
+        QTreeWidget* list = editor->materialList();
+        clickRow(list, code);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, rowRect(list, code).center());
+        if (editor->materialWindows().size() != 1) return nullptr;
+        MaterialWindow* window = editor->materialWindows()[0];
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window, platform::testing::kWindowWaitMs));
+        return window;
     }
 
     std::vector<Material> before;
@@ -425,17 +429,6 @@ class IdsOfAnotherSystem : public EarlierDatabase {
         ASSERT_EQ(before[at(before, "HD70-06")].id, 40);
         ASSERT_EQ(before[at(before, "HD70-06")].category, "平开门系列");
     }
-
-    // Opens the material on this row for modification with a double click, as the user does.
-    MaterialWindow* openForModification(const char* code) {
-        QTreeWidget* list = editor->materialList();
-        clickRow(list, code);
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, rowRect(list, code).center());
-        if (editor->materialWindows().size() != 1) return nullptr;
-        MaterialWindow* window = editor->materialWindows()[0];
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window, platform::testing::kWindowWaitMs));
-        return window;
-    }
 };
 
 // Modifying MT55-02 writes MT55-02 alone: 恒达50's HD50-01 does not list it, and a 恒达50 window
@@ -581,12 +574,8 @@ class SharedMainId : public EarlierDatabase {
 // saved afterwards cuts what it cut before.
 TEST_F(SharedMainId, ModifyingAProfileLinkedByASharedIdJoinsNoListAndSaysSo) {
     const std::vector<std::string> earlier = savedWindowCutList("铭泰55隔热平开窗");
-    QTreeWidget* list = editor->materialList();
-    clickRow(list, "MT55-04");
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, rowRect(list, "MT55-04").center());
-    ASSERT_EQ(editor->materialWindows().size(), 1);
-    MaterialWindow* window = editor->materialWindows()[0];
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, platform::testing::kWindowWaitMs));
+    MaterialWindow* window = openForModification("MT55-04");
+    ASSERT_NE(window, nullptr);
     QTest::mouseDClick(window->sectionAEdit(), Qt::LeftButton);
     typeText(window->sectionAEdit(), "12.7");
     QTest::mouseClick(window->confirmButton(), Qt::LeftButton);
