@@ -509,10 +509,19 @@ void MaterialEditor::openMaterialPicker(int mode) {
 
 void MaterialEditor::materialWritten(int32_t recordNumber, int64_t materialId, const std::string& category,
                                      const std::string& system, const MaterialColumns& columns) {
-    QTreeWidgetItem* row = findRowById(materialList_, materialId, category, system);
+    const std::vector<QTreeWidgetItem*> rows = rowsWithId(materialList_, materialId, category, system);
     bool shown = hasSystem() && category == currentCategory() && system == currentSystem();
     if (!shown) {
-        delete row;
+        qDeleteAll(rows);
+        return;
+    }
+    // The row of this record; where materials of the system share the ID and none of their rows is at
+    // this record any more (another copy purged the file), the list is read again.
+    QTreeWidgetItem* row = rows.size() == 1 ? rows.front() : nullptr;
+    for (QTreeWidgetItem* r : rows)
+        if (rowRecordNumber(r) == recordNumber) row = r;
+    if (!row && rows.size() > 1) {
+        fillMaterialList();
         return;
     }
     if (!row) row = addMaterialRow(materialList_, columns, recordNumber);

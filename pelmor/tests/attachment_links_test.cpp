@@ -534,6 +534,30 @@ TEST_F(SharedAttachedId, DeletingOrDetachingAProfileOfTheSharedIdLeavesTheListsA
     expectBoxNamingBoth("delete_attached_shared_id_box");
 }
 
+// Modifying MT55-04 writes MT55-04 and rewrites its own row: MT55-02's row, with the same ID, stays.
+// MT55-03 already lists 19, so nothing else is written and nothing said.
+TEST_F(SharedAttachedId, ModifyingAProfileOfTheSharedIdRewritesItsOwnRowOnly) {
+    const std::vector<std::string> codes = column(editor->materialList(), 1);
+    MaterialWindow* window = openForModification("MT55-04");
+    ASSERT_NE(window, nullptr);
+    QTest::mouseDClick(window->sectionAEdit(), Qt::LeftButton);
+    typeText(window->sectionAEdit(), "12.7");
+    QTest::mouseClick(window->confirmButton(), Qt::LeftButton);
+    EXPECT_TRUE(stub.boxes.empty());
+    std::vector<Material> expected = before;
+    expected[at(expected, "MT55-04")].sectionA = 12.7;
+    EXPECT_EQ(materials(), expected);
+
+    QTreeWidget* list = editor->materialList();
+    EXPECT_EQ(column(list, 1), codes);
+    const std::vector<std::string> sectionA = column(list, 4);
+    EXPECT_EQ(sectionA[static_cast<size_t>(std::find(codes.begin(), codes.end(), "MT55-02") - codes.begin())],
+              "12");
+    EXPECT_EQ(sectionA[static_cast<size_t>(std::find(codes.begin(), codes.end(), "MT55-04") - codes.begin())],
+              "12.7");
+    grab(editor.get(), "modify_shared_id_rows");
+}
+
 // Re-attaching MT55-02 to 加强中挺 MT55-05 would put 19, which names MT55-04 too, into its list:
 // nothing is written, neither the list nor MT55-02's link values, and the user is told.
 TEST_F(SharedAttachedId, ReattachingAProfileOfTheSharedIdWritesNothing) {
