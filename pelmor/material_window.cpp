@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "common/dialogs.h"
@@ -324,7 +325,12 @@ bool MaterialWindow::writeMaterialRecord(const std::string& name, const std::str
             const MaterialIdHolders holders =
                 materialsWithId(db, pending_->mainMaterialId, category(), system());
             main = holders.one();
-            if (holders.shared())
+            // Where one of them lists this material already, there is nothing to write.
+            const bool listed = std::any_of(holders.records.begin(), holders.records.end(), [&](int32_t n) {
+                db.goToRecord(n);
+                return common::idListContains(db.readText(mat::kAttachmentIds), id);
+            });
+            if (holders.shared() && !listed)
                 told += sharedIdText(
                     db, holders,
                     "<" + name + " " + code + ">没有加入其中任何一个的依附列表,请重新选择它依附的主型材。");

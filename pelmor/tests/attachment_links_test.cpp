@@ -580,30 +580,40 @@ TEST_F(SharedAttachedId, ReattachingAProfileOfTheSharedIdWritesNothing) {
     EXPECT_NE(stub.boxes[0].text.find("依附关系没有保存"), std::string::npos);
 }
 
-// The link of 中挺扣条 MT55-04 names the ID 18, which 窗框 MT55-01 and 中挺 MT55-03 both hold.
+// The link of 中挺扣条 MT55-04 names the ID 18, which 窗框 MT55-01 and 中挺 MT55-03 both hold; neither
+// lists MT55-04 (MT55-03's list was emptied when it was detached).
 class SharedMainId : public EarlierDatabase {
   protected:
     void SetUp() override {
         EarlierDatabase::SetUp();
         openEditor([](common::RecordDatabase& db, const std::string& code) {
-            if (code == "MT55-03") db.writeField(common::material::kMaterialId, int64_t{18});
+            if (code == "MT55-03") {
+                db.writeField(common::material::kMaterialId, int64_t{18});
+                db.writeField(common::material::kAttachmentIds, std::string());
+            }
             if (code == "MT55-04") db.writeField(common::material::kAttachmentIds, std::string("18"));
         });
         ASSERT_EQ(before[at(before, "MT55-01")].id, 18);
-        ASSERT_EQ(before[at(before, "MT55-03")].ids, "21,");
+        ASSERT_EQ(before[at(before, "MT55-01")].ids, "19,");
+    }
+    // MT55-04 opened for modification, its section A typed over as 12.7 and confirmed.
+    void modifyMt5504() {
+        MaterialWindow* window = openForModification("MT55-04");
+        ASSERT_NE(window, nullptr);
+        QTest::mouseClick(window->sectionAEdit(), Qt::LeftButton);
+        QTest::keyClick(window->sectionAEdit(), Qt::Key_A, Qt::ControlModifier);
+        typeText(window->sectionAEdit(), "12.7");
+        QTest::mouseClick(window->confirmButton(), Qt::LeftButton);
+        flushDeletes();
     }
 };
 
 // Modifying MT55-04 writes MT55-04 alone, joins neither main profile's list and names both; a window
-// saved afterwards cuts what it cut before.
+// saved afterwards cuts what it cut before. Once one of them lists it (as the earlier program may
+// have left it), there is nothing to write and nothing is said.
 TEST_F(SharedMainId, ModifyingAProfileLinkedByASharedIdJoinsNoListAndSaysSo) {
     const std::vector<std::string> earlier = savedWindowCutList("铭泰55隔热平开窗");
-    MaterialWindow* window = openForModification("MT55-04");
-    ASSERT_NE(window, nullptr);
-    QTest::mouseDClick(window->sectionAEdit(), Qt::LeftButton);
-    typeText(window->sectionAEdit(), "12.7");
-    QTest::mouseClick(window->confirmButton(), Qt::LeftButton);
-
+    modifyMt5504();
     std::vector<Material> expected = before;
     expected[at(expected, "MT55-04")].sectionA = 12.7;
     EXPECT_EQ(materials(), expected);
@@ -615,6 +625,19 @@ TEST_F(SharedMainId, ModifyingAProfileLinkedByASharedIdJoinsNoListAndSaysSo) {
     EXPECT_NE(text.find("中挺扣条 MT55-04"), std::string::npos) << text;
     grabMessageBox(stub.boxes[0], "modify_shared_main_id_box");
     EXPECT_EQ(savedWindowCutList("铭泰55隔热平开窗"), earlier);
+
+    {
+        common::RecordDatabase db;
+        ASSERT_TRUE(db.openDatabase(path("MDB.edb")));
+        db.goToRecord(static_cast<int32_t>(at(expected, "MT55-03")) + 1);
+        db.writeField(common::material::kAttachmentIds, std::string("21,"));
+        ASSERT_TRUE(db.closeAllDatabases());
+    }
+    expected[at(expected, "MT55-03")].ids = "21,";
+    stub.boxes.clear();
+    modifyMt5504();
+    EXPECT_EQ(materials(), expected);
+    EXPECT_TRUE(stub.boxes.empty()) << stub.boxes.front().text;
 }
 
 }  // namespace
