@@ -14,6 +14,7 @@
 #include "common/dialogs.h"
 #include "common/record_db_layouts.h"
 #include "common/texts.h"
+#include "pelmor/material_ids.h"
 #include "pelmor/material_list.h"
 #include "platform/qt_text.h"
 
@@ -55,6 +56,16 @@ bool reattachProfile(const std::string& path, const ShownMaterial& parentShown, 
         return false;
     }
     db.goToRecord(*child);
+    // The ID goes into the main profile's list only when it names this attached profile alone.
+    const MaterialIdHolders holders = materialsWithId(db, attachedMaterialId, db.readText(field::kCategory),
+                                                      db.readText(field::kSystemName));
+    if (holders.shared()) {
+        const std::string told = sharedIdText(db, holders, "依附关系没有保存。");
+        db.closeAllDatabases();
+        tellSharedIds(told);
+        return false;
+    }
+    db.goToRecord(*child);
     db.writeField(field::kFollowsParentLength, follow);
     db.writeField(field::kCustomLength, customLength);
     db.writeField(field::kQuantityMultiplier, multiplier);
@@ -78,32 +89,46 @@ bool detachProfile(const std::string& path, const ShownMaterial& attached) {
         return false;
     }
     db.writeField(field::kAttachmentIds, std::string());
-    removeFromAttachmentLists(db, {*record});
-    return closeAfterWrite(path);
+    const std::string told = removeFromAttachmentLists(db, {*record});
+    if (!closeAfterWrite(path)) return false;
+    tellSharedIds(told);
+    return true;
 }
 
-void removeFromAttachmentLists(common::RecordDatabase& db, const std::vector<int32_t>& records) {
+std::string removeFromAttachmentLists(common::RecordDatabase& db, const std::vector<int32_t>& records) {
+    std::string told;
     std::vector<std::pair<int32_t, int64_t>> leaving;  // record and ID
     for (int32_t record : records) {
         db.goToRecord(record);
-        leaving.emplace_back(record, materialIdOf(db));
+        const int64_t id = materialIdOf(db);
+        const MaterialIdHolders own =
+            materialsWithId(db, id, db.readText(field::kCategory), db.readText(field::kSystemName));
+        if (own.shared()) {
+            told += sharedIdText(db, own, "主型材依附列表中的这个编号没有改动,请检查依附关系。");
+            continue;
+        }
+        leaving.emplace_back(record, id);
     }
     const int32_t count = db.recordCount();
-    for (int32_t n = 1; n <= count; ++n) {
+    for (int32_t n = 1; n <= count && !leaving.empty(); ++n) {
         db.goToRecord(n);
         const std::string list = db.readText(field::kAttachmentIds);
         if (db.isDeleted() || db.readText(field::kApplicationPart) == kAttachedPart || list.empty()) continue;
         const std::string category = db.readText(field::kCategory);
         const std::string system = db.readText(field::kSystemName);
         std::string kept = list;
-        for (const auto& [record, id] : leaving)
-            if (common::idListContains(kept, id) &&
-                common::findMaterialById(db, id, category, system) == record)
-                kept = common::idListRemove(kept, id);
+        for (const auto& [record, id] : leaving) {
+            if (!common::idListContains(kept, id)) continue;
+            const MaterialIdHolders here = materialsWithId(db, id, category, system);
+            const std::optional<int32_t> reads =
+                here.records.empty() ? common::findMaterialById(db, id, category, system) : here.one();
+            if (reads == record) kept = common::idListRemove(kept, id);
+        }
         if (kept == list) continue;
         db.goToRecord(n);
         db.writeField(field::kAttachmentIds, kept);
     }
+    return told;
 }
 
 void updateAttachMenus(QAction* reattach, QAction* detach, bool rowAndSystemSelected,

@@ -39,16 +39,21 @@ struct AttachmentRequest {
 // Writes the link values into the attached profile and appends its ID to the list of the main profile
 // when missing. Both are found by their IDs and must still have the name and code the user saw, so a
 // purge or a freed ID taken by a new material while the dialog was open changes nothing else. False
-// with a message naming the one that no longer exists, or when the file cannot be stored.
+// with a message naming the one that no longer exists, or the materials of the system that share
+// the attached profile's ID (a list holding it could not tell them apart), or when the file cannot
+// be stored; nothing is written then.
 bool reattachProfile(const std::string& path, const ShownMaterial& parent, const ShownMaterial& attached,
                      bool follow, double customLength, int32_t multiplier);
 
 // In the material database open in the record database: the materials at these records leave the
 // attachment list of every main profile that names them. A list names a material by its ID as its
-// own system reads the ID (common::findMaterialById), so a list where the same ID stands for a
-// material of another system keeps it. Flagged records and attached profiles (they hold their main
-// profile's ID there) are left alone. The current record changes.
-void removeFromAttachmentLists(common::RecordDatabase& db, const std::vector<int32_t>& records);
+// own system reads the ID (pelmor::materialsWithId; where that system holds no material with the ID,
+// the material the calculation reads there, common::findMaterialById), so a list where the same ID
+// stands for a material of another system keeps it. A material whose ID another material of its own
+// system holds too leaves no list (which of them a list means cannot be told): the words naming them
+// are returned for the user (sharedIdText), empty when there are none. Flagged records and attached
+// profiles (they hold their main profile's ID there) are left alone. The current record changes.
+std::string removeFromAttachmentLists(common::RecordDatabase& db, const std::vector<int32_t>& records);
 
 // Detaches the attached profile shown from every main profile: its own link is emptied and its ID
 // leaves every main profile's list. Refused, naming it, when it is gone or no longer an attached

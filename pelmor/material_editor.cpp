@@ -19,6 +19,7 @@
 #include "common/record_db_layouts.h"
 #include "common/texts.h"
 #include "pelmor/attachments.h"
+#include "pelmor/material_ids.h"
 #include "pelmor/material_picker.h"
 #include "pelmor/material_store.h"
 #include "pelmor/material_window.h"
@@ -455,23 +456,30 @@ void MaterialEditor::deleteMaterial() {
 
     // The attached profiles that go: no main profile that stays may list them any more, or a material
     // created later with a freed ID would become its attached profile. Each ID of a main profile's list
-    // is the attached profile of its own system.
+    // is the attached profile of its own system: an ID no material of the system holds deletes
+    // nothing (another system's or series' material with it stays), and one that several hold
+    // deletes none of them and is said.
     std::vector<int32_t> gone;
+    std::string told;
     if (part == kAttachedPart) {
         gone.push_back(*record);
     } else if (!list.empty()) {
         for (int64_t attached : idListItems(list)) {
-            if (std::optional<int32_t> n = common::findMaterialById(db, attached, category, system)) {
+            const MaterialIdHolders holders = materialsWithId(db, attached, category, system);
+            if (holders.shared()) {
+                told += sharedIdText(db, holders, "这些材料都没有随主型材<" + rowLabel(row) + ">删除。");
+            } else if (std::optional<int32_t> n = holders.one()) {
                 db.goToRecord(*n);
                 db.deleteRecord();
                 gone.push_back(*n);
             }
         }
     }
-    if (!gone.empty()) removeFromAttachmentLists(db, gone);
+    if (!gone.empty()) told += removeFromAttachmentLists(db, gone);
     db.purgeDeleted();
-    closeAfterWrite(path);
+    const bool stored = closeAfterWrite(path);
     fillMaterialList();
+    if (stored) tellSharedIds(told);
 }
 
 void MaterialEditor::deleteAllMaterials() {
@@ -501,10 +509,19 @@ void MaterialEditor::openMaterialPicker(int mode) {
 
 void MaterialEditor::materialWritten(int32_t recordNumber, int64_t materialId, const std::string& category,
                                      const std::string& system, const MaterialColumns& columns) {
-    QTreeWidgetItem* row = findRowById(materialList_, materialId, category, system);
+    const std::vector<QTreeWidgetItem*> rows = rowsWithId(materialList_, materialId, category, system);
     bool shown = hasSystem() && category == currentCategory() && system == currentSystem();
     if (!shown) {
-        delete row;
+        qDeleteAll(rows);
+        return;
+    }
+    // The row of this record; where materials of the system share the ID and none of their rows is at
+    // this record any more (another copy purged the file), the list is read again.
+    QTreeWidgetItem* row = rows.size() == 1 ? rows.front() : nullptr;
+    for (QTreeWidgetItem* r : rows)
+        if (rowRecordNumber(r) == recordNumber) row = r;
+    if (!row && rows.size() > 1) {
+        fillMaterialList();
         return;
     }
     if (!row) row = addMaterialRow(materialList_, columns, recordNumber);

@@ -102,14 +102,15 @@ QTreeWidgetItem* findRowByRecord(QTreeWidget* list, int32_t recordNumber) {
     return nullptr;
 }
 
-QTreeWidgetItem* findRowById(QTreeWidget* list, int64_t materialId, const std::string& category,
-                             const std::string& system) {
+std::vector<QTreeWidgetItem*> rowsWithId(QTreeWidget* list, int64_t materialId, const std::string& category,
+                                         const std::string& system) {
+    std::vector<QTreeWidgetItem*> rows;
     for (int i = 0; i < list->topLevelItemCount(); ++i) {
         std::optional<ShownMaterial> shown = shownMaterialOf(list->topLevelItem(i));
         if (shown && shown->id == materialId && shown->system == std::pair(category, system))
-            return list->topLevelItem(i);
+            rows.push_back(list->topLevelItem(i));
     }
-    return nullptr;
+    return rows;
 }
 
 std::string shownLabel(const ShownMaterial& m) { return m.name + " " + m.code; }

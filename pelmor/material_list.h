@@ -59,10 +59,10 @@ int32_t rowRecordNumber(const QTreeWidgetItem* item);
 // every purge, so a window that stays open finds its materials again by this ID.
 std::optional<int64_t> rowMaterialId(const QTreeWidgetItem* item);
 QTreeWidgetItem* findRowByRecord(QTreeWidget* list, int32_t recordNumber);
-// The row of the material with this ID listed under (category, system): an ID may repeat in another
-// system in a file written earlier.
-QTreeWidgetItem* findRowById(QTreeWidget* list, int64_t materialId, const std::string& category,
-                             const std::string& system);
+// The rows of the materials with this ID listed under (category, system), in list order: an ID may
+// repeat in another system, or even in the same one, in a file written earlier.
+std::vector<QTreeWidgetItem*> rowsWithId(QTreeWidget* list, int64_t materialId, const std::string& category,
+                                         const std::string& system);
 
 // A material as the user was shown it: its ID with its name and code, the (category, system) of the
 // list that showed it when that is known, and its record number then.

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "common/dialogs.h"
@@ -19,6 +20,7 @@
 #include "common/texts.h"
 #include "pelmor/attachments.h"
 #include "pelmor/material_editor.h"
+#include "pelmor/material_ids.h"
 #include "pelmor/material_list.h"
 #include "platform/qt_text.h"
 
@@ -157,8 +159,11 @@ void MaterialWindow::onMaterialWindowCreated() {
                 pending.followsParentLength = db.readFlag(mat::kFollowsParentLength);
                 pending.customLength = db.readNumber(mat::kCustomLength);
                 pending.quantityMultiplier = static_cast<int32_t>(db.readNumber(mat::kQuantityMultiplier));
-                pending.mainRecord = common::findMaterialById(db, pending.mainMaterialId,
-                                                              target_->system->first, target_->system->second)
+                // The main profile of its own system with that ID; none when the system holds no
+                // material with it, or several (the write then says which).
+                pending.mainRecord = materialsWithId(db, pending.mainMaterialId, target_->system->first,
+                                                     target_->system->second)
+                                         .one()
                                          .value_or(0);
                 if (pending.mainRecord != 0) {
                     db.goToRecord(pending.mainRecord);
@@ -264,10 +269,10 @@ bool MaterialWindow::writeMaterialRecord(const std::string& name, const std::str
     // The main profile chosen must still be the one shown: a freed ID may have gone to a new material.
     const bool mainShown = link && (!pending_->mainName.empty() || !pending_->mainCode.empty());
     const std::optional<int32_t> shownMain =
-        mainShown
-            ? findShownMaterial(db, ShownMaterial{pending_->mainMaterialId, pending_->mainName,
-                                                  pending_->mainCode, std::nullopt, pending_->mainRecord})
-            : std::nullopt;
+        mainShown ? findShownMaterial(
+                        db, ShownMaterial{pending_->mainMaterialId, pending_->mainName, pending_->mainCode,
+                                          std::pair(category(), system()), pending_->mainRecord})
+                  : std::nullopt;
     if (mainShown && !shownMain) {
         db.closeAllDatabases();
         common::messageBox("要依附的主型材<" + pending_->mainName + " " + pending_->mainCode +
@@ -304,24 +309,50 @@ bool MaterialWindow::writeMaterialRecord(const std::string& name, const std::str
         db.writeField(mat::kAttachmentIds, std::string());
     }
     MaterialColumns columns = materialColumns(db);
+    std::string told;
     if (wasAttached && part != kAttachedPart) {
         // No longer an attached profile: no main profile may list it, or the calculation would still
         // cut it with every main profile and deleting one would delete it too. Its own list was just
         // emptied above.
-        removeFromAttachmentLists(db, {record});
+        told += removeFromAttachmentLists(db, {record});
     }
     if (link) {
-        // The main profile chosen: the one found above, among all records with its ID.
-        if (std::optional<int32_t> main =
-                shownMain ? shownMain
-                          : common::findMaterialById(db, pending_->mainMaterialId, category(), system())) {
+        // The main profile chosen: the one shown in the dialog, or else the one material of this
+        // system with the ID its link names. The ID goes into a list only when it names this
+        // material alone in its system.
+        std::optional<int32_t> main = shownMain;
+        if (!mainShown) {
+            const MaterialIdHolders holders =
+                materialsWithId(db, pending_->mainMaterialId, category(), system());
+            main = holders.one();
+            // Where one of them lists this material already, there is nothing to write.
+            const bool listed = std::any_of(holders.records.begin(), holders.records.end(), [&](int32_t n) {
+                db.goToRecord(n);
+                return common::idListContains(db.readText(mat::kAttachmentIds), id);
+            });
+            if (holders.shared() && !listed)
+                told += sharedIdText(
+                    db, holders,
+                    "<" + name + " " + code + ">没有加入其中任何一个的依附列表,请重新选择它依附的主型材。");
+        }
+        if (main) {
             db.goToRecord(*main);
-            std::string list = db.readText(mat::kAttachmentIds);
-            if (!common::idListContains(list, id))
-                db.writeField(mat::kAttachmentIds, common::idListAppend(list, id));
+            const std::string list = db.readText(mat::kAttachmentIds);
+            const std::string mainLabel =
+                db.readText(mat::kMaterialName) + " " + db.readText(mat::kMaterialCode);
+            if (!common::idListContains(list, id)) {
+                const MaterialIdHolders own = materialsWithId(db, id, category(), system());
+                if (own.shared()) {
+                    told += sharedIdText(db, own, "它们都没有加入主型材<" + mainLabel + ">的依附列表。");
+                } else {
+                    db.goToRecord(*main);
+                    db.writeField(mat::kAttachmentIds, common::idListAppend(list, id));
+                }
+            }
         }
     }
     if (!closeAfterWrite(materialsFile_)) return false;
+    tellSharedIds(told);
 
     pending_.reset();
     if (editor_) editor_->materialWritten(record, id, category(), system(), columns);
