@@ -68,11 +68,11 @@ inline constexpr int kStagedLockWaitMs = 5000;
 // holds up another for ever.
 bool lockWithin(int fd, int waitMs, const std::function<void()>& meanwhile = {});
 // What the program does while a staged write waits for a lock of its staging folder (the windows'
-// events, so that they are painted and answer the desktop): called between the looks. The program
-// installs it once at its start; empty (none) in a program without windows.
+// events, so that they are painted and answer the desktop): called between the looks. The main
+// window installs it; empty (none) in a program without windows. A wait that runs out fails with
+// EWOULDBLOCK when another copy of the program held the lock, EDEADLK when this process itself did
+// (another of its windows): writeFailureText says which.
 void setStagedLockWaitHook(std::function<void()> meanwhile);
-// The cause said when a lock of a staging folder is held by this program itself (another of its
-// windows) for longer than the wait: errno EDEADLK. EWOULDBLOCK is another copy of the program.
 
 // One file: the target keeps its former content unless the whole new one is on the disk.
 bool writeWholeFileAtomic(const std::string& path, const std::string& bytes);
