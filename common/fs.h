@@ -67,6 +67,12 @@ inline constexpr int kStagedLockWaitMs = 5000;
 // had: EWOULDBLOCK when the wait ran out. A copy of the program stopped while it holds a lock never
 // holds up another for ever.
 bool lockWithin(int fd, int waitMs, const std::function<void()>& meanwhile = {});
+// What the program does while a staged write waits for a lock of its staging folder (the windows'
+// events, so that they are painted and answer the desktop): called between the looks. The main
+// window installs it; empty (none) in a program without windows. A wait that runs out fails with
+// EWOULDBLOCK when another copy of the program held the lock, EDEADLK when this process itself did
+// (another of its windows): writeFailureText says which.
+void setStagedLockWaitHook(std::function<void()> meanwhile);
 
 // One file: the target keeps its former content unless the whole new one is on the disk.
 bool writeWholeFileAtomic(const std::string& path, const std::string& bytes);
@@ -117,16 +123,31 @@ class StagedWrite {
     bool failedPlaceIsFolder_ = false;
 };
 
+// A dead set that could not be settled, its files left as they are: what its record names (GBK paths
+// of the user's files; empty where the record itself cannot be read) and the folder it is in. Such a
+// set is one that began its renames (or may have) but no longer tells its own new content from a
+// newer one: a set of an early version of the program whose replacement failed half way, a set whose
+// record of its targets or their contents is damaged while the targets' numbers changed, a set
+// holding a link or naming a target reached through one.
+struct UnsettledSave {
+    std::vector<std::string> targets;
+    std::string folder;
+};
+
 // Finishes the committed sets of a folder's staging folder, puts back the failed ones and removes the
 // uncommitted ones; a set whose writer still runs is left to it, and so is anything that is a link
-// or is reached through one. Removes nothing but the sets. Runs at the start and when a category is
-// listed. False when another copy of the program held the staging folder's locks longer than
-// kStagedLockWaitMs (nothing was settled then).
-bool finishStagedWrites(const std::string& folder);
+// or is reached through one. Removes nothing but the sets. Never puts an older content over a newer
+// one: a set that cannot be judged is left with its targets as they are, and added to `unsettled`
+// (when given) for the user to be told. Runs at the start and when a category is listed. False when
+// another copy of the program held the staging folder's locks longer than kStagedLockWaitMs
+// (nothing was settled then).
+bool finishStagedWrites(const std::string& folder, std::vector<UnsettledSave>* unsettled = nullptr);
 // Reads files that belong together (a design's two files, to copy them) as one save left them: the
 // dead sets over them are settled first, as a save settles them, and they are read under the lock a
 // save replaces them under. 0, or ENOENT when one is missing, EWOULDBLOCK when another copy of the
-// program held the lock longer than kStagedLockWaitMs, another errno when one cannot be read.
+// program held the lock longer than kStagedLockWaitMs, ENOTRECOVERABLE when a dead set over them
+// could not be settled (they may be halves of two saves), another errno when one cannot be read.
+// A save of the files settles that: it is newer than both halves.
 int readFilesTogether(const std::vector<std::string>& paths, std::vector<std::string>& contents);
 // The plain files of a folder (as listFiles) once its staged writes are finished.
 std::vector<std::string> listFinishedFiles(const std::string& folder);

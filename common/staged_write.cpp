@@ -19,7 +19,10 @@
 // (a newer save by another copy of the program) makes the set be dropped, so an older save never
 // lands over a newer one and a pair never ends up half of each. A target is known by its device,
 // number, length and time, or where those changed (the disk mounted again under another device
-// number; a network share numbers its files anew) by its content. Nothing is followed through a link:
+// number; a network share numbers its files anew) by its content. A set that cannot be judged so (a
+// set of an early version whose replacement failed half way, which recorded neither; a damaged
+// record of its targets; a link in it) is left with its targets as they are and said: an older
+// content never lands over a newer one on a guess. Nothing is followed through a link:
 // a staging folder, set, record, lock or stand-in that is a link, or a target reached through one, is
 // left as it is. Only the sets are ever removed; no file is removed for what its name looks like.
 #include <fcntl.h>
@@ -32,7 +35,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <system_error>
 
@@ -114,16 +119,40 @@ bool readSetFile(const stdfs::path& file, std::string& text) {
     return ok;
 }
 
+std::function<void()>& lockWaitHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+// The lock files of staging folders this process holds now (by their path), to tell a lock held by
+// another of its own windows from one another copy of the program holds.
+std::mutex heldLocksMutex;
+std::multiset<std::string>& heldLocks() {
+    static std::multiset<std::string> held;
+    return held;
+}
+
+std::string lockKey(const stdfs::path& file) {
+    std::error_code ec;
+    const stdfs::path absolute = stdfs::absolute(file, ec);
+    return (ec ? file : absolute).lexically_normal().native();
+}
+
 // An exclusive lock on a lock file of the staging folder (created when missing, never through a
 // link); -1 with errno set when it cannot be had. With `wait`, a lock another process holds is waited
 // for kStagedLockWaitMs at most (a copy of the program stopped while it holds it must not hold up
-// every other one), then EWOULDBLOCK.
+// every other one), the program's windows answering meanwhile, then EWOULDBLOCK; EDEADLK when it was
+// this process that held it all the while (another of its windows).
 int lockFile(const stdfs::path& file, bool wait) {
     const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return -1;
-    if (!lockWithin(fd, wait ? kStagedLockWaitMs : 0)) {
-        const int error = errno;
+    if (!lockWithin(fd, wait ? kStagedLockWaitMs : 0, wait ? lockWaitHook() : std::function<void()>())) {
+        int error = errno;
         ::close(fd);
+        if (error == EWOULDBLOCK) {
+            const std::lock_guard<std::mutex> guard(heldLocksMutex);
+            if (heldLocks().count(lockKey(file)) != 0) error = EDEADLK;
+        }
         errno = error;
         return -1;
     }
@@ -133,20 +162,36 @@ int lockFile(const stdfs::path& file, bool wait) {
 class FolderLock {
   public:
     FolderLock(const stdfs::path& staging, const char* name)
-        : fd_(lockFile(staging / name, true)), error_(fd_ < 0 ? (errno != 0 ? errno : EIO) : 0) {}
+        : key_(lockKey(staging / name)),
+          fd_(lockFile(staging / name, true)),
+          error_(fd_ < 0 ? (errno != 0 ? errno : EIO) : 0) {
+        if (fd_ < 0) return;
+        const std::lock_guard<std::mutex> guard(heldLocksMutex);
+        heldLocks().insert(key_);
+    }
     ~FolderLock() {
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ < 0) return;
+        {
+            const std::lock_guard<std::mutex> guard(heldLocksMutex);
+            heldLocks().erase(heldLocks().find(key_));
+        }
+        ::close(fd_);
     }
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
     bool held() const { return fd_ >= 0; }
-    // Why it is not held: EWOULDBLOCK when another process held it longer than the wait.
+    // Why it is not held: EWOULDBLOCK when another copy of the program held it longer than the wait,
+    // EDEADLK when this process did.
     int error() const { return error_; }
 
   private:
+    std::string key_;
     int fd_;
     int error_;
 };
+
+// The wait ran out: another copy of the program, or another window of this one, holds the lock.
+bool heldByAnother(int error) { return error == EWOULDBLOCK || error == EDEADLK; }
 
 // What identifies a file on its disk, taken without following a link: device, number, length, time
 // of the last change of its content and type; or that nothing is there.
@@ -436,8 +481,8 @@ int checkFoldersBetween(const stdfs::path& base, const stdfs::path& relative, st
 struct FoundSet {
     stdfs::path base, folder;
     std::vector<RecordEntry> entries;
-    std::vector<TargetIdentities> identities;  // empty: a record of an earlier version of the program
-    std::vector<TargetContents> contents;      // empty: none recorded (an earlier version)
+    std::vector<TargetIdentities> identities;  // empty: a record of an early version of the program
+    std::vector<TargetContents> contents;      // empty: none recorded (an earlier version) or damaged
     bool committed = false;                    // else its replacement failed and is to be put back
 
     stdfs::path target(size_t i) const { return base / entries[i].relative; }
@@ -445,12 +490,25 @@ struct FoundSet {
     stdfs::path former(size_t i) const { return folder / formerName(i); }
 };
 
+// The numbers the set recorded still hold on the disk (it was not mounted again since): one of the
+// set's own files still shows what was recorded of it.
+bool recordedNumbersHold(const FoundSet& set) {
+    for (size_t i = 0; i < set.identities.size(); ++i) {
+        const TargetIdentities& t = set.identities[i];
+        if (t.former.present && same(t.former, identityOf(set.former(i)))) return true;
+        if (same(t.fresh, identityOf(set.standIn(i)))) return true;
+    }
+    return false;
+}
+
 // What a target of a set with identities holds now: the set's new content, what the set found there
-// (its former content, or nothing where it was new), both (a save of the same bytes) or neither
-// (anything else put there since).
+// (its former content, or nothing where it was new), both (a save of the same bytes), neither
+// (anything else put there since), or unknown: its numbers changed, no record of the contents tells
+// (an earlier version wrote none, or it is damaged) and the set's own files show other numbers too
+// (the disk was mounted again).
 struct TargetNow {
-    bool fresh = false, found = false;
-    bool changed() const { return !fresh && !found; }
+    bool fresh = false, found = false, unknown = false;
+    bool changed() const { return !fresh && !found && !unknown; }
 };
 
 TargetNow targetNow(const FoundSet& set, size_t i) {
@@ -459,26 +517,31 @@ TargetNow targetNow(const FoundSet& set, size_t i) {
     TargetNow m;
     m.fresh = same(t.fresh, now);
     m.found = !m.fresh && (same(t.before, now) || (t.former.present && same(t.former, now)));
-    if (m.fresh || m.found || !isPlainFile(now) || set.contents.empty()) return m;
-    // The numbers changed (another device number after the disk was mounted again; new file numbers
-    // on a network share): the content tells.
-    const Content content = contentOf(set.target(i));
-    m.fresh = content == set.contents[i].fresh;
-    m.found = content == set.contents[i].before;
+    if (m.fresh || m.found || !isPlainFile(now)) return m;
+    if (!set.contents.empty()) {
+        // The numbers changed (another device number after the disk was mounted again; new file
+        // numbers on a network share): the content tells.
+        const Content content = contentOf(set.target(i));
+        m.fresh = content == set.contents[i].fresh;
+        m.found = content == set.contents[i].before;
+        return m;
+    }
+    m.unknown = !recordedNumbersHold(set);
     return m;
 }
 
-// The stand-in of target i is still the set's new content.
-bool standInIsFresh(const FoundSet& set, size_t i, const Identity& standIn) {
+// Whether the stand-in of target i is still the set's new content; nothing when nothing tells.
+std::optional<bool> standInIsFresh(const FoundSet& set, size_t i, const Identity& standIn) {
     if (same(standIn, set.identities[i].fresh)) return true;
-    return isPlainFile(standIn) && !set.contents.empty() &&
-           contentOf(set.standIn(i)) == set.contents[i].fresh;
+    if (!isPlainFile(standIn)) return false;
+    if (!set.contents.empty()) return contentOf(set.standIn(i)) == set.contents[i].fresh;
+    if (recordedNumbersHold(set)) return false;
+    return std::nullopt;
 }
 
-// For a record of an earlier version of the program, which names no identities: a target still to be
+// For a record of an early version of the program, which names no identities: a target still to be
 // replaced is the one its second name holds (or still absent). A target already replaced cannot be
-// told from a newer one (the save of a newer one settles the set first), but one that is gone was
-// deleted since: the set then brings nothing back.
+// told from a newer one, but one that is gone was deleted since: the set then brings nothing back.
 bool replacedTargetIsThere(const FoundSet& set, size_t i) { return identityOf(set.target(i)).present; }
 
 bool unchangedSinceRecord(const FoundSet& set, size_t i) {
@@ -489,32 +552,84 @@ bool unchangedSinceRecord(const FoundSet& set, size_t i) {
            former.inode == target.inode;
 }
 
-enum class Outcome { Done, Dropped, Unfinished };
+// What is to become of a set a dead program left: finished, put back, dropped with nothing changed
+// (anything else replaced a target since: the newer content wins), or left as it is because a target
+// cannot be judged (an older content must never land over a newer one, nor a pair stay half of each
+// without a word).
+enum class Verdict { Finish, PutBack, Drop, Undecided };
 
-// Finishes a committed set, when every target is still what the set found there (its stand-in still
-// waiting) or already its new content; Dropped, with nothing changed, when anything else replaced
-// one; Unfinished when a rename failed (a later recovery tries again).
-Outcome rollForward(const FoundSet& set) {
-    const size_t n = set.entries.size();
-    std::vector<bool> waiting(n);
-    for (size_t i = 0; i < n; ++i) {
+// A committed set is finished when every target is still what the set found there (its stand-in
+// still waiting) or already its new content.
+Verdict judgeCommitted(const FoundSet& set) {
+    bool dropped = false, unknown = false, replaced = false;
+    for (size_t i = 0; i < set.entries.size(); ++i) {
         const Identity standIn = identityOf(set.standIn(i));
-        waiting[i] = standIn.present;
-        if (!set.identities.empty()) {
-            const TargetNow now = targetNow(set, i);
-            if (waiting[i] ? !standInIsFresh(set, i, standIn) || !now.found : !now.fresh)
-                return Outcome::Dropped;
-        } else if (waiting[i] ? !isPlainFile(standIn) || !unchangedSinceRecord(set, i)
-                              : !replacedTargetIsThere(set, i)) {
-            return Outcome::Dropped;
+        const bool waiting = standIn.present;
+        if (set.identities.empty()) {
+            // Finishing an early version's set puts its new content only over what it found there.
+            if (waiting ? !isPlainFile(standIn) || !unchangedSinceRecord(set, i)
+                        : !replacedTargetIsThere(set, i))
+                dropped = true;
+            continue;
+        }
+        const TargetNow now = targetNow(set, i);
+        if (waiting) {
+            const std::optional<bool> fresh = standInIsFresh(set, i, standIn);
+            if (!fresh.has_value() || now.unknown) {
+                unknown = true;
+            } else if (!*fresh || !now.found) {
+                dropped = true;
+            }
+        } else if (now.unknown) {
+            unknown = true;
+        } else if (!now.fresh) {
+            dropped = true;
+        } else {
+            replaced = true;
         }
     }
-    for (size_t i = 0; i < n; ++i) {
-        if (waiting[i] && ::rename(set.standIn(i).c_str(), set.target(i).c_str()) != 0)
-            return Outcome::Unfinished;
+    // Dropped beside a target that holds the set's new content, the pair would stay half of each.
+    return unknown || (dropped && replaced) ? Verdict::Undecided : dropped ? Verdict::Drop : Verdict::Finish;
+}
+
+// A failed set is put back when every target is what the set found there or its new content, and a
+// replaced target that existed still has its second name.
+Verdict judgeFailed(const FoundSet& set) {
+    bool dropped = false, unknown = false, replaced = false;
+    for (size_t i = 0; i < set.entries.size(); ++i) {
+        if (set.identities.empty()) {
+            if (identityOf(set.standIn(i)).present) {
+                if (!unchangedSinceRecord(set, i)) dropped = true;
+            } else if (!replacedTargetIsThere(set, i)) {
+                dropped = true;  // deleted since: nothing is brought back
+            } else if (!set.entries[i].existed || isPlainFile(identityOf(set.former(i)))) {
+                // Replaced before the replacement failed, and not put back yet: the set's new content
+                // or a newer one, which nothing the early version recorded tells apart.
+                unknown = true;
+            }
+            continue;
+        }
+        const TargetNow now = targetNow(set, i);
+        if (now.unknown || (now.fresh && set.entries[i].existed && !isPlainFile(identityOf(set.former(i))))) {
+            unknown = true;  // cannot tell, or the former content is lost: it cannot be put back
+        } else if (now.changed()) {
+            dropped = true;
+        } else if (now.fresh && !now.found) {
+            replaced = true;
+        }
+    }
+    return unknown || (dropped && replaced) ? Verdict::Undecided : dropped ? Verdict::Drop : Verdict::PutBack;
+}
+
+// Finishes a judged committed set; false when a rename failed (a later recovery tries again).
+bool rollForward(const FoundSet& set) {
+    for (size_t i = 0; i < set.entries.size(); ++i) {
+        if (identityOf(set.standIn(i)).present &&
+            ::rename(set.standIn(i).c_str(), set.target(i).c_str()) != 0)
+            return false;
         flushFolder(set.target(i).parent_path());
     }
-    return Outcome::Done;
+    return true;
 }
 
 // Whether target i holds the set's new content (put there before the replacement failed).
@@ -522,23 +637,6 @@ bool holdsNewContent(const FoundSet& set, size_t i) {
     if (!set.identities.empty()) return targetNow(set, i).fresh;
     if (identityOf(set.standIn(i)).present) return false;
     return set.entries[i].existed ? identityOf(set.former(i)).present : identityOf(set.target(i)).present;
-}
-
-// Checks that a failed set can be put back: every target is what the set found there or its new
-// content, and a replaced target that existed still has its second name.
-bool mayPutBack(const FoundSet& set) {
-    for (size_t i = 0; i < set.entries.size(); ++i) {
-        if (set.identities.empty()) {
-            if (identityOf(set.standIn(i)).present ? !unchangedSinceRecord(set, i)
-                                                   : !replacedTargetIsThere(set, i))
-                return false;
-            continue;
-        }
-        const TargetNow now = targetNow(set, i);
-        if (now.changed()) return false;
-        if (now.fresh && set.entries[i].existed && !isPlainFile(identityOf(set.former(i)))) return false;
-    }
-    return true;
 }
 
 // Puts target i back: its former content again, or none when it was new; false when that failed.
@@ -560,69 +658,113 @@ bool holdsOnlyPlainFiles(const stdfs::path& set) {
     return !ec;
 }
 
-// Reads a set's record (and the identities of its targets) from the disk; false when it has no
-// readable one.
-bool readFoundSet(FoundSet& found) {
+// How much of a set's record could be read: all of it; its record of the targets damaged (or one
+// of the contents without one of the targets, which no version wrote); not even which targets.
+enum class RecordRead { Whole, Damaged, Unreadable };
+
+// Reads a set's record (and what it says of its targets) from the disk. A record of the contents
+// that cannot be read leaves the identities alone to tell.
+RecordRead readFoundSet(FoundSet& found) {
     std::string text;
     found.committed = readSetFile(found.folder / "commit", text) && parseRecord(text, found.entries);
     if (!found.committed) {
         found.entries.clear();
-        if (!readSetFile(found.folder / "abort", text) || !parseRecord(text, found.entries)) return false;
+        if (!readSetFile(found.folder / "abort", text) || !parseRecord(text, found.entries))
+            return RecordRead::Unreadable;
     }
+    const bool targets = identityOf(found.folder / "targets").present;
+    const bool contents = identityOf(found.folder / "contents").present;
+    if (!targets) return contents ? RecordRead::Damaged : RecordRead::Whole;  // an early version's
     if (!readSetFile(found.folder / "targets", text) ||
-        !parseTargets(text, found.entries.size(), found.identities))
+        !parseTargets(text, found.entries.size(), found.identities)) {
         found.identities.clear();
-    if (found.identities.empty() || !readSetFile(found.folder / "contents", text) ||
+        return RecordRead::Damaged;
+    }
+    if (!contents || !readSetFile(found.folder / "contents", text) ||
         !parseContents(text, found.entries.size(), found.contents))
         found.contents.clear();
-    return true;
+    return RecordRead::Whole;
 }
 
 // What became of a set a dead program left.
-enum class Settled { Done, LeftAlone, Alive };
+enum class Settled { Done, LeftAlone, Alive, Unsettled };
+
+// A set left unsettled: the targets its record names (none where it cannot be read), and whether it
+// is the service's own alone (only plain files, every target known), so that a save that replaces
+// all of them may remove it afterwards.
+struct UnsettledSet {
+    stdfs::path folder;
+    std::vector<stdfs::path> targets;  // from the folder holding the staging folder
+    bool removable = false;
+};
 
 // Settles one set of the staging folder whose owner is gone: a committed one is finished and a failed
 // one put back while their targets allow it, else dropped; a set without a record is removed. With
 // `over`, only a set with a record naming one of those targets is settled. A set that holds a link,
-// or names a target reached through one, is left as it is; so is a set whose owner still runs.
-Settled settleSet(const stdfs::path& base, const stdfs::path& folder, const std::vector<stdfs::path>* over) {
-    if (!holdsOnlyPlainFiles(folder)) return Settled::LeftAlone;
+// or names a target reached through one, is left as it is; so is a set whose owner still runs. A set
+// with a record that cannot be settled (see Verdict::Undecided; or it holds a link, or a rename or
+// put-back fails now) is left as it is and described in `unsettled`.
+Settled settleSet(const stdfs::path& base, const stdfs::path& folder, const std::vector<stdfs::path>* over,
+                  UnsettledSet* unsettled = nullptr) {
     // Only a set with a record can be one that a later save must settle; a set being opened has none.
     const bool hasRecord = identityOf(folder / "commit").present || identityOf(folder / "abort").present;
-    if (over != nullptr && !hasRecord) return Settled::LeftAlone;
+    const bool plain = holdsOnlyPlainFiles(folder);
+    if (!hasRecord && (over != nullptr || !plain)) return Settled::LeftAlone;
     const int owner = ::open((folder / "lock").c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    if (owner < 0 && (errno != ENOENT || over != nullptr)) return Settled::LeftAlone;
+    const int ownerError = owner < 0 ? errno : 0;
     if (owner >= 0 && ::flock(owner, LOCK_EX | LOCK_NB) != 0) {
         ::close(owner);
         return Settled::Alive;
     }
-    FoundSet found;
-    found.base = base;
-    found.folder = folder;
-    bool leave = false;
-    if (readFoundSet(found)) {
-        if (over != nullptr) {
-            leave = std::none_of(found.entries.begin(), found.entries.end(), [&](const RecordEntry& e) {
-                return std::find(over->begin(), over->end(), e.relative) != over->end();
-            });
-        }
-        for (size_t i = 0; !leave && i < found.entries.size(); ++i)
-            leave = checkFoldersBetween(base, found.entries[i].relative) != 0;
-        if (!leave && found.committed) {
-            leave = rollForward(found) == Outcome::Unfinished;
-        } else if (!leave && mayPutBack(found)) {
-            for (size_t i = 0; i < found.entries.size(); ++i) leave = !putBack(found, i) || leave;
-        }
-    } else {
-        leave = over != nullptr;
-    }
-    if (!leave) {
+    // A lock that is missing belongs to nobody; one that cannot be opened (a link) may be held.
+    const bool actable = plain && (owner >= 0 || ownerError == ENOENT);
+    const auto done = [&](Settled settled) {
+        if (owner >= 0) ::close(owner);
+        return settled;
+    };
+    if (!hasRecord) {
+        if (!actable) return done(Settled::LeftAlone);
         std::error_code ec;
         stdfs::remove_all(folder, ec);
         flushFolder(folder.parent_path());
+        return done(Settled::Done);
     }
-    if (owner >= 0) ::close(owner);
-    return leave ? Settled::LeftAlone : Settled::Done;
+    FoundSet found;
+    found.base = base;
+    found.folder = folder;
+    const RecordRead read = readFoundSet(found);
+    if (unsettled != nullptr) {
+        unsettled->folder = folder;
+        for (const RecordEntry& e : found.entries) unsettled->targets.push_back(e.relative);
+    }
+    if (read == RecordRead::Unreadable)
+        return done(over != nullptr ? Settled::LeftAlone : Settled::Unsettled);
+    if (over != nullptr &&
+        std::none_of(found.entries.begin(), found.entries.end(), [&](const RecordEntry& e) {
+            return std::find(over->begin(), over->end(), e.relative) != over->end();
+        }))
+        return done(Settled::LeftAlone);
+    for (const RecordEntry& e : found.entries)
+        if (checkFoldersBetween(base, e.relative) != 0) return done(Settled::Unsettled);
+    if (read == RecordRead::Damaged) {
+        if (unsettled != nullptr) unsettled->removable = actable;
+        return done(Settled::Unsettled);
+    }
+    const Verdict verdict = found.committed ? judgeCommitted(found) : judgeFailed(found);
+    // A set holding a link is never acted on; it is said unless what it would do is drop itself.
+    if (!actable) return done(verdict == Verdict::Drop ? Settled::LeftAlone : Settled::Unsettled);
+    if (unsettled != nullptr) unsettled->removable = true;
+    bool settled = verdict != Verdict::Undecided;
+    if (verdict == Verdict::Finish) {
+        settled = rollForward(found);
+    } else if (verdict == Verdict::PutBack) {
+        for (size_t i = 0; i < found.entries.size(); ++i) settled = putBack(found, i) && settled;
+    }
+    if (!settled) return done(Settled::Unsettled);
+    std::error_code ec;
+    stdfs::remove_all(folder, ec);
+    flushFolder(folder.parent_path());
+    return done(Settled::Done);
 }
 
 // The sets of a staging folder: real folders named as the service names them.
@@ -677,6 +819,8 @@ unsigned long long deviceOf(const stdfs::path& folder) {
 }  // namespace
 
 void setStagedFaultPoint(StagedFaultPoint point) { faultPoint() = std::move(point); }
+
+void setStagedLockWaitHook(std::function<void()> meanwhile) { lockWaitHook() = std::move(meanwhile); }
 
 StagedWrite::StagedWrite(const std::vector<std::string>& targets) : paths_(targets) {
     for (const std::string& t : targets) targets_.push_back(toOsPath(t).lexically_normal());
@@ -806,10 +950,19 @@ bool StagedWrite::commit() {
     for (const stdfs::path& t : targets_) own.entries.push_back({false, t.lexically_relative(base_)});
     // A set a dead copy of the program left over the same targets is settled first, so it can never
     // be finished later over this one.
+    // One that cannot be settled is left, and removed once this save has replaced all it names.
     std::vector<stdfs::path> over;
     for (const RecordEntry& e : own.entries) over.push_back(e.relative);
-    for (const stdfs::path& other : setsOf(staging))
-        if (other != set_) settleSet(base_, other, &over);
+    std::vector<stdfs::path> superseded;
+    for (const stdfs::path& other : setsOf(staging)) {
+        if (other == set_) continue;
+        UnsettledSet left;
+        if (settleSet(base_, other, &over, &left) == Settled::Unsettled && left.removable &&
+            std::all_of(left.targets.begin(), left.targets.end(), [&](const stdfs::path& t) {
+                return std::find(over.begin(), over.end(), t) != over.end();
+            }))
+            superseded.push_back(other);
+    }
     // A second name for every former content, so a failed replacement can put it back, and what
     // every target is now, so that only this state is ever finished or put back.
     std::vector<TargetContents> contents;
@@ -858,6 +1011,9 @@ bool StagedWrite::commit() {
     for (const stdfs::path& t : targets_) flushFolder(t.parent_path());
     stdfs::remove_all(set_, ec);
     set_.clear();
+    // A dead set that could not be settled is moot now: this save is newer than anything it holds.
+    for (const stdfs::path& other : superseded) stdfs::remove_all(other, ec);
+    flushFolder(staging);
     return true;
 }
 
@@ -875,15 +1031,22 @@ std::string StagedWrite::failureText() const {
            writeFailureText(error_) + ")";
 }
 
-bool finishStagedWrites(const std::string& folder) {
+bool finishStagedWrites(const std::string& folder, std::vector<UnsettledSave>* unsettled) {
     const stdfs::path base = toOsPath(folder);
     const stdfs::path staging = base / kStagingFolderName;
     if (!isRealFolder(staging)) return true;  // none, or a link or a file in its place: left alone
     const FolderLock creating(staging, "create.lock");
-    if (!creating.held()) return creating.error() != EWOULDBLOCK;
+    if (!creating.held()) return !heldByAnother(creating.error());
     const FolderLock committing(staging, "commit.lock");
-    if (!committing.held()) return committing.error() != EWOULDBLOCK;
-    for (const stdfs::path& set : setsOf(staging)) settleSet(base, set, nullptr);
+    if (!committing.held()) return !heldByAnother(committing.error());
+    for (const stdfs::path& set : setsOf(staging)) {
+        UnsettledSet left;
+        if (settleSet(base, set, nullptr, &left) != Settled::Unsettled || unsettled == nullptr) continue;
+        UnsettledSave save;
+        save.folder = folder;
+        for (const stdfs::path& t : left.targets) save.targets.push_back(fromOsPath(base / t));
+        unsettled->push_back(std::move(save));
+    }
     return true;
 }
 
@@ -900,11 +1063,14 @@ int readFilesTogether(const std::vector<std::string>& paths, std::vector<std::st
     // the files are read as they are.
     std::optional<FolderLock> committing;
     if (isRealFolder(staging)) committing.emplace(staging, "commit.lock");
-    if (committing && committing->error() == EWOULDBLOCK) return EWOULDBLOCK;
+    if (committing && heldByAnother(committing->error())) return committing->error();
     if (committing && committing->held()) {
         std::vector<stdfs::path> over;
         for (const stdfs::path& t : targets) over.push_back(t.lexically_relative(base));
-        for (const stdfs::path& set : setsOf(staging)) settleSet(base, set, &over);
+        bool unsettled = false;
+        for (const stdfs::path& set : setsOf(staging))
+            unsettled = settleSet(base, set, &over) == Settled::Unsettled || unsettled;
+        if (unsettled) return ENOTRECOVERABLE;
     }
     for (const std::string& p : paths) {
         contents.emplace_back();
@@ -943,7 +1109,11 @@ std::string writeFailureText(int error) {
         case EXDEV:
             return "文件夹在另一个磁盘上";
         case EWOULDBLOCK:
-            return "另一个程序正在这个文件夹中保存文件,请稍后再试";
+            return "本程序的另一个副本正在这个文件夹中保存文件,请等它保存完再试";
+        case ENOTRECOVERABLE:
+            return "上一次保存没有完成,不能判断这些文件是不是同一次保存的";
+        case EDEADLK:
+            return "本程序的另一个窗口正在这个文件夹中保存文件,请等它保存完再试";
         case ENAMETOOLONG:
             return "文件名太长";
         case EFBIG:

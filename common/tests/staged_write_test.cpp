@@ -8,9 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <thread>
 
 #include "common/fs.h"
 
@@ -381,8 +385,9 @@ TEST(StagedWrite, ADeadCopysSaveNeverLandsOverANewerOne) {
 }
 
 TEST(StagedWrite, AnEarlierVersionsRecordIsFinishedOnlyOverWhatItFound) {
-    // A set of an earlier version of the program names its targets but not what they were: what is
-    // still to be replaced must be what the set's second names hold, or the set is dropped.
+    // A committed set of an early version of the program names its targets but not what they were
+    // (no record of their identities or contents): what is still to be replaced must be what the
+    // set's second names hold, or the set is dropped. (Its failed sets: below.)
     struct Case {
         const char* what;
         fs::StagedStep step;
@@ -395,7 +400,6 @@ TEST(StagedWrite, AnEarlierVersionsRecordIsFinishedOnlyOverWhatItFound) {
         {"between the two renames", fs::StagedStep::Renamed, 0, false, false, "A"},
         {"committed, the pair replaced since", fs::StagedStep::Rename, 0, false, true, "B"},
         {"between the renames, the pair replaced since", fs::StagedStep::Renamed, 0, false, true, "B"},
-        {"dead while putting back", fs::StagedStep::PutBack, 0, true, false, "1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -410,6 +414,7 @@ TEST(StagedWrite, AnEarlierVersionsRecordIsFinishedOnlyOverWhatItFound) {
         const std::vector<std::string> sets = setsOf(category.folder);
         ASSERT_EQ(sets.size(), 1u);
         ASSERT_TRUE(fs::deleteFile(sets[0] + "/targets"));
+        ASSERT_TRUE(fs::deleteFile(sets[0] + "/contents"));
         if (c.replacedSince) replaceWithoutTheService(category, "C1", "B");
         EXPECT_EQ(fs::listFinishedFiles(category.folder), std::vector<std::string>{"C1"});
         EXPECT_EQ(category.version("C1"), c.version);
@@ -660,6 +665,190 @@ TEST(StagedWrite, FilesReadTogetherAreOneSavesPair) {
 
 namespace {
 
+// What a start says it could not settle in a folder: the targets of each set left, "|" between sets.
+std::string unsettledIn(const std::string& folder) {
+    std::vector<fs::UnsettledSave> unsettled;
+    EXPECT_TRUE(fs::finishStagedWrites(folder, &unsettled));
+    std::string said;
+    for (const fs::UnsettledSave& u : unsettled) {
+        EXPECT_EQ(u.folder, folder);
+        said += said.empty() ? "" : "|";
+        for (const std::string& t : u.targets) said += (said.empty() || said.back() == '|' ? "" : " ") + t;
+    }
+    return said;
+}
+
+// Rewrites a design file in place (the same file, new bytes), as a program that writes into it does.
+void rewriteInPlace(const std::string& path, const std::string& bytes) {
+    std::ofstream out(fs::toOsPath(path), std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc);
+    out << bytes;
+}
+
+}  // namespace
+
+TEST(StagedWrite, AnEarlyVersionsFailedSaveNeverPutsItsDesignBackOverANewerOne) {
+    // A save of an early version of the program (its set records neither what the targets were nor
+    // what they held) whose second rename failed, and which died while putting the design back: the
+    // design file holds its new content or a newer one, which nothing tells apart. Its former design
+    // is never put back over it; the files stay as they are, the start names them, a copy is refused
+    // with the reason, and the next save of the design settles it.
+    struct Case {
+        const char* what;
+        std::function<void(const Category&)> since;
+        const char* design;
+        const char* data;
+    } cases[] = {
+        {"nothing since", [](const Category&) {}, "design A", "data 1"},
+        {"the design replaced by another program",
+         [](const Category& c) {
+             ASSERT_TRUE(fs::writeWholeFile(c.design("C1") + "~", "design B"));
+             ASSERT_EQ(
+                 ::rename(fs::toOsPath(c.design("C1") + "~").c_str(), fs::toOsPath(c.design("C1")).c_str()),
+                 0);
+         },
+         "design B", "data 1"},
+        {"the pair rewritten in place by another program",
+         [](const Category& c) {
+             rewriteInPlace(c.design("C1"), "design B");
+             rewriteInPlace(c.data("C1"), "data B");
+         },
+         "design B", "data B"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Category category;
+        ASSERT_TRUE(category.save("C1", "1"));
+        ASSERT_TRUE(category.save("C2", "1"));
+        fs::setStagedFaultPoint([&](fs::StagedStep step, size_t index) {
+            if (step == fs::StagedStep::Rename && index == 1) return EIO;
+            return step == fs::StagedStep::PutBack && index == 0 ? fs::kStagedStopHere : 0;
+        });
+        EXPECT_FALSE(category.save("C1", "A"));
+        fs::setStagedFaultPoint({});
+        const std::vector<std::string> sets = setsOf(category.folder);
+        ASSERT_EQ(sets.size(), 1u);
+        ASSERT_TRUE(fs::deleteFile(sets[0] + "/targets"));
+        ASSERT_TRUE(fs::deleteFile(sets[0] + "/contents"));
+        c.since(category);
+
+        for (int start = 0; start < 2; ++start) {
+            EXPECT_EQ(unsettledIn(category.folder), category.design("C1") + " " + category.data("C1"));
+            EXPECT_EQ(fs::listFinishedFiles(category.folder), (std::vector<std::string>{"C1", "C2"}));
+            EXPECT_EQ(content(category.design("C1")), c.design);
+            EXPECT_EQ(content(category.data("C1")), c.data);
+            EXPECT_EQ(setsOf(category.folder), sets);
+        }
+        std::vector<std::string> pair;
+        EXPECT_EQ(fs::readFilesTogether({category.design("C1"), category.data("C1")}, pair), ENOTRECOVERABLE);
+        EXPECT_EQ(fs::readFilesTogether({category.design("C2"), category.data("C2")}, pair), 0);
+        EXPECT_EQ(pair, (std::vector<std::string>{"design 1", "data 1"}));
+
+        ASSERT_TRUE(category.save("C1", "C"));
+        EXPECT_EQ(category.version("C1"), "C");
+        EXPECT_EQ(setsOf(category.folder), std::vector<std::string>{});
+        EXPECT_EQ(unsettledIn(category.folder), "");
+    }
+}
+
+TEST(StagedWrite, ASetThatCannotBeJudgedIsLeftAndSaid) {
+    // A save killed between its two renames (the design new, the data file not yet), its set then
+    // damaged or holding a link. Where the set can still be judged it is settled; where not, the pair
+    // stays as it is (never half put back, never dropped in silence), the start names its files, and
+    // a copy of it is refused.
+    struct Case {
+        const char* what;
+        std::function<void(const Category&, const std::string& set)> damage;
+        bool remounted;       // the disk mounted again afterwards
+        const char* version;  // of the pair afterwards: "mixed" is left as it was and said
+        const char* said;     // "pair": its two files; "folder": a set whose targets are not known
+        bool leftAfterASave;  // a set holding a link stays after a newer save (no longer said)
+    } cases[] = {
+        {"contents damaged",
+         [](const Category&, const std::string& set) {
+             ASSERT_TRUE(fs::writeWholeFile(set + "/contents", "lumvex staged contents\n12:zz\n"));
+         },
+         false, "A", "", false},
+        {"contents damaged, mounted again",
+         [](const Category&, const std::string& set) {
+             ASSERT_TRUE(fs::writeWholeFile(set + "/contents", "lumvex staged contents\n12:zz\n"));
+         },
+         true, "mixed", "pair", false},
+        {"contents cut, mounted again",
+         [](const Category&, const std::string& set) {
+             ASSERT_TRUE(fs::writeWholeFile(set + "/contents", ""));
+         },
+         true, "mixed", "pair", false},
+        {"targets damaged",
+         [](const Category&, const std::string& set) {
+             ASSERT_TRUE(fs::writeWholeFile(set + "/targets", "lumvex staged targets\n1:2\n"));
+         },
+         false, "mixed", "pair", false},
+        {"contents a link",
+         [](const Category& c, const std::string& set) {
+             ASSERT_TRUE(fs::writeWholeFile(c.root + "/contents", "x"));
+             ASSERT_TRUE(fs::deleteFile(set + "/contents"));
+             ASSERT_TRUE(makeLink(c.root + "/contents", set + "/contents"));
+         },
+         false, "mixed", "pair", true},
+        {"the data file's stand-in a link",
+         [](const Category& c, const std::string& set) {
+             ASSERT_TRUE(fs::writeWholeFile(c.root + "/1", "data A"));
+             ASSERT_TRUE(fs::deleteFile(set + "/1"));
+             ASSERT_TRUE(makeLink(c.root + "/1", set + "/1"));
+         },
+         false, "mixed", "pair", true},
+        {"the record damaged",
+         [](const Category&, const std::string& set) {
+             ASSERT_TRUE(fs::writeWholeFile(set + "/commit", "lumvex staged set\n1 9 C1\n"));
+         },
+         false, "mixed", "folder", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Category category;
+        ASSERT_TRUE(category.save("C1", "1"));
+        saveStoppedAt(category, "C1", "A", fs::StagedStep::Renamed, 0);
+        const std::vector<std::string> sets = setsOf(category.folder);
+        ASSERT_EQ(sets.size(), 1u);
+        if (c.remounted) recordedAsAnotherDevice(sets[0], true);
+        c.damage(category, sets[0]);
+
+        const std::string said = unsettledIn(category.folder);
+        EXPECT_EQ(category.version("C1"), c.version);
+        std::vector<std::string> pair;
+        const int read = fs::readFilesTogether({category.design("C1"), category.data("C1")}, pair);
+        if (std::string(c.said) == "pair") {
+            EXPECT_EQ(said, category.design("C1") + " " + category.data("C1"));
+            EXPECT_EQ(content(category.design("C1")), "design A");
+            EXPECT_EQ(content(category.data("C1")), "data 1");
+            EXPECT_EQ(setsOf(category.folder), sets);
+            EXPECT_EQ(read, ENOTRECOVERABLE);
+        } else if (std::string(c.said) == "folder") {
+            EXPECT_EQ(said, "");  // one set, its targets unknown
+            std::vector<fs::UnsettledSave> unsettled;
+            fs::finishStagedWrites(category.folder, &unsettled);
+            ASSERT_EQ(unsettled.size(), 1u);
+            EXPECT_EQ(unsettled[0].targets, std::vector<std::string>{});
+            EXPECT_EQ(setsOf(category.folder), sets);
+        } else {
+            EXPECT_EQ(said, "");
+            EXPECT_EQ(read, 0);
+            EXPECT_EQ(setsOf(category.folder), std::vector<std::string>{});
+        }
+
+        // A save of the design is newer than both halves: the pair is whole and nothing is said.
+        ASSERT_TRUE(category.save("C1", "C"));
+        EXPECT_EQ(category.version("C1"), "C");
+        EXPECT_EQ(fs::readFilesTogether({category.design("C1"), category.data("C1")}, pair), 0);
+        if (std::string(c.said) != "folder") {
+            EXPECT_EQ(unsettledIn(category.folder), "");
+            EXPECT_EQ(setsOf(category.folder).size(), c.leftAfterASave ? 1u : 0u);
+        }
+    }
+}
+
+namespace {
+
 // A copy of the program stopped (SIGSTOP) while it holds a lock of the category's staging folder:
 // create.lock taken as a save opening its set takes it, or commit.lock as a save committing holds it.
 pid_t stoppedHolding(const Category& category, const std::string& lock) {
@@ -694,12 +883,17 @@ TEST(StagedWrite, ALockOfAStoppedCopyIsWaitedForABoundedTime) {
         ASSERT_TRUE(category.save("C1", "1"));
         const pid_t stopped = stoppedHolding(category, lock);
 
-        // The save is refused, saying why and naming the design; the pair stays whole.
+        // The save is refused, saying why and naming the design; the pair stays whole. The program's
+        // windows run their events while it waits.
+        int answered = 0;
+        fs::setStagedLockWaitHook([&answered] { ++answered; });
         fs::StagedWrite save({category.design("C1"), category.data("C1")});
         EXPECT_FALSE(save.write(0, "design B") && save.write(1, "data B") && save.commit());
+        fs::setStagedLockWaitHook({});
+        EXPECT_GT(answered, 10);
         EXPECT_EQ(save.error(), EWOULDBLOCK);
         EXPECT_EQ(save.failureText(), "无法写入文件:" + category.design("C1") +
-                                          "(另一个程序正在这个文件夹中保存文件,请稍后再试)");
+                                          "(本程序的另一个副本正在这个文件夹中保存文件,请等它保存完再试)");
         EXPECT_EQ(category.version("C1"), "1");
         // The start's recovery goes on without this folder and says so; a copy's read waits for the
         // lock a save commits under.
@@ -714,6 +908,52 @@ TEST(StagedWrite, ALockOfAStoppedCopyIsWaitedForABoundedTime) {
         EXPECT_EQ(category.version("C1"), "B");
         EXPECT_TRUE(fs::finishStagedWrites(category.folder));
     }
+}
+
+TEST(StagedWrite, ALockHeldByAnotherWindowOfThisProgramIsSaidSo) {
+    // Another window of the same program (here a thread of it) holds the category's commit lock in the
+    // middle of its save: a save of another design waits, then says it is this program's other window.
+    const Category category;
+    ASSERT_TRUE(category.save("C1", "1"));
+    ASSERT_TRUE(category.save("C2", "1"));
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool holding = false, release = false;
+    std::thread window;
+    {
+        std::thread::id windowId;
+        fs::setStagedFaultPoint([&](fs::StagedStep step, size_t) {
+            if (step != fs::StagedStep::Record || std::this_thread::get_id() != windowId) return 0;
+            std::unique_lock<std::mutex> lock(mutex);
+            holding = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return release; });
+            return 0;
+        });
+        std::unique_lock<std::mutex> lock(mutex);
+        window = std::thread([&] {
+            { std::lock_guard<std::mutex> started(mutex); }
+            EXPECT_TRUE(category.save("C1", "A"));
+        });
+        windowId = window.get_id();
+        changed.wait(lock, [&] { return holding; });
+    }
+    fs::StagedWrite save({category.design("C2"), category.data("C2")});
+    EXPECT_FALSE(save.write(0, "design B") && save.write(1, "data B") && save.commit());
+    EXPECT_EQ(save.error(), EDEADLK);
+    EXPECT_EQ(save.failureText(), "无法写入文件:" + category.design("C2") +
+                                      "(本程序的另一个窗口正在这个文件夹中保存文件,请等它保存完再试)");
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        release = true;
+    }
+    changed.notify_all();
+    window.join();
+    fs::setStagedFaultPoint({});
+    EXPECT_EQ(category.version("C1"), "A");
+    EXPECT_EQ(category.version("C2"), "1");
+    EXPECT_TRUE(category.save("C2", "B"));
+    EXPECT_EQ(category.version("C2"), "B");
 }
 
 TEST(StagedWrite, EveryFailureNamesTheUsersFileAndACauseInWords) {

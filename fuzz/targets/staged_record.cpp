@@ -8,10 +8,15 @@
 //   - a set whose commit record (and what it says of its targets and their contents) is the input,
 //     beside a link to a folder outside;
 //   - with a flag, the disk mounted again before the recovery: every set's record of its targets shows
-//     other device and file numbers than the disk now gives.
+//     other device and file numbers than the disk now gives;
+//   - with flags, the sets of an early version keep a record of the contents (damaged: no version
+//     wrote one without the other), every set's record of the contents is damaged, and the program
+//     that replaces a pair writes into the files in place (their numbers stay).
 // Afterwards no file outside the service's own sets is lost or changed but the designs the saves
-// wrote, each design's pair is one save and the newest that was committed, and nothing outside the
-// categories is touched.
+// wrote, each design's pair is one save and the newest that was committed, or, where the recovery
+// could not judge a set, left as it was and named as not settled; every set left holds a link or is
+// named; and nothing outside the categories is touched.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,6 +51,15 @@ void write(const std::string& path, const std::string& bytes) {
 void link(const std::string& to, const std::string& at) {
     fuzz::check(::symlink(fs::toOsPath(to).c_str(), fs::toOsPath(at).c_str()) == 0,
                 "a link could not be made");
+}
+
+// Writes the file in place: the same file, new bytes.
+void rewrite(const std::string& path, const std::string& bytes) {
+    const int fd = ::open(fs::toOsPath(path).c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW);
+    fuzz::check(fd >= 0, "a file could not be rewritten");
+    fuzz::check(::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()),
+                "a file could not be rewritten");
+    ::close(fd);
 }
 
 std::vector<std::string> setsOf(const std::string& folder) {
@@ -181,12 +195,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             ++leftAlone;
             continue;
         }
+        // An early version's set records neither what the targets were nor what they held; with the
+        // flag only the first is lost (a damaged record).
         if (change == 4 || change == 5) fs::deleteFile(set + "/targets");
+        if ((change == 4 || change == 5) && !(flags & 0x08)) fs::deleteFile(set + "/contents");
+        if ((flags & 0x80) && fs::isFile(set + "/contents"))
+            write(set + "/contents", "lumvex staged contents\nx\n");
         if (committed) expected[code] = version;
         if (change == 3 || change == 5) {
             expected[code] = "u" + version;
             for (const std::string& path : {folder + "/" + code, folder + "/DATA/" + code}) {
-                write(path + "~", (path == folder + "/" + code ? "design u" : "data u") + version);
+                const std::string bytes = (path == folder + "/" + code ? "design u" : "data u") + version;
+                if ((flags & 0x04) && fs::isFile(path)) {
+                    rewrite(path, bytes);
+                    continue;
+                }
+                write(path + "~", bytes);
                 fuzz::check(::rename(fs::toOsPath(path + "~").c_str(), fs::toOsPath(path).c_str()) == 0,
                             "a pair could not be replaced");
             }
@@ -219,18 +243,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const std::map<std::string, std::string> before = snapshot(root);
 
-    // The start, then a listing, as the program runs them.
+    // The start, then a listing, as the program runs them; what the start names as not settled.
+    std::vector<fs::UnsettledSave> unsettled;
     for (const std::string& f :
          {folder, folder + "/DATA", linkedCategory, rawCategory, rawCategory + "/DATA"})
-        fs::finishStagedWrites(f);
+        fs::finishStagedWrites(f, &unsettled);
     fs::listFinishedFiles(folder);
     if (running) {
         fuzz::check(content(running->standIn(0)) == "design running", "the running save lost its file");
         fuzz::check(running->commit(), "the running save could not commit");
         expected[runningCode] = "running";
         running.reset();
-        fs::finishStagedWrites(folder);
+        fs::finishStagedWrites(folder, &unsettled);
     }
+    std::vector<fs::UnsettledSave> stillUnsettled;
+    fs::finishStagedWrites(folder, &stillUnsettled);
+    auto named = [&](const std::string& code) {
+        for (const fs::UnsettledSave& u : unsettled)
+            for (const std::string& t : u.targets)
+                if (t == folder + "/" + code || t == folder + "/DATA/" + code) return true;
+        return false;
+    };
 
     const std::map<std::string, std::string> after = snapshot(root);
     auto isPair = [&](const std::string& name) {
@@ -259,11 +292,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (rawTarget(name) && before.count(name) == 0)
             fuzz::check(what == "new", "a stranger landed in a category");
 
-    fuzz::check(setsOf(folder).size() == leftAlone, "a set was left behind or one with a link removed");
+    fuzz::check(setsOf(folder).size() >= leftAlone, "a set with a link was removed");
+    fuzz::check(setsOf(folder).size() <= leftAlone + stillUnsettled.size(),
+                "a set was left behind without a word");
 
-    // Every pair is whole and the newest committed save.
+    // Every pair is whole and the newest committed save; or a set over it could not be judged, it is
+    // named, and its files are as they were before the recovery (never an older content put back).
     for (const auto& [code, version] : expected) {
         const std::string design = content(folder + "/" + code), dataFile = content(folder + "/DATA/" + code);
+        const auto was = [&](const std::string& name) {
+            const auto it = before.find(name);
+            return it == before.end() ? std::string("-") : it->second;
+        };
+        if (named(code) && design == was("外窗/" + code) && dataFile == was("外窗/DATA/" + code)) continue;
         if (version == "-") {
             fuzz::check(design == "-" && dataFile == "-", "a save that never committed left a design");
         } else {

@@ -33,6 +33,7 @@
 #include "lumvex/materials/material_calculator.h"
 #include "lumvex/materials/material_databases.h"
 #include "lumvex/model/design_state.h"
+#include "platform/office/window_events.h"
 #include "platform/qt_grid.h"
 #include "platform/qt_screen.h"
 #include "platform/qt_text.h"
@@ -151,6 +152,9 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
 MainWindow::MainWindow(std::string runDirectory, QWidget* parent)
     : QMainWindow(parent), runDirectory_(std::move(runDirectory)) {
     setWindowTitle(q(kMainTitle));
+    // While a save waits for the lock another copy of the program holds, the windows are painted and
+    // answer the desktop.
+    common::fs::setStagedLockWaitHook(platform::office::letWindowsAnswer);
     // The report folder is read by each command that writes into it, when it runs.
     ProfileDatabase database(runDirectory_);
 
@@ -728,8 +732,13 @@ void MainWindow::copyDesign() {
     if (const int error =
             fs::readFilesTogether({designState.designFolder + code, designState.dataFolder + code}, pair);
         error != 0) {
+        // A pair a dead save left that cannot be settled may be halves of two saves: never copied.
         const std::string cause = error == ENOENT ? std::string("找不到它的文件")
-                                  : error == EWOULDBLOCK
+                                  : error == ENOTRECOVERABLE
+                                      ? std::string(
+                                            "它的上一次保存没有完成,不能判断它的两个文件是不是同一次保存的,"
+                                            "请打开它核对后再保存一次")
+                                  : error == EWOULDBLOCK || error == EDEADLK
                                       ? fs::writeFailureText(error)
                                       : "无法读取它的文件(" + fs::writeFailureText(error) + ")";
         common::messageBox("门窗" + code + "复制失败:" + cause + "!", kWarning, kDrawingTitle);

@@ -19,11 +19,12 @@ void endProgram() {
     QApplication::exit(0);
 }
 
-std::vector<std::string> finishInterruptedWrites(const std::string& runDirectory) {
+std::vector<std::string> finishInterruptedWrites(const std::string& runDirectory,
+                                                 std::vector<common::fs::UnsettledSave>* unsettled) {
     namespace fs = common::fs;
     std::vector<std::string> busy;
-    auto finish = [&busy](const std::string& folder) {
-        if (!fs::finishStagedWrites(folder)) busy.push_back(folder);
+    auto finish = [&busy, unsettled](const std::string& folder) {
+        if (!fs::finishStagedWrites(folder, unsettled)) busy.push_back(folder);
     };
     finish(runDirectory);
     finish(fs::joinPath(runDirectory, "MCData"));  // the report notes' template
@@ -46,13 +47,31 @@ std::vector<std::string> finishInterruptedWrites(const std::string& runDirectory
     return busy;
 }
 
-void startProgram(const std::string& runDirectory) {
-    if (const std::vector<std::string> busy = finishInterruptedWrites(runDirectory); !busy.empty()) {
-        std::string text = "另一个程序正在以下文件夹中保存文件,这些文件夹中没有完成的保存这次没有整理:";
-        for (const std::string& folder : busy) text += "\r\n" + folder;
-        common::messageBox(text + "\r\n请等那个程序保存完,或者关闭它以后重新启动本程序。",
-                           common::kIconWarning, "提示消息：");
+// Tells the user which files a save left half done that could not be settled: they are left as they
+// are, the user checks them and saves again.
+void sayUnsettledSaves(const std::vector<common::fs::UnsettledSave>& unsettled) {
+    if (unsettled.empty()) return;
+    std::string text = "以下文件的上一次保存没有完成,不能判断其中哪些内容是新的,程序没有改动它们:";
+    for (const common::fs::UnsettledSave& save : unsettled) {
+        if (save.targets.empty()) text += "\r\n" + save.folder + " 中的一次保存(它的记录已损坏)";
+        for (const std::string& target : save.targets) text += "\r\n" + target;
     }
+    common::messageBox(text + "\r\n请打开这些门窗核对后再保存一次。没有完成的保存留在所在文件夹的隐藏文件夹" +
+                           common::fs::kStagingFolderName + "中。",
+                       common::kIconWarning, "提示消息：");
+}
+
+void startProgram(const std::string& runDirectory) {
+    std::vector<common::fs::UnsettledSave> unsettled;
+    if (const std::vector<std::string> busy = finishInterruptedWrites(runDirectory, &unsettled);
+        !busy.empty()) {
+        std::string text =
+            "本程序的另一个副本正在以下文件夹中保存文件,这些文件夹中没有完成的保存这次没有整理:";
+        for (const std::string& folder : busy) text += "\r\n" + folder;
+        common::messageBox(text + "\r\n请等它保存完,或者关闭它以后重新启动本程序。", common::kIconWarning,
+                           "提示消息：");
+    }
+    sayUnsettledSaves(unsettled);
     reportDamagedMaterialDatabases(runDirectory);
     // Both live until the program ends; the picker's callbacks reach them through these.
     auto mainWindow = std::make_shared<MainWindow*>(nullptr);

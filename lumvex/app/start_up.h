@@ -5,14 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "common/fs.h"
+
 namespace lumvex {
 
 // Finishes or undoes the writes a killed copy of the program left (see common::fs::StagedWrite):
 // in the run directory (szwj.ini) and its MCData (the template of the report notes), in every
 // category of the data folder and its DATA folder, and in the report folder and its sub-folders.
 // Only the staging folders are looked into. Returns the folders left as they were because another
-// copy of the program held their staging folder's lock (it is saving there).
-std::vector<std::string> finishInterruptedWrites(const std::string& runDirectory);
+// copy of the program held their staging folder's lock (it is saving there); the saves that could not
+// be settled (their files left as they are) go into `unsettled` when given.
+std::vector<std::string> finishInterruptedWrites(const std::string& runDirectory,
+                                                 std::vector<common::fs::UnsettledSave>* unsettled = nullptr);
 
 // Shows the ProjectPicker of the run directory without making it modal. Opening it creates the main
 // window, hidden; when it closes, the ticked projects are loaded by a LoadingWindow owned by the

@@ -283,6 +283,74 @@ TEST_F(ProjectBrowserTest, CopyOfADesignWithASaveLeftHalfDoneIsOneSavesPair) {
     EXPECT_EQ(list->rowCount(), 2);
 }
 
+// A save left between its two renames whose record of what its targets were is damaged: nothing
+// tells whether the design is that save's or a newer one. 复制门窗 copies no pair that may be halves of
+// two saves: it says why and writes nothing; once the design is saved again it copies.
+TEST_F(ProjectBrowserTest, CopyOfAPairASaveLeftUnsettledIsRefusedWithTheReason) {
+    design("B/外窗", "C2", 1260.9, 1450, 1);
+    MainWindow window(run);
+    window.loadProjects({{"B", {"外窗"}}}, nullptr);
+    QTreeWidget& tree = window.tree();
+    QTreeWidgetItem* category = find(tree, "B", "外窗");
+    tree.scrollToItem(category);
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(category).center());
+    QtDesignList* list = window.findCategoryList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->rowCount(), 1);
+
+    const std::string folder = data + "/B/外窗";
+    std::string designBytes, dataBytes;
+    ASSERT_TRUE(fs::readWholeFile(folder + "/C2", designBytes));
+    ASSERT_TRUE(fs::readWholeFile(folder + "/DATA/C2", dataBytes));
+    fs::setStagedFaultPoint([](fs::StagedStep step, size_t index) {
+        return step == fs::StagedStep::Renamed && index == 0 ? fs::kStagedStopHere : 0;
+    });
+    EXPECT_FALSE(
+        fs::writeFilesTogether({{folder + "/C2", designBytes + " "}, {folder + "/DATA/C2", "new data"}}));
+    fs::setStagedFaultPoint({});
+    std::error_code ec;
+    std::string set;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(fs::toOsPath(folder + "/.lumvex-staging"), ec))
+        if (entry.path().filename().string().rfind("set", 0) == 0) set = fs::fromOsPath(entry.path());
+    ASSERT_FALSE(set.empty());
+    ASSERT_TRUE(fs::writeWholeFile(set + "/targets", "lumvex staged targets\n1:2:3\n"));
+
+    auto copyFirstRow = [&] {
+        const QPoint row = list->visualItemRect(list->topLevelItem(0)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row);
+        QTimer::singleShot(0, [] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            platform::testing::findAction(menu->actions(), "复制门窗")->trigger();
+            menu->close();
+        });
+        emit list->customContextMenuRequested(row);
+    };
+    copyFirstRow();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text,
+              "门窗C2复制失败:它的上一次保存没有完成,不能判断它的两个文件是不是同一次保存的,"
+              "请打开它核对后再保存一次!");
+    EXPECT_EQ(fs::listFiles(folder), std::vector<std::string>{"C2"});
+    EXPECT_EQ(fs::listFiles(folder + "/DATA"), std::vector<std::string>{"C2"});
+    std::string now;
+    EXPECT_TRUE(fs::readWholeFile(folder + "/C2", now));
+    EXPECT_EQ(now, designBytes + " ");  // left as it was
+    EXPECT_TRUE(fs::readWholeFile(folder + "/DATA/C2", now));
+    EXPECT_EQ(now, dataBytes);
+    EXPECT_EQ(list->rowCount(), 1);
+
+    // Saved again, the pair is one save's and is copied.
+    dialogs.boxes.clear();
+    ASSERT_TRUE(fs::writeFilesTogether({{folder + "/C2", designBytes}, {folder + "/DATA/C2", dataBytes}}));
+    copyFirstRow();
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_TRUE(fs::readWholeFile(folder + "/DATA/C2(副本)", now));
+    EXPECT_EQ(now, dataBytes);
+    EXPECT_EQ(list->rowCount(), 2);
+}
+
 TEST_F(ProjectBrowserTest, DoubleClickOnAProjectCreatesACategoryAndLeavesItOpen) {
     design("A/外窗", "C1", 1500, 1200, 2);
     ASSERT_TRUE(fs::createFolderPath(data + "/B/"));

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <cstdlib>
+#include <filesystem>
 
 #include "common/dialog_stub.h"
 #include "common/fs.h"
@@ -243,6 +244,70 @@ TEST(StartUp, MaterialDatabasesOfAnotherLayoutAreNamedAtStart) {
     }
 }
 
+// A save of an early version of the program whose second rename failed and which died putting the
+// design back; another program has replaced the design since. Nothing tells the newer design from
+// that save's: the start leaves both files as they are and names them; the other category's half
+// done save is finished as always.
+TEST(StartUp, ASaveThatCannotBeSettledIsNamedAndLeftAsItIs) {
+    platform::testing::testApplication();
+    common::DialogStub dialogs;
+    const std::string run = fs::temporaryFileName();
+    fs::deleteFile(run);
+    const std::string left = run + "/门窗数据/A/外窗", other = run + "/门窗数据/A/内门";
+    for (const std::string& category : {left, other}) {
+        ASSERT_TRUE(fs::createFolderPath(category + "/DATA/"));
+        ASSERT_TRUE(fs::writeFilesTogether(
+            {{category + "/C1", "design 260.9"}, {category + "/DATA/C1", "data 260.9"}}));
+        const bool failing = category == left;
+        fs::setStagedFaultPoint([failing](fs::StagedStep step, size_t index) {
+            if (failing && step == fs::StagedStep::Rename && index == 1) return EIO;
+            return step == (failing ? fs::StagedStep::PutBack : fs::StagedStep::Renamed) && index == 0
+                       ? fs::kStagedStopHere
+                       : 0;
+        });
+        EXPECT_FALSE(fs::writeFilesTogether(
+            {{category + "/C1", "design 300.5"}, {category + "/DATA/C1", "data 300.5"}}));
+        fs::setStagedFaultPoint({});
+    }
+    // What an early version left: no record of what the targets were or held.
+    std::error_code ec;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(fs::toOsPath(left + "/.lumvex-staging"), ec)) {
+        if (entry.path().filename().string().rfind("set", 0) != 0) continue;
+        ASSERT_TRUE(fs::deleteFile(fs::fromOsPath(entry.path() / "targets")));
+        ASSERT_TRUE(fs::deleteFile(fs::fromOsPath(entry.path() / "contents")));
+    }
+    ASSERT_TRUE(fs::writeWholeFile(left + "/C1~", "design 410.2"));
+    ASSERT_EQ(::rename(fs::toOsPath(left + "/C1~").c_str(), fs::toOsPath(left + "/C1").c_str()), 0);
+    ASSERT_TRUE(common::iniWriteAll(
+        run + "/szwj.ini",
+        {{"Dyc", "data", "NO"}, {"mlsz", "data", run + "/门窗数据"}, {"mlsz", "bgml", run + "/工程文件"}}));
+
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        dialogs.boxes.clear();
+        startProgram(run);
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].text,
+                  "以下文件的上一次保存没有完成,不能判断其中哪些内容是新的,程序没有改动它们:\r\n" + left +
+                      "/C1\r\n" + left +
+                      "/DATA/C1\r\n请打开这些门窗核对后再保存一次。没有完成的保存留在所在文件夹的隐藏文件夹"
+                      ".lumvex-staging中。");
+        EXPECT_EQ(dialogs.boxes[0].style, common::kIconWarning);
+        QPointer<ProjectPicker> picker = shownWindow<ProjectPicker>();
+        ASSERT_FALSE(picker.isNull());
+        closeStartWindows(picker.data());
+        std::string bytes;
+        EXPECT_TRUE(fs::readWholeFile(left + "/C1", bytes));
+        EXPECT_EQ(bytes, "design 410.2");  // the newer design, never the earlier one over it
+        EXPECT_TRUE(fs::readWholeFile(left + "/DATA/C1", bytes));
+        EXPECT_EQ(bytes, "data 260.9");
+        EXPECT_TRUE(fs::readWholeFile(other + "/DATA/C1", bytes));
+        EXPECT_EQ(bytes, "data 300.5");  // finished
+    }
+    fs::deleteFolder(run);
+}
+
 // A copy of the program stopped (a suspended workstation) while it holds a lock of one category's
 // staging folder: the start waits for it a bounded time, goes on without that folder's recovery,
 // says so naming the folder, and still settles the other folders.
@@ -285,8 +350,8 @@ TEST(StartUp, AStoppedCopyHoldingALockHoldsUpNoStart) {
         startProgram(run);
         ASSERT_EQ(dialogs.boxes.size(), 1u);
         EXPECT_EQ(dialogs.boxes[0].text,
-                  "另一个程序正在以下文件夹中保存文件,这些文件夹中没有完成的保存这次没有整理:\r\n" + held +
-                      "\r\n请等那个程序保存完,或者关闭它以后重新启动本程序。");
+                  "本程序的另一个副本正在以下文件夹中保存文件,这些文件夹中没有完成的保存这次没有整理:\r\n" +
+                      held + "\r\n请等它保存完,或者关闭它以后重新启动本程序。");
         EXPECT_EQ(dialogs.boxes[0].style, common::kIconWarning);
         QPointer<ProjectPicker> picker = shownWindow<ProjectPicker>();
         ASSERT_FALSE(picker.isNull());

@@ -3,14 +3,21 @@
 // window as a window manager does (_NET_WM_PING) while the office's start is held back, and waits for
 // each answer before it lets the start go on. A window that stopped answering is one the desktop
 // offers to end.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -217,6 +224,99 @@ TEST(WindowAnswers, WindowsAnswerTheWindowManagerWhileTheOfficeStarts) {
     EXPECT_TRUE(fs::isFile(reports + "/外窗.xls"));
     EXPECT_TRUE(platform::office::sharedOffice().running());
     platform::office::setDesktopOpener(nullptr);
+    resetDesignState();
+}
+
+// 复制门窗 writes a design's pair through the staged writes as a save does, and waits for the same
+// lock: here another copy of the program (a child process) holds the lock of the category's staging
+// folder. While the command waits for it, the main window answers each ping of the window manager;
+// the other copy lets go once the pings are answered, and the copy goes on.
+TEST(WindowAnswers, WindowsAnswerTheWindowManagerWhileAWriteWaitsForAnotherCopysLock) {
+    platform::testing::testApplication();
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    common::DialogStub dialogs;
+    resetDesignState();
+    tavrin::testing::ScratchFolder scratch;
+    lumvex::testing::OneCategoryRun made;
+    ASSERT_TRUE(lumvex::testing::makeOneCategoryRun(std::getenv("LUMVEX_RUN_DIR"), scratch.path, made));
+    const std::string category = made.data + "/A/外窗";
+    ASSERT_TRUE(lumvex::testing::writeDesignPair(
+        category, tavrin::testing::makeDesign("C1", 3, 1, 2, 1260.9, 1450, 2)));
+
+    MainWindow window(made.run);
+    window.loadProjects({{"A", {"外窗"}}}, nullptr);
+    window.tree().setCurrentItem(window.tree().topLevelItem(0)->child(0));
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, platform::testing::kWindowWaitMs));
+    window.tabs().setCurrentIndex(0);
+    QtDesignList* list = window.findCategoryList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->rowCount(), 1);
+
+    // The other copy holds the lock a save commits under until it is told to let go.
+    ASSERT_TRUE(fs::createFolderPath(category + "/.lumvex-staging/"));
+    int letGo[2], holding[2];
+    ASSERT_EQ(::pipe(letGo), 0);
+    ASSERT_EQ(::pipe(holding), 0);
+    const pid_t other = ::fork();
+    if (other == 0) {
+        const int fd =
+            ::open(fs::toOsPath(category + "/.lumvex-staging/commit.lock").c_str(), O_RDWR | O_CREAT, 0666);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+        char byte = 1;
+        (void)!::write(holding[1], &byte, 1);
+        (void)!::read(letGo[0], &byte, 1);
+        ::_exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(holding[0], &byte, 1), 1);
+
+    const xcb_window_t mainWindow = static_cast<xcb_window_t>(window.winId());
+    std::atomic<bool> commandStarted = false, commandReturned = false;
+    std::vector<int> answered;  // each round: 1 answered while the command waited, 0 not
+    std::thread helper([&] {
+        Pinger pinger;
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(platform::testing::kWindowWaitMs);
+        while (!commandStarted && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (int round = 0; round < 3 && pinger.connected() && commandStarted; ++round)
+            answered.push_back(pinger.answers(mainWindow, platform::testing::kWindowWaitMs) &&
+                               !commandReturned);
+        char b = 1;
+        (void)!::write(letGo[1], &b, 1);  // whatever came of it, the other copy lets go
+    });
+    const QPoint row = list->visualItemRect(list->topLevelItem(0)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row);
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        QAction* copy = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text() == platform::toQString("复制门窗")) copy = a;
+        ASSERT_NE(copy, nullptr);
+        menu->close();
+        commandStarted = true;
+        copy->trigger();
+        commandReturned = true;
+    });
+    emit list->customContextMenuRequested(row);
+    helper.join();
+    int status = 0;
+    ::waitpid(other, &status, 0);
+    for (int fd : {letGo[0], letGo[1], holding[0], holding[1]}) ::close(fd);
+
+    EXPECT_TRUE(commandReturned);
+    EXPECT_EQ(answered, (std::vector<int>{1, 1, 1}))
+        << "the main window did not answer while the copy waited";
+    // The copy went on once the other copy let go; had the pings outlasted the wait, it would have
+    // said who held it up and written nothing.
+    bool heldUp = false;
+    for (const auto& box : dialogs.boxes)
+        heldUp = heldUp || box.text.find("本程序的另一个副本") != std::string::npos;
+    EXPECT_EQ(dialogs.boxes.size(), heldUp ? 1u : 0u);
+    EXPECT_EQ(fs::isFile(category + "/DATA/C1(副本)"), !heldUp);
     resetDesignState();
 }
 
