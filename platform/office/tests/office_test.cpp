@@ -706,11 +706,14 @@ TEST(OfficeLifetime, QuitLeavesNoOfficeProcessBehind) {
     office->quit();
     EXPECT_FALSE(ownOfficeRunning());
     EXPECT_FALSE(office->running());
-    // Nor a socket of their pipes.
-    const std::string pipes =
-        "OSL_PIPE_" + std::to_string(getuid()) + "_lumvex_office_" + std::to_string(getpid()) + "_";
-    for (const auto& entry : std::filesystem::directory_iterator("/tmp"))
-        EXPECT_NE(entry.path().filename().string().rfind(pipes, 0), 0u) << entry.path();
+    // Nor a socket of their pipes (with the uid in its name or, for a user with no passwd entry,
+    // without).
+    const std::string pipes = "_lumvex_office_" + std::to_string(getpid()) + "_";
+    for (const auto& entry : std::filesystem::directory_iterator("/tmp")) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_FALSE(name.rfind("OSL_PIPE_", 0) == 0 && name.find(pipes) != std::string::npos)
+            << entry.path();
+    }
     office->quit();  // a second quit does nothing
     office->start();
     EXPECT_TRUE(office->running());
