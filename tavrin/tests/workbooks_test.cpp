@@ -906,6 +906,13 @@ TEST(DrawingTableKill, AProgramKilledDuringTheDrawingTableLeavesNothingInTmp) {
     char made[] = "kill-test-XXXXXX";
     ASSERT_NE(mkdtemp(made), nullptr);
     const std::string folder = std::filesystem::absolute(made).string();
+    struct Removed {
+        std::string path;
+        ~Removed() {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    } removed{folder};
     const std::string tmp = folder + "/tmp", runtime = folder + "/runtime";
     for (const std::string& f : {tmp, runtime, folder + "/out"}) ASSERT_TRUE(common::fs::createFolder(f));
     chmod(runtime.c_str(), 0700);
@@ -947,5 +954,4 @@ TEST(DrawingTableKill, AProgramKilledDuringTheDrawingTableLeavesNothingInTmp) {
     for (int i = 0; i < 6000 && !std::filesystem::is_empty(tmp, ec); ++i) usleep(20000);
     for (const auto& entry : std::filesystem::directory_iterator(tmp, ec))
         ADD_FAILURE() << "left in /tmp: " << entry.path().filename() << "\n" << said;
-    std::filesystem::remove_all(folder, ec);
 }
