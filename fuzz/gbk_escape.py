@@ -4,10 +4,12 @@
 becomes octal escapes of its GB18030 (= GBK) bytes, so the object code holds the same bytes as a
 gcc build with -fexec-charset=GB18030. Comments, u8/u/U/L literals and everything else stay as written.
 
-  gbk_escape.py IN OUT                  one file
-  gbk_escape.py --tree SRC DST ITEM...  copies the files and folders ITEM of SRC to DST, rewriting
-                                        .h/.cpp files and copying the rest (a file left unchanged in
-                                        DST is not touched, so rebuilds stay incremental)
+  gbk_escape.py IN OUT           one file
+  gbk_escape.py --tree SRC DST   copies the whole source tree SRC to DST (every folder but the
+                                 hidden ones and the build folders, build*), rewriting .h/.cpp files
+                                 and copying the rest; a file left unchanged in DST is not touched,
+                                 so rebuilds stay incremental. The whole tree, never a list of its
+                                 folders: a source any target of the build names is always there.
 """
 import os
 import shutil
@@ -156,22 +158,21 @@ def rewrite_file(source, target):
     shutil.copymode(source, target)
 
 
-def rewrite_tree(src_root, dst_root, items):
-    for item in items:
-        path = os.path.join(src_root, item)
-        if os.path.isfile(path):
-            rewrite_file(path, os.path.join(dst_root, item))
-            continue
-        for folder, dirs, files in os.walk(path):
-            dirs[:] = [d for d in dirs if not d.startswith(('.', 'build'))]
-            for name in files:
-                source = os.path.join(folder, name)
-                rewrite_file(source, os.path.join(dst_root, os.path.relpath(source, src_root)))
+def rewrite_tree(src_root, dst_root):
+    src_root = os.path.abspath(src_root)
+    dst_root = os.path.abspath(dst_root)
+    for folder, dirs, files in os.walk(src_root):
+        # Hidden folders, build folders and the copy itself (when it lies inside the tree) stay out.
+        dirs[:] = [d for d in dirs if not d.startswith(('.', 'build'))
+                   and os.path.join(folder, d) != dst_root]
+        for name in files:
+            source = os.path.join(folder, name)
+            rewrite_file(source, os.path.join(dst_root, os.path.relpath(source, src_root)))
 
 
 def main(argv):
-    if len(argv) >= 4 and argv[1] == '--tree':
-        rewrite_tree(argv[2], argv[3], argv[4:])
+    if len(argv) == 4 and argv[1] == '--tree':
+        rewrite_tree(argv[2], argv[3])
     elif len(argv) == 3:
         rewrite_file(argv[1], argv[2])
     else:

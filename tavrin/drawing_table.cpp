@@ -115,7 +115,6 @@ void exportDrawingTable(const std::string& dataFileList, const std::string& temp
         platform::office::Office& office = runningOffice(path);
         TemplateWorkbook workbook(office, templatePath, path);
         platform::office::Workbook& book = workbook.book();
-        TemporaryFiles pictures;
         std::set<std::string> taken;
         std::vector<LeftOut> leftOut;
         try {
@@ -137,12 +136,10 @@ void exportDrawingTable(const std::string& dataFileList, const std::string& temp
                     }
                 }
                 if (lines.anyLeftOut()) leftOut.push_back({sheetName, lines.leftOutText()});
-                if (platform::decodeBmp(design.picture)) {
-                    std::string picture = pictures.write(design.picture, ".bmp");
-                    if (picture.empty())
-                        throw ExportFailed{path, "无法写入报表:临时文件夹已满或不能写入,门窗图片没有写入"};
-                    sheet.insertPicture(picture, 0, 15.5, 272, 224);
-                }
+                // Handed to the office as bytes: no temporary file that a killed program would
+                // leave behind.
+                if (platform::decodeBmp(design.picture))
+                    sheet.insertPictureData(design.picture, 0, 15.5, 272, 224);
             }
             // A workbook cannot lose its only sheet: with no design the model stays.
             if (n > 0) book.deleteSheet(1);

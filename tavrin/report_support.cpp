@@ -165,16 +165,4 @@ void saveThroughStandIn(const std::string& path,
     set.commit();
 }
 
-TemporaryFiles::~TemporaryFiles() {
-    for (const std::string& path : paths_) common::fs::deleteFile(path);
-}
-
-std::string TemporaryFiles::write(const std::string& bytes, const std::string& suffix) {
-    std::string path = common::fs::temporaryFileName(suffix);
-    if (path.empty()) return "";
-    paths_.push_back(path);
-    if (!common::fs::writeWholeFile(path, bytes)) return "";
-    return path;
-}
-
 }  // namespace tavrin

@@ -121,15 +121,4 @@ class TemplateWorkbook {
 // leaves nothing of the attempt and throws ExportFailed naming the cause.
 void saveThroughStandIn(const std::string& path, const std::function<void(const std::string& standIn)>& save);
 
-// Temporary files removed when the object goes.
-class TemporaryFiles {
-  public:
-    ~TemporaryFiles();
-    // A new temporary file holding the bytes; empty when it cannot be written.
-    std::string write(const std::string& bytes, const std::string& suffix);
-
-  private:
-    std::vector<std::string> paths_;
-};
-
 }  // namespace tavrin

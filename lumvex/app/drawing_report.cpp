@@ -38,10 +38,7 @@ constexpr int kColumnN = 14;
 
 DrawingReport::DrawingReport(std::string runDirectory) : runDirectory_(std::move(runDirectory)) {}
 
-DrawingReport::~DrawingReport() {
-    closeWorkbook();
-    if (!picturePath_.empty()) common::fs::deleteFile(picturePath_);
-}
+DrawingReport::~DrawingReport() { closeWorkbook(); }
 
 void DrawingReport::closeWorkbook() {
     sheet_.reset();
@@ -135,18 +132,14 @@ bool DrawingReport::buildDrawingSheet(const std::string& projectName, const std:
         } else if (step == Step::Save) {
             reason = "无法写入报表:" + common::officeSaveFailureCause(target);
         } else {
-            reason = pictureFailed_ ? e.what() : "无法写入报表:办公软件没能写入这个报表";
+            reason = "无法写入报表:办公软件没能写入这个报表";
         }
         closeWorkbook();
         progress.reset();
-        if (!picturePath_.empty()) common::fs::deleteFile(picturePath_);
-        picturePath_.clear();
         return fail(reason);
     }
     progress.reset();
     closeWorkbook();
-    common::fs::deleteFile(picturePath_);
-    picturePath_.clear();
     if (!work.commit()) return fail("无法写入报表:" + common::fs::writeFailureText(work.error()));
     try {
         platform::office::showWorkbookFile(target);
@@ -196,13 +189,8 @@ void DrawingReport::writeCells(const std::string& projectName) {
 void DrawingReport::insertDesignPicture() {
     platform::QImageCanvas canvas;
     DesignWriter writer(canvas, runDirectory_);
-    const std::string bytes = writer.renderDesignPicture(300, 300);
-    picturePath_ = common::fs::temporaryFileName(".bmp");
-    if (picturePath_.empty() || !common::fs::writeWholeFile(picturePath_, bytes)) {
-        pictureFailed_ = true;
-        throw OfficeError("无法写入报表:设计图的临时图片文件写不下(临时文件夹不能写入或磁盘已满)");
-    }
-    sheet_->insertPicture(picturePath_, 0, 15.5, 272, 224);
+    // Handed to the office as bytes: no temporary file that a killed program would leave behind.
+    sheet_->insertPictureData(writer.renderDesignPicture(300, 300), 0, 15.5, 272, 224);
 }
 
 void exportDrawingToReport(const std::string& runDirectory, const std::string& currentProject,

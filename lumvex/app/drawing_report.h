@@ -49,8 +49,6 @@ class DrawingReport {
     std::string runDirectory_;
     std::optional<platform::office::Workbook> workbook_;
     std::optional<platform::office::Worksheet> sheet_;
-    std::string picturePath_;     // the temporary picture file, removed when the report is done
-    bool pictureFailed_ = false;  // the temporary picture file could not be written
     // The lines the sheet had no room for (common::SheetLines::leftOutText), told to the user once
     // the report is saved; empty when every line is on the sheet.
     std::string leftOut_;

@@ -30,6 +30,8 @@
 #include <com/sun/star/graphic/GraphicProvider.hpp>
 #include <com/sun/star/graphic/XGraphic.hpp>
 #include <com/sun/star/graphic/XGraphicProvider.hpp>
+#include <com/sun/star/io/SequenceInputStream.hpp>
+#include <com/sun/star/io/XInputStream.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
@@ -674,27 +676,53 @@ void Worksheet::mergeCells(const std::string& address) {
     });
 }
 
+namespace {
+
+// Embeds the picture the office's graphic provider reads by `source` (a file's URL or a stream of
+// its bytes) in the worksheet, placed and sized in points.
+void placePicture(Worksheet::Impl& sheet, const Reference<uno::XComponentContext>& context,
+                  const beans::PropertyValue& source, const std::string& what, double left, double top,
+                  double width, double height) {
+    Reference<lang::XMultiServiceFactory> factory(sheet.book->doc(), UNO_QUERY_THROW);
+    Reference<graphic::XGraphicProvider> provider = graphic::GraphicProvider::create(context);
+    Reference<graphic::XGraphic> picture = provider->queryGraphic(properties({source}));
+    if (!picture.is()) throw OfficeError("无法读取图片：" + what);
+    Reference<drawing::XShape> shape(factory->createInstance("com.sun.star.drawing.GraphicObjectShape"),
+                                     UNO_QUERY_THROW);
+    Reference<beans::XPropertySet>(shape, UNO_QUERY_THROW)->setPropertyValue("Graphic", Any(picture));
+    // The sheet's own drawing page is the document's page of the same index.
+    const sal_Int16 index =
+        Reference<sheet::XCellRangeAddressable>(sheet.sheet, UNO_QUERY_THROW)->getRangeAddress().Sheet;
+    Reference<drawing::XDrawPagesSupplier> pages(sheet.book->doc(), UNO_QUERY_THROW);
+    Reference<drawing::XDrawPage> page(pages->getDrawPages()->getByIndex(index), UNO_QUERY_THROW);
+    page->add(shape);
+    shape->setPosition(awt::Point(hmm(left), hmm(top)));
+    shape->setSize(awt::Size(hmm(width), hmm(height)));
+}
+
+}  // namespace
+
 void Worksheet::insertPicture(const std::string& path, double left, double top, double width, double height) {
     guarded("插入图片失败：" + path, [&] {
         if (!common::fs::isFile(path)) throw OfficeError("图片文件不存在：" + path);
         auto office = impl_->book->office.lock();
         if (!office) throw OfficeError("办公软件已经退出");
-        Reference<lang::XMultiServiceFactory> factory(impl_->book->doc(), UNO_QUERY_THROW);
-        Reference<graphic::XGraphicProvider> provider = graphic::GraphicProvider::create(office->context);
-        Sequence<beans::PropertyValue> args = properties({property("URL", Any(fileUrl(path)))});
-        Reference<graphic::XGraphic> picture = provider->queryGraphic(args);
-        if (!picture.is()) throw OfficeError("无法读取图片：" + path);
-        Reference<drawing::XShape> shape(factory->createInstance("com.sun.star.drawing.GraphicObjectShape"),
-                                         UNO_QUERY_THROW);
-        Reference<beans::XPropertySet>(shape, UNO_QUERY_THROW)->setPropertyValue("Graphic", Any(picture));
-        // The sheet's own drawing page is the document's page of the same index.
-        const sal_Int16 index =
-            Reference<sheet::XCellRangeAddressable>(impl_->sheet, UNO_QUERY_THROW)->getRangeAddress().Sheet;
-        Reference<drawing::XDrawPagesSupplier> pages(impl_->book->doc(), UNO_QUERY_THROW);
-        Reference<drawing::XDrawPage> page(pages->getDrawPages()->getByIndex(index), UNO_QUERY_THROW);
-        page->add(shape);
-        shape->setPosition(awt::Point(hmm(left), hmm(top)));
-        shape->setSize(awt::Size(hmm(width), hmm(height)));
+        placePicture(*impl_, office->context, property("URL", Any(fileUrl(path))), path, left, top, width,
+                     height);
+    });
+}
+
+void Worksheet::insertPictureData(const std::string& bytes, double left, double top, double width,
+                                  double height) {
+    guarded("插入图片失败", [&] {
+        auto office = impl_->book->office.lock();
+        if (!office) throw OfficeError("办公软件已经退出");
+        Sequence<sal_Int8> data(reinterpret_cast<const sal_Int8*>(bytes.data()),
+                                static_cast<sal_Int32>(bytes.size()));
+        Reference<io::XInputStream> stream(
+            io::SequenceInputStream::createStreamFromSequence(office->context, data), UNO_QUERY_THROW);
+        placePicture(*impl_, office->context, property("InputStream", Any(stream)), "图片数据", left, top,
+                     width, height);
     });
 }
 

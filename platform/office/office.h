@@ -128,6 +128,10 @@ class LUMVEX_OFFICE_API Worksheet {
     void mergeCells(const std::string& address);
     // Embeds a picture file, placed and sized in points.
     void insertPicture(const std::string& path, double left, double top, double width, double height);
+    // Embeds a picture given as the bytes of its file (BMP, JPEG, ...), placed and sized in points.
+    // The bytes go to the office as they are: no file is written for them, so nothing is left behind
+    // when the program is killed.
+    void insertPictureData(const std::string& bytes, double left, double top, double width, double height);
 
     struct Impl;
     explicit Worksheet(std::shared_ptr<Impl> impl);

@@ -36,11 +36,11 @@ const char* const kSoffice = "/usr/lib/libreoffice/program/soffice";
 
 std::atomic<int> instanceCounter{0};
 
-// The socket files of an instance's pipes in /tmp: the one it accepts UNO on, named by us, and its
-// own single-instance pipe, named after the MD5 of its profile URL in UTF-16.
-std::vector<std::string> pipeSocketsOf(const std::string& pipeName, const std::string& profileDir) {
-    std::string prefix = "/tmp/OSL_PIPE_" + std::to_string(getuid()) + "_";
-    std::vector<std::string> sockets = {prefix + pipeName};
+// The names of an instance's pipes: the one it accepts UNO on, named by us, and its own
+// single-instance pipe, named after the MD5 of its profile URL in UTF-16. Both are the instance's
+// own (our pid, a counter and its profile folder's unique name).
+std::vector<std::string> pipeNamesOf(const std::string& pipeName, const std::string& profileDir) {
+    std::vector<std::string> names = {pipeName};
     std::u16string url;
     for (char c : "file://" + profileDir + "/profile") url.push_back(static_cast<unsigned char>(c));
     sal_uInt8 digest[RTL_DIGEST_LENGTH_MD5];
@@ -52,9 +52,50 @@ std::vector<std::string> pipeSocketsOf(const std::string& pipeName, const std::s
             std::snprintf(hex, sizeof hex, "%x", b);
             hash += hex;
         }
-        sockets.push_back(prefix + "SingleOfficeIPC_" + hash);
+        names.push_back("SingleOfficeIPC_" + hash);
     }
-    return sockets;
+    return names;
+}
+
+// Removes the socket files the office made in /tmp for the pipes of these names. The office puts
+// its user's id between ("OSL_PIPE_<uid>_<name>") only when the user has a passwd entry, and
+// "OSL_PIPE_<name>" otherwise (a container run with an arbitrary uid), so a socket is known by the
+// name we gave its pipe, whatever the office put before it; and only a socket of this user's own is
+// removed (no link followed, nothing else of that name). Only system calls, no allocation: the
+// watcher runs this in a forked copy of a process with threads.
+void removePipeSockets(const char* const* names, size_t count) {
+    const int dir = open("/tmp", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    static constexpr char kPrefix[] = "OSL_PIPE_";
+    constexpr size_t kPrefixLength = sizeof kPrefix - 1;
+    const uid_t user = geteuid();
+    alignas(8) char entries[8192];
+    for (;;) {
+        const long got = syscall(SYS_getdents64, dir, entries, sizeof entries);
+        if (got <= 0) break;
+        // Each entry: inode (8 bytes), offset (8), its length (2), type (1), then the name.
+        for (long at = 0; at < got;) {
+            unsigned short length = 0;
+            std::memcpy(&length, entries + at + 16, sizeof length);
+            const char* entry = entries + at + 19;
+            at += length;
+            const size_t entryLength = std::strlen(entry);
+            if (entryLength <= kPrefixLength || std::memcmp(entry, kPrefix, kPrefixLength) != 0) continue;
+            for (size_t i = 0; i < count; ++i) {
+                const size_t nameLength = std::strlen(names[i]);
+                if (entryLength < kPrefixLength + nameLength ||
+                    std::memcmp(entry + entryLength - nameLength, names[i], nameLength) != 0 ||
+                    entry[entryLength - nameLength - 1] != '_')
+                    continue;
+                struct stat status {};
+                if (fstatat(dir, entry, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISSOCK(status.st_mode) &&
+                    status.st_uid == user)
+                    unlinkat(dir, entry, 0);
+                break;
+            }
+        }
+    }
+    close(dir);
 }
 
 bool exitedWithoutReaping(pid_t pid) {
@@ -75,7 +116,7 @@ std::string OfficeProcess::launch() {
     pipeName_ = "lumvex_office_" + std::to_string(getpid()) + "_" +
                 std::to_string(instanceCounter.fetch_add(1)) + "_" +
                 profileDir_.substr(profileDir_.size() - 6);
-    sockets_ = pipeSocketsOf(pipeName_, profileDir_);
+    pipeNames_ = pipeNamesOf(pipeName_, profileDir_);
 
     std::vector<std::string> args = {
         kSoffice,
@@ -134,7 +175,7 @@ std::string OfficeProcess::launch() {
     if (rc != 0) {
         std::filesystem::remove_all(profileDir_, ec);
         profileDir_.clear();
-        sockets_.clear();
+        pipeNames_.clear();
         return "无法启动办公软件（" + std::string(kSoffice) + "）";
     }
     pid_ = pid;
@@ -151,10 +192,9 @@ void OfficeProcess::startWatcher() {
     std::string rmArgs[] = {"rm", "-rf", "--", profileDir_};
     char* rmArgv[] = {rmArgs[0].data(), rmArgs[1].data(), rmArgs[2].data(), rmArgs[3].data(), nullptr};
     char* noEnv[] = {nullptr};
-    // The pipes' socket files, which a killed office leaves behind; each removed by its own name
-    // (unlink follows no link).
-    std::vector<const char*> sockets;
-    for (const std::string& socket : sockets_) sockets.push_back(socket.c_str());
+    // The names of the pipes whose socket files a killed office leaves behind.
+    std::vector<const char*> pipes;
+    for (const std::string& name : pipeNames_) pipes.push_back(name.c_str());
     pid_t watcher = fork();
     if (watcher == 0) {
         // Only async-signal-safe calls from here: this is a copy of a process with threads.
@@ -170,7 +210,7 @@ void OfficeProcess::startWatcher() {
         // Then the profile folder goes, once the killed processes have let go of it.
         struct timespec pause = {0, 300 * 1000 * 1000};
         nanosleep(&pause, nullptr);
-        for (const char* socket : sockets) unlink(socket);
+        removePipeSockets(pipes.data(), pipes.size());
         execve(rm.c_str(), rmArgv, noEnv);
         _exit(0);
     }
@@ -229,8 +269,10 @@ void OfficeProcess::end() {
         pid_ = -1;
     }
     // An office that did not end by itself leaves its pipes' socket files behind.
-    for (const std::string& socket : sockets_) unlink(socket.c_str());
-    sockets_.clear();
+    std::vector<const char*> pipes;
+    for (const std::string& name : pipeNames_) pipes.push_back(name.c_str());
+    removePipeSockets(pipes.data(), pipes.size());
+    pipeNames_.clear();
     pipeName_.clear();
     if (!profileDir_.empty()) {
         std::error_code ec;

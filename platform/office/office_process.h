@@ -32,9 +32,10 @@ class LUMVEX_OFFICE_API OfficeProcess {
     pid_t pid() const { return pid_; }
     // The instance's own profile folder; empty when none.
     const std::string& profileFolder() const { return profileDir_; }
-    // The socket files of the instance's pipes (the one it accepts UNO on and its own
-    // single-instance pipe), removed with the instance; empty when none.
-    const std::vector<std::string>& pipeSockets() const { return sockets_; }
+    // The names of the instance's pipes (the one it accepts UNO on and its own single-instance
+    // pipe); the office makes a socket file in /tmp for each ("OSL_PIPE_<uid>_<name>", or
+    // "OSL_PIPE_<name>" for a user with no passwd entry), removed with the instance; empty when none.
+    const std::vector<std::string>& pipeNames() const { return pipeNames_; }
     // Ends the whole process group (whatever is left of it), reaps the process and deletes the
     // profile folder. Never throws; a second call does nothing.
     void end();
@@ -50,7 +51,7 @@ class LUMVEX_OFFICE_API OfficeProcess {
     int watcherPipe_ = -1;  // our end; closed by the kernel when this process dies
     std::string pipeName_;
     std::string profileDir_;
-    std::vector<std::string> sockets_;
+    std::vector<std::string> pipeNames_;
 };
 
 // The turn of one office start among all programs of this user: offices started at the same moment

@@ -1,7 +1,13 @@
 // The production workbooks and the drawing table written by the office and read back from the
 // saved files (label office). The program starts the process's office once.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QEvent>
@@ -857,4 +863,95 @@ TEST_F(WorkbooksTest, ATemplateThatIsNoWorkbookIsRefusedBeforeAnythingIsWritten)
             EXPECT_EQ(common::fs::listFolders(out + "/.lumvex-staging"), std::vector<std::string>{});
         }
     }
+}
+
+namespace {
+
+// The design list of the killed drawing table: three designs with pictures, in the folder named by
+// LUMVEX_KILL_TEST_FOLDER (outside /tmp).
+const char* const kKillFolder = "LUMVEX_KILL_TEST_FOLDER";
+
+}  // namespace
+
+// The program part of the next test, run only by it in a process of its own: a drawing table of
+// three designs with pictures, the program killed outright (no clean-up of its own runs) as the
+// office is asked to save it, every picture already in the workbook.
+TEST(DrawingTableKill, DISABLED_KilledWhileSaving) {
+    const char* folder = std::getenv(kKillFolder);
+    ASSERT_NE(folder, nullptr);
+    platform::testing::testApplication();
+    common::DialogStub dialogs;
+    std::string list;
+    const std::string data = std::string(folder) + "/DATA";
+    common::fs::createFolder(data);
+    for (int i = 0; i < 3; ++i) {
+        const std::string file = data + "/C" + std::to_string(i);
+        ASSERT_TRUE(
+            common::fs::writeWholeFile(file, common::writeMaterialDataFile(makeDesign("C1", 2, 1, 1))));
+        list += file + "|";
+    }
+    platform::office::setDocumentStepHook([](platform::office::DocumentStep step, const std::string&) {
+        if (step == platform::office::DocumentStep::Save) raise(SIGKILL);
+    });
+    exportDrawingTable(list, mcData("BZTK.xls"), std::string(folder) + "/out", "T", 0);
+    ADD_FAILURE() << "the drawing table was never saved";
+}
+
+// A program killed during the drawing table leaves nothing in /tmp: no picture of a design, nor the
+// office's profile or pipes. The program runs with a /tmp of its own (a scratch folder mounted there,
+// listed after the kill) when the system lets the test mount one; else only its temporary folder
+// (TMPDIR) is the scratch folder.
+TEST(DrawingTableKill, AProgramKilledDuringTheDrawingTableLeavesNothingInTmp) {
+    // Outside /tmp: the folder holds the program's /tmp and, beside it, its designs and report.
+    char made[] = "kill-test-XXXXXX";
+    ASSERT_NE(mkdtemp(made), nullptr);
+    const std::string folder = std::filesystem::absolute(made).string();
+    struct Removed {
+        std::string path;
+        ~Removed() {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    } removed{folder};
+    const std::string tmp = folder + "/tmp", runtime = folder + "/runtime";
+    for (const std::string& f : {tmp, runtime, folder + "/out"}) ASSERT_TRUE(common::fs::createFolder(f));
+    chmod(runtime.c_str(), 0700);
+    std::error_code ec;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+    const std::string log = folder + "/program.log";
+    const pid_t program = fork();
+    if (program == 0) {
+        const bool own = unshare(CLONE_NEWNS) == 0 &&
+                         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                         mount(tmp.c_str(), "/tmp", nullptr, MS_BIND, nullptr) == 0;
+        setenv("TMPDIR", own ? "/tmp" : tmp.c_str(), 1);
+        setenv(kKillFolder, folder.c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);  // as a desktop session has it, not in /tmp
+        const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(out, 1);
+        dup2(out, 2);
+        std::printf("/tmp: %s\n", own ? "own" : "shared, TMPDIR the scratch folder");
+        std::fflush(stdout);
+        execl(self.c_str(), self.c_str(), "--gtest_also_run_disabled_tests",
+              "--gtest_filter=DrawingTableKill.DISABLED_KilledWhileSaving", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(program, 0);
+    // Bounded well past a cold office start on a loaded machine; the program's own waits end sooner.
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 24000 && (ended = waitpid(program, &status, WNOHANG)) == 0; ++i) usleep(20000);
+    if (ended == 0) {
+        kill(program, SIGKILL);
+        waitpid(program, &status, 0);
+    }
+    std::string said;
+    common::fs::readWholeFile(log, said);
+    ASSERT_NE(ended, 0) << "the program never reached the save\n" << said;
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << said;
+    std::printf("%s", said.substr(0, said.find('\n') + 1).c_str());  // which /tmp it had
+    // The office's watcher ends the office and removes its files once the program is gone.
+    for (int i = 0; i < 6000 && !std::filesystem::is_empty(tmp, ec); ++i) usleep(20000);
+    for (const auto& entry : std::filesystem::directory_iterator(tmp, ec))
+        ADD_FAILURE() << "left in /tmp: " << entry.path().filename() << "\n" << said;
 }

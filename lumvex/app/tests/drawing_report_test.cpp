@@ -162,7 +162,16 @@ class DrawingReportTest : public ::testing::Test {
 
 TEST_F(DrawingReportTest, SheetOfARealDesign) {
     fixedWindow("C7");
+    // What a program killed as the office saves (the picture already in the sheet) would leave in
+    // its temporary folder: nothing, the picture went to the office as bytes.
+    std::optional<std::vector<std::string>> atSave;
+    platform::office::setDocumentStepHook([&](platform::office::DocumentStep step, const std::string&) {
+        if (step == platform::office::DocumentStep::Save) atSave = common::fs::listFiles(tmp);
+    });
     exportReport("示例工程");
+    platform::office::setDocumentStepHook(nullptr);
+    ASSERT_TRUE(atSave.has_value());
+    EXPECT_EQ(*atSave, std::vector<std::string>{}) << "a temporary file a kill would leave behind";
     EXPECT_TRUE(dialogs.boxes.empty()) << (dialogs.boxes.empty() ? "" : dialogs.boxes[0].text);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], common::fs::toOsPath(target("C7")).string());

@@ -1,5 +1,5 @@
-// Starts a private office process, prints its process group, its profile folder and the socket
-// files of its pipes on one line, and waits to be killed. With the argument "turn" it takes the
+// Starts a private office process, prints its process group, its profile folder and the names of
+// its pipes on one line, and waits to be killed. With the argument "turn" it takes the
 // turn of an office start instead, prints "held" once it has it and waits to be killed.
 #include <unistd.h>
 
@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     platform::office::OfficeProcess process;
     if (!process.launch().empty()) return 1;
     std::printf("%d %s", static_cast<int>(process.pid()), process.profileFolder().c_str());
-    for (const std::string& socket : process.pipeSockets()) std::printf(" %s", socket.c_str());
+    for (const std::string& name : process.pipeNames()) std::printf(" %s", name.c_str());
     std::printf("\n");
     std::fflush(stdout);
     for (;;) pause();

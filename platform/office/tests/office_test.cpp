@@ -3,14 +3,20 @@
 #include "platform/office/office.h"
 
 #include <dirent.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 
@@ -547,13 +553,15 @@ std::vector<pid_t> liveMembersOf(pid_t group) {
 }
 
 // Starts the probe program (with an argument or none) and reads its first line; its process id.
-pid_t startProbe(const char* argument, std::string& line) {
+// `inChild` runs in the forked child first, its standard output already the pipe read here.
+pid_t startProbe(const char* argument, std::string& line, const std::function<void()>& inChild = nullptr) {
     int out[2];
     if (pipe(out) != 0) return -1;
     pid_t probe = fork();
     if (probe == 0) {
         dup2(out[1], 1);
         close(out[0]);
+        if (inChild) inChild();
         execl(OFFICE_PROBE_PATH, OFFICE_PROBE_PATH, argument, static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -569,6 +577,25 @@ bool socketExists(const std::string& path) {
     return lstat(path.c_str(), &status) == 0;
 }
 
+// The socket file the office makes in `folder` for a pipe: its user's id goes into the name only
+// when the user has a passwd entry.
+std::string pipeSocket(const std::string& folder, const std::string& pipeName) {
+    const std::string user = getpwuid(geteuid()) != nullptr ? std::to_string(geteuid()) + "_" : "";
+    return folder + "/OSL_PIPE_" + user + pipeName;
+}
+
+// Waits until the file exists, while the probe lives and its office group has a live member; true
+// when it does. Bounded by the office's progress, not by the clock: a cold start on a loaded machine
+// is slow but alive.
+bool waitWhileStarting(const std::string& path, pid_t probe, pid_t group) {
+    for (int i = 0; i < 15000; ++i) {
+        if (socketExists(path)) return true;
+        if (waitpid(probe, nullptr, WNOHANG) != 0 || liveMembersOf(group).empty()) return false;
+        usleep(20000);
+    }
+    return socketExists(path);
+}
+
 TEST(OfficeLifetime, TheOfficeDiesWithAKilledProgramAndLeavesNothingInTmp) {
     // A program that starts an office and is then killed outright (no exit handlers run), once
     // the office accepts connections on its pipe.
@@ -577,17 +604,15 @@ TEST(OfficeLifetime, TheOfficeDiesWithAKilledProgramAndLeavesNothingInTmp) {
     ASSERT_GT(probe, 0);
     std::istringstream fields(line);
     pid_t group = 0;
-    std::string profile, acceptPipe, ownPipe;
-    fields >> group >> profile >> acceptPipe >> ownPipe;
-    ASSERT_FALSE(ownPipe.empty()) << line;
-    const std::string uid = std::to_string(getuid());
-    EXPECT_EQ(acceptPipe.rfind("/tmp/OSL_PIPE_" + uid + "_lumvex_office_" + std::to_string(probe) + "_", 0),
-              0u);
-    EXPECT_EQ(ownPipe.rfind("/tmp/OSL_PIPE_" + uid + "_SingleOfficeIPC_", 0), 0u);
+    std::string profile, acceptName, ownName;
+    fields >> group >> profile >> acceptName >> ownName;
+    ASSERT_FALSE(ownName.empty()) << line;
+    EXPECT_EQ(acceptName.rfind("lumvex_office_" + std::to_string(probe) + "_", 0), 0u);
+    EXPECT_EQ(ownName.rfind("SingleOfficeIPC_", 0), 0u);
+    const std::string acceptPipe = pipeSocket("/tmp", acceptName), ownPipe = pipeSocket("/tmp", ownName);
     EXPECT_TRUE(std::filesystem::is_directory(profile));
     EXPECT_FALSE(liveMembersOf(group).empty());
-    for (int i = 0; i < 3000 && !socketExists(acceptPipe); ++i) usleep(20000);
-    ASSERT_TRUE(socketExists(acceptPipe)) << "the office never made its pipe";
+    ASSERT_TRUE(waitWhileStarting(acceptPipe, probe, group)) << "the office never made its pipe";
     kill(probe, SIGKILL);
     waitpid(probe, nullptr, 0);
     for (int i = 0; i < 3000 && !liveMembersOf(group).empty(); ++i) usleep(20000);
@@ -597,6 +622,57 @@ TEST(OfficeLifetime, TheOfficeDiesWithAKilledProgramAndLeavesNothingInTmp) {
     // The watcher removes the pipes' sockets before the profile.
     EXPECT_FALSE(socketExists(acceptPipe));
     EXPECT_FALSE(socketExists(ownPipe));
+}
+
+// A user with no passwd entry (a container run with an arbitrary uid): the office then names its
+// pipes' sockets without the uid, and a killed program still leaves none of them, nor anything else,
+// in /tmp. Run as such a user, in a /tmp of its own (a scratch folder mounted there, listed after the
+// kill) when the system lets the test mount one, else in the shared /tmp, checked by name.
+TEST(OfficeLifetime, AKilledProgramOfAUserWithoutPasswdEntryLeavesNothingInTmp) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can run the probe as a user with no passwd entry";
+    uid_t stranger = 54321;
+    while (getpwuid(stranger) != nullptr || getgrgid(stranger) != nullptr) ++stranger;
+    char dir[] = "/tmp/lumvex-office-test-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string scratch = dir;
+    chmod(dir, 01777);
+    std::string line;
+    const pid_t probe = startProbe(nullptr, line, [&] {
+        const bool own = unshare(CLONE_NEWNS) == 0 &&
+                         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                         mount(dir, "/tmp", nullptr, MS_BIND, nullptr) == 0;
+        if (setgroups(0, nullptr) != 0 || setgid(stranger) != 0 || setuid(stranger) != 0) _exit(126);
+        const char* where = own ? "own " : "shared ";
+        if (write(1, where, std::strlen(where)) < 0) _exit(125);
+    });
+    ASSERT_GT(probe, 0);
+    std::istringstream fields(line);
+    std::string where, profile, acceptName, ownName;
+    pid_t group = 0;
+    fields >> where >> group >> profile >> acceptName >> ownName;
+    ASSERT_FALSE(ownName.empty()) << "the probe did not start an office as uid " << stranger << ": " << line;
+    // Where the office's /tmp is seen from here.
+    const std::string tmp = where == "own" ? scratch : "/tmp";
+    if (where == "own") profile = scratch + "/" + std::filesystem::path(profile).filename().string();
+    const std::string acceptPipe = tmp + "/OSL_PIPE_" + acceptName, ownPipe = tmp + "/OSL_PIPE_" + ownName;
+    std::printf("the office as uid %d in %s /tmp\n", static_cast<int>(stranger), where.c_str());
+    ASSERT_TRUE(waitWhileStarting(acceptPipe, probe, group)) << "the office never made " << acceptPipe;
+    EXPECT_TRUE(socketExists(ownPipe));
+    EXPECT_TRUE(std::filesystem::is_directory(profile));
+    kill(probe, SIGKILL);
+    waitpid(probe, nullptr, 0);
+    for (int i = 0; i < 3000 && !liveMembersOf(group).empty(); ++i) usleep(20000);
+    EXPECT_TRUE(liveMembersOf(group).empty());
+    for (int i = 0; i < 3000 && std::filesystem::exists(profile); ++i) usleep(20000);
+    EXPECT_FALSE(std::filesystem::exists(profile));
+    EXPECT_FALSE(socketExists(acceptPipe));
+    EXPECT_FALSE(socketExists(ownPipe));
+    if (where == "own") {
+        for (const auto& entry : std::filesystem::directory_iterator(scratch))
+            ADD_FAILURE() << "left in /tmp: " << entry.path().filename();
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(scratch, ec);
 }
 
 // Offices start one after the other: while another program holds the turn, a start waits for it,
@@ -630,11 +706,14 @@ TEST(OfficeLifetime, QuitLeavesNoOfficeProcessBehind) {
     office->quit();
     EXPECT_FALSE(ownOfficeRunning());
     EXPECT_FALSE(office->running());
-    // Nor a socket of their pipes.
-    const std::string pipes =
-        "OSL_PIPE_" + std::to_string(getuid()) + "_lumvex_office_" + std::to_string(getpid()) + "_";
-    for (const auto& entry : std::filesystem::directory_iterator("/tmp"))
-        EXPECT_NE(entry.path().filename().string().rfind(pipes, 0), 0u) << entry.path();
+    // Nor a socket of their pipes (with the uid in its name or, for a user with no passwd entry,
+    // without).
+    const std::string pipes = "_lumvex_office_" + std::to_string(getpid()) + "_";
+    for (const auto& entry : std::filesystem::directory_iterator("/tmp")) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_FALSE(name.rfind("OSL_PIPE_", 0) == 0 && name.find(pipes) != std::string::npos)
+            << entry.path();
+    }
     office->quit();  // a second quit does nothing
     office->start();
     EXPECT_TRUE(office->running());
