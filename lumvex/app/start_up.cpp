@@ -7,6 +7,7 @@
 #include "common/dialogs.h"
 #include "common/fs.h"
 #include "common/ini.h"
+#include "lumvex/app/earlier_reports.h"
 #include "lumvex/app/main_window.h"
 #include "lumvex/app/project_picker.h"
 #include "lumvex/materials/material_databases.h"
@@ -46,12 +47,24 @@ std::vector<std::string> finishInterruptedWrites(const std::string& runDirectory
     return busy;
 }
 
+std::vector<std::string> settleKilledOneClicks(const std::string& runDirectory) {
+    const std::string reports =
+        common::iniRead(common::fs::joinPath(runDirectory, "szwj.ini"), "mlsz", "bgml");
+    if (!common::fs::checkDataFolder(reports).empty()) return {};
+    return settleEarlierReports(reports);
+}
+
 void startProgram(const std::string& runDirectory) {
     if (const std::vector<std::string> busy = finishInterruptedWrites(runDirectory); !busy.empty()) {
         std::string text = "另一个程序正在以下文件夹中保存文件,这些文件夹中没有完成的保存这次没有整理:";
         for (const std::string& folder : busy) text += "\r\n" + folder;
         common::messageBox(text + "\r\n请等那个程序保存完,或者关闭它以后重新启动本程序。",
                            common::kIconWarning, "提示消息：");
+    }
+    if (const std::vector<std::string> left = settleKilledOneClicks(runDirectory); !left.empty()) {
+        std::string text;
+        for (const std::string& line : left) text += (text.empty() ? "" : "\r\n") + line;
+        common::messageBox(text, common::kIconWarning, "提示消息：");
     }
     reportDamagedMaterialDatabases(runDirectory);
     // Both live until the program ends; the picker's callbacks reach them through these.
