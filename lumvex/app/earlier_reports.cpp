@@ -614,19 +614,28 @@ bool EarlierReports::begin(const std::string& reportFolder, const std::string& f
         flushFolder(reportFd_);
         step(EarlierStep::MovedAside);
     }
-    if (::mkdirat(reportFd_, osName(folder).c_str(), 0777) != 0) {
-        cause = common::fs::writeFailureText(errno);
+    // The new folder, held open for noting what its reports hold even when something else is put in
+    // its place. Where it cannot be made (or opened), the earlier folder goes back.
+    int error = ::mkdirat(reportFd_, osName(folder).c_str(), 0777) != 0 ? errno : 0;
+    if (error == 0) {
+        step(EarlierStep::FolderMade);
+        madeFd_ =
+            ::openat(reportFd_, osName(folder).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (madeFd_ < 0) {
+            error = errno;
+            ::unlinkat(reportFd_, osName(folder).c_str(), AT_REMOVEDIR);
+        }
+    }
+    if (error != 0) {
+        cause = common::fs::writeFailureText(error);
         if (!record_.aside.empty() &&
             ::renameat(reportFd_, osName(record_.aside).c_str(), reportFd_, osName(folder).c_str()) != 0) {
-            release();  // the record stays: the next command puts the folder back
+            release();  // the record stays: the next start or command puts the folder back
             return false;
         }
         forget();
         return false;
     }
-    step(EarlierStep::FolderMade);
-    // The folder itself, for noting what its reports hold even when something else is put in its place.
-    madeFd_ = ::openat(reportFd_, osName(folder).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     record_.made = true;
     std::string made;
     field(made, "made");
