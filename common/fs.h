@@ -1,9 +1,12 @@
 // Files and folders behind GBK paths: the border to the operating system's UTF-8 names.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -164,6 +167,22 @@ enum class StagedStep { Write, Flush, Record, Rename, Renamed, PutBack, Open };
 inline constexpr int kStagedStopHere = -1;
 using StagedFaultPoint = std::function<int(StagedStep step, size_t index)>;
 void setStagedFaultPoint(StagedFaultPoint point);
+
+// What a file holds, as far as telling it from another content goes: its length and a 64-bit FNV-1a
+// hash of its bytes (the staged writes' contents file keeps the same). Not cryptographic: another
+// writer that put exactly the same bytes there counts as that content, which gives the same bytes.
+// What survives the disk being mounted again, unlike its device and file numbers.
+struct FileContent {
+    uint64_t size = 0, hash = 0;
+    bool operator==(const FileContent&) const = default;
+};
+FileContent contentOfBytes(std::string_view bytes);
+// The content of the plain file `osName` (an operating-system name) in the open folder `folderFd`;
+// nothing when there is no plain file of that name (a link is not followed) or it cannot be read.
+std::optional<FileContent> contentOfFileAt(int folderFd, const std::string& osName);
+// "<length>:<16 lower-case hex digits>", and back (nothing for any other text).
+std::string fileContentText(const FileContent& content);
+std::optional<FileContent> readFileContentText(std::string_view text);
 
 int64_t fileLength(const std::string& path);
 

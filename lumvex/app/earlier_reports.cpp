@@ -68,12 +68,31 @@ std::string osName(const std::string& gbkName) { return common::fs::toOsPath(gbk
 // lstat of a name inside a folder: no link followed. The type is 0 when there is nothing.
 struct Entry {
     mode_t type = 0;
-    ino_t number = 0;
 };
-Entry entryAt(int folderFd, const std::string& name) {
+Entry entryAtOs(int folderFd, const std::string& osEntry) {
     struct stat st {};
-    if (::fstatat(folderFd, osName(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
-    return {static_cast<mode_t>(st.st_mode & S_IFMT), st.st_ino};
+    if (::fstatat(folderFd, osEntry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
+    return {static_cast<mode_t>(st.st_mode & S_IFMT)};
+}
+Entry entryAt(int folderFd, const std::string& name) { return entryAtOs(folderFd, osName(name)); }
+
+// The names (operating-system form) in an open folder, "." and ".." left out; false when it cannot
+// be listed.
+bool namesIn(int folderFd, std::vector<std::string>& names) {
+    names.clear();
+    const int listFd = ::dup(folderFd);
+    DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (dir == nullptr) {
+        if (listFd >= 0) ::close(listFd);
+        return false;
+    }
+    ::rewinddir(dir);  // the copy shares the folder's position with every earlier listing
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+    return true;
 }
 
 bool emptyFolder(const stdfs::path& folder) {
@@ -184,30 +203,70 @@ std::string stuckText(const std::string& reportFolder, const EarlierRecord& reco
            "\r\n原来的报表在隐藏的文件夹" + pathIn(reportFolder, record.aside) + "中(" + why + ")";
 }
 
-bool isWhole(const std::string& reportFolder, const EarlierRecord& record) {
-    const int folder = ::open((common::fs::toOsPath(reportFolder) / osName(record.folder)).c_str(),
-                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder < 0) return false;
-    bool all = true;
-    for (const std::string& name : record.expected) all = all && entryAt(folder, name).type == S_IFREG;
+// Why something that stands in the folder's place is not the command's own.
+std::string otherText(mode_t type) {
+    return type == S_IFDIR ? "它的位置上已有别的文件夹" : "它的位置上已有别的文件";
+}
+
+// What stands in the place of a record's folder, judged by what it holds (never by its device or
+// file number, which change when the disk is mounted again).
+enum class Holds {
+    Nothing,  // no entry at all
+    Ours,     // a folder holding nothing but the command's reports (none, some)
+    Whole,    // the same, holding every report
+    Other     // anything else: a file, a link, a folder with anything the command did not write
+};
+// `live`: the judging command noted every report it wrote, so a report without a note is not its
+// own; a dead command may have died before noting the report its export had just written.
+Holds judgeFolder(int reportFd, const EarlierRecord& record, bool live) {
+    const Entry at = entryAt(reportFd, record.folder);
+    if (at.type == 0) return Holds::Nothing;
+    if (at.type != S_IFDIR) return Holds::Other;
+    const int folder =
+        ::openat(reportFd, osName(record.folder).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) return Holds::Other;
+    std::vector<std::string> names;
+    bool ours = namesIn(folder, names);
+    size_t reports = 0;
+    for (const std::string& name : names) {
+        if (!ours) break;
+        if (name == common::fs::kStagingFolderName) {  // the staged writes of the reports
+            ours = entryAtOs(folder, name).type == S_IFDIR;
+            continue;
+        }
+        size_t i = 0;
+        while (i < record.expected.size() && osName(record.expected[i]) != name) ++i;
+        if (i == record.expected.size() || entryAtOs(folder, name).type != S_IFREG) {
+            ours = false;
+            continue;
+        }
+        if (const auto noted = record.wrote.find(i); noted != record.wrote.end())
+            ours = common::fs::contentOfFileAt(folder, name) == noted->second;
+        else
+            ours = !live;
+        ++reports;
+    }
     ::close(folder);
-    return all;
+    if (!ours) return Holds::Other;
+    return reports == record.expected.size() ? Holds::Whole : Holds::Ours;
+}
+
+// Removes a folder the command made, with what it holds (a link in it is removed, not followed).
+int removeFolder(const std::string& reportFolder, const std::string& name) {
+    std::error_code ec;
+    stdfs::remove_all(common::fs::toOsPath(reportFolder) / osName(name), ec);
+    return ec.value();
 }
 
 // Settles the record of a dead command; false with the text of an earlier folder left hidden.
 bool settleRecord(const std::string& reportFolder, int reportFd, const EarlierRecord& record,
                   std::string& stuck) {
-    const stdfs::path base = common::fs::toOsPath(reportFolder);
-    const stdfs::path folder = base / osName(record.folder);
-    const Entry now = entryAt(reportFd, record.folder);
-    const bool ours = now.type == S_IFDIR && record.made && *record.made == now.number;
-    std::error_code ec;
+    const Holds now = judgeFolder(reportFd, record, false);
     if (record.aside.empty()) {
         // Nothing was set aside: a new folder that is not whole goes, as when the command fails.
-        if (ours && !isWhole(reportFolder, record)) stdfs::remove_all(folder, ec);
+        if (record.made && now == Holds::Ours) removeFolder(reportFolder, record.folder);
         return true;
     }
-    const stdfs::path aside = base / osName(record.aside);
     const Entry earlier = entryAt(reportFd, record.aside);
     if (earlier.type != S_IFDIR) return true;  // put back or dropped already (or not ours any more)
     auto putBack = [&] {
@@ -216,41 +275,63 @@ bool settleRecord(const std::string& reportFolder, int reportFd, const EarlierRe
         stuck = stuckText(reportFolder, record, common::fs::writeFailureText(errno));
         return false;
     };
+    const Entry place = entryAt(reportFd, record.folder);
     if (!record.made) {
-        // Stopped before the new folder was known: the folder is the earlier one still (its place
+        // Stopped before the new folder was made: the folder is the earlier one still (its place
         // kept empty) or an empty new one.
-        if (now.type == 0) return putBack();
-        if (now.type == S_IFDIR && emptyFolder(folder)) {
+        if (place.type == 0) return putBack();
+        const stdfs::path folder = common::fs::toOsPath(reportFolder) / osName(record.folder);
+        if (place.type == S_IFDIR && emptyFolder(folder)) {
             if (::unlinkat(reportFd, osName(record.folder).c_str(), AT_REMOVEDIR) != 0) {
                 stuck = stuckText(reportFolder, record, common::fs::writeFailureText(errno));
                 return false;
             }
             return putBack();
         }
-        if (emptyFolder(aside)) {
+        if (emptyFolder(common::fs::toOsPath(reportFolder) / osName(record.aside))) {
             ::unlinkat(reportFd, osName(record.aside).c_str(), AT_REMOVEDIR);
             return true;
         }
-        stuck = stuckText(reportFolder, record, "它的位置上已有别的文件夹");
+        stuck = stuckText(reportFolder, record, otherText(place.type));
         return false;
     }
-    if (now.type == S_IFDIR && isWhole(reportFolder, record)) {
-        stdfs::remove_all(aside, ec);
-        if (!ec) return true;
-        stuck = stuckText(reportFolder, record, common::fs::writeFailureText(ec.value()));
-        return false;
+    if (now == Holds::Whole) {
+        if (const int error = removeFolder(reportFolder, record.aside)) {
+            stuck = stuckText(reportFolder, record, common::fs::writeFailureText(error));
+            return false;
+        }
+        return true;
     }
-    if (now.type == 0) return putBack();
-    if (ours || (now.type == S_IFDIR && emptyFolder(folder))) {
-        stdfs::remove_all(folder, ec);
-        if (ec) {
-            stuck = stuckText(reportFolder, record, common::fs::writeFailureText(ec.value()));
+    if (now == Holds::Nothing) return putBack();
+    if (now == Holds::Ours) {
+        if (const int error = removeFolder(reportFolder, record.folder)) {
+            stuck = stuckText(reportFolder, record, common::fs::writeFailureText(error));
             return false;
         }
         return putBack();
     }
-    stuck = stuckText(reportFolder, record, "它的位置上已有别的文件夹");
+    stuck = stuckText(reportFolder, record, otherText(place.type));
     return false;
+}
+
+// Whether a name is one this program gives an earlier folder it sets aside.
+bool earlierFolderName(const std::string& osEntry) {
+    return osEntry.rfind(".lumvex-earlier-", 0) == 0 ||
+           (osEntry.size() > 1 && osEntry[0] == '.' && osEntry.find(".earlier-", 1) != std::string::npos);
+}
+
+// The text for records that cannot be read: the hidden folders named as earlier folders are that no
+// record that can be read names (nothing is done to them: which record was theirs is not known).
+std::string damagedText(const std::string& reportFolder, int reportFd, const std::set<std::string>& named) {
+    std::vector<std::string> names;
+    if (!namesIn(reportFd, names)) return {};
+    std::sort(names.begin(), names.end());
+    std::string listed;
+    for (const std::string& name : names)
+        if (earlierFolderName(name) && named.count(name) == 0 && entryAtOs(reportFd, name).type == S_IFDIR)
+            listed += "\r\n" + common::fs::joinPath(reportFolder, common::fs::fromOsPath(name));
+    if (listed.empty()) return {};
+    return "一键建立报表的记录已损坏,原来的工艺单文件夹没有放回,原来的报表可能在以下隐藏的文件夹中:" + listed;
 }
 
 struct Settled {
@@ -262,37 +343,33 @@ struct Settled {
 // Settles every dead command's record of the bookkeeping folder (its lock held).
 Settled settleAll(const std::string& reportFolder, const Folders& folders) {
     Settled out;
-    const int listFd = ::dup(folders.book);
-    DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
-    if (dir == nullptr) {
-        if (listFd >= 0) ::close(listFd);
-        return out;
-    }
-    ::rewinddir(dir);  // the copy shares the folder's position with every earlier listing
     std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
-    ::closedir(dir);
+    if (!namesIn(folders.book, names)) return out;
+    std::set<std::string> named;  // the hidden folders of the records that can be read
+    bool damaged = false;
     for (const std::string& name : names) {
         const bool isRecord = name.rfind("record", 0) == 0, isUnfinished = name.rfind("new", 0) == 0;
         if (!isRecord && !isUnfinished) continue;
+        if (entryAtOs(folders.book, name).type != S_IFREG) continue;  // not a file this program wrote
         const int fd = ::openat(folders.book, name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) continue;
         struct stat st {};
-        struct stat named {};
+        struct stat named_ {};
         std::string bytes;
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !readAll(fd, bytes)) {
-            ::close(fd);
+        if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !readAll(fd, bytes)) {
+            damaged = damaged || isRecord;  // a record that cannot be read
+            if (fd >= 0) ::close(fd);
             continue;
         }
         const std::optional<EarlierRecord> record = readEarlierRecord(bytes);
+        if (record) named.insert(osName(record->aside));
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             if (record) out.running.insert(record->folder);
             ::close(fd);
             continue;
         }
         // Still the file of that name (not one another settling removed meanwhile)?
-        if (::fstatat(folders.book, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-            named.st_ino != st.st_ino || named.st_dev != st.st_dev || !readAll(fd, bytes)) {
+        if (::fstatat(folders.book, name.c_str(), &named_, AT_SYMLINK_NOFOLLOW) != 0 ||
+            named_.st_ino != st.st_ino || named_.st_dev != st.st_dev || !readAll(fd, bytes)) {
             ::close(fd);
             continue;
         }
@@ -305,10 +382,12 @@ Settled settleAll(const std::string& reportFolder, const Folders& folders) {
             ::close(fd);
             continue;
         }
-        if (!locked) {  // not a record this program wrote: left as it is
+        if (!locked) {  // damaged: left as it is, and its hidden folder named below
+            damaged = true;
             ::close(fd);
             continue;
         }
+        named.insert(osName(locked->aside));
         std::string stuck;
         if (settleRecord(reportFolder, folders.report, *locked, stuck)) {
             ::unlinkat(folders.book, name.c_str(), 0);
@@ -320,10 +399,42 @@ Settled settleAll(const std::string& reportFolder, const Folders& folders) {
         ::close(fd);
     }
     flushFolder(folders.book);
+    if (damaged)
+        if (std::string text = damagedText(reportFolder, folders.report, named); !text.empty())
+            out.stuck.push_back(text);
     return out;
 }
 
 std::string busyText() { return "本程序的另一个窗口正在这个报表文件夹建立报表,请等它完成后再试"; }
+
+// The note of what report i held once written.
+std::string wroteText(size_t index, const common::fs::FileContent& content) {
+    return "wrote " + std::to_string(index) + " " + common::fs::fileContentText(content);
+}
+
+// Reads "wrote <index> <content>" of a record of `count` reports.
+std::optional<std::pair<size_t, common::fs::FileContent>> readWrote(std::string_view text, size_t count) {
+    constexpr std::string_view kHead = "wrote ";
+    if (text.substr(0, kHead.size()) != kHead) return std::nullopt;
+    text.remove_prefix(kHead.size());
+    const size_t space = text.find(' ');
+    if (space == 0 || space > 2 || space == std::string_view::npos) return std::nullopt;
+    size_t index = 0;
+    for (const char c : text.substr(0, space)) {
+        if (c < '0' || c > '9') return std::nullopt;
+        index = index * 10 + static_cast<size_t>(c - '0');
+    }
+    const std::optional<common::fs::FileContent> content =
+        common::fs::readFileContentText(text.substr(space + 1));
+    if (index >= count || !content || text.substr(0, space) != std::to_string(index)) return std::nullopt;
+    return std::make_pair(index, *content);
+}
+
+// A name a record may give the folder or its hidden earlier folder: one entry of the report folder,
+// never the bookkeeping or the staging folder.
+bool folderName(const std::string& name) {
+    return plainName(name) && name != kOneClickFolderName && name != common::fs::kStagingFolderName;
+}
 
 }  // namespace
 
@@ -333,7 +444,10 @@ std::string writeEarlierRecord(const EarlierRecord& record) {
     field(out, record.aside);
     field(out, std::to_string(record.expected.size()));
     for (const std::string& name : record.expected) field(out, name);
-    if (record.made) field(out, "made " + std::to_string(*record.made));
+    if (record.made) {
+        field(out, "made");
+        for (const auto& [index, content] : record.wrote) field(out, wroteText(index, content));
+    }
     return out;
 }
 
@@ -344,7 +458,7 @@ std::optional<EarlierRecord> readEarlierRecord(std::string_view bytes) {
     EarlierRecord record;
     const std::optional<std::string> folder = takeField(bytes), aside = takeField(bytes),
                                      count = takeField(bytes);
-    if (!folder || !aside || !count || !plainName(*folder) || (!aside->empty() && !plainName(*aside)) ||
+    if (!folder || !aside || !count || !folderName(*folder) || (!aside->empty() && !folderName(*aside)) ||
         *aside == *folder || count->empty() || count->size() > 2 ||
         count->find_first_not_of("0123456789") != std::string::npos)
         return std::nullopt;
@@ -354,18 +468,26 @@ std::optional<EarlierRecord> readEarlierRecord(std::string_view bytes) {
     if (n == 0 || n > kMaxExpected) return std::nullopt;
     for (size_t i = 0; i < n; ++i) {
         std::optional<std::string> name = takeField(bytes);
-        if (!name || !plainName(*name)) return std::nullopt;
+        if (!name || !plainName(*name) ||
+            std::find(record.expected.begin(), record.expected.end(), *name) != record.expected.end())
+            return std::nullopt;
         record.expected.push_back(*name);
     }
-    // The new folder's number, appended once it was made; a line cut short counts as none.
-    if (std::optional<std::string> made = takeField(bytes); made && made->rfind("made ", 0) == 0) {
-        const std::string digits = made->substr(5);
-        if (!digits.empty() && digits.size() <= 20 &&
-            digits.find_first_not_of("0123456789") == std::string::npos) {
-            errno = 0;
-            const unsigned long long number = std::strtoull(digits.c_str(), nullptr, 10);
-            if (errno == 0) record.made = number;
-        }
+    // Appended while the command runs: "made" once the new folder was made (the earlier build added
+    // the folder's file number, which is not used: it changes when the disk is mounted again), then
+    // what each report held once its export was done. A line cut short, and what follows it, counts
+    // as not written.
+    const std::optional<std::string> made = takeField(bytes);
+    if (!made) return record;
+    const std::string_view number = std::string_view(*made).substr(std::min<size_t>(made->size(), 5));
+    if (*made != "made" && (made->rfind("made ", 0) != 0 || number.empty() || number.size() > 20 ||
+                            number.find_first_not_of("0123456789") != std::string_view::npos))
+        return record;
+    record.made = true;
+    while (const std::optional<std::string> line = takeField(bytes)) {
+        const auto wrote = readWrote(*line, n);
+        if (!wrote || record.wrote.count(wrote->first) != 0) break;
+        record.wrote.insert(*wrote);
     }
     return record;
 }
@@ -374,16 +496,25 @@ void setEarlierStepHook(std::function<void(EarlierStep)> hook) { stepHook() = st
 
 std::vector<std::string> settleEarlierReports(const std::string& reportFolder) {
     const Folders folders(reportFolder, false);
-    if (folders.book < 0) return {};  // nothing was ever set aside here (or not by this program)
+    const std::string notSettled = "报表文件夹中没有完成的一键报表这次没有整理:" + reportFolder;
+    if (folders.book < 0) {
+        // Nothing was ever set aside here (or not by this program: a link in its place).
+        if (folders.report < 0 || folders.error == ENOENT || folders.error == ELOOP ||
+            folders.error == ENOTDIR)
+            return {};
+        return {notSettled + "(" + common::fs::writeFailureText(folders.error) + ")"};
+    }
     const BookLock lock(folders.book, std::chrono::steady_clock::now() + kLockWait);
-    if (!lock.held()) return {};  // another copy settles or sets aside now: left to it
+    if (lock.error() == EWOULDBLOCK)  // another copy settles or sets aside now: left to it
+        return {"另一个程序正在这个报表文件夹中建立报表,没有完成的一键报表这次没有整理:" + reportFolder};
+    if (!lock.held()) return {notSettled + "(" + common::fs::writeFailureText(lock.error()) + ")"};
     return settleAll(reportFolder, folders).stuck;
 }
 
 EarlierReports::~EarlierReports() { release(); }
 
 void EarlierReports::release() {
-    for (int* fd : {&recordFd_, &bookFd_, &reportFd_}) {
+    for (int* fd : {&recordFd_, &bookFd_, &reportFd_, &madeFd_}) {
         if (*fd >= 0) ::close(*fd);
         *fd = -1;
     }
@@ -393,7 +524,7 @@ bool EarlierReports::begin(const std::string& reportFolder, const std::string& f
                            const std::vector<std::string>& expected, std::string& cause,
                            std::vector<std::string>& notes) {
     reportFolder_ = reportFolder;
-    record_ = {folder, "", expected, std::nullopt};
+    record_ = {folder, "", expected, false, {}};
     Folders folders(reportFolder, true);
     if (folders.book < 0) {
         cause = common::fs::writeFailureText(folders.error);
@@ -428,6 +559,11 @@ bool EarlierReports::begin(const std::string& reportFolder, const std::string& f
     }
 
     const Entry earlier = entryAt(folders.report, folder);
+    if (earlier.type != 0 && earlier.type != S_IFDIR) {  // nothing of it is moved or followed
+        cause =
+            earlier.type == S_IFLNK ? "它的位置上是一个链接,不是文件夹" : "它的位置上是一个文件,不是文件夹";
+        return false;
+    }
     if (earlier.type != 0) {
         std::string name = "." + folder + ".earlier-";
         if (osName(name).size() + 6 > NAME_MAX) name = ".lumvex-earlier-";
@@ -478,20 +614,31 @@ bool EarlierReports::begin(const std::string& reportFolder, const std::string& f
         flushFolder(reportFd_);
         step(EarlierStep::MovedAside);
     }
-    if (::mkdirat(reportFd_, osName(folder).c_str(), 0777) != 0) {
-        cause = common::fs::writeFailureText(errno);
+    // The new folder, held open for noting what its reports hold even when something else is put in
+    // its place. Where it cannot be made (or opened), the earlier folder goes back.
+    int error = ::mkdirat(reportFd_, osName(folder).c_str(), 0777) != 0 ? errno : 0;
+    if (error == 0) {
+        step(EarlierStep::FolderMade);
+        madeFd_ =
+            ::openat(reportFd_, osName(folder).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (madeFd_ < 0) {
+            error = errno;
+            ::unlinkat(reportFd_, osName(folder).c_str(), AT_REMOVEDIR);
+        }
+    }
+    if (error != 0) {
+        cause = common::fs::writeFailureText(error);
         if (!record_.aside.empty() &&
             ::renameat(reportFd_, osName(record_.aside).c_str(), reportFd_, osName(folder).c_str()) != 0) {
-            release();  // the record stays: the next command puts the folder back
+            release();  // the record stays: the next start or command puts the folder back
             return false;
         }
         forget();
         return false;
     }
-    step(EarlierStep::FolderMade);
-    record_.made = entryAt(reportFd_, folder).number;
+    record_.made = true;
     std::string made;
-    field(made, "made " + std::to_string(*record_.made));
+    field(made, "made");
     ::lseek(recordFd_, 0, SEEK_END);
     writeAll(recordFd_, made);  // a record without it still knows an empty new folder
     flushFolder(reportFd_);
@@ -500,34 +647,70 @@ bool EarlierReports::begin(const std::string& reportFolder, const std::string& f
     return true;
 }
 
-bool EarlierReports::whole() const { return recordFd_ >= 0 && isWhole(reportFolder_, record_); }
+void EarlierReports::noteWritten() {
+    if (recordFd_ < 0 || madeFd_ < 0) return;
+    std::string notes;
+    for (size_t i = 0; i < record_.expected.size(); ++i) {
+        if (record_.wrote.count(i) != 0) continue;
+        if (const auto content = common::fs::contentOfFileAt(madeFd_, osName(record_.expected[i]))) {
+            record_.wrote[i] = *content;
+            field(notes, wroteText(i, *content));
+        }
+    }
+    if (notes.empty()) return;
+    ::lseek(recordFd_, 0, SEEK_END);
+    writeAll(recordFd_, notes);  // a note cut short counts as none: the report is judged by its name
+    step(EarlierStep::Noted);
+}
+
+bool EarlierReports::whole() const {
+    return recordFd_ >= 0 && judgeFolder(reportFd_, record_, true) == Holds::Whole;
+}
 
 bool EarlierReports::finish(bool complete, std::string& failure) {
     if (recordFd_ < 0) return true;
+    noteWritten();
     step(EarlierStep::Written);
-    const stdfs::path base = common::fs::toOsPath(reportFolder_);
-    std::error_code ec;
+    const std::string folder = pathIn(reportFolder_, record_.folder);
+    int error = 0;
     if (complete) {
-        if (!record_.aside.empty()) stdfs::remove_all(base / osName(record_.aside), ec);
+        if (!record_.aside.empty()) error = removeFolder(reportFolder_, record_.aside);
         step(EarlierStep::Dropped);
     } else {
-        stdfs::remove_all(base / osName(record_.folder), ec);
+        // Only the command's own folder goes: one the user put in its place meanwhile stays.
+        const Holds now = judgeFolder(reportFd_, record_, true);
+        if (now == Holds::Ours || now == Holds::Whole) error = removeFolder(reportFolder_, record_.folder);
         step(EarlierStep::Cleared);
-        int error = ec.value();
-        if (!ec && !record_.aside.empty() &&
+        if (now == Holds::Other) {
+            const mode_t type = entryAt(reportFd_, record_.folder).type;
+            if (record_.aside.empty()) {
+                failure = std::string(type == S_IFDIR ? "工艺单文件夹的位置上已有别的文件夹,那个文件夹"
+                                                      : "工艺单文件夹的位置上已有别的文件,那个文件") +
+                          "保持原样:" + folder;
+                ::unlinkat(bookFd_, recordName_.c_str(), 0);
+            } else {
+                failure = stuckText(reportFolder_, record_, otherText(type));
+            }
+            release();  // a record left: the next start or one-click puts the folder back once it can
+            return false;
+        }
+        if (error == 0 && !record_.aside.empty() &&
             ::renameat(reportFd_, osName(record_.aside).c_str(), reportFd_, osName(record_.folder).c_str()) !=
                 0)
             error = errno;
-        if (error != 0 && !record_.aside.empty()) {
-            failure = stuckText(reportFolder_, record_, common::fs::writeFailureText(error));
-            release();  // the record stays: the next command puts the folder back
+        if (error != 0) {
+            failure = record_.aside.empty()
+                          ? "没有写完的工艺单文件夹没有删除:" + folder + "(" +
+                                common::fs::writeFailureText(error) + ")"
+                          : stuckText(reportFolder_, record_, common::fs::writeFailureText(error));
+            release();  // the record stays: the next start or one-click settles it
             return false;
         }
         flushFolder(reportFd_);
         step(EarlierStep::PutBack);
     }
-    // An earlier folder that could not be removed whole keeps its record: the next command removes it.
-    if (!ec) ::unlinkat(bookFd_, recordName_.c_str(), 0);
+    // An earlier folder that could not be removed whole keeps its record: the next settling removes it.
+    if (error == 0) ::unlinkat(bookFd_, recordName_.c_str(), 0);
     release();
     return true;
 }

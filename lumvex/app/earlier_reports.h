@@ -4,10 +4,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "common/fs.h"
 
 namespace lumvex {
 
@@ -15,29 +18,38 @@ namespace lumvex {
 // of its own, ".lumvex-oneclick":
 //   lock          held (flock) while a command sets a folder aside or the dead commands are settled
 //   recordXXXXXX  one per running command: the folder, the hidden name its earlier reports were moved
-//                 to, the reports the command writes and (once made) which folder is the new one; its
-//                 command holds a lock on it for as long as it runs
-// A record whose lock is free is a dead command's: its earlier folder is put back when the visible
-// folder is not a whole set of the reports it was to write, and removed when it is. Only what a
-// record names is touched, no link is followed, and a record of a command that still runs is left.
+//                 to, the reports the command writes, whether the new folder was made, and what each
+//                 report held once its export was done (length and hash); its command holds a lock on
+//                 it for as long as it runs
+// A record whose lock is free is a dead command's. The new folder is known by what it holds, which
+// survives the disk being mounted again: nothing but the record's reports (and the staging folder
+// their writes use), each with the content the record noted for it. Its earlier folder is put back
+// when the visible folder is missing or such a folder that is not a whole set, and removed when it is
+// a whole one. Only what a record names is touched, no link is followed, and a record of a command
+// that still runs is left.
 inline constexpr char kOneClickFolderName[] = ".lumvex-oneclick";
 
 // What a record holds: names inside the report folder.
 struct EarlierRecord {
-    std::string folder;                 // the one-click folder
-    std::string aside;                  // where its earlier reports wait; empty: there was none
-    std::vector<std::string> expected;  // the reports the command writes
-    std::optional<uint64_t> made;       // the new folder, once it was made (its file number)
+    std::string folder;                               // the one-click folder
+    std::string aside;                                // where its earlier reports wait; empty: none
+    std::vector<std::string> expected;                // the reports the command writes
+    bool made = false;                                // the new folder was made
+    std::map<size_t, common::fs::FileContent> wrote;  // what expected[i] held once written
     bool operator==(const EarlierRecord&) const = default;
 };
 std::string writeEarlierRecord(const EarlierRecord& record);
 // The record the bytes hold; nothing for bytes no command wrote (damaged, cut, another layout).
+// Records of the earlier build (the new folder's file number after "made", no contents) are read
+// too; the number is not used.
 std::optional<EarlierRecord> readEarlierRecord(std::string_view bytes);
 
-// Settles what dead one-click commands of the report folder set aside. Returns a text for every
-// earlier folder that could not be put back, naming where it is; empty when nothing is left hidden.
-// Another copy of the program setting a folder aside there is waited for a bounded time (after which
-// nothing is settled now); a command that still runs is left to it.
+// Settles what dead one-click commands of the report folder set aside (the start runs it on the
+// report folder of szwj.ini, every one-click on its own). Returns the texts the user is to be told:
+// every earlier folder that could not be put back, naming where it is; the hidden folders that a
+// record that cannot be read may have left; that another copy of the program kept the report folder
+// for the whole bounded wait, so that nothing was settled now. A command that still runs is left to
+// it. Empty when nothing is left hidden.
 std::vector<std::string> settleEarlierReports(const std::string& reportFolder);
 
 // One command's folder: begin() sets the earlier folder aside and makes the folder afresh, finish()
@@ -54,16 +66,23 @@ class EarlierReports {
     // folders' earlier reports that dead commands left and that could not be put back.
     bool begin(const std::string& reportFolder, const std::string& folder,
                const std::vector<std::string>& expected, std::string& cause, std::vector<std::string>& notes);
-    // Whether every expected report is in the new folder.
+    // Notes in the record what the reports written so far hold (the new folder's own, even when
+    // something else stands in its place now). Called after each export.
+    void noteWritten();
+    // Whether the folder holds every expected report and nothing but what the command noted.
     bool whole() const;
-    // Drops the earlier folder (whole) or puts it back (not whole). False with a text naming where the
-    // earlier reports are when they could not be put back.
+    // Whether there was an earlier folder, set aside by begin().
+    bool hadEarlier() const { return !record_.aside.empty(); }
+    // Drops the earlier folder (whole) or removes the new folder and puts the earlier one back (not
+    // whole). A folder that is not the command's own (the user put another in its place) is left as
+    // it is. False with a text naming the folder, and where the earlier reports are when they could
+    // not be put back.
     bool finish(bool whole, std::string& failure);
 
   private:
     void release();
     std::string reportFolder_;
-    int reportFd_ = -1, bookFd_ = -1, recordFd_ = -1;
+    int reportFd_ = -1, bookFd_ = -1, recordFd_ = -1, madeFd_ = -1;
     std::string recordName_;
     EarlierRecord record_;
 };
@@ -75,6 +94,7 @@ enum class EarlierStep {
     MovedAside,
     FolderMade,
     Started,
+    Noted,
     Written,
     Dropped,
     Cleared,

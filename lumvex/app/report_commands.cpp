@@ -164,10 +164,12 @@ bool buildProductionReports(const OutputContext& context, bool ticked) {
     }
 
     callXcclbg(context, tableList, 0, folder, baseName + "(加工工艺单)");
+    earlier.noteWritten();
     if (!list.empty()) {
         if (context.processEvents) context.processEvents();
         auto jlmcb = common::bindFunction<common::exports::JLMCBFn>("tavrin", "JLMCB");
         jlmcb(list.c_str(), templatePath(context, "MCB.xls").c_str(), folder.c_str(), baseName.c_str());
+        earlier.noteWritten();
     }
     const bool whole = earlier.whole();
     if (std::string failure; !earlier.finish(whole, failure)) {
@@ -176,7 +178,10 @@ bool buildProductionReports(const OutputContext& context, bool ticked) {
         return false;
     }
     if (!whole) {
-        common::messageBox("一键建立的报表没有完成,原来的工艺单文件夹保持不变:" + folder,
+        // The new folder is gone; the earlier one, where there was one, is back in its place.
+        common::messageBox(earlier.hadEarlier()
+                               ? "一键建立的报表没有完成,原来的工艺单文件夹保持不变:" + folder
+                               : "一键建立的报表没有完成,工艺单文件夹没有建立:" + folder,
                            common::kOk | common::kIconWarning, kMessageTitle);
         return false;
     }

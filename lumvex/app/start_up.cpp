@@ -7,6 +7,7 @@
 #include "common/dialogs.h"
 #include "common/fs.h"
 #include "common/ini.h"
+#include "lumvex/app/earlier_reports.h"
 #include "lumvex/app/main_window.h"
 #include "lumvex/app/project_picker.h"
 #include "lumvex/materials/material_databases.h"
@@ -61,6 +62,13 @@ void sayUnsettledSaves(const std::vector<common::fs::UnsettledSave>& unsettled) 
                        common::kIconWarning, "提示消息：");
 }
 
+std::vector<std::string> settleKilledOneClicks(const std::string& runDirectory) {
+    const std::string reports =
+        common::iniRead(common::fs::joinPath(runDirectory, "szwj.ini"), "mlsz", "bgml");
+    if (!common::fs::checkDataFolder(reports).empty()) return {};
+    return settleEarlierReports(reports);
+}
+
 void startProgram(const std::string& runDirectory) {
     std::vector<common::fs::UnsettledSave> unsettled;
     if (const std::vector<std::string> busy = finishInterruptedWrites(runDirectory, &unsettled);
@@ -72,6 +80,11 @@ void startProgram(const std::string& runDirectory) {
                            "提示消息：");
     }
     sayUnsettledSaves(unsettled);
+    if (const std::vector<std::string> left = settleKilledOneClicks(runDirectory); !left.empty()) {
+        std::string text;
+        for (const std::string& line : left) text += (text.empty() ? "" : "\r\n") + line;
+        common::messageBox(text, common::kIconWarning, "提示消息：");
+    }
     reportDamagedMaterialDatabases(runDirectory);
     // Both live until the program ends; the picker's callbacks reach them through these.
     auto mainWindow = std::make_shared<MainWindow*>(nullptr);

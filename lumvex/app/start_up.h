@@ -18,8 +18,14 @@ namespace lumvex {
 std::vector<std::string> finishInterruptedWrites(const std::string& runDirectory,
                                                  std::vector<common::fs::UnsettledSave>* unsettled = nullptr);
 
-// Shows the ProjectPicker of the run directory without making it modal. Opening it creates the main
-// window, hidden; when it closes, the ticked projects are loaded by a LoadingWindow owned by the
+// Settles what one-click reports killed in the middle set aside in the report folder of szwj.ini
+// (after the writes above were finished): the earlier reports go back where they were. Returns the
+// texts the user is told (see settleEarlierReports).
+std::vector<std::string> settleKilledOneClicks(const std::string& runDirectory);
+
+// Finishes what a killed copy left (the writes, then the one-click folders, each said where it
+// cannot be), then shows the ProjectPicker of the run directory without making it modal. Opening it creates
+// the main window, hidden; when it closes, the ticked projects are loaded by a LoadingWindow owned by the
 // picker and the main window appears. Closing the main window ends the program (endProgram).
 void startProgram(const std::string& runDirectory);
 

@@ -20,6 +20,7 @@
 #include "common/ini.h"
 #include "common/material_data_file.h"
 #include "lumvex/app/earlier_reports.h"
+#include "lumvex/app/tests/one_click_disk.h"
 #include "lumvex/editor/design_file.h"
 #include "lumvex/materials/profile_database.h"
 #include "lumvex/model/design_state.h"
@@ -533,6 +534,17 @@ class OneClickTest : public ReportCommandsTest {
             ASSERT_TRUE(common::fs::writeWholeFile(folder + "/" + name, std::string("earlier ") + name));
         earlier = snapshot(folder);
     }
+    // The earlier folder as SetUp made it, made afresh.
+    void remakeEarlierFolder() {
+        common::fs::deleteFolder(folder);
+        ASSERT_TRUE(common::fs::createFolderPath(folder + "/图纸/"));
+        for (const auto& [name, bytes] : earlier) {
+            if (bytes != "folder") {
+                ASSERT_TRUE(common::fs::writeWholeFile(folder + "/" + name, bytes));
+            }
+        }
+        ASSERT_EQ(snapshot(folder), earlier);
+    }
     // The reports of a whole one-click, as the stand-in writes them.
     std::map<std::string, std::string> whole() const {
         return {{"A-外窗(加工工艺单).xls", "xcclbg"},
@@ -603,9 +615,11 @@ TEST_F(OneClickTest, NothingToWriteIsSaidAndKeepsTheEarlierFolder) {
     }
 }
 
-// A one-click killed at each step of the folder swap: the next settling (as the next one-click runs
-// it first) brings the earlier reports back, or keeps the new set when it was whole, and leaves
-// nothing hidden; the next one-click then writes a whole set in their place.
+// A one-click killed at each step of the folder swap: the next settling (as the start and the next
+// one-click run it) brings the earlier reports back, or keeps the new set when it was whole, and
+// leaves nothing hidden; the next one-click then writes a whole set in their place. The same after the
+// disk was mounted again (every folder and file with another file number), and with the record as the
+// earlier build wrote it (the new folder's file number, which no folder has now).
 TEST_F(OneClickTest, AKilledOneClickIsSettledByTheNext) {
     const struct {
         EarlierStep step;
@@ -614,59 +628,66 @@ TEST_F(OneClickTest, AKilledOneClickIsSettledByTheNext) {
     } cases[] = {
         {EarlierStep::Recorded, nullptr, false},   {EarlierStep::AsideMade, nullptr, false},
         {EarlierStep::MovedAside, nullptr, false}, {EarlierStep::FolderMade, nullptr, false},
-        {EarlierStep::Started, nullptr, false},    {EarlierStep::Written, nullptr, true},
+        {EarlierStep::Started, nullptr, false},    {EarlierStep::Noted, nullptr, false},
+        {EarlierStep::Noted, "xcclbg", false},     {EarlierStep::Written, nullptr, true},
         {EarlierStep::Dropped, nullptr, true},     {EarlierStep::Written, "JLMCB", false},
         {EarlierStep::Cleared, "JLMCB", false},    {EarlierStep::Cleared, "xcclbg", false},
         {EarlierStep::PutBack, "JLMCB", false},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(static_cast<int>(c.step)) + (c.failing ? c.failing : ""));
-        // The earlier folder as the case starts.
-        common::fs::deleteFolder(folder);
-        ASSERT_TRUE(common::fs::createFolderPath(folder + "/图纸/"));
-        for (const auto& [name, bytes] : earlier) {
-            if (bytes != "folder") {
-                ASSERT_TRUE(common::fs::writeWholeFile(folder + "/" + name, bytes));
+    const struct {
+        const char* name;
+        std::function<void()> change;  // what happens to the disk before the settling
+    } disks[] = {
+        {"as left", [] {}},
+        {"mounted again", [&] { testing::mountAgain(reports); }},
+        {"a record of the earlier build", [&] { testing::asEarlierBuildRecords(reports); }},
+    };
+    for (const auto& disk : disks) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(disk.name) + " " + std::to_string(static_cast<int>(c.step)) +
+                         (c.failing ? c.failing : ""));
+            remakeEarlierFolder();
+
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                if (c.failing) setenv("STANDIN_FAIL", c.failing, 1);
+                setEarlierStepHook([&](EarlierStep at) {
+                    if (at == c.step) ::raise(SIGKILL);
+                });
+                buildSelectedProductionReports(context);
+                ::_exit(3);  // not stopped: the step was never reached
             }
-        }
-        ASSERT_EQ(snapshot(folder), earlier);
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+                << "the command ran past the step";
+            disk.change();
 
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            if (c.failing) setenv("STANDIN_FAIL", c.failing, 1);
-            setEarlierStepHook([&](EarlierStep at) {
-                if (at == c.step) ::raise(SIGKILL);
-            });
-            buildSelectedProductionReports(context);
-            ::_exit(3);  // not stopped: the step was never reached
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the command ran past the step";
+            EXPECT_EQ(settleEarlierReports(reports), std::vector<std::string>{});
+            if (c.newKept) {
+                EXPECT_EQ(snapshot(folder), whole());
+            } else {
+                EXPECT_EQ(snapshot(folder), earlier);
+            }
+            EXPECT_EQ(besides(), std::vector<std::string>{"A-外窗(工艺单)"}) << "something left hidden";
 
-        EXPECT_TRUE(settleEarlierReports(reports).empty());
-        if (c.newKept) {
+            // Killed again at the same step, then the next one-click: it settles first and writes anew.
+            if (::fork() == 0) {
+                setEarlierStepHook([&](EarlierStep at) {
+                    if (at == c.step) ::raise(SIGKILL);
+                });
+                buildSelectedProductionReports(context);
+                ::_exit(3);
+            }
+            ASSERT_GT(::wait(&status), 0);
+            disk.change();
+            dialogs.boxes.clear();
+            EXPECT_TRUE(buildSelectedProductionReports(context));
+            EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].text;
             EXPECT_EQ(snapshot(folder), whole());
-        } else {
-            EXPECT_EQ(snapshot(folder), earlier);
+            EXPECT_EQ(besides(), std::vector<std::string>{"A-外窗(工艺单)"}) << "something left hidden";
         }
-        EXPECT_EQ(besides(), std::vector<std::string>{"A-外窗(工艺单)"}) << "something left hidden";
-
-        // Killed again at the same step, then the next one-click: it settles first and writes anew.
-        if (::fork() == 0) {
-            setEarlierStepHook([&](EarlierStep at) {
-                if (at == c.step) ::raise(SIGKILL);
-            });
-            buildSelectedProductionReports(context);
-            ::_exit(3);
-        }
-        ASSERT_GT(::wait(&status), 0);
-        dialogs.boxes.clear();
-        EXPECT_TRUE(buildSelectedProductionReports(context));
-        EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].text;
-        EXPECT_EQ(snapshot(folder), whole());
-        EXPECT_EQ(besides(), std::vector<std::string>{"A-外窗(工艺单)"}) << "something left hidden";
     }
 }
 
@@ -717,7 +738,13 @@ TEST_F(OneClickTest, AnotherCopyInTheMiddleIsWaitedForThenSaid) {
         EXPECT_EQ(
             dialogs.boxes[0].text,
             "报表没有完成:" + folder + "\r\n本程序的另一个窗口正在这个报表文件夹建立报表,请等它完成后再试");
-        EXPECT_TRUE(settleEarlierReports(reports).empty());
+        // The start's settling leaves it too; held up by its lock all the wait, it says so.
+        EXPECT_EQ(settleEarlierReports(reports),
+                  stopAt == EarlierStep::MovedAside
+                      ? std::vector<std::string>{"另一个程序正在这个报表文件夹中建立报表,没有完成的一键报表这"
+                                                 "次没有整理:" +
+                                                 reports}
+                      : std::vector<std::string>{});
         EXPECT_EQ(besides(), hidden) << "the running command's folders were touched";
         EXPECT_EQ(::waitpid(child, nullptr, WNOHANG), 0) << "the other copy ended meanwhile";
 
@@ -806,6 +833,190 @@ TEST_F(OneClickTest, AnEarlierFolderThatCannotGoBackIsNamedWhereItIs) {
     EXPECT_TRUE(buildSelectedProductionReports(context));
     EXPECT_EQ(snapshot(folder), whole());
     EXPECT_EQ(besides(), std::vector<std::string>{"A-外窗(工艺单)"});
+}
+
+// A folder the user put in the folder's place while the exports ran (the new one moved away) is not
+// removed when the one-click fails: it stays as it was, the earlier reports wait in their hidden
+// folder, named in the message and at the next settling, and go back once the place is free. Where
+// there was no earlier folder the user's folder stays too, and the message says so. A failed first
+// one-click without anyone's folder in its place says that no folder was made, not that an earlier
+// one stays.
+TEST_F(OneClickTest, AFolderTheUserPutInItsPlaceDuringAFailedOneClickStays) {
+    const std::string movedAway = root.string() + "/moved-away";
+    const struct {
+        const char* name;
+        bool earlierFolder;                        // an earlier folder was there before the command
+        std::map<std::string, std::string> users;  // the user's folder (none: left to the command)
+    } cases[] = {
+        {"the user's own files", true, {{"我的记录.txt", "the user's"}}},
+        {"a report's name with the user's content", true, {{"A-外窗(加工工艺单).xls", "the user's table"}}},
+        {"a report's name and a folder of the user's",
+         true,
+         {{"A-外窗(加工工艺单).xls", "xcclbg"}, {"图纸", "folder"}}},
+        {"no earlier folder, the user's own files", false, {{"我的记录.txt", "the user's"}}},
+        {"no earlier folder, nothing put there", false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        common::fs::deleteFolder(folder);
+        common::fs::deleteFolder(movedAway);
+        if (c.earlierFolder) remakeEarlierFolder();
+        setenv("STANDIN_FAIL", "JLMCB", 1);
+        setEarlierStepHook([&](EarlierStep at) {
+            if (at != EarlierStep::Written || c.users.empty()) return;
+            stdfs::rename(common::fs::toOsPath(folder), common::fs::toOsPath(movedAway));
+            for (const auto& [name, bytes] : c.users) {
+                common::fs::createFolderPath(folder + "/" + (bytes == "folder" ? name + "/" : ""));
+                if (bytes != "folder") common::fs::writeWholeFile(folder + "/" + name, bytes);
+            }
+        });
+        dialogs.boxes.clear();
+        EXPECT_FALSE(buildSelectedProductionReports(context));
+        setEarlierStepHook({});
+        unsetenv("STANDIN_FAIL");
+        std::string aside;
+        for (const std::string& name : besides())
+            if (name.rfind(".A-外窗(工艺单).earlier-", 0) == 0) aside = reports + "/" + name;
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        if (c.users.empty()) {
+            EXPECT_EQ(dialogs.boxes[0].text, "一键建立的报表没有完成,工艺单文件夹没有建立:" + folder);
+            EXPECT_FALSE(stdfs::exists(common::fs::toOsPath(folder)));
+            EXPECT_EQ(besides(), std::vector<std::string>{});
+            continue;
+        }
+        EXPECT_EQ(snapshot(folder), c.users);
+        EXPECT_EQ(snapshot(movedAway),
+                  (std::map<std::string, std::string>{{"A-外窗(加工工艺单).xls", "xcclbg"}}))
+            << "the command's own folder, moved away by the user, is the user's now";
+        if (!c.earlierFolder) {
+            EXPECT_EQ(
+                dialogs.boxes[0].text,
+                "一键建立的报表没有完成,工艺单文件夹的位置上已有别的文件夹,那个文件夹保持原样:" + folder);
+            EXPECT_EQ(besides(), std::vector<std::string>{"A-外窗(工艺单)"});
+            continue;
+        }
+        ASSERT_FALSE(aside.empty()) << "the earlier folder is still aside";
+        const std::string stuck = "原来的工艺单文件夹没有放回:" + folder + "\r\n原来的报表在隐藏的文件夹" +
+                                  aside + "中(它的位置上已有别的文件夹)";
+        EXPECT_EQ(dialogs.boxes[0].text, "一键建立的报表没有完成," + stuck);
+        EXPECT_EQ(snapshot(aside), earlier);
+        // The next start says the same, and leaves both, until the user frees the place.
+        EXPECT_EQ(settleEarlierReports(reports), std::vector<std::string>{stuck});
+        EXPECT_EQ(snapshot(folder), c.users);
+        EXPECT_EQ(snapshot(aside), earlier);
+        common::fs::deleteFolder(folder);
+        EXPECT_EQ(settleEarlierReports(reports), std::vector<std::string>{});
+        EXPECT_EQ(snapshot(folder), earlier);
+        EXPECT_EQ(besides(), std::vector<std::string>{"A-外窗(工艺单)"});
+    }
+}
+
+// A record that cannot be read (damaged, cut, another layout) is left as it is, and so is the hidden
+// folder its command set aside, but the user is told, by the settling and by the next one-click
+// (which goes on), which hidden folders may hold earlier reports.
+TEST_F(OneClickTest, ARecordThatCannotBeReadNamesTheHiddenFolders) {
+    const struct {
+        const char* name;
+        std::function<std::string(const std::string&)> damage;
+    } cases[] = {
+        {"cut in its heading", [](const std::string& bytes) { return bytes.substr(0, 20); }},
+        {"zeroed", [](const std::string& bytes) { return std::string(bytes.size(), '\0'); }},
+        {"cut in the names", [](const std::string& bytes) { return bytes.substr(0, bytes.size() - 10); }},
+        {"another layout",
+         [](const std::string& bytes) { return "lumvex one-click earlier folder 9\n" + bytes; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        common::fs::deleteFolder(reports);
+        remakeEarlierFolder();
+        if (::fork() == 0) {
+            setEarlierStepHook([](EarlierStep at) {
+                if (at == EarlierStep::MovedAside) ::raise(SIGKILL);
+            });
+            buildSelectedProductionReports(context);
+            ::_exit(3);
+        }
+        int status = 0;
+        ASSERT_GT(::wait(&status), 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        std::string aside, record;
+        for (const std::string& name : besides()) {
+            if (name.rfind(".A-外窗(工艺单).earlier-", 0) == 0) aside = reports + "/" + name;
+            if (name.rfind(std::string(kOneClickFolderName) + "/record", 0) == 0)
+                record = reports + "/" + name;
+        }
+        ASSERT_FALSE(aside.empty() || record.empty());
+        std::string bytes;
+        ASSERT_TRUE(common::fs::readWholeFile(record, bytes));
+        const std::string damaged = c.damage(bytes);
+        ASSERT_FALSE(readEarlierRecord(damaged));
+        ASSERT_TRUE(common::fs::writeWholeFile(record, damaged));
+        const auto hidden = besides();
+
+        const std::string said =
+            "一键建立报表的记录已损坏,原来的工艺单文件夹没有放回,原来的报表可能在以下隐藏的文件夹中:\r\n" +
+            aside;
+        EXPECT_EQ(settleEarlierReports(reports), std::vector<std::string>{said});
+        EXPECT_EQ(besides(), hidden);
+        EXPECT_EQ(snapshot(aside), earlier);
+        std::string left;
+        EXPECT_TRUE(common::fs::readWholeFile(record, left));
+        EXPECT_EQ(left, damaged) << "the record is left as it is";
+
+        dialogs.boxes.clear();
+        EXPECT_TRUE(buildSelectedProductionReports(context));
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].text, said);
+        EXPECT_EQ(snapshot(folder), whole());
+        EXPECT_EQ(snapshot(aside), earlier);
+    }
+}
+
+// A link or a file in the folder's place is refused in words before anything is written; nothing is
+// followed or moved.
+TEST_F(OneClickTest, ALinkOrAFileInTheFoldersPlaceIsRefusedInWords) {
+    const std::string outside = root.string() + "/outside";
+    ASSERT_TRUE(common::fs::createFolderPath(outside + "/"));
+    ASSERT_TRUE(common::fs::writeWholeFile(outside + "/keep.xls", "outside"));
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        const char* said;
+    } cases[] = {
+        {"a link to a folder",
+         [&] {
+             stdfs::create_directory_symlink(common::fs::toOsPath(outside), common::fs::toOsPath(folder));
+         },
+         "它的位置上是一个链接,不是文件夹"},
+        {"a link to nothing",
+         [&] {
+             stdfs::create_symlink(common::fs::toOsPath(root.string() + "/none"),
+                                   common::fs::toOsPath(folder));
+         },
+         "它的位置上是一个链接,不是文件夹"},
+        {"a file", [&] { common::fs::writeWholeFile(folder, "a file"); }, "它的位置上是一个文件,不是文件夹"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        stdfs::remove_all(common::fs::toOsPath(folder));
+        c.make();
+        // What the report folder holds besides the one-click's own bookkeeping, with no record.
+        auto outsideBookkeeping = [&] {
+            auto found = snapshot(reports);
+            found.erase(std::string(kOneClickFolderName) + "/lock");
+            found.erase(kOneClickFolderName);
+            return found;
+        };
+        const auto before = outsideBookkeeping();
+        dialogs.boxes.clear();
+        EXPECT_FALSE(buildSelectedProductionReports(context));
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].text, "报表没有完成:" + folder + "\r\n" + c.said);
+        EXPECT_EQ(outsideBookkeeping(), before);
+        EXPECT_EQ(besides(), std::vector<std::string>{"A-外窗(工艺单)"});
+        EXPECT_EQ(snapshot(outside), (std::map<std::string, std::string>{{"keep.xls", "outside"}}));
+        EXPECT_TRUE(calls().empty());
+    }
 }
 
 }  // namespace

@@ -18,13 +18,17 @@
 #include <QTreeWidget>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <map>
 
 #include "common/dialog_stub.h"
 #include "common/fs.h"
 #include "common/ini.h"
+#include "lumvex/app/earlier_reports.h"
 #include "lumvex/app/loading_window.h"
 #include "lumvex/app/main_window.h"
 #include "lumvex/app/project_picker.h"
+#include "lumvex/app/tests/one_click_disk.h"
 #include "lumvex/editor/design_file.h"
 #include "platform/bmp.h"
 #include "platform/qt_text.h"
@@ -374,6 +378,140 @@ TEST(StartUp, AStoppedCopyHoldingALockHoldsUpNoStart) {
     QPointer<ProjectPicker> picker = shownWindow<ProjectPicker>();
     ASSERT_FALSE(picker.isNull());
     closeStartWindows(picker.data());
+    fs::deleteFolder(run);
+}
+
+// What a folder holds: each file's name (inside the folder) with its bytes, and each folder's name.
+std::map<std::string, std::string> folderContents(const std::string& folder) {
+    std::map<std::string, std::string> found;
+    for (const std::string& name : fs::listFiles(folder)) {
+        std::string bytes;
+        found[name] = fs::readWholeFile(fs::joinPath(folder, name), bytes) ? bytes : "?";
+    }
+    for (const std::string& name : fs::listFolders(folder)) {
+        found[name] = "folder";
+        for (const auto& [inner, what] : folderContents(fs::joinPath(folder, name)))
+            found[name + "/" + inner] = what;
+    }
+    return found;
+}
+
+// A one-click killed at each step of its folder swap, then the program's start: the earlier reports
+// are back where they were (or the new set stays, where it was whole), nothing is left hidden and
+// nothing is said; the same after the disk was mounted again. A record that cannot be read is said at
+// the start, naming the hidden folder it may have left.
+TEST(StartUp, WhatAKilledOneClickSetAsideIsBackAfterTheStart) {
+    platform::testing::testApplication();
+    common::DialogStub dialogs;
+    const std::string run = fs::temporaryFileName();
+    fs::deleteFile(run);
+    const std::string reports = run + "/工程文件", folderName = "A-外窗(工艺单)";
+    const std::string folder = reports + "/" + folderName;
+    ASSERT_TRUE(fs::createFolderPath(run + "/门窗数据/"));
+    ASSERT_TRUE(common::iniWriteAll(
+        run + "/szwj.ini",
+        {{"Dyc", "data", "NO"}, {"mlsz", "data", run + "/门窗数据"}, {"mlsz", "bgml", reports}}));
+    const std::vector<std::string> expected = {"A-外窗(加工工艺单).xls", "A-外窗(门窗表).xls",
+                                               "A-外窗(配件领料单).xls", "A-外窗(玻璃采购单).xls"};
+    const std::map<std::string, std::string> earlier = {{"A-外窗(加工工艺单).xls", "earlier table 260.9"},
+                                                        {"A-外窗(型材领料单).xls", "earlier requisition"},
+                                                        {"图纸", "folder"},
+                                                        {"图纸/C1.dxf", "earlier drawing"}};
+    std::map<std::string, std::string> whole;
+    for (const std::string& name : expected) whole[name] = "new " + name;
+    auto remakeEarlier = [&] {
+        fs::deleteFolder(reports);
+        ASSERT_TRUE(fs::createFolderPath(folder + "/图纸/"));
+        for (const auto& [name, bytes] : earlier)
+            if (bytes != "folder") fs::writeWholeFile(folder + "/" + name, bytes);
+    };
+    // The one-click's folder swap in a process of its own, killed at the step; `all`: every export
+    // writes its reports (else the workbooks are not written).
+    auto killedAt = [&](EarlierStep stopAt, bool all) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            setEarlierStepHook([stopAt](EarlierStep at) {
+                if (at == stopAt) ::raise(SIGKILL);
+            });
+            EarlierReports swap;
+            std::string cause;
+            std::vector<std::string> notes;
+            if (!swap.begin(reports, folderName, expected, cause, notes)) ::_exit(4);
+            fs::writeWholeFile(folder + "/" + expected[0], "new " + expected[0]);
+            swap.noteWritten();
+            for (size_t i = 1; all && i < expected.size(); ++i)
+                fs::writeWholeFile(folder + "/" + expected[i], "new " + expected[i]);
+            swap.noteWritten();
+            std::string failure;
+            swap.finish(swap.whole(), failure);
+            ::_exit(3);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    };
+    auto start = [&] {
+        dialogs.boxes.clear();
+        startProgram(run);
+        QPointer<ProjectPicker> picker = shownWindow<ProjectPicker>();
+        EXPECT_FALSE(picker.isNull());
+        if (!picker.isNull()) closeStartWindows(picker.data());
+    };
+    // What the report folder holds besides the folder: only the one-click's bookkeeping, no record.
+    auto leftBeside = [&] {
+        std::vector<std::string> names = fs::listFolders(reports);
+        for (const std::string& name : fs::listFiles(reports + "/" + kOneClickFolderName))
+            names.push_back(std::string(kOneClickFolderName) + "/" + name);
+        return names;
+    };
+    const std::vector<std::string> nothingLeft{kOneClickFolderName, folderName,
+                                               std::string(kOneClickFolderName) + "/lock"};
+
+    const struct {
+        EarlierStep step;
+        bool all;      // every report written
+        bool newKept;  // the new set stays (else the earlier folder comes back)
+    } cases[] = {
+        {EarlierStep::Recorded, true, false},   {EarlierStep::AsideMade, true, false},
+        {EarlierStep::MovedAside, true, false}, {EarlierStep::FolderMade, true, false},
+        {EarlierStep::Started, true, false},    {EarlierStep::Noted, true, false},
+        {EarlierStep::Written, true, true},     {EarlierStep::Dropped, true, true},
+        {EarlierStep::Written, false, false},   {EarlierStep::Cleared, false, false},
+        {EarlierStep::PutBack, false, false},
+    };
+    for (const bool remounted : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(c.step)) + (c.all ? " all" : " one") +
+                         (remounted ? " mounted again" : ""));
+            remakeEarlier();
+            ASSERT_TRUE(killedAt(c.step, c.all)) << "the swap ran past the step";
+            if (remounted) lumvex::testing::mountAgain(reports);
+            start();
+            EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].text;
+            EXPECT_EQ(folderContents(folder), c.newKept ? whole : earlier);
+            EXPECT_EQ(leftBeside(), nothingLeft);
+        }
+    }
+
+    // A record that cannot be read: the hidden folder stays, and the start names it.
+    remakeEarlier();
+    ASSERT_TRUE(killedAt(EarlierStep::MovedAside, true));
+    std::string aside;
+    for (const std::string& name : fs::listFolders(reports))
+        if (name.rfind(".A-外窗(工艺单).earlier-", 0) == 0) aside = reports + "/" + name;
+    ASSERT_FALSE(aside.empty());
+    for (const std::string& name : fs::listFiles(reports + "/" + kOneClickFolderName)) {
+        if (name.rfind("record", 0) == 0) {
+            ASSERT_TRUE(fs::writeWholeFile(reports + "/" + kOneClickFolderName + "/" + name, "damaged"));
+        }
+    }
+    start();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text,
+              "一键建立报表的记录已损坏,原来的工艺单文件夹没有放回,原来的报表可能在以下隐藏的文件夹中:\r\n" +
+                  aside);
+    EXPECT_EQ(dialogs.boxes[0].style, common::kIconWarning);
+    EXPECT_EQ(folderContents(aside), earlier);
     fs::deleteFolder(run);
 }
 
