@@ -405,7 +405,18 @@ Settled settleAll(const std::string& reportFolder, const Folders& folders) {
     return out;
 }
 
-std::string busyText() { return "本程序的另一个窗口正在这个报表文件夹建立报表,请等它完成后再试"; }
+// The report folders where a one-click of this process runs now: a lock held there by this process
+// is another of its windows, any other holder another copy of the program.
+std::multiset<std::string>& runningHere() {
+    static std::multiset<std::string> folders;
+    return folders;
+}
+
+std::string busyText(const std::string& reportFolder) {
+    return runningHere().count(reportFolder) != 0
+               ? "本程序的另一个窗口正在这个报表文件夹建立报表,请等它完成后再试"
+               : "本程序的另一个副本正在这个报表文件夹建立报表,请等它完成后再试";
+}
 
 // The note of what report i held once written.
 std::string wroteText(size_t index, const common::fs::FileContent& content) {
@@ -506,7 +517,8 @@ std::vector<std::string> settleEarlierReports(const std::string& reportFolder) {
     }
     const BookLock lock(folders.book, std::chrono::steady_clock::now() + kLockWait);
     if (lock.error() == EWOULDBLOCK)  // another copy settles or sets aside now: left to it
-        return {"另一个程序正在这个报表文件夹中建立报表,没有完成的一键报表这次没有整理:" + reportFolder};
+        return {"本程序的另一个副本正在这个报表文件夹中建立报表,没有完成的一键报表这次没有整理:" +
+                reportFolder};
     if (!lock.held()) return {notSettled + "(" + common::fs::writeFailureText(lock.error()) + ")"};
     return settleAll(reportFolder, folders).stuck;
 }
@@ -514,6 +526,7 @@ std::vector<std::string> settleEarlierReports(const std::string& reportFolder) {
 EarlierReports::~EarlierReports() { release(); }
 
 void EarlierReports::release() {
+    if (recordFd_ >= 0) runningHere().erase(runningHere().find(reportFolder_));
     for (int* fd : {&recordFd_, &bookFd_, &reportFd_, &madeFd_}) {
         if (*fd >= 0) ::close(*fd);
         *fd = -1;
@@ -536,7 +549,8 @@ bool EarlierReports::begin(const std::string& reportFolder, const std::string& f
     for (;;) {
         lock.emplace(folders.book, deadline);
         if (!lock->held()) {
-            cause = lock->error() == EWOULDBLOCK ? busyText() : common::fs::writeFailureText(lock->error());
+            cause = lock->error() == EWOULDBLOCK ? busyText(reportFolder)
+                                                 : common::fs::writeFailureText(lock->error());
             return false;
         }
         Settled settled = settleAll(reportFolder, folders);
@@ -552,7 +566,7 @@ bool EarlierReports::begin(const std::string& reportFolder, const std::string& f
         }
         lock.reset();
         if (std::chrono::steady_clock::now() >= deadline) {
-            cause = busyText();
+            cause = busyText(reportFolder);
             return false;
         }
         std::this_thread::sleep_for(kLockPoll);
@@ -588,6 +602,7 @@ bool EarlierReports::begin(const std::string& reportFolder, const std::string& f
     }
     flushFolder(folders.book);
     recordFd_ = fd;
+    runningHere().insert(reportFolder_);
     std::swap(reportFd_, folders.report);
     std::swap(bookFd_, folders.book);
     step(EarlierStep::Recorded);

@@ -737,13 +737,14 @@ TEST_F(OneClickTest, AnotherCopyInTheMiddleIsWaitedForThenSaid) {
         ASSERT_EQ(dialogs.boxes.size(), 1u);
         EXPECT_EQ(
             dialogs.boxes[0].text,
-            "报表没有完成:" + folder + "\r\n本程序的另一个窗口正在这个报表文件夹建立报表,请等它完成后再试");
+            "报表没有完成:" + folder + "\r\n本程序的另一个副本正在这个报表文件夹建立报表,请等它完成后再试");
         // The start's settling leaves it too; held up by its lock all the wait, it says so.
         EXPECT_EQ(settleEarlierReports(reports),
                   stopAt == EarlierStep::MovedAside
-                      ? std::vector<std::string>{"另一个程序正在这个报表文件夹中建立报表,没有完成的一键报表这"
-                                                 "次没有整理:" +
-                                                 reports}
+                      ? std::vector<
+                            std::string>{"本程序的另一个副本正在这个报表文件夹中建立报表,没有完成的一键报表这"
+                                         "次没有整理:" +
+                                         reports}
                       : std::vector<std::string>{});
         EXPECT_EQ(besides(), hidden) << "the running command's folders were touched";
         EXPECT_EQ(::waitpid(child, nullptr, WNOHANG), 0) << "the other copy ended meanwhile";
@@ -756,6 +757,29 @@ TEST_F(OneClickTest, AnotherCopyInTheMiddleIsWaitedForThenSaid) {
         EXPECT_EQ(snapshot(folder), whole());
         EXPECT_EQ(besides(), std::vector<std::string>{"A-外窗(工艺单)"});
     }
+}
+
+// Another window of this same program that starts the one-click of the folder while it runs is told
+// it is another window (not another copy), and the running command finishes whole.
+TEST_F(OneClickTest, AnotherWindowOfThisProgramInTheMiddleIsSaidSo) {
+    std::vector<std::string> nested;
+    bool nestedResult = true;
+    setEarlierStepHook([&](EarlierStep at) {
+        if (at != EarlierStep::Started || !nested.empty()) return;
+        nested.push_back("");
+        dialogs.boxes.clear();
+        nestedResult = buildSelectedProductionReports(context);
+        for (const auto& box : dialogs.boxes) nested.push_back(box.text);
+        dialogs.boxes.clear();
+    });
+    EXPECT_TRUE(buildSelectedProductionReports(context));
+    setEarlierStepHook(nullptr);
+    EXPECT_FALSE(nestedResult);
+    ASSERT_EQ(nested.size(), 2u);
+    EXPECT_EQ(nested[1],
+              "报表没有完成:" + folder + "\r\n本程序的另一个窗口正在这个报表文件夹建立报表,请等它完成后再试");
+    EXPECT_EQ(snapshot(folder), whole());
+    EXPECT_EQ(besides(), std::vector<std::string>{"A-外窗(工艺单)"});
 }
 
 // Only what a record names is settled, and no link is followed: a hidden folder named as the earlier
