@@ -222,45 +222,11 @@ bool same(const Identity& a, const Identity& b) {
 
 bool isPlainFile(const Identity& id) { return id.present && id.type == S_IFREG; }
 
-// What a file holds, as far as telling it from another content goes: its length and a 64-bit hash
-// (FNV-1a) of its bytes; or that there is no plain file (a link is not followed).
-struct Content {
-    bool present = false;
-    unsigned long long size = 0, hash = 0;
-    bool operator==(const Content&) const = default;
-};
+// What a file holds, as far as telling it from another content goes (its length and hash), or
+// nothing when there is no plain file there (a link is not followed).
+using Content = std::optional<FileContent>;
 
-Content contentOf(const stdfs::path& file) {
-    Content c;
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return c;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return c;
-    }
-    unsigned long long hash = 14695981039346656037ULL, size = 0;
-    char block[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd, block, sizeof block);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return c;  // unreadable: no content it could be told by
-        }
-        if (n == 0) break;
-        for (ssize_t i = 0; i < n; ++i) {
-            hash ^= static_cast<unsigned char>(block[i]);
-            hash *= 1099511628211ULL;
-        }
-        size += static_cast<unsigned long long>(n);
-    }
-    ::close(fd);
-    c.present = true;
-    c.size = size;
-    c.hash = hash;
-    return c;
-}
+Content contentOf(const stdfs::path& file) { return contentOfFileAt(AT_FDCWD, file.string()); }
 
 // What one target was when its set was committed.
 struct TargetIdentities {
@@ -409,12 +375,7 @@ bool parseTargets(const std::string& text, size_t count, std::vector<TargetIdent
 
 const char kContentsHead[] = "lumvex staged contents\n";
 
-std::string contentText(const Content& c) {
-    if (!c.present) return "-";
-    char hash[17];
-    std::snprintf(hash, sizeof hash, "%016llx", c.hash);
-    return std::to_string(c.size) + ":" + hash;
-}
+std::string contentText(const Content& c) { return c ? fileContentText(*c) : "-"; }
 
 std::string contentsText(const std::vector<TargetContents>& targets) {
     std::string text = kContentsHead;
@@ -423,15 +384,8 @@ std::string contentsText(const std::vector<TargetContents>& targets) {
 }
 
 bool parseContent(const std::string& text, Content& c) {
-    c = {};
-    if (text == "-") return true;
-    const size_t colon = text.find(':');
-    if (colon == std::string::npos || !readUnsigned(text.substr(0, colon), c.size)) return false;
-    const std::string hash = text.substr(colon + 1);
-    if (hash.size() != 16 || hash.find_first_not_of("0123456789abcdef") != std::string::npos) return false;
-    c.hash = std::strtoull(hash.c_str(), nullptr, 16);
-    c.present = true;
-    return true;
+    c = text == "-" ? std::nullopt : readFileContentText(text);
+    return text == "-" || c.has_value();
 }
 
 bool parseContents(const std::string& text, size_t count, std::vector<TargetContents>& targets) {
@@ -445,7 +399,7 @@ bool parseContents(const std::string& text, size_t count, std::vector<TargetCont
         const size_t space = line.find(' ');
         TargetContents t;
         if (space == std::string::npos || !parseContent(line.substr(0, space), t.before) ||
-            !parseContent(line.substr(space + 1), t.fresh) || !t.fresh.present)
+            !parseContent(line.substr(space + 1), t.fresh) || !t.fresh)
             return false;
         targets.push_back(t);
         at = end + 1;
@@ -981,8 +935,8 @@ bool StagedWrite::commit() {
         if (!isPlainFile(t.fresh)) return fail(i, t.fresh.present ? ELOOP : ENOENT);
         own.identities.push_back(t);
         contents.push_back(
-            {isPlainFile(t.before) ? contentOf(targets_[i]) : Content{}, contentOf(own.standIn(i))});
-        if (!contents.back().fresh.present) return fail(i, EIO);
+            {isPlainFile(t.before) ? contentOf(targets_[i]) : std::nullopt, contentOf(own.standIn(i))});
+        if (!contents.back().fresh) return fail(i, EIO);
     }
     // The record goes last: from here on the set is finished, by this process or the next recovery.
     if (const int e = step(StagedStep::Record, 0)) return fail(0, e);
