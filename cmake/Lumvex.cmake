@@ -5,22 +5,38 @@ find_package(GTest REQUIRED)
 set(LUMVEX_OFFSCREEN_1600x1000 "offscreen:configfile=${CMAKE_SOURCE_DIR}/platform/testing/offscreen_1600x1000.json")
 set(LUMVEX_OFFSCREEN_1366x768 "offscreen:configfile=${CMAKE_SOURCE_DIR}/platform/testing/offscreen_1366x768.json")
 
-# lumvex_test(<name> SOURCES ... LIBS ... [LABELS ...] [QT])
+# lumvex_test(<name> SOURCES ... LIBS ... [LABELS ...] [QT] [SHARDS <n>])
 # One CTest entry per test program, so a program that owns an expensive resource
-# (an office instance) starts it once.
+# (an office instance) starts it once. A program whose tests together take long on a busy machine
+# is run as <n> entries (<name>_1of<n> ...), each a share of its tests (GoogleTest's sharding) with
+# its own office, so that each stays well inside CTest's time limit.
 function(lumvex_test name)
-  cmake_parse_arguments(T "QT" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "QT" "SHARDS" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  add_test(NAME ${name} COMMAND ${name})
   set(env "LUMVEX_RUN_DIR=${LUMVEX_RUN_DIR}" "LUMVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   if(T_QT)
     # Windows are shown on an offscreen screen of a shop's size, as the program's own windows fit it.
     list(APPEND env "QT_QPA_PLATFORM=${LUMVEX_OFFSCREEN_1600x1000}")
   endif()
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
+  set(tests)
+  if(T_SHARDS)
+    math(EXPR last "${T_SHARDS} - 1")
+    foreach(index RANGE ${last})
+      math(EXPR number "${index} + 1")
+      set(test ${name}_${number}of${T_SHARDS})
+      add_test(NAME ${test} COMMAND ${name})
+      set_tests_properties(${test} PROPERTIES ENVIRONMENT
+        "${env};GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${index}")
+      list(APPEND tests ${test})
+    endforeach()
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
+    set(tests ${name})
+  endif()
   if(T_LABELS)
-    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+    set_tests_properties(${tests} PROPERTIES LABELS "${T_LABELS}")
   endif()
 endfunction()
 

@@ -23,6 +23,8 @@ using platform::office::OfficeError;
 // The office's failure said by its cause and the template's own name, never the stand-in's nor
 // the office's text.
 std::string officeFailure(const std::string& templatePath, const OfficeError& error, const char* step) {
+    // A failed start says why in its own words (the office died or made no progress).
+    if (std::string(step) == "启动") return "无法写入报表模板文件" + templatePath + "：" + error.what();
     if (std::string(step) == "打开") {
         const platform::office::OpenFailure failure =
             platform::office::templateOpenFailure(error, templatePath);
@@ -51,11 +53,12 @@ std::string writeTechNotes(const std::string& templatePath, const std::array<std
         return "无法写入报表模板文件" + templatePath + "：" + common::fs::writeFailureText(work.error());
     std::string failure;
     std::optional<platform::office::Workbook> book;
-    const char* step = "打开";
+    const char* step = "启动";
     try {
         // The process's one office: started here when no command has started it yet, kept running.
         platform::office::Office& office = platform::office::sharedOffice();
         office.ensureRunning();
+        step = "打开";
         // Only as the workbook it must be: a damaged template the office would take by its text
         // import is refused before anything is saved over it.
         book = office.openWorkbook(work.standIn(0), platform::office::kExcel97Filter);

@@ -73,4 +73,17 @@ void ProgressWindow::setLabel(const std::string& text) {
     label_->repaint();
 }
 
+void ProgressWindow::setNote(const std::string& note) {
+    if (note.empty()) {
+        if (!noted_) return;
+        noted_ = false;
+        label_->setText(beforeNote_);
+    } else {
+        if (!noted_) beforeNote_ = label_->text();
+        noted_ = true;
+        label_->setText(toQString(note));
+    }
+    label_->repaint();
+}
+
 }  // namespace platform

@@ -2,6 +2,7 @@
 // program and of Tavrin shows.
 #pragma once
 
+#include <QString>
 #include <QWidget>
 #include <string>
 
@@ -31,6 +32,9 @@ class ProgressWindow : public QWidget {
     void setStep(const std::string& stepText, int position);
     // The label alone, for texts that are not a step with a percentage.
     void setLabel(const std::string& text);
+    // A note in place of the label while a step waits for something (another program); an empty
+    // note puts the label back.
+    void setNote(const std::string& note);
 
     QLabel* label() const { return label_; }
     QProgressBar* bar() const { return bar_; }
@@ -40,6 +44,8 @@ class ProgressWindow : public QWidget {
 
   private:
     bool painted_ = false;
+    bool noted_ = false;
+    QString beforeNote_;
     QLabel* label_;
     QProgressBar* bar_;
 };

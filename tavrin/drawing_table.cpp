@@ -112,7 +112,7 @@ void exportDrawingTable(const std::string& dataFileList, const std::string& temp
         progress = std::make_unique<ProgressWindow>(true);
         progress->setRange(0, n);
         progress->showPainted();
-        platform::office::Office& office = runningOffice(path);
+        platform::office::Office& office = runningOffice(path, *progress);
         TemplateWorkbook workbook(office, templatePath, path);
         platform::office::Workbook& book = workbook.book();
         std::set<std::string> taken;

@@ -148,7 +148,7 @@ void CuttingPlanWindow::savePlansAsDocument() {
         plans.push_back(sheets_->currentSheetText());
     }
     try {
-        platform::office::Office& office = runningOffice(*path);
+        platform::office::Office& office = runningOffice(*path, *progress);
         writePlansDocument(
             office, plans, *path, settingsFile_,
             [&](int i) { progress->setStep("正在保存Word数据,请稍候.....", i); },

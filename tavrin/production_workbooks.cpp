@@ -191,7 +191,7 @@ void buildProductionWorkbooks(const std::string& dataFileList, const std::string
         // Shown and painted before the office starts; no user input is taken while the workbooks
         // are built.
         progress->showPainted();
-        platform::office::Office& office = runningOffice(doorPath);
+        platform::office::Office& office = runningOffice(doorPath, *progress);
         // The three workbooks of one list are put in place together or not at all: a glass order is
         // never left from an earlier list beside a new door table.
         ReportSet set({doorPath, accessoryPath, glassPath});

@@ -50,10 +50,10 @@ void refuseOpenReport(const std::string& path) {
         throw ExportFailed{path, reason};
 }
 
-platform::office::Office& runningOffice(const std::string& file) {
+platform::office::Office& runningOffice(const std::string& file, ProgressWindow& progress) {
     platform::office::Office& office = platform::office::sharedOffice();
     try {
-        office.ensureRunning();
+        office.ensureRunning([&](const std::string& note) { progress.setNote(note); });
     } catch (const platform::office::OfficeError& e) {
         throw ExportFailed{file, e.what()};
     }

@@ -11,6 +11,7 @@
 
 #include "common/fs.h"
 #include "platform/office/office.h"
+#include "tavrin/progress_window.h"
 
 namespace tavrin {
 
@@ -46,8 +47,9 @@ std::string outputPath(const std::string& folder, const std::string& baseName, c
 // Ends the export, before anything is written, when the desktop office has the file open.
 void refuseOpenReport(const std::string& path);
 
-// The process's office, started when it is not running.
-platform::office::Office& runningOffice(const std::string& file);
+// The process's office, started when it is not running; the progress window says so while the start
+// waits for other programs.
+platform::office::Office& runningOffice(const std::string& file, ProgressWindow& progress);
 
 // Ends the export, before anything is written, when the template is missing or is no Excel 97
 // workbook (the office would open a text file named .xls as text and save the report as text).

@@ -95,7 +95,7 @@ bool buildRequisitionAndPlanDocument(const OptimisationRun& run) {
         progress->setRange(1, static_cast<int>(run.requisitionRecords.size()));
         progress->setLabel("正在建立型材领料单,请稍候.....0%");
         progress->showPainted();
-        platform::office::Office& office = runningOffice(requisition);
+        platform::office::Office& office = runningOffice(requisition, *progress);
         // The requisition and its plans are one order: both are put in place, or neither.
         ReportSet set({requisition, document});
         try {

@@ -100,7 +100,7 @@ bool DrawingReport::buildDrawingSheet(const std::string& projectName, const std:
     enum class Step { Start, Open, Write, Save } step = Step::Start;
     try {
         platform::office::Office& office = platform::office::sharedOffice();
-        office.ensureRunning();
+        office.ensureRunning([&](const std::string& note) { progress->setNote(note); });
         step = Step::Open;
         // Only as the workbook it must be: a damaged template the office would take by its text
         // import is refused before anything replaces the report.

@@ -163,9 +163,12 @@ bool buildProductionReports(const OutputContext& context, bool ticked) {
         return false;
     }
 
+    // One failed start of the office (said by the report that met it) ends the one-click: the office
+    // is not started again for each of the reports that follow.
+    const int failedStarts = platform::office::failedStartCount();
     callXcclbg(context, tableList, 0, folder, baseName + "(加工工艺单)");
     earlier.noteWritten();
-    if (!list.empty()) {
+    if (!list.empty() && platform::office::failedStartCount() == failedStarts) {
         if (context.processEvents) context.processEvents();
         auto jlmcb = common::bindFunction<common::exports::JLMCBFn>("tavrin", "JLMCB");
         jlmcb(list.c_str(), templatePath(context, "MCB.xls").c_str(), folder.c_str(), baseName.c_str());

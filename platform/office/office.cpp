@@ -3,6 +3,7 @@
 
 #include <signal.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <com/sun/star/awt/Point.hpp>
@@ -75,19 +76,10 @@
 #include "common/fs.h"
 #include "common/texts.h"
 #include "platform/office/office_process.h"
+#include "platform/office/office_uno.h"
 #include "platform/office/window_events.h"
 
 namespace platform::office {
-
-using namespace ::com::sun::star;
-using ::com::sun::star::uno::Any;
-using ::com::sun::star::uno::Reference;
-using ::com::sun::star::uno::Sequence;
-using ::com::sun::star::uno::UNO_QUERY;
-using ::com::sun::star::uno::UNO_QUERY_THROW;
-using rtl::OUString;
-
-namespace {
 
 // ---- texts across the UNO border --------------------------------------------------------------
 
@@ -119,30 +111,12 @@ std::string toGbk(const OUString& text) {
     }
     return out;
 }
-// Runs a UNO call; any UNO failure (a lost office included) becomes an OfficeError saying what
-// failed in our words: the office's own message is its internal English, never shown to a user.
-// The windows are painted and answer the window manager between calls.
-template <typename F>
-auto guarded(const std::string& what, F&& f) -> decltype(f()) {
-    letWindowsAnswer();
-    try {
-        return f();
-    } catch (const OfficeError&) {
-        throw;
-    } catch (const lang::DisposedException&) {
-        throw OfficeError(what + "：办公软件意外退出", OfficeError::Cause::OfficeLost);
-    } catch (const uno::Exception&) {
-        throw OfficeError(what);
-    }
-}
+
+namespace {
 
 DocumentStepHook& documentStepHook() {
     static DocumentStepHook hook;
     return hook;
-}
-
-void documentStep(DocumentStep step, const std::string& path) {
-    if (documentStepHook()) documentStepHook()(step, path);
 }
 
 // The import filter the office loaded a document with ("MS Excel 97", "Text - txt - csv (StarCalc)").
@@ -154,6 +128,12 @@ std::string importFilterOf(const Reference<lang::XComponent>& component) {
         if (arg.Name == "FilterName" && (arg.Value >>= name)) return toGbk(name);
     }
     return {};
+}
+
+}  // namespace
+
+void documentStep(DocumentStep step, const std::string& path) {
+    if (documentStepHook()) documentStepHook()(step, path);
 }
 
 void closeUnsaved(const Reference<lang::XComponent>& component) {
@@ -188,6 +168,8 @@ Sequence<beans::PropertyValue> properties(std::initializer_list<beans::PropertyV
     return Sequence<beans::PropertyValue>(list.begin(), static_cast<sal_Int32>(list.size()));
 }
 
+namespace {
+
 // 1/100 mm from points.
 sal_Int32 hmm(double points) { return static_cast<sal_Int32>(std::lround(points * 2540.0 / 72.0)); }
 
@@ -214,43 +196,6 @@ Reference<uno::XComponentContext> localContext() {
 
 // ---- the instance -----------------------------------------------------------------------------
 
-struct Office::Impl {
-    OfficeProcess process;
-    Reference<uno::XComponentContext> context;
-    Reference<frame::XDesktop2> desktop;
-    double startSeconds = 0;
-    bool quitAtExit = false;  // the shared office: ended by an exit handler
-    bool exitHandlerSet = false;
-
-    void requireRunning() const {
-        if (!desktop.is()) throw OfficeError("办公软件没有运行");
-    }
-
-    Reference<lang::XComponent> load(const OUString& url, const std::string& what) {
-        requireRunning();
-        return guarded(what, [&] {
-            Sequence<beans::PropertyValue> args = properties({property("Hidden", Any(true))});
-            Reference<lang::XComponent> doc = desktop->loadComponentFromURL(url, OUString("_blank"), 0, args);
-            if (!doc.is()) throw OfficeError(what);
-            return doc;
-        });
-    }
-
-    void quit() {
-        if (desktop.is()) {
-            try {
-                desktop->terminate();
-            } catch (...) {
-                // The bridge goes down with the office; nothing to report on the way out.
-            }
-        }
-        desktop.clear();
-        context.clear();
-        process.waitForExit(10);
-        process.end();
-    }
-};
-
 Office::Office() : impl_(std::make_shared<Impl>()) {}
 
 Office::~Office() { quit(); }
@@ -261,14 +206,12 @@ double Office::startSeconds() const { return impl_->startSeconds; }
 
 namespace {
 
-// How long a start may take until the office answers (its own limit), and how long it waits for its
-// turn among the offices that other programs of this user are starting.
-constexpr int kStartLimitSeconds = 120;
-constexpr int kTurnLimitSeconds = 300;
+// How many starts of the office have failed in this process.
+std::atomic<int> failedStarts{0};
 
 // Test seam: a file named by LUMVEX_OFFICE_START_GATE holds a start back (before its first try to
-// connect) until the file exists, within the start's own limit, so that a test sees what the
-// windows do during a slow start. Read only here; unset in the program's use.
+// connect) until the file exists, so that a test sees what the windows do during a slow start; the
+// time held does not count against the office's progress. Read only here; unset in the program's use.
 bool startHeldBack() {
     const char* gate = std::getenv("LUMVEX_OFFICE_START_GATE");
     return gate != nullptr && *gate != '\0' && !std::filesystem::exists(gate);
@@ -282,22 +225,26 @@ void pauseAnswering() {
 
 }  // namespace
 
-void Office::start() {
+void Office::start(const StartNotice& notice) {
     if (impl_->desktop.is()) return;
     Reference<uno::XComponentContext> local = localContext();
     OfficeStartTurn turn;
-    std::string failure = turn.take(kTurnLimitSeconds, letWindowsAnswer);
-    if (!failure.empty()) throw OfficeError(failure);
-    // The start's own limit counts from its turn.
+    turn.take(letWindowsAnswer, notice);
     auto begin = std::chrono::steady_clock::now();
-    failure = impl_->process.launch();
-    if (!failure.empty()) throw OfficeError(failure);
-    OUString url = OUString::createFromAscii(impl_->process.connectionUrl().c_str());
+    const auto seconds = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    };
     try {
+        if (std::string failure = impl_->process.launch(); !failure.empty()) throw OfficeError(failure);
+        OUString url = OUString::createFromAscii(impl_->process.connectionUrl().c_str());
         Reference<bridge::XUnoUrlResolver> resolver = bridge::UnoUrlResolver::create(local);
-        auto deadline = begin + std::chrono::seconds(kStartLimitSeconds);
+        // Judged by its progress, looked at a few times a second: a slow start on a busy machine
+        // goes on as long as the office works.
+        StartProgress progress;
+        auto nextLook = begin;
         while (!impl_->context.is()) {
-            if (!startHeldBack()) {
+            const bool held = startHeldBack();
+            if (!held) {
                 try {
                     impl_->context.set(resolver->resolve(url), UNO_QUERY_THROW);
                     break;
@@ -305,31 +252,44 @@ void Office::start() {
                     // Not accepting yet.
                 }
             }
-            if (!impl_->process.alive()) throw OfficeError("办公软件启动后立即退出");
-            if (std::chrono::steady_clock::now() > deadline) throw OfficeError("办公软件启动超时");
+            if (held) progress.heldBack(seconds());
+            if (std::chrono::steady_clock::now() >= nextLook) {
+                const bool alive = impl_->process.alive();
+                const StartProgress::Verdict verdict = progress.look(
+                    seconds(), alive, alive ? impl_->process.activity() : OfficeProcess::Activity{});
+                if (verdict != StartProgress::Verdict::Working)
+                    throw OfficeError(StartProgress::failureText(verdict));
+                nextLook = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+            }
             pauseAnswering();
         }
         impl_->desktop = frame::Desktop::create(impl_->context);
     } catch (const OfficeError&) {
+        ++failedStarts;
+        turn.release();  // the others need not wait while this office ends
         impl_->quit();
         throw;
     } catch (const uno::Exception&) {
+        ++failedStarts;
+        turn.release();
         impl_->quit();
         throw OfficeError("无法连接办公软件：办公软件启动后没有回应");
     }
     turn.release();
-    impl_->startSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    impl_->startSeconds = seconds();
     if (impl_->quitAtExit && !impl_->exitHandlerSet) {
         // Set once the UNO runtime has made what a connection needs, so at exit this handler
         // runs before that is torn down.
-        std::atexit([] { sharedOffice().quit(); });
+        std::atexit([] { sharedOffice().impl_->quit(false); });
         impl_->exitHandlerSet = true;
     }
 }
 
+int failedStartCount() { return failedStarts.load(); }
+
 void Office::quit() { impl_->quit(); }
 
-void Office::ensureRunning() {
+void Office::ensureRunning(const StartNotice& notice) {
     if (impl_->desktop.is()) {
         bool answers = false;
         if (impl_->process.alive()) {
@@ -342,7 +302,7 @@ void Office::ensureRunning() {
         if (answers) return;
         impl_->quit();  // lost: clear what is left, then start anew
     }
-    start();
+    start(notice);
 }
 
 int Office::openDocumentCount() {
@@ -724,182 +684,6 @@ void Worksheet::insertPictureData(const std::string& bytes, double left, double 
         placePicture(*impl_, office->context, property("InputStream", Any(stream)), "图片数据", left, top,
                      width, height);
     });
-}
-
-// ---- word-processor documents -----------------------------------------------------------------
-
-struct Document::Impl {
-    std::weak_ptr<Office::Impl> office;
-    Reference<lang::XComponent> component;
-    Reference<text::XTextDocument> document;
-    bool pendingBreak = false;
-    std::string savedPath;  // the file of the last successful saveAsWord97
-
-    Reference<text::XTextDocument> doc() const {
-        if (!document.is()) throw OfficeError("文档已经关闭");
-        if (office.expired()) throw OfficeError("办公软件已经退出", OfficeError::Cause::OfficeLost);
-        return document;
-    }
-
-    Reference<beans::XPropertySet> pageStyle() const {
-        Reference<text::XText> body = doc()->getText();
-        Reference<beans::XPropertySet> start(body->createTextCursorByRange(body->getStart()),
-                                             UNO_QUERY_THROW);
-        OUString styleName;
-        start->getPropertyValue("PageStyleName") >>= styleName;
-        Reference<style::XStyleFamiliesSupplier> families(doc(), UNO_QUERY_THROW);
-        Reference<container::XNameAccess> pageStyles(families->getStyleFamilies()->getByName("PageStyles"),
-                                                     UNO_QUERY_THROW);
-        return Reference<beans::XPropertySet>(pageStyles->getByName(styleName), UNO_QUERY_THROW);
-    }
-
-    void fillPageText(const char* onProperty, const char* textProperty, const std::vector<PagePiece>& pieces,
-                      Alignment alignment, float fontSize) {
-        Reference<beans::XPropertySet> page = pageStyle();
-        page->setPropertyValue(OUString::createFromAscii(onProperty), Any(true));
-        Reference<text::XText> text(page->getPropertyValue(OUString::createFromAscii(textProperty)),
-                                    UNO_QUERY_THROW);
-        text->setString(OUString());
-        Reference<text::XTextCursor> cursor = text->createTextCursor();
-        Reference<beans::XPropertySet> format(cursor, UNO_QUERY_THROW);
-        style::ParagraphAdjust adjust = style::ParagraphAdjust_LEFT;
-        switch (alignment) {
-            case Alignment::Left:
-                adjust = style::ParagraphAdjust_LEFT;
-                break;
-            case Alignment::Centre:
-                adjust = style::ParagraphAdjust_CENTER;
-                break;
-            case Alignment::Right:
-                adjust = style::ParagraphAdjust_RIGHT;
-                break;
-            case Alignment::Justified:
-                adjust = style::ParagraphAdjust_BLOCK;
-                break;
-        }
-        format->setPropertyValue("ParaAdjust", Any(static_cast<sal_Int16>(adjust)));
-        format->setPropertyValue("CharHeight", Any(fontSize));
-        format->setPropertyValue("CharHeightAsian", Any(fontSize));
-        Reference<lang::XMultiServiceFactory> factory(doc(), UNO_QUERY_THROW);
-        for (const PagePiece& piece : pieces) {
-            if (piece.kind == PagePiece::Text) {
-                text->insertString(cursor.get(), fromGbk(piece.text), false);
-                continue;
-            }
-            bool number = piece.kind == PagePiece::PageNumber;
-            Reference<beans::XPropertySet> field(
-                factory->createInstance(number ? OUString("com.sun.star.text.TextField.PageNumber")
-                                               : OUString("com.sun.star.text.TextField.PageCount")),
-                UNO_QUERY_THROW);
-            field->setPropertyValue("NumberingType", Any(style::NumberingType::ARABIC));
-            if (number) field->setPropertyValue("SubType", Any(text::PageNumberType_CURRENT));
-            text->insertTextContent(cursor.get(), Reference<text::XTextContent>(field, UNO_QUERY_THROW),
-                                    false);
-        }
-    }
-};
-
-Document::Document(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
-
-Document Office::newDocument() {
-    std::string what = "无法建立文档";
-    documentStep(DocumentStep::Open, "");
-    Reference<lang::XComponent> component = impl_->load(OUString("private:factory/swriter"), what);
-    Reference<text::XTextDocument> document =
-        guarded(what, [&] { return Reference<text::XTextDocument>(component, UNO_QUERY); });
-    if (!document.is()) throw OfficeError(what);
-    auto d = std::make_shared<Document::Impl>();
-    d->office = impl_;
-    d->component = component;
-    d->document = document;
-    return Document(d);
-}
-
-void Document::appendText(const std::string& input) {
-    guarded("写入文档失败", [&] {
-        Reference<text::XText> body = impl_->doc()->getText();
-        Reference<text::XTextCursor> cursor = body->createTextCursor();
-        cursor->gotoEnd(false);
-        if (impl_->pendingBreak) {
-            // The break goes on the last paragraph when it is still empty, else on a new one.
-            Reference<text::XParagraphCursor> para(cursor, UNO_QUERY_THROW);
-            para->gotoStartOfParagraph(true);
-            bool empty = cursor->getString().isEmpty();
-            cursor->gotoEnd(false);
-            if (!empty)
-                body->insertControlCharacter(cursor.get(), text::ControlCharacter::PARAGRAPH_BREAK, false);
-            Reference<beans::XPropertySet>(cursor, UNO_QUERY_THROW)
-                ->setPropertyValue("BreakType", Any(style::BreakType_PAGE_BEFORE));
-            impl_->pendingBreak = false;
-        }
-        size_t start = 0;
-        for (size_t i = 0; i <= input.size(); ++i) {
-            bool end = i == input.size();
-            if (!end && input[i] != '\r' && input[i] != '\n') continue;
-            if (i > start) body->insertString(cursor.get(), fromGbk(input.substr(start, i - start)), false);
-            if (end) break;
-            body->insertControlCharacter(cursor.get(), text::ControlCharacter::PARAGRAPH_BREAK, false);
-            if (input[i] == '\r' && i + 1 < input.size() && input[i + 1] == '\n') ++i;
-            start = i + 1;
-        }
-    });
-}
-
-void Document::pageBreak() {
-    impl_->doc();
-    impl_->pendingBreak = true;
-}
-
-void Document::removeTrailingPageBreak() { impl_->pendingBreak = false; }
-
-void Document::setTextFont(const std::string& face) {
-    guarded("设置文档字体失败", [&] {
-        Reference<style::XStyleFamiliesSupplier> families(impl_->doc(), UNO_QUERY_THROW);
-        Reference<container::XNameAccess> paragraphStyles(
-            families->getStyleFamilies()->getByName("ParagraphStyles"), UNO_QUERY_THROW);
-        Reference<beans::XPropertySet> standard(paragraphStyles->getByName("Standard"), UNO_QUERY_THROW);
-        const OUString name = fromGbk(face);
-        for (const char* property : {"CharFontName", "CharFontNameAsian", "CharFontNameComplex"})
-            standard->setPropertyValue(OUString::createFromAscii(property), Any(name));
-    });
-}
-
-void Document::setHeader(const std::vector<PagePiece>& pieces, Alignment alignment, float fontSize) {
-    guarded("设置页眉失败",
-            [&] { impl_->fillPageText("HeaderIsOn", "HeaderText", pieces, alignment, fontSize); });
-}
-
-void Document::setFooter(const std::vector<PagePiece>& pieces, Alignment alignment, float fontSize) {
-    guarded("设置页脚失败",
-            [&] { impl_->fillPageText("FooterIsOn", "FooterText", pieces, alignment, fontSize); });
-}
-
-void Document::saveAsWord97(const std::string& path) {
-    documentStep(DocumentStep::Save, path);
-    guarded("保存文档失败：" + path, [&] {
-        Reference<frame::XStorable> storable(impl_->doc(), UNO_QUERY_THROW);
-        Sequence<beans::PropertyValue> args = properties(
-            {property("FilterName", Any(OUString("MS Word 97"))), property("Overwrite", Any(true))});
-        storable->storeAsURL(fileUrl(path), args);
-    });
-    impl_->savedPath = path;
-}
-
-void Document::showToUser() {
-    std::string path = impl_->savedPath;
-    close();
-    if (path.empty()) throw OfficeError("文档还没有保存");
-    if (!openOnDesktop(common::fs::toOsPath(path).string())) throw OfficeError("无法打开文档：" + path);
-}
-
-void Document::close() {
-    if (!impl_->component.is()) return;
-    Reference<lang::XComponent> component = impl_->component;
-    impl_->component.clear();
-    impl_->document.clear();
-    if (impl_->office.expired()) return;
-    documentStep(DocumentStep::Close, impl_->savedPath);
-    guarded("关闭文档失败", [&] { Reference<util::XCloseable>(component, UNO_QUERY_THROW)->close(true); });
 }
 
 }  // namespace platform::office

@@ -65,15 +65,21 @@ class LUMVEX_OFFICE_API Office {
     Office(const Office&) = delete;
     Office& operator=(const Office&) = delete;
 
-    // Starts the private instance and connects to it. Offices of one user start one after the
-    // other: while another program of this user starts one, this start waits for its turn (at most
-    // five minutes, not counted in its own limit of two minutes). The program's windows are painted
-    // and answer the window manager meanwhile, as they do between the office's calls; the user's
-    // input waits for the end of the command. Throws OfficeError.
-    void start();
+    // Called with a note for the user while a start waits for other programs (kWaitingNote of
+    // OfficeStartTurn), and with an empty text once that wait is over.
+    using StartNotice = std::function<void(const std::string& note)>;
+
+    // Starts the private instance and connects to it. Offices of one user start in the order they
+    // came: a start waits a few seconds at most for those before it (none for a stopped program),
+    // saying so through `notice`. The start is judged by the office's progress, not by a clock: it
+    // goes on while the office lives, is not stopped and keeps working, and fails, saying which,
+    // when it died or made no progress for a while (StartProgress). The program's windows are
+    // painted and answer the window manager meanwhile, as they do between the office's calls and
+    // while it ends; the user's input waits for the end of the command. Throws OfficeError.
+    void start(const StartNotice& notice = {});
     // Starts the instance when it is not running, or starts it anew when it was lost (the
     // process gone or no longer answering). Throws OfficeError.
-    void ensureRunning();
+    void ensureRunning(const StartNotice& notice = {});
     bool running() const;
     // Ends the instance (documents still open are closed unsaved), its process group and its
     // profile. Never throws; a second call does nothing.
@@ -217,6 +223,10 @@ LUMVEX_OFFICE_API bool openOnDesktop(const std::string& osPath);
 // How many files and folders openOnDesktop has handed to the desktop successfully in this process:
 // a command compares it before and after a library call to know whether its result was shown.
 LUMVEX_OFFICE_API int shownOnDesktopCount();
+// How many starts of the office have failed in this process: a command of several reports compares
+// it before and after a library call, and after a failed start (said once, by that report) it ends
+// instead of starting the office again for the next report.
+LUMVEX_OFFICE_API int failedStartCount();
 // Opens a saved workbook file (GBK path) in the desktop's office application, as
 // Workbook::showToUser does after its save; for a workbook that was saved under another name and
 // then moved into place. Throws OfficeError when no application opens it.

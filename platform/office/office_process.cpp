@@ -1,10 +1,12 @@
 // Starts and ends the private soffice process group with its own profile folder.
 #include "platform/office/office_process.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <rtl/digest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -20,6 +22,8 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -143,6 +147,15 @@ std::string OfficeProcess::launch() {
     env.push_back("LC_ALL=C.UTF-8");
     env.push_back("TMPDIR=" + profileDir_ + "/tmp");
 
+    // Test seam: LUMVEX_OFFICE_START_WRAPPER names a program started in the office's place, with the
+    // office's program and arguments after it, so that a test can make a start slow, stop it or end
+    // it. Read only here; unset in the program's use.
+    std::string program = kSoffice;
+    if (const char* wrapper = std::getenv("LUMVEX_OFFICE_START_WRAPPER");
+        wrapper != nullptr && *wrapper != '\0') {
+        program = wrapper;
+        args.insert(args.begin(), program);
+    }
     std::vector<char*> argv, envp;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -169,7 +182,7 @@ std::string OfficeProcess::launch() {
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
 
     pid_t pid = -1;
-    int rc = posix_spawn(&pid, kSoffice, &actions, &attr, argv.data(), envp.data());
+    int rc = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     if (rc != 0) {
@@ -244,23 +257,67 @@ std::string OfficeProcess::connectionUrl() const {
 
 bool OfficeProcess::alive() const { return pid_ > 0 && !exitedWithoutReaping(pid_); }
 
-bool OfficeProcess::waitForExit(double seconds) const {
+bool OfficeProcess::waitForExit(double seconds, const std::function<void()>& meanwhile) const {
     if (pid_ <= 0) return true;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!exitedWithoutReaping(pid_)) {
         if (std::chrono::steady_clock::now() >= deadline) return false;
+        if (meanwhile) meanwhile();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
 }
 
-void OfficeProcess::end() {
+OfficeProcess::Activity OfficeProcess::activity() const {
+    Activity now;
+    now.stopped = true;
+    if (pid_ <= 0) return now;
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr) return now;
+    while (dirent* entry = readdir(proc)) {
+        if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
+        std::ifstream in(std::string("/proc/") + entry->d_name + "/stat");
+        std::string stat;
+        if (!std::getline(in, stat)) continue;  // gone meanwhile
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos || close + 2 > stat.size()) continue;
+        std::istringstream fields(stat.substr(close + 2));
+        char state = 0;
+        long long parent = 0, group = 0, skip = 0, user = 0, system = 0, childUser = 0, childSystem = 0;
+        fields >> state >> parent >> group;
+        if (!fields || group != pid_) continue;
+        for (int i = 0; i < 8; ++i) fields >> skip;  // session .. cmajflt
+        fields >> user >> system >> childUser >> childSystem;
+        if (!fields) continue;
+        now.ticks += user + system + childUser + childSystem;
+        if (state != 'Z' && state != 'X' && state != 'T' && state != 't') now.stopped = false;
+    }
+    closedir(proc);
+    return now;
+}
+
+namespace {
+
+// Test seam: a file named by LUMVEX_OFFICE_END_GATE holds the end of an office (once it was asked
+// to end, before it is killed) until the file exists, so that a test sees what the windows do
+// while an office ends. Read only here; unset in the program's use.
+bool endHeldBack() {
+    const char* gate = std::getenv("LUMVEX_OFFICE_END_GATE");
+    return gate != nullptr && *gate != '\0' && !std::filesystem::exists(gate);
+}
+
+}  // namespace
+
+void OfficeProcess::end(const std::function<void()>& meanwhile) {
     endWatcher();
     if (pid_ > 0) {
         // The group id stays ours while the leader is not reaped, so no stranger is hit.
         if (!waitForExit(0)) {
             killpg(pid_, SIGTERM);
-            if (!waitForExit(3)) killpg(pid_, SIGKILL);
+            killpg(pid_, SIGCONT);  // a stopped office takes its end too
+            while (endHeldBack() && !waitForExit(0.1, meanwhile)) {
+            }
+            if (!waitForExit(3, meanwhile)) killpg(pid_, SIGKILL);
         }
         killpg(pid_, SIGKILL);  // whatever the leader left behind
         int status = 0;
@@ -281,47 +338,177 @@ void OfficeProcess::end() {
     }
 }
 
-std::string OfficeStartTurn::take(double seconds, const std::function<void()>& meanwhile) {
-    release();
-    // One lock file per user, held with flock (the kernel gives the turn back when its holder
-    // ends) and removed by the holder that gives it back, so none stays behind in /tmp. A waiter
-    // that gets the lock of a file removed meanwhile takes the one at the name now.
-    const std::string path = "/tmp/lumvex-office-start-" + std::to_string(getuid()) + ".lock";
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    for (;;) {
-        const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        // Not a file of this user's own: the start goes on without a turn.
-        if (fd < 0) return "";
+StartProgress::Verdict StartProgress::look(double now, bool alive, const OfficeProcess::Activity& activity) {
+    if (!alive) return Verdict::Died;
+    if (ticks_ < 0 || activity.ticks > ticks_) {
+        since_ = now;
+        ticks_ = activity.ticks;
+    } else {
+        ticks_ = activity.ticks;  // a process of the group went away with its time
+    }
+    if (now - since_ < kStallSeconds) return Verdict::Working;
+    return activity.stopped ? Verdict::Stopped : Verdict::Stalled;
+}
+
+void StartProgress::heldBack(double now) { since_ = now; }
+
+std::string StartProgress::failureText(Verdict verdict) {
+    const std::string seconds = std::to_string(static_cast<int>(kStallSeconds));
+    switch (verdict) {
+        case Verdict::Died:
+            return "办公软件启动失败：办公软件在启动过程中退出了";
+        case Verdict::Stopped:
+            return "办公软件启动失败：办公软件的进程被暂停了，" + seconds + "秒没有进展";
+        case Verdict::Stalled:
+            return "办公软件启动失败：办公软件已有" + seconds + "秒没有任何进展，也没有回应";
+        case Verdict::Working:
+            break;
+    }
+    return {};
+}
+
+namespace {
+
+// The queue of office starts of this user: one ticket file per start, named by when it came (the
+// boot clock in nanoseconds, zero-padded, so names sort by it) and its process, holding the
+// process's id and locked by it for as long as it lives (the kernel lets go of a dead one's lock).
+std::string turnFolder() { return "/tmp/lumvex-office-start-" + std::to_string(getuid()); }
+
+std::string newTicketName() {
+    timespec t{};
+    clock_gettime(CLOCK_BOOTTIME, &t);
+    const unsigned long long ns = static_cast<unsigned long long>(t.tv_sec) * 1000000000ull +
+                                  static_cast<unsigned long long>(t.tv_nsec);
+    char name[64];
+    std::snprintf(name, sizeof name, "%020llu-%d", ns, static_cast<int>(getpid()));
+    return name;
+}
+
+bool isTicketName(const char* name) {
+    size_t digits = 0;
+    while (name[digits] >= '0' && name[digits] <= '9') ++digits;
+    return digits == 20 && name[20] == '-' && name[21] >= '0' && name[21] <= '9';
+}
+
+bool processStopped(long pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    if (pid <= 0 || !std::getline(in, stat)) return false;
+    const size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() &&
+           (stat[close + 2] == 'T' || stat[close + 2] == 't');
+}
+
+// Whether a start came before ours (`own`) and still goes on: its program alive and not stopped.
+// The tickets of programs that are gone are removed on the way (their lock free: no one holds it).
+bool startBefore(int folder, const std::string& own) {
+    const int listing = dup(folder);
+    if (listing < 0) return false;
+    DIR* dir = fdopendir(listing);
+    if (dir == nullptr) {
+        close(listing);
+        return false;
+    }
+    rewinddir(dir);
+    bool before = false;
+    while (dirent* entry = readdir(dir)) {
+        if (!isTicketName(entry->d_name) || own == entry->d_name) continue;
+        const int fd = openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) continue;
         struct stat held {};
         if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) || held.st_uid != getuid()) {
             close(fd);
-            return "";
+            continue;
         }
-        const auto left =
-            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (!common::fs::lockWithin(fd, static_cast<int>(std::max<int64_t>(left.count(), 0)), meanwhile)) {
-            const bool waitedOut = errno == EWOULDBLOCK;
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            // Its program is gone: the ticket goes, if the name still holds the file we locked.
+            struct stat named {};
+            if (fstatat(folder, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+                unlinkat(folder, entry->d_name, 0);
             close(fd);
-            if (!waitedOut) return "";
-            return "办公软件启动超时：本机的其他程序启动办公软件已占用" +
-                   std::to_string(static_cast<long>(seconds)) + "秒，请稍后再试";
+            continue;
         }
-        struct stat named {};
-        if (fstat(fd, &held) == 0 && lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
-            named.st_ino == held.st_ino) {
-            fd_ = fd;
-            path_ = path;
-            return "";
+        if (std::string(entry->d_name) < own) {
+            char text[32] = {};
+            const ssize_t n = pread(fd, text, sizeof text - 1, 0);
+            const long pid = n > 0 ? std::strtol(text, nullptr, 10) : 0;
+            if (!processStopped(pid)) before = true;
         }
-        close(fd);  // the file of a holder that gave the turn back meanwhile: the one at the name now
+        close(fd);
     }
+    closedir(dir);
+    return before;
+}
+
+}  // namespace
+
+void OfficeStartTurn::take(const std::function<void()>& meanwhile,
+                           const std::function<void(const std::string&)>& note) {
+    release();
+    const std::string path = turnFolder();
+    // The ticket is made unnamed, locked and filled, then linked into the queue: no one ever sees it
+    // unlocked. A folder removed meanwhile by the last one out is made anew.
+    for (int attempt = 0; attempt < 3 && fd_ < 0; ++attempt) {
+        if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return;
+        const int folder = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (folder < 0) return;
+        struct stat status {};
+        if (fstat(folder, &status) != 0 || status.st_uid != getuid() || (status.st_mode & 077) != 0) {
+            close(folder);  // not this user's own queue: the start goes on without a turn
+            return;
+        }
+        const int fd = openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            close(folder);
+            if (errno == ENOENT) continue;
+            return;
+        }
+        const std::string pid = std::to_string(getpid()) + "\n";
+        const std::string name = newTicketName();
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0 ||
+            write(fd, pid.data(), pid.size()) != static_cast<ssize_t>(pid.size()) ||
+            linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            const bool removed = errno == ENOENT;
+            close(fd);
+            close(folder);
+            if (removed) continue;
+            return;
+        }
+        folder_ = folder;
+        fd_ = fd;
+        name_ = name;
+    }
+    if (fd_ < 0) return;
+    const auto begin = std::chrono::steady_clock::now();
+    bool said = false;
+    while (startBefore(folder_, name_) &&
+           std::chrono::steady_clock::now() - begin < std::chrono::duration<double>(kWaitSeconds)) {
+        if (!said && note) note(kWaitingNote);
+        said = true;
+        if (meanwhile) meanwhile();
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    if (said && note) note("");
 }
 
 void OfficeStartTurn::release() {
-    if (fd_ < 0) return;
-    unlink(path_.c_str());  // still ours: removed before the lock is given back
-    close(fd_);
-    fd_ = -1;
+    if (fd_ >= 0) {
+        struct stat held {
+        }, named{};
+        if (fstat(fd_, &held) == 0 && fstatat(folder_, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+            unlinkat(folder_, name_.c_str(), 0);  // still ours: removed before the lock is given back
+        close(fd_);
+        fd_ = -1;
+        name_.clear();
+    }
+    if (folder_ >= 0) {
+        close(folder_);
+        folder_ = -1;
+        rmdir(turnFolder().c_str());  // the last one out takes the queue's folder (only when empty)
+    }
 }
 
 }  // namespace platform::office

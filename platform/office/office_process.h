@@ -26,8 +26,16 @@ class LUMVEX_OFFICE_API OfficeProcess {
     std::string connectionUrl() const;
     // Whether the process is still alive (not yet exited).
     bool alive() const;
-    // Waits up to `seconds` for the process to exit by itself; true when it has.
-    bool waitForExit(double seconds) const;
+    // Waits up to `seconds` for the process to exit by itself, calling `meanwhile` between its looks;
+    // true when it has.
+    bool waitForExit(double seconds, const std::function<void()>& meanwhile = {}) const;
+    // How the whole process group is doing now: whether any of it is alive and not stopped, and the
+    // processor time it has used so far.
+    struct Activity {
+        bool stopped = false;  // every live process of the group is stopped (or none lives)
+        long long ticks = 0;   // processor time of the group's processes and their reaped children
+    };
+    Activity activity() const;
     // The process id (and process group id) of the instance; -1 when none.
     pid_t pid() const { return pid_; }
     // The instance's own profile folder; empty when none.
@@ -37,8 +45,9 @@ class LUMVEX_OFFICE_API OfficeProcess {
     // "OSL_PIPE_<name>" for a user with no passwd entry), removed with the instance; empty when none.
     const std::vector<std::string>& pipeNames() const { return pipeNames_; }
     // Ends the whole process group (whatever is left of it), reaps the process and deletes the
-    // profile folder. Never throws; a second call does nothing.
-    void end();
+    // profile folder, calling `meanwhile` while it waits for the group to end. Never throws; a
+    // second call does nothing.
+    void end(const std::function<void()>& meanwhile = {});
 
   private:
     // Starts the watcher: a small process that ends the office's group as soon as this process
@@ -54,25 +63,55 @@ class LUMVEX_OFFICE_API OfficeProcess {
     std::vector<std::string> pipeNames_;
 };
 
-// The turn of one office start among all programs of this user: offices started at the same moment
-// slow each other down until none answers in time, so they start one after the other. The turn is
-// taken before the office is launched and given back once it answers (or the start failed).
+// The judgement of a starting office by its own progress, not by a clock: it waits on while the
+// office lives, is not stopped and keeps using processor time; it gives up when the office has died,
+// or when it made no progress for kStallSeconds (stopped, or alive but doing nothing).
+class LUMVEX_OFFICE_API StartProgress {
+  public:
+    enum class Verdict { Working, Died, Stopped, Stalled };
+    static constexpr double kStallSeconds = 30;
+
+    // One look at the office at `now` (seconds on a steady clock): whether its process lives and its
+    // activity then.
+    Verdict look(double now, bool alive, const OfficeProcess::Activity& activity);
+    // The office is held back on purpose (a test's gate) at `now`: the time does not count.
+    void heldBack(double now);
+    // Why a start was given up, in words (GBK).
+    static std::string failureText(Verdict verdict);
+
+  private:
+    long long ticks_ = -1;
+    double since_ = 0;  // when the office last made progress
+};
+
+// The turn of an office start among all programs of this user: offices started at the same moment
+// slow each other down, so they start one after the other, in the order they came. A start waits
+// only a few seconds (kWaitSeconds) for the starts before it, and not at all for those of stopped
+// programs: a turn orders starts, it never fails one. The turn is taken before the office is
+// launched and given back once it answers (or the start failed).
 class LUMVEX_OFFICE_API OfficeStartTurn {
   public:
+    static constexpr double kWaitSeconds = 5;
+    // What a progress window says while a start waits for its turn.
+    static constexpr const char* kWaitingNote = "正在等待本机其他程序启动办公软件…";
+
     OfficeStartTurn() = default;
     ~OfficeStartTurn() { release(); }
     OfficeStartTurn(const OfficeStartTurn&) = delete;
     OfficeStartTurn& operator=(const OfficeStartTurn&) = delete;
 
-    // Waits for the turn, at most `seconds`, calling `meanwhile` between its looks; an empty text
-    // once it is ours (or when no turn can be kept, e.g. the lock file is not this user's: the start
-    // then goes on without one), else the reason (GBK).
-    std::string take(double seconds, const std::function<void()>& meanwhile);
+    // Queues for the turn and waits until the starts that came before are done, their programs
+    // stopped or gone, or kWaitSeconds have passed, calling `meanwhile` between its looks. When it
+    // has to wait, `note` is called with kWaitingNote first and with an empty text once the wait is
+    // over. Without a queue of this user's own (a folder of another owner) it goes on at once.
+    void take(const std::function<void()>& meanwhile,
+              const std::function<void(const std::string&)>& note = {});
     void release();
 
   private:
-    int fd_ = -1;
-    std::string path_;
+    int folder_ = -1;  // the queue's folder
+    int fd_ = -1;      // our ticket, locked while we live
+    std::string name_;
 };
 
 }  // namespace platform::office

@@ -542,7 +542,7 @@ TEST_F(DrawingReportTest, TheMenusSheetReadsTheQuantityAsTheSaveDoes) {
     MainWindow window(fixture.runDirectory());
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, platform::testing::kWindowWaitMs));
     fixedWindow("C7");  // the grid's code, C1, names the sheet
     QTabBar* tabBar = window.tabs().tabBar();
     QTest::mouseClick(tabBar, Qt::LeftButton, {}, tabBar->tabRect(1).center());
@@ -565,7 +565,7 @@ TEST_F(DrawingReportTest, TheMenusSheetReadsTheQuantityAsTheSaveDoes) {
         // Back to the window after the report's progress window (the offscreen platform activates no
         // window of its own when another goes).
         window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, platform::testing::kWindowWaitMs));
         ASSERT_TRUE(
             platform::testing::typeIntoCell(window.headerTable(), 2, 1, platform::toQString(c.typed)));
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(reports).center());

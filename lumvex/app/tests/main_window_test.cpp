@@ -592,7 +592,7 @@ TEST_F(MainWindowTest, EveryCommandReadsTheDesignInformationAsTheSaveDoes) {
     auto window = openWindow();
     window->show();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), platform::testing::kWindowWaitMs));
     drawDesign(*window);
     QTabBar* tabBar = window->tabs().tabBar();
     QTest::mouseClick(tabBar, Qt::LeftButton, {}, tabBar->tabRect(1).center());
@@ -633,7 +633,7 @@ TEST_F(MainWindowTest, EveryCommandReadsTheDesignInformationAsTheSaveDoes) {
         // The user comes back to the window from a preview closed (the offscreen platform gives the
         // window no activation of its own when a modal window goes).
         window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), platform::testing::kWindowWaitMs));
         ASSERT_TRUE(platform::testing::typeIntoCell(table, row, 1, q(gbk)));
         ASSERT_EQ(window->headerGrid().cellText(row, 1), gbk);
     };

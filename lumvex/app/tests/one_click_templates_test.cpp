@@ -1,8 +1,13 @@
 // The one-click reports against the real libtavrin.so with a damaged template (label office): the
 // program alone in a folder of its own, the libraries taken from the run directory.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
 #include <algorithm>
@@ -147,6 +152,107 @@ TEST_F(OneClickTemplatesTest, ADamagedTemplateKeepsTheSixEarlierReports) {
                   std::vector<std::string>{"lock"});
     }
     ASSERT_TRUE(common::fs::writeWholeFile(templ, good));
+}
+
+// An office that fails its start (it exits at once: a script in its place, a seam of the office layer
+// for tests) ends the one-click at its first report: the failure is said once, by the report that met
+// it, in words; the office is not started again for the reports that follow; the earlier folder stays.
+TEST_F(OneClickTemplatesTest, AFailedOfficeStartEndsTheOneClickWithOneMessage) {
+    const std::string folder = reports + "/A-外窗(工艺单)";
+    ASSERT_TRUE(common::fs::createFolderPath(folder + "/"));
+    ASSERT_TRUE(common::fs::writeWholeFile(folder + "/A-外窗(门窗表).xls", "earlier"));
+    const std::string script = root + "/office";
+    ASSERT_TRUE(common::fs::writeWholeFile(script, "#!/bin/sh\nexit 3\n"));
+    ::chmod(common::fs::toOsPath(script).c_str(), 0700);
+    platform::office::sharedOffice().quit();
+    setenv("LUMVEX_OFFICE_START_WRAPPER", common::fs::toOsPath(script).c_str(), 1);
+    const int failedBefore = platform::office::failedStartCount();
+    common::DialogStub dialogs;
+    BoxAnswerer library;
+    EXPECT_FALSE(buildSelectedProductionReports(context));
+    library.timer.stop();
+    unsetenv("LUMVEX_OFFICE_START_WRAPPER");
+    EXPECT_EQ(platform::office::failedStartCount(), failedBefore + 1);
+    ASSERT_EQ(library.texts.size(), 1u);
+    EXPECT_NE(library.texts[0].find(platform::office::StartProgress::failureText(
+                  platform::office::StartProgress::Verdict::Died)),
+              std::string::npos)
+        << library.texts[0];
+    // The program's own word that the one-click was not done, naming the folder that stays.
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_NE(dialogs.boxes[0].text.find(folder), std::string::npos) << dialogs.boxes[0].text;
+    EXPECT_EQ(common::fs::listFiles(folder), std::vector<std::string>{"A-外窗(门窗表).xls"});
+    std::string bytes;
+    EXPECT_TRUE(common::fs::readWholeFile(folder + "/A-外窗(门窗表).xls", bytes));
+    EXPECT_EQ(bytes, "earlier");
+    EXPECT_FALSE(platform::office::sharedOffice().running());
+}
+
+// Starts the probe that takes the turn of an office start and keeps it; its process id once it has it.
+pid_t startTurnHolder() {
+    int out[2];
+    if (pipe(out) != 0) return -1;
+    const pid_t probe = fork();
+    if (probe == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        execl(OFFICE_PROBE_PATH, OFFICE_PROBE_PATH, "turn", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    std::string line;
+    char c;
+    while (probe > 0 && read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    close(out[0]);
+    return line == "held" ? probe : -1;
+}
+
+// Another program of the user holds the turn of an office start while a report starts the office:
+// stopped, it is not waited for; alive, it is waited for a few seconds, the progress window saying
+// so. Either way the report is written, with no message.
+TEST_F(OneClickTemplatesTest, AnotherProgramHoldingTheOfficesStartDoesNotFailTheReport) {
+    platform::office::setDesktopOpener([](const std::string&) { return true; });
+    for (const bool stopped : {true, false}) {
+        SCOPED_TRACE(stopped ? "the holder is stopped" : "the holder lives");
+        platform::office::sharedOffice().quit();  // the report starts it
+        const pid_t holder = startTurnHolder();
+        ASSERT_GT(holder, 0);
+        if (stopped) {
+            kill(holder, SIGSTOP);
+            waitpid(holder, nullptr, WUNTRACED);  // once it is stopped
+        }
+        // What the progress windows say, looked at as the windows answer during the start.
+        std::vector<std::string> said;
+        QTimer looker;
+        looker.setInterval(10);
+        QObject::connect(&looker, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible() && w->windowTitle() == platform::toQString("提取数据.........请稍候"))
+                    for (QLabel* label : w->findChildren<QLabel*>())
+                        if (said.empty() || said.back() != platform::fromQString(label->text()))
+                            said.push_back(platform::fromQString(label->text()));
+        });
+        looker.start();
+        common::DialogStub dialogs;
+        BoxAnswerer library;
+        const std::string report = reports + "/外窗.xls";
+        stdfs::remove(common::fs::toOsPath(report));
+        exportSelectedToReport(context);
+        looker.stop();
+        library.timer.stop();
+        kill(holder, SIGKILL);
+        waitpid(holder, nullptr, 0);
+        EXPECT_TRUE(library.texts.empty()) << library.texts[0];
+        EXPECT_TRUE(dialogs.boxes.empty());
+        EXPECT_TRUE(common::fs::isFile(report));
+        EXPECT_TRUE(platform::office::sharedOffice().running());
+        if (!stopped) {
+            EXPECT_NE(std::find(said.begin(), said.end(), platform::office::OfficeStartTurn::kWaitingNote),
+                      said.end())
+                << "the progress window did not say that the start waited for another program";
+        }
+    }
+    platform::office::setDesktopOpener(nullptr);
 }
 
 }  // namespace

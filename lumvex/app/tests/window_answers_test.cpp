@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -223,6 +225,111 @@ TEST(WindowAnswers, WindowsAnswerTheWindowManagerWhileTheOfficeStarts) {
     // The start went on afterwards: the report is written and shown.
     EXPECT_TRUE(fs::isFile(reports + "/外窗.xls"));
     EXPECT_TRUE(platform::office::sharedOffice().running());
+    platform::office::setDesktopOpener(nullptr);
+    resetDesignState();
+}
+
+// After a failed start the windows answer while the office ends: the office (a script in its place,
+// a seam of the office layer for tests) lives but makes no progress, so the start is given up and
+// the office ended; it takes its end slowly (held back by the test's gate once it was asked to end),
+// and meanwhile the main window and the progress window answer each ping. Then the report says
+// why it was not written, once.
+TEST(WindowAnswers, WindowsAnswerTheWindowManagerWhileTheOfficeEndsAfterAFailedStart) {
+    platform::testing::testApplication();
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    platform::office::sharedOffice().quit();
+    common::DialogStub dialogs;
+    platform::office::setDesktopOpener([](const std::string&) { return true; });
+    resetDesignState();
+    tavrin::testing::ScratchFolder scratch;
+    lumvex::testing::OneCategoryRun made;
+    ASSERT_TRUE(lumvex::testing::makeOneCategoryRun(std::getenv("LUMVEX_RUN_DIR"), scratch.path, made));
+    ASSERT_TRUE(lumvex::testing::writeDesignPair(
+        made.data + "/A/外窗", tavrin::testing::makeDesign("C1", 3, 1, 2, 1260.9, 1450, 2)));
+
+    MainWindow window(made.run);
+    window.loadProjects({{"A", {"外窗"}}}, nullptr);
+    window.tree().setCurrentItem(window.tree().topLevelItem(0)->child(0));
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, platform::testing::kWindowWaitMs));
+    window.tabs().setCurrentIndex(0);
+    QtDesignList* list = window.findCategoryList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->rowCount(), 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->topLevelItem(0)).center());
+    QAction* action = menuItem(window.menuBar(), "工程列表选择到报表");
+    ASSERT_NE(action, nullptr);
+
+    // An office that lives and does nothing; asked to end, it marks that and goes on living.
+    const std::string folder = fs::toOsPath(scratch.path).string();
+    const std::string ending = folder + "/office-asked-to-end", gate = folder + "/office-may-end";
+    const std::string script = folder + "/office";
+    std::ofstream(script) << "#!/bin/sh\ntrap 'touch \"" << ending
+                          << "\"' TERM\nwhile :; do sleep 600 & wait $!; done\n";
+    chmod(script.c_str(), 0700);
+    setenv("LUMVEX_OFFICE_START_WRAPPER", script.c_str(), 1);
+    setenv("LUMVEX_OFFICE_END_GATE", gate.c_str(), 1);
+    // The library's boxes are answered and kept.
+    std::vector<std::string> boxes;
+    QTimer answerer;
+    answerer.setInterval(50);
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        if (QWidget* box = QApplication::activeModalWidget(); box && box->inherits("QMessageBox")) {
+            boxes.push_back(platform::fromQString(static_cast<QMessageBox*>(box)->text()));
+            box->close();
+        }
+    });
+    answerer.start();
+
+    const xcb_window_t mainWindow = static_cast<xcb_window_t>(window.winId());
+    struct Round {
+        bool mainAnswered = false, progressAnswered = false;
+    };
+    std::vector<Round> rounds(3);
+    bool progressFound = false, endSeen = false;
+    std::thread helper([&] {
+        Pinger pinger;
+        if (pinger.connected()) {
+            const xcb_window_t progress =
+                pinger.waitForWindow(U8(u8"提取数据.........请稍候"), platform::testing::kWindowWaitMs);
+            progressFound = progress != 0;
+            // The start is given up after a while without progress; then the office is asked to end.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+            while (!std::filesystem::exists(ending) && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            endSeen = std::filesystem::exists(ending);
+            for (Round& r : rounds) {
+                r.mainAnswered = endSeen && pinger.answers(mainWindow, platform::testing::kWindowWaitMs);
+                if (progress != 0 && endSeen)
+                    r.progressAnswered = pinger.answers(progress, platform::testing::kWindowWaitMs);
+            }
+        }
+        std::ofstream(gate).put('\n');  // whatever came of it, the office may end
+    });
+    action->trigger();
+    helper.join();
+    answerer.stop();
+    unsetenv("LUMVEX_OFFICE_START_WRAPPER");
+    unsetenv("LUMVEX_OFFICE_END_GATE");
+
+    EXPECT_TRUE(progressFound) << "the report's progress window was not shown while the office started";
+    ASSERT_TRUE(endSeen) << "the start that made no progress was not given up";
+    for (size_t i = 0; i < rounds.size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_TRUE(rounds[i].mainAnswered) << "the main window did not answer while the office ended";
+        EXPECT_TRUE(rounds[i].progressAnswered)
+            << "the progress window did not answer while the office ended";
+    }
+    // Said once, why: the office made no progress; nothing written, no office left.
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find(platform::office::StartProgress::failureText(
+                  platform::office::StartProgress::Verdict::Stalled)),
+              std::string::npos)
+        << boxes[0];
+    EXPECT_FALSE(fs::isFile(made.reports + "/外窗.xls"));
+    EXPECT_FALSE(platform::office::sharedOffice().running());
     platform::office::setDesktopOpener(nullptr);
     resetDesignState();
 }

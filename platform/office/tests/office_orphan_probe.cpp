@@ -11,7 +11,7 @@
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "turn") == 0) {
         platform::office::OfficeStartTurn turn;
-        if (!turn.take(600, nullptr).empty()) return 1;
+        turn.take(nullptr);
         std::printf("held\n");
         std::fflush(stdout);
         for (;;) pause();

@@ -675,23 +675,131 @@ TEST(OfficeLifetime, AKilledProgramOfAUserWithoutPasswdEntryLeavesNothingInTmp) 
     std::filesystem::remove_all(scratch, ec);
 }
 
-// Offices start one after the other: while another program holds the turn, a start waits for it,
-// a bounded time and then says why; the turn comes free when its holder is killed.
-TEST(OfficeLifetime, OfficesStartOneAtATime) {
+// The tickets of the starts of this user's programs, but for those of `except`.
+std::vector<std::string> otherTickets(const std::vector<pid_t>& except) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    const std::string folder = "/tmp/lumvex-office-start-" + std::to_string(getuid());
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        bool excepted = false;
+        for (pid_t pid : except)
+            excepted = excepted || (name.size() > 21 && name.substr(21) == std::to_string(pid));
+        if (!excepted) found.push_back(name);
+    }
+    return found;
+}
+
+// Offices of one user start in the order they came, and a turn never fails a start: a start waits
+// a few seconds for a live program before it (saying so), not for a stopped one, and a killed
+// program's ticket is removed by the next start.
+TEST(OfficeLifetime, TheStartTurnOrdersStartsAndNeverFailsOne) {
     std::string line;
     pid_t holder = startProbe("turn", line);
     ASSERT_GT(holder, 0);
     ASSERT_EQ(line, "held");
-    OfficeStartTurn turn;
-    int waits = 0;
-    const std::string refused = turn.take(0.3, [&] { ++waits; });
-    EXPECT_NE(refused.find("办公软件启动超时"), std::string::npos) << refused;
-    EXPECT_NE(refused.find("其他程序"), std::string::npos) << refused;
-    EXPECT_GT(waits, 0) << "the windows were not let to answer while waiting";
-    kill(holder, SIGKILL);
-    waitpid(holder, nullptr, 0);
-    EXPECT_EQ(turn.take(600, nullptr), "");
-    turn.release();
+    const std::string folder = "/tmp/lumvex-office-start-" + std::to_string(getuid());
+    const auto holderTicket = [&] {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+            if (entry.path().filename().string().substr(21) == std::to_string(holder)) return true;
+        return false;
+    };
+    EXPECT_TRUE(holderTicket());
+    {
+        SCOPED_TRACE("a live program holds the turn");
+        OfficeStartTurn turn;
+        int waits = 0;
+        std::vector<std::string> notes;
+        turn.take([&] { ++waits; }, [&](const std::string& note) { notes.push_back(note); });
+        // It waited, said so and let the windows answer, then went ahead all the same.
+        EXPECT_EQ(notes, (std::vector<std::string>{OfficeStartTurn::kWaitingNote, ""}));
+        EXPECT_GT(waits, 0) << "the windows were not let to answer while waiting";
+    }
+    {
+        SCOPED_TRACE("the program holding the turn is stopped");
+        kill(holder, SIGSTOP);
+        waitpid(holder, nullptr, WUNTRACED);  // once it is stopped
+        const bool alone = otherTickets({holder}).empty();
+        OfficeStartTurn turn;
+        std::vector<std::string> notes;
+        turn.take(nullptr, [&](const std::string& note) { notes.push_back(note); });
+        // Nothing to wait for (unless another program of this user started an office meanwhile).
+        if (alone) {
+            EXPECT_TRUE(notes.empty());
+        }
+        kill(holder, SIGCONT);
+    }
+    {
+        SCOPED_TRACE("the program holding the turn was killed");
+        kill(holder, SIGKILL);
+        waitpid(holder, nullptr, 0);
+        OfficeStartTurn turn;
+        turn.take(nullptr);
+        EXPECT_FALSE(holderTicket()) << "a killed program's ticket stays";
+        turn.release();
+        EXPECT_FALSE(holderTicket());
+    }
+}
+
+// A start is judged by the office's progress: it goes on as long as the office lives, is not
+// stopped and its processor time grows, however long that takes; it is given up when the office
+// died, or made no progress for a while, and says which.
+TEST(OfficeStart, ItIsJudgedByTheOfficesProgressNotByAClock) {
+    using Verdict = StartProgress::Verdict;
+    const double stall = StartProgress::kStallSeconds;
+    struct Look {
+        double at;
+        bool alive, stopped;
+        long long ticks;
+        Verdict verdict;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Look> looks;
+    } cases[] = {
+        {"a slow start working for ten minutes (past the former limit of two)",
+         {{0, true, false, 0, Verdict::Working},
+          {100, true, false, 5, Verdict::Working},
+          {200, true, false, 6, Verdict::Working},
+          {400, true, false, 30, Verdict::Working},
+          {600, true, false, 31, Verdict::Working}}},
+        {"one busy look is enough progress",
+         {{0, true, false, 3, Verdict::Working},
+          {stall - 1, true, false, 3, Verdict::Working},
+          {stall + 1, true, false, 4, Verdict::Working},
+          {2 * stall, true, false, 4, Verdict::Working}}},
+        {"no progress for a while",
+         {{0, true, false, 7, Verdict::Working},
+          {stall / 2, true, false, 7, Verdict::Working},
+          {stall, true, false, 7, Verdict::Stalled}}},
+        {"stopped",
+         {{0, true, false, 7, Verdict::Working},
+          {1, true, true, 8, Verdict::Working},
+          {stall + 1, true, true, 8, Verdict::Stopped}}},
+        {"a process of the group ended: its time is gone, not progress",
+         {{0, true, false, 50, Verdict::Working},
+          {stall / 2, true, false, 20, Verdict::Working},
+          {stall + 1, true, false, 20, Verdict::Stalled}}},
+        {"died", {{0, true, false, 0, Verdict::Working}, {1, false, false, 0, Verdict::Died}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartProgress progress;
+        for (const Look& look : c.looks) {
+            SCOPED_TRACE(look.at);
+            EXPECT_EQ(progress.look(look.at, look.alive, {look.stopped, look.ticks}), look.verdict);
+        }
+    }
+    // Held back on purpose (a test's gate), the time does not count.
+    StartProgress held;
+    EXPECT_EQ(held.look(0, true, {false, 1}), Verdict::Working);
+    held.heldBack(2 * stall);
+    EXPECT_EQ(held.look(2 * stall + 1, true, {false, 1}), Verdict::Working);
+    // Each verdict said in its own words.
+    EXPECT_NE(StartProgress::failureText(Verdict::Died).find("退出"), std::string::npos);
+    EXPECT_NE(StartProgress::failureText(Verdict::Stopped).find("暂停"), std::string::npos);
+    EXPECT_NE(StartProgress::failureText(Verdict::Stalled).find("没有任何进展"), std::string::npos);
 }
 
 TEST(OfficeLifetime, QuitLeavesNoOfficeProcessBehind) {
