@@ -926,6 +926,10 @@ TEST(DrawingTableKill, AProgramKilledDuringTheDrawingTableLeavesNothingInTmp) {
                          mount(tmp.c_str(), "/tmp", nullptr, MS_BIND, nullptr) == 0;
         setenv("TMPDIR", own ? "/tmp" : tmp.c_str(), 1);
         setenv(kKillFolder, folder.c_str(), 1);
+        // The program runs the one test named below, whichever share of the tests this one is.
+        unsetenv("GTEST_TOTAL_SHARDS");
+        unsetenv("GTEST_SHARD_INDEX");
+        unsetenv("GTEST_SHARD_STATUS_FILE");
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);  // as a desktop session has it, not in /tmp
         const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(out, 1);
