@@ -32,7 +32,8 @@ std::string officeFailure(const std::string& templatePath, const OfficeError& er
         return "无法打开报表模板文件" + templatePath + "：" + failure.cause;
     }
     if (platform::office::officeLost(error))
-        return std::string("无法") + step + "报表模板文件" + templatePath + "：办公软件意外退出";
+        return std::string("无法") + step + "报表模板文件" + templatePath + "：" +
+               platform::office::lostOfficeCause(error);
     if (std::string room = common::officeRoomFailureCause(templatePath); !room.empty())
         return std::string("无法") + step + "报表模板文件" + templatePath + "：" + room;
     return std::string("无法") + step + "报表模板文件" + templatePath + "：办公软件没能" + step + "它";

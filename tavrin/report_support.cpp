@@ -77,7 +77,9 @@ using platform::office::officeLost;
 
 ExportFailed officeFailed(const std::string& reportPath, const platform::office::OfficeError& error,
                           const std::string& otherwise) {
-    return ExportFailed{reportPath, "无法写入报表:" + (officeLost(error) ? "办公软件意外退出" : otherwise)};
+    return ExportFailed{
+        reportPath,
+        "无法写入报表:" + (officeLost(error) ? platform::office::lostOfficeCause(error) : otherwise)};
 }
 
 void saveByOffice(const std::string& reportPath, const std::function<void()>& save) {

@@ -128,7 +128,7 @@ bool DrawingReport::buildDrawingSheet(const std::string& projectName, const std:
             reason = failure.templateAtFault ? failure.cause + ",不能用来建立报表:" + templatePath
                                              : "无法写入报表:" + failure.cause;
         } else if (platform::office::officeLost(e)) {
-            reason = "无法写入报表:办公软件意外退出";
+            reason = "无法写入报表:" + platform::office::lostOfficeCause(e);
         } else if (step == Step::Save) {
             reason = "无法写入报表:" + common::officeSaveFailureCause(target);
         } else {

@@ -136,9 +136,9 @@ void documentStep(DocumentStep step, const std::string& path) {
     if (documentStepHook()) documentStepHook()(step, path);
 }
 
-void closeUnsaved(const Reference<lang::XComponent>& component) {
+void closeUnsaved(Office::Impl* office, const Reference<lang::XComponent>& component) {
     try {
-        Reference<util::XCloseable>(component, UNO_QUERY_THROW)->close(true);
+        callWatched(office, [&] { Reference<util::XCloseable>(component, UNO_QUERY_THROW)->close(true); });
     } catch (...) {
         // Gone with the office, or closed already: nothing is left open.
     }
@@ -245,12 +245,20 @@ void Office::start(const StartNotice& notice) {
         while (!impl_->context.is()) {
             const bool held = startHeldBack();
             if (!held) {
-                try {
-                    impl_->context.set(resolver->resolve(url), UNO_QUERY_THROW);
-                    break;
-                } catch (const connection::NoConnectException&) {
-                    // Not accepting yet.
-                }
+                // An office that accepts and then never answers is watched like every later call.
+                bool accepted = false;
+                callWatched(
+                    impl_.get(),
+                    [&] {
+                        try {
+                            impl_->context.set(resolver->resolve(url), UNO_QUERY_THROW);
+                            accepted = true;
+                        } catch (const connection::NoConnectException&) {
+                            // Not accepting yet.
+                        }
+                    },
+                    CallWatch{.starting = true});
+                if (accepted) break;
             }
             if (held) progress.heldBack(seconds());
             if (std::chrono::steady_clock::now() >= nextLook) {
@@ -263,7 +271,9 @@ void Office::start(const StartNotice& notice) {
             }
             pauseAnswering();
         }
-        impl_->desktop = frame::Desktop::create(impl_->context);
+        callWatched(
+            impl_.get(), [&] { impl_->desktop = frame::Desktop::create(impl_->context); },
+            CallWatch{.starting = true});
     } catch (const OfficeError&) {
         ++failedStarts;
         turn.release();  // the others need not wait while this office ends
@@ -294,9 +304,11 @@ void Office::ensureRunning(const StartNotice& notice) {
         bool answers = false;
         if (impl_->process.alive()) {
             try {
-                impl_->desktop->getCurrentFrame();  // one round trip: is the bridge still up?
+                // One round trip: is the bridge still up, and does the office answer?
+                callWatched(impl_.get(), [&] { impl_->desktop->getCurrentFrame(); });
                 answers = true;
             } catch (const uno::Exception&) {
+            } catch (const OfficeError&) {
             }
         }
         if (answers) return;
@@ -307,7 +319,7 @@ void Office::ensureRunning(const StartNotice& notice) {
 
 int Office::openDocumentCount() {
     if (!impl_->desktop.is()) return 0;
-    return guarded("读取打开的文档失败", [&] {
+    return guarded(impl_.get(), "读取打开的文档失败", [&] {
         Reference<container::XEnumeration> all = impl_->desktop->getComponents()->createEnumeration();
         int count = 0;
         while (all->hasMoreElements()) {
@@ -335,7 +347,7 @@ void Office::convertFile(const std::string& from, const std::string& to, const s
     Reference<lang::XComponent> doc = impl_->load(fileUrl(from), what);
     OUString target = fileUrl(to);
     try {
-        guarded(what, [&] {
+        guarded(impl_.get(), what, [&] {
             Reference<frame::XStorable> storable(doc, UNO_QUERY_THROW);
             Sequence<beans::PropertyValue> args = properties(
                 {property("FilterName", Any(fromGbk(filter))),
@@ -343,13 +355,10 @@ void Office::convertFile(const std::string& from, const std::string& to, const s
             storable->storeToURL(target, args);
         });
     } catch (...) {
-        try {
-            Reference<util::XCloseable>(doc, UNO_QUERY_THROW)->close(true);
-        } catch (...) {
-        }
+        closeUnsaved(impl_.get(), doc);
         throw;
     }
-    guarded(what, [&] { Reference<util::XCloseable>(doc, UNO_QUERY_THROW)->close(true); });
+    guarded(impl_.get(), what, [&] { Reference<util::XCloseable>(doc, UNO_QUERY_THROW)->close(true); });
 }
 
 // ---- workbooks and worksheets -----------------------------------------------------------------
@@ -417,7 +426,7 @@ Workbook Office::openWorkbook(const std::string& path, const std::string& requir
     documentStep(DocumentStep::Open, path);
     Reference<lang::XComponent> component = impl_->load(fileUrl(path), what);
     try {
-        return guarded(what, [&] {
+        return guarded(impl_.get(), what, [&] {
             Reference<sheet::XSpreadsheetDocument> document(component, UNO_QUERY);
             if (!document.is())
                 throw OfficeError(what + "（不是电子表格文件）", OfficeError::Cause::NotSpreadsheet);
@@ -432,21 +441,22 @@ Workbook Office::openWorkbook(const std::string& path, const std::string& requir
             return Workbook(book);
         });
     } catch (const OfficeError& e) {
-        if (e.cause() != OfficeError::Cause::OfficeLost) closeUnsaved(component);
+        if (e.cause() != OfficeError::Cause::OfficeLost) closeUnsaved(impl_.get(), component);
         throw;
     }
 }
 
 void Workbook::activate() {
-    guarded("激活工作簿失败", [&] { impl_->doc(); });
+    guarded(impl_->office.lock().get(), "激活工作簿失败", [&] { impl_->doc(); });
 }
 
 int Workbook::sheetCount() {
-    return guarded("读取工作表数目失败", [&] { return static_cast<int>(impl_->sheets()->getCount()); });
+    return guarded(impl_->office.lock().get(), "读取工作表数目失败",
+                   [&] { return static_cast<int>(impl_->sheets()->getCount()); });
 }
 
 Worksheet Workbook::sheet(int position) {
-    return guarded("取得工作表失败", [&] {
+    return guarded(impl_->office.lock().get(), "取得工作表失败", [&] {
         auto ws = std::make_shared<Worksheet::Impl>();
         ws->book = impl_;
         ws->sheet = impl_->sheetAt(position);
@@ -455,7 +465,7 @@ Worksheet Workbook::sheet(int position) {
 }
 
 void Workbook::copyFirstSheetToEnd() {
-    guarded("复制工作表失败", [&] {
+    guarded(impl_->office.lock().get(), "复制工作表失败", [&] {
         Reference<sheet::XSpreadsheets> all = impl_->doc()->getSheets();
         Reference<container::XIndexAccess> index(all, UNO_QUERY_THROW);
         sal_Int32 count = index->getCount();
@@ -472,7 +482,7 @@ void Workbook::copyFirstSheetToEnd() {
 }
 
 void Workbook::deleteSheet(int position) {
-    guarded("删除工作表失败", [&] {
+    guarded(impl_->office.lock().get(), "删除工作表失败", [&] {
         Reference<sheet::XSpreadsheets> all = impl_->doc()->getSheets();
         Reference<container::XIndexAccess> index(all, UNO_QUERY_THROW);
         sal_Int32 count = index->getCount();
@@ -487,7 +497,7 @@ void Workbook::setDisplayAlerts(bool on) { impl_->displayAlerts = on; }
 void Workbook::save() {
     std::string what = "保存工作簿失败：" + impl_->path;
     documentStep(DocumentStep::Save, impl_->path);
-    guarded(what, [&] {
+    guarded(impl_->office.lock().get(), what, [&] {
         Reference<frame::XStorable> storable(impl_->doc(), UNO_QUERY_THROW);
         storable->store();
     });
@@ -500,7 +510,8 @@ void Workbook::close() {
     impl_->document.clear();
     if (impl_->office.expired()) return;
     documentStep(DocumentStep::Close, impl_->path);
-    guarded("关闭工作簿失败", [&] { Reference<util::XCloseable>(component, UNO_QUERY_THROW)->close(true); });
+    guarded(impl_->office.lock().get(), "关闭工作簿失败",
+            [&] { Reference<util::XCloseable>(component, UNO_QUERY_THROW)->close(true); });
 }
 
 void Workbook::showToUser() {
@@ -510,14 +521,14 @@ void Workbook::showToUser() {
 }
 
 std::string Worksheet::name() const {
-    return guarded("读取工作表名称失败", [&] {
+    return guarded(impl_->book->office.lock().get(), "读取工作表名称失败", [&] {
         return toGbk(Reference<container::XNamed>(impl_->sheet, UNO_QUERY_THROW)->getName());
     });
 }
 
 bool Worksheet::rename(const std::string& newName) {
     if (!isValidSheetName(newName)) return false;
-    return guarded("工作表改名失败", [&] {
+    return guarded(impl_->book->office.lock().get(), "工作表改名失败", [&] {
         impl_->book->doc();
         Reference<container::XNamed> named(impl_->sheet, UNO_QUERY_THROW);
         OUString wanted = fromGbk(newName);
@@ -534,7 +545,7 @@ bool Worksheet::rename(const std::string& newName) {
 }
 
 void Worksheet::activate() {
-    guarded("激活工作表失败", [&] {
+    guarded(impl_->book->office.lock().get(), "激活工作表失败", [&] {
         Reference<frame::XModel> model(impl_->book->doc(), UNO_QUERY_THROW);
         Reference<sheet::XSpreadsheetView> view(model->getCurrentController(), UNO_QUERY);
         if (view.is()) view->setActiveSheet(impl_->sheet);
@@ -542,7 +553,7 @@ void Worksheet::activate() {
 }
 
 void Worksheet::setValue(const std::string& address, const std::string& text) {
-    guarded("写入单元格" + address + "失败", [&] {
+    guarded(impl_->book->office.lock().get(), "写入单元格" + address + "失败", [&] {
         Reference<table::XCell> c = impl_->cell(address);
         double number = 0;
         if (isPlainNumber(text, &number)) {
@@ -554,11 +565,12 @@ void Worksheet::setValue(const std::string& address, const std::string& text) {
 }
 
 void Worksheet::setFormula(const std::string& address, const std::string& formula) {
-    guarded("写入公式" + address + "失败", [&] { impl_->cell(address)->setFormula(fromGbk(formula)); });
+    guarded(impl_->book->office.lock().get(), "写入公式" + address + "失败",
+            [&] { impl_->cell(address)->setFormula(fromGbk(formula)); });
 }
 
 float Worksheet::rowHeight(const std::string& address) {
-    return guarded("读取行高" + address + "失败", [&] {
+    return guarded(impl_->book->office.lock().get(), "读取行高" + address + "失败", [&] {
         Reference<table::XColumnRowRange> rows(impl_->range(address), UNO_QUERY_THROW);
         Reference<beans::XPropertySet> row(rows->getRows()->getByIndex(0), UNO_QUERY_THROW);
         sal_Int32 height = 0;
@@ -568,7 +580,7 @@ float Worksheet::rowHeight(const std::string& address) {
 }
 
 void Worksheet::setRowHeight(const std::string& address, float points) {
-    guarded("设置行高" + address + "失败", [&] {
+    guarded(impl_->book->office.lock().get(), "设置行高" + address + "失败", [&] {
         if (!(points >= 0 && points <= 409.5f)) throw OfficeError("行高超出范围");
         Reference<table::XColumnRowRange> rows(impl_->range(address), UNO_QUERY_THROW);
         // All rows of the block in one call where the rows collection takes it.
@@ -586,7 +598,7 @@ void Worksheet::setRowHeight(const std::string& address, float points) {
 }
 
 void Worksheet::insertCells(const std::string& address) {
-    guarded("插入单元格" + address + "失败", [&] {
+    guarded(impl_->book->office.lock().get(), "插入单元格" + address + "失败", [&] {
         table::CellRangeAddress a = impl_->rangeAddress(address);
         sal_Int32 before = impl_->usedEndRow();
         Reference<sheet::XCellRangeMovement>(impl_->sheet, UNO_QUERY_THROW)
@@ -603,7 +615,7 @@ void Worksheet::setValues(const std::string& topLeft, const std::vector<std::vec
     size_t width = rows.front().size();
     for (const auto& row : rows)
         if (row.size() != width) throw OfficeError("写入单元格" + topLeft + "失败：各行的单元格数目不同");
-    guarded("写入单元格" + topLeft + "失败", [&] {
+    guarded(impl_->book->office.lock().get(), "写入单元格" + topLeft + "失败", [&] {
         table::CellRangeAddress a = impl_->rangeAddress(topLeft);
         Sequence<Sequence<Any>> data(static_cast<sal_Int32>(rows.size()));
         Sequence<Any>* out = data.getArray();
@@ -627,7 +639,7 @@ void Worksheet::setValues(const std::string& topLeft, const std::vector<std::vec
 }
 
 void Worksheet::mergeCells(const std::string& address) {
-    guarded("合并单元格" + address + "失败", [&] {
+    guarded(impl_->book->office.lock().get(), "合并单元格" + address + "失败", [&] {
         Reference<util::XMergeable> block(impl_->range(address), UNO_QUERY_THROW);
         table::CellRangeAddress a = impl_->rangeAddress(address);
         if (a.StartRow == a.EndRow && a.StartColumn == a.EndColumn) return;  // one cell: nothing to join
@@ -663,7 +675,7 @@ void placePicture(Worksheet::Impl& sheet, const Reference<uno::XComponentContext
 }  // namespace
 
 void Worksheet::insertPicture(const std::string& path, double left, double top, double width, double height) {
-    guarded("插入图片失败：" + path, [&] {
+    guarded(impl_->book->office.lock().get(), "插入图片失败：" + path, [&] {
         if (!common::fs::isFile(path)) throw OfficeError("图片文件不存在：" + path);
         auto office = impl_->book->office.lock();
         if (!office) throw OfficeError("办公软件已经退出");
@@ -674,7 +686,7 @@ void Worksheet::insertPicture(const std::string& path, double left, double top, 
 
 void Worksheet::insertPictureData(const std::string& bytes, double left, double top, double width,
                                   double height) {
-    guarded("插入图片失败", [&] {
+    guarded(impl_->book->office.lock().get(), "插入图片失败", [&] {
         auto office = impl_->book->office.lock();
         if (!office) throw OfficeError("办公软件已经退出");
         Sequence<sal_Int8> data(reinterpret_cast<const sal_Int8*>(bytes.data()),

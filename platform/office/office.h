@@ -15,6 +15,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/office_lock.h"
@@ -32,12 +33,16 @@ class LUMVEX_OFFICE_API OfficeError : public std::runtime_error {
         NotSpreadsheet,  // a file opened as a workbook is no spreadsheet (a text document)
         OtherFormat,     // a workbook the office opened by another import filter than the one required
     };
-    explicit OfficeError(const std::string& what, Cause cause = Cause::Other)
-        : std::runtime_error(what), cause_(cause) {}
+    explicit OfficeError(const std::string& what, Cause cause = Cause::Other, std::string lostCause = {})
+        : std::runtime_error(what), cause_(cause), lostCause_(std::move(lostCause)) {}
     Cause cause() const { return cause_; }
+    // For an office we ended because it stopped answering: why, in words ("办公软件已有30秒没有任何
+    // 进展，也没有回应，已被结束"); empty otherwise.
+    const std::string& lostCause() const { return lostCause_; }
 
   private:
     Cause cause_;
+    std::string lostCause_;
 };
 
 // The import filter of an Excel 97 workbook (.xls), the format of the report templates.
@@ -243,8 +248,14 @@ inline bool officeLost(const OfficeError& error) {
     return error.cause() == OfficeError::Cause::OfficeLost || !sharedOffice().running();
 }
 
+// Why the office went away during the call that failed `error`, in words for the user: the office
+// ended because it stopped answering (OfficeError::lostCause), or else "办公软件意外退出".
+inline std::string lostOfficeCause(const OfficeError& error) {
+    return error.lostCause().empty() ? std::string("办公软件意外退出") : error.lostCause();
+}
+
 // Why the office could not open `copyPath`, the copy of a report's template it was asked to open as a
-// workbook, in words: the office gone ("办公软件意外退出"), no room where the copy is ("磁盘已满", ...),
+// workbook, in words: the office gone (lostOfficeCause), no room where the copy is ("磁盘已满", ...),
 // or the template's own fault (no spreadsheet, a damaged one the office would take by another
 // import, one it cannot open at all). The caller names the report or the template by the fault.
 // Inline: the room is probed by the caller's own file service.
@@ -253,7 +264,7 @@ struct OpenFailure {
     bool templateAtFault = false;
 };
 inline OpenFailure templateOpenFailure(const OfficeError& error, const std::string& copyPath) {
-    if (officeLost(error)) return {"办公软件意外退出", false};
+    if (officeLost(error)) return {lostOfficeCause(error), false};
     switch (error.cause()) {
         case OfficeError::Cause::NotSpreadsheet:
             return {"报表模板不是电子表格文件", true};

@@ -102,7 +102,7 @@ Document Office::newDocument() {
     documentStep(DocumentStep::Open, "");
     Reference<lang::XComponent> component = impl_->load(OUString("private:factory/swriter"), what);
     Reference<text::XTextDocument> document =
-        guarded(what, [&] { return Reference<text::XTextDocument>(component, UNO_QUERY); });
+        guarded(impl_.get(), what, [&] { return Reference<text::XTextDocument>(component, UNO_QUERY); });
     if (!document.is()) throw OfficeError(what);
     auto d = std::make_shared<Document::Impl>();
     d->office = impl_;
@@ -112,7 +112,7 @@ Document Office::newDocument() {
 }
 
 void Document::appendText(const std::string& input) {
-    guarded("写入文档失败", [&] {
+    guarded(impl_->office.lock().get(), "写入文档失败", [&] {
         Reference<text::XText> body = impl_->doc()->getText();
         Reference<text::XTextCursor> cursor = body->createTextCursor();
         cursor->gotoEnd(false);
@@ -149,7 +149,7 @@ void Document::pageBreak() {
 void Document::removeTrailingPageBreak() { impl_->pendingBreak = false; }
 
 void Document::setTextFont(const std::string& face) {
-    guarded("设置文档字体失败", [&] {
+    guarded(impl_->office.lock().get(), "设置文档字体失败", [&] {
         Reference<style::XStyleFamiliesSupplier> families(impl_->doc(), UNO_QUERY_THROW);
         Reference<container::XNameAccess> paragraphStyles(
             families->getStyleFamilies()->getByName("ParagraphStyles"), UNO_QUERY_THROW);
@@ -161,18 +161,18 @@ void Document::setTextFont(const std::string& face) {
 }
 
 void Document::setHeader(const std::vector<PagePiece>& pieces, Alignment alignment, float fontSize) {
-    guarded("设置页眉失败",
+    guarded(impl_->office.lock().get(), "设置页眉失败",
             [&] { impl_->fillPageText("HeaderIsOn", "HeaderText", pieces, alignment, fontSize); });
 }
 
 void Document::setFooter(const std::vector<PagePiece>& pieces, Alignment alignment, float fontSize) {
-    guarded("设置页脚失败",
+    guarded(impl_->office.lock().get(), "设置页脚失败",
             [&] { impl_->fillPageText("FooterIsOn", "FooterText", pieces, alignment, fontSize); });
 }
 
 void Document::saveAsWord97(const std::string& path) {
     documentStep(DocumentStep::Save, path);
-    guarded("保存文档失败：" + path, [&] {
+    guarded(impl_->office.lock().get(), "保存文档失败：" + path, [&] {
         Reference<frame::XStorable> storable(impl_->doc(), UNO_QUERY_THROW);
         Sequence<beans::PropertyValue> args = properties(
             {property("FilterName", Any(OUString("MS Word 97"))), property("Overwrite", Any(true))});
@@ -195,7 +195,8 @@ void Document::close() {
     impl_->document.clear();
     if (impl_->office.expired()) return;
     documentStep(DocumentStep::Close, impl_->savedPath);
-    guarded("关闭文档失败", [&] { Reference<util::XCloseable>(component, UNO_QUERY_THROW)->close(true); });
+    guarded(impl_->office.lock().get(), "关闭文档失败",
+            [&] { Reference<util::XCloseable>(component, UNO_QUERY_THROW)->close(true); });
 }
 
 }  // namespace platform::office

@@ -215,11 +215,16 @@ void OfficeProcess::startWatcher() {
         int readEnd = fds[0];
         if (readEnd > 3) syscall(SYS_close_range, 3u, static_cast<unsigned>(readEnd - 1), 0u);
         syscall(SYS_close_range, static_cast<unsigned>(readEnd + 1), ~0u, 0u);
+        // Told one byte once the office's group is killed (then only its files are left to remove),
+        // two once those are removed too (nothing is left to do).
         char byte;
-        while (read(readEnd, &byte, 1) != 0) {
-            if (errno != EINTR && errno != EAGAIN) break;
+        int told = 0;
+        for (;;) {
+            const ssize_t got = read(readEnd, &byte, 1);
+            if (got == 1 && ++told >= 2) _exit(0);
+            if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) break;
         }
-        killpg(office, SIGKILL);
+        if (told == 0) killpg(office, SIGKILL);
         // Then the profile folder goes, once the killed processes have let go of it.
         struct timespec pause = {0, 300 * 1000 * 1000};
         nanosleep(&pause, nullptr);
@@ -236,10 +241,16 @@ void OfficeProcess::startWatcher() {
     watcherPipe_ = fds[1];
 }
 
+void OfficeProcess::tellWatcher() {
+    if (watcherPipe_ < 0) return;
+    const char byte = 1;
+    while (write(watcherPipe_, &byte, 1) < 0 && errno == EINTR) {
+    }
+}
+
 void OfficeProcess::endWatcher() {
-    // The watcher goes first, so it never signals a group whose id was reused.
     if (watcher_ > 0) {
-        kill(watcher_, SIGKILL);
+        ::kill(watcher_, SIGKILL);
         int status = 0;
         while (waitpid(watcher_, &status, 0) < 0 && errno == EINTR) {
         }
@@ -306,24 +317,46 @@ bool endHeldBack() {
     return gate != nullptr && *gate != '\0' && !std::filesystem::exists(gate);
 }
 
+// Test seam: LUMVEX_OFFICE_END_STOP names a step of an office's end (1 to 6) at which the process
+// stops itself, so that a test can kill it there. Read only here; unset in the program's use.
+void endStep(int step) {
+    const char* at = std::getenv("LUMVEX_OFFICE_END_STOP");
+    if (at != nullptr && std::atoi(at) == step) raise(SIGSTOP);
+}
+
 }  // namespace
 
+void OfficeProcess::kill() {
+    // The group id stays ours while the leader is not reaped.
+    if (pid_ <= 0) return;
+    killpg(pid_, SIGKILL);
+    killpg(pid_, SIGCONT);
+}
+
 void OfficeProcess::end(const std::function<void()>& meanwhile) {
-    endWatcher();
+    // The watcher stays until the office's group is killed and its files are removed, and is told
+    // each of these as it is done: this process killed at any moment of the end leaves no office
+    // running, and the watcher never signals a group whose id may have been reused.
     if (pid_ > 0) {
         // The group id stays ours while the leader is not reaped, so no stranger is hit.
+        endStep(1);
         if (!waitForExit(0)) {
             killpg(pid_, SIGTERM);
             killpg(pid_, SIGCONT);  // a stopped office takes its end too
+            endStep(2);
             while (endHeldBack() && !waitForExit(0.1, meanwhile)) {
             }
             if (!waitForExit(3, meanwhile)) killpg(pid_, SIGKILL);
         }
         killpg(pid_, SIGKILL);  // whatever the leader left behind
+        endStep(3);
+        tellWatcher();  // the group is killed: the watcher no longer signals it
+        endStep(4);
         int status = 0;
         while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
         }
         pid_ = -1;
+        endStep(5);
     }
     // An office that did not end by itself leaves its pipes' socket files behind.
     std::vector<const char*> pipes;
@@ -336,6 +369,9 @@ void OfficeProcess::end(const std::function<void()>& meanwhile) {
         std::filesystem::remove_all(profileDir_, ec);
         profileDir_.clear();
     }
+    endStep(6);
+    tellWatcher();  // nothing is left for it to do
+    endWatcher();
 }
 
 StartProgress::Verdict StartProgress::look(double now, bool alive, const OfficeProcess::Activity& activity) {
@@ -352,8 +388,21 @@ StartProgress::Verdict StartProgress::look(double now, bool alive, const OfficeP
 
 void StartProgress::heldBack(double now) { since_ = now; }
 
-std::string StartProgress::failureText(Verdict verdict) {
+std::string StartProgress::failureText(Verdict verdict, bool starting) {
     const std::string seconds = std::to_string(static_cast<int>(kStallSeconds));
+    if (!starting) {
+        switch (verdict) {
+            case Verdict::Died:
+                return "办公软件意外退出";
+            case Verdict::Stopped:
+                return "办公软件的进程被暂停了，" + seconds + "秒没有进展，已被结束";
+            case Verdict::Stalled:
+                return "办公软件已有" + seconds + "秒没有任何进展，也没有回应，已被结束";
+            case Verdict::Working:
+                break;
+        }
+        return {};
+    }
     switch (verdict) {
         case Verdict::Died:
             return "办公软件启动失败：办公软件在启动过程中退出了";

@@ -44,6 +44,9 @@ class LUMVEX_OFFICE_API OfficeProcess {
     // pipe); the office makes a socket file in /tmp for each ("OSL_PIPE_<uid>_<name>", or
     // "OSL_PIPE_<name>" for a user with no passwd entry), removed with the instance; empty when none.
     const std::vector<std::string>& pipeNames() const { return pipeNames_; }
+    // Kills the whole process group at once, without waiting: for an office that no longer answers.
+    // end() still reaps it and removes what it left.
+    void kill();
     // Ends the whole process group (whatever is left of it), reaps the process and deletes the
     // profile folder, calling `meanwhile` while it waits for the group to end. Never throws; a
     // second call does nothing.
@@ -53,6 +56,8 @@ class LUMVEX_OFFICE_API OfficeProcess {
     // Starts the watcher: a small process that ends the office's group as soon as this process
     // is gone, however it ended (it sees its end of a pipe close).
     void startWatcher();
+    // Tells the watcher one step of the end is done (the group killed, then its files removed).
+    void tellWatcher();
     void endWatcher();
 
     pid_t pid_ = -1;
@@ -76,8 +81,8 @@ class LUMVEX_OFFICE_API StartProgress {
     Verdict look(double now, bool alive, const OfficeProcess::Activity& activity);
     // The office is held back on purpose (a test's gate) at `now`: the time does not count.
     void heldBack(double now);
-    // Why a start was given up, in words (GBK).
-    static std::string failureText(Verdict verdict);
+    // Why a start (`starting`), or a later call, was given up, in words (GBK).
+    static std::string failureText(Verdict verdict, bool starting = true);
 
   private:
     long long ticks_ = -1;

@@ -9,8 +9,10 @@
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <rtl/ustring.hxx>
 #include <string>
+#include <type_traits>
 
 #include "platform/office/office.h"
 #include "platform/office/office_process.h"
@@ -33,15 +35,39 @@ OUString fromGbk(const std::string& gbk);
 // A character that GBK cannot hold becomes "?".
 std::string toGbk(const OUString& text);
 
-// Runs a UNO call; any UNO failure (a lost office included) becomes an OfficeError saying what
-// failed in our words: the office's own message is its internal English, never shown to a user.
-// The windows are painted and answer the window manager between calls.
+// Runs `call` (UNO calls to `office`) on the office's own call thread while this thread lets the
+// windows answer and watches the office's progress as its start is watched (StartProgress): an office
+// that died, stopped or made no progress for StartProgress::kStallSeconds while the call waits is
+// ended, so that the call returns, and OfficeError (Cause::OfficeLost) says why in words. A slow
+// office that keeps working is waited for. Whatever `call` throws is thrown here. Without an office
+// (gone already), or when the call thread is busy (a call made within a call, or from another
+// thread), the call runs here as it is.
+struct CallWatch {
+    bool starting = false;       // the start's own call: a failure is said as a failed start
+    bool windowsAnswer = true;   // false at the program's exit, when the windows are being torn down
+    double endAfterSeconds = 0;  // when above 0, the office is ended after that long whatever it does
+                                 // (its end: it is ended anyway)
+};
+void callWatched(Office::Impl* office, const std::function<void()>& call, const CallWatch& watch = {});
+
+// Runs a UNO call to `office` watched (callWatched); any UNO failure (a lost office included)
+// becomes an OfficeError saying what failed in our words: the office's own message is its internal
+// English, never shown to a user. The windows are painted and answer the window manager meanwhile.
 template <typename F>
-auto guarded(const std::string& what, F&& f) -> decltype(f()) {
+auto guarded(Office::Impl* office, const std::string& what, F&& f) -> decltype(f()) {
     letWindowsAnswer();
+    using Result = decltype(f());
     try {
-        return f();
-    } catch (const OfficeError&) {
+        if constexpr (std::is_void_v<Result>) {
+            callWatched(office, [&] { f(); });
+        } else {
+            std::optional<Result> result;
+            callWatched(office, [&] { result.emplace(f()); });
+            return std::move(*result);
+        }
+    } catch (const OfficeError& e) {
+        if (e.cause() == OfficeError::Cause::OfficeLost && !e.lostCause().empty())
+            throw OfficeError(what + "：" + e.lostCause(), OfficeError::Cause::OfficeLost, e.lostCause());
         throw;
     } catch (const lang::DisposedException&) {
         throw OfficeError(what + "：办公软件意外退出", OfficeError::Cause::OfficeLost);
@@ -53,7 +79,7 @@ auto guarded(const std::string& what, F&& f) -> decltype(f()) {
 // Calls the test hook of the document steps (setDocumentStepHook), if any.
 void documentStep(DocumentStep step, const std::string& path);
 // Closes a document without saving; one gone with the office, or closed already, is left alone.
-void closeUnsaved(const Reference<lang::XComponent>& component);
+void closeUnsaved(Office::Impl* office, const Reference<lang::XComponent>& component);
 // The file URL of a GBK path. Throws OfficeError.
 OUString fileUrl(const std::string& gbkPath);
 beans::PropertyValue property(const char* name, const Any& value);
@@ -61,8 +87,12 @@ Sequence<beans::PropertyValue> properties(std::initializer_list<beans::PropertyV
 
 // ---- the instance -----------------------------------------------------------------------------
 
+// The thread the calls to one office run on (callWatched).
+struct CallThread;
+
 struct Office::Impl {
     OfficeProcess process;
+    std::shared_ptr<CallThread> calls;  // made at the first watched call
     Reference<uno::XComponentContext> context;
     Reference<frame::XDesktop2> desktop;
     double startSeconds = 0;
@@ -75,7 +105,7 @@ struct Office::Impl {
 
     Reference<lang::XComponent> load(const OUString& url, const std::string& what) {
         requireRunning();
-        return guarded(what, [&] {
+        return guarded(this, what, [&] {
             Sequence<beans::PropertyValue> args = properties({property("Hidden", Any(true))});
             Reference<lang::XComponent> doc = desktop->loadComponentFromURL(url, OUString("_blank"), 0, args);
             if (!doc.is()) throw OfficeError(what);
@@ -85,22 +115,33 @@ struct Office::Impl {
 
     // The windows answer meanwhile, as during the start (not at the program's exit: the windows
     // are being torn down then). An office that never answered (its start failed) is not asked: it
-    // is ended at once.
+    // is ended at once; one that does not end within a few seconds of being asked is ended too.
     void quit(bool windowsAnswer = true) {
         const std::function<void()> meanwhile = windowsAnswer ? letWindowsAnswer : std::function<void()>();
         if (desktop.is()) {
+            Reference<frame::XDesktop2> asked = desktop;
+            desktop.clear();
+            context.clear();
             try {
-                desktop->terminate();
+                callWatched(
+                    this, [&] { asked->terminate(); },
+                    CallWatch{.windowsAnswer = windowsAnswer, .endAfterSeconds = kQuitSeconds});
             } catch (...) {
                 // The bridge goes down with the office; nothing to report on the way out.
             }
-            desktop.clear();
-            context.clear();
-            process.waitForExit(10, meanwhile);
+            asked.clear();
+            process.waitForExit(kQuitSeconds, meanwhile);
         }
         context.clear();
         process.end(meanwhile);
     }
+    // Ends what is left of an office that was lost or ended for lack of progress, without asking it.
+    void abandon(bool windowsAnswer = true) {
+        desktop.clear();
+        context.clear();
+        process.end(windowsAnswer ? letWindowsAnswer : std::function<void()>());
+    }
+    static constexpr double kQuitSeconds = 10;
 };
 
 }  // namespace platform::office

@@ -1,0 +1,131 @@
+// Tests on a desktop of their own: a client of the X server that finds windows by name and pings them
+// as a window manager does (_NET_WM_PING), and the menu item of a given text.
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <QMenu>
+#include <QMenuBar>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/qt_text.h"
+
+namespace lumvex::testing {
+
+// UTF-8 bytes of a literal (what the window system holds as a window's name).
+inline std::string U8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+
+// A client of the X server of its own, as a window manager is: finds windows by name and pings them.
+class Pinger {
+  public:
+    Pinger() {
+        connection_ = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(connection_) != 0) return;
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+        protocols_ = atom("WM_PROTOCOLS");
+        ping_ = atom("_NET_WM_PING");
+        clientList_ = atom("_NET_CLIENT_LIST");
+        name_ = atom("_NET_WM_NAME");
+        utf8_ = atom("UTF8_STRING");
+        // The answers go to the root window, to those who listen for its changes or its children's
+        // (toolkits differ in which they name).
+        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(connection_);
+    }
+    ~Pinger() { xcb_disconnect(connection_); }
+
+    bool connected() const { return xcb_connection_has_error(connection_) == 0; }
+
+    // The managed window named so (UTF-8), waited for up to `ms`; 0 when none came.
+    xcb_window_t waitForWindow(const std::string& name, int ms) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        do {
+            for (xcb_window_t w : property<xcb_window_t>(root_, clientList_, XCB_ATOM_WINDOW))
+                if (std::vector<char> n = property<char>(w, name_, utf8_);
+                    std::string(n.begin(), n.end()) == name)
+                    return w;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } while (std::chrono::steady_clock::now() < deadline);
+        return 0;
+    }
+
+    // Pings the window and waits up to `ms` for its answer.
+    bool answers(xcb_window_t window, int ms) {
+        const uint32_t stamp = ++stamp_;
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = protocols_;
+        message.data.data32[0] = ping_;
+        message.data.data32[1] = stamp;
+        message.data.data32[2] = window;
+        xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char*>(&message));
+        xcb_flush(connection_);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < deadline) {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+                bool pong = false;
+                if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+                    auto* reply = reinterpret_cast<xcb_client_message_event_t*>(event);
+                    pong = reply->window == root_ && reply->type == protocols_ &&
+                           reply->data.data32[0] == ping_ && reply->data.data32[1] == stamp &&
+                           reply->data.data32[2] == window;
+                }
+                std::free(event);
+                if (pong) return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+  private:
+    xcb_atom_t atom(const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(name)), name),
+            nullptr);
+        xcb_atom_t a = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(reply);
+        return a;
+    }
+
+    template <class T>
+    std::vector<T> property(xcb_window_t window, xcb_atom_t name, xcb_atom_t type) {
+        std::vector<T> values;
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, window, name, type, 0, 4096), nullptr);
+        if (reply != nullptr && reply->type == type) {
+            const T* data = static_cast<const T*>(xcb_get_property_value(reply));
+            values.assign(data, data + xcb_get_property_value_length(reply) / static_cast<int>(sizeof(T)));
+        }
+        std::free(reply);
+        return values;
+    }
+
+    xcb_connection_t* connection_ = nullptr;
+    xcb_window_t root_ = 0;
+    xcb_atom_t protocols_ = 0, ping_ = 0, clientList_ = 0, name_ = 0, utf8_ = 0;
+    uint32_t stamp_ = 0x4c560000;
+};
+
+inline QAction* menuItem(QMenuBar* bar, const char* text) {
+    std::vector<QMenu*> menus;
+    for (QAction* top : bar->actions())
+        if (top->menu() != nullptr) menus.push_back(top->menu());
+    for (size_t i = 0; i < menus.size(); ++i)
+        for (QAction* a : menus[i]->actions()) {
+            if (a->menu() != nullptr) menus.push_back(a->menu());
+            if (a->text() == platform::toQString(text)) return a;
+        }
+    return nullptr;
+}
+
+}  // namespace lumvex::testing
