@@ -337,7 +337,8 @@ void OfficeProcess::end(const std::function<void()>& meanwhile) {
     // The watcher stays until the office's group is killed and its files are removed, and is told
     // each of these as it is done: this process killed at any moment of the end leaves no office
     // running, and the watcher never signals a group whose id may have been reused.
-    if (pid_ > 0) {
+    const bool ending = pid_ > 0;
+    if (ending) {
         // The group id stays ours while the leader is not reaped, so no stranger is hit.
         endStep(1);
         if (!waitForExit(0)) {
@@ -369,7 +370,7 @@ void OfficeProcess::end(const std::function<void()>& meanwhile) {
         std::filesystem::remove_all(profileDir_, ec);
         profileDir_.clear();
     }
-    endStep(6);
+    if (ending) endStep(6);
     tellWatcher();  // nothing is left for it to do
     endWatcher();
 }

@@ -166,7 +166,8 @@ Outcome reportWithAHangingOffice(HangAt at) {
         for (int round = 0; round < 3; ++round) {
             outcome.mainAnswered += pinger.answers(mainWindow, platform::testing::kWindowWaitMs) ? 1 : 0;
             if (progress != 0)
-                outcome.progressAnswered += pinger.answers(progress, platform::testing::kWindowWaitMs) ? 1 : 0;
+                outcome.progressAnswered +=
+                    pinger.answers(progress, platform::testing::kWindowWaitMs) ? 1 : 0;
         }
     });
     action->trigger();

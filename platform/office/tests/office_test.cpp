@@ -828,3 +828,39 @@ TEST(OfficeLifetime, QuitLeavesNoOfficeProcessBehind) {
 }
 
 }  // namespace
+
+// A program killed at each step of its office's end (stopped there by a seam of the office layer,
+// then killed outright): no office is left running, and its profile folder and sockets go too.
+TEST(OfficeLifetime, AProgramKilledAtEachStepOfItsOfficesEndLeavesNoOffice) {
+    for (int step = 1; step <= 6; ++step) {
+        SCOPED_TRACE("killed at step " + std::to_string(step));
+        std::string line;
+        const pid_t probe = startProbe(
+            "end", line, [step] { setenv("LUMVEX_OFFICE_END_STOP", std::to_string(step).c_str(), 1); });
+        ASSERT_GT(probe, 0);
+        std::istringstream fields(line);
+        pid_t group = 0;
+        std::string profile, acceptName, ownName;
+        fields >> group >> profile >> acceptName >> ownName;
+        ASSERT_FALSE(ownName.empty()) << line;
+        // Stopped at the step (the office's start and the way to it may be slow on a busy machine).
+        bool stopped = false;
+        for (int i = 0; i < 15000 && !stopped; ++i) {
+            siginfo_t info{};
+            if (waitid(P_PID, static_cast<id_t>(probe), &info, WSTOPPED | WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                info.si_pid == probe)
+                stopped = info.si_code == CLD_STOPPED;
+            if (info.si_pid == probe && !stopped) break;  // it ended without stopping
+            if (!stopped) usleep(20000);
+        }
+        ASSERT_TRUE(stopped) << "the program never reached the step";
+        kill(probe, SIGKILL);
+        waitpid(probe, nullptr, 0);
+        for (int i = 0; i < 3000 && !liveMembersOf(group).empty(); ++i) usleep(20000);
+        EXPECT_TRUE(liveMembersOf(group).empty()) << "the office outlived its program";
+        for (int i = 0; i < 3000 && std::filesystem::exists(profile); ++i) usleep(20000);
+        EXPECT_FALSE(std::filesystem::exists(profile));
+        EXPECT_FALSE(socketExists(pipeSocket("/tmp", acceptName)));
+        EXPECT_FALSE(socketExists(pipeSocket("/tmp", ownName)));
+    }
+}
