@@ -1,12 +1,15 @@
 // Writes the four technical notes into the drawing-sheet template through the office layer.
 #include "nolvek/tech_notes_writer.h"
 
+#include <QApplication>
+#include <memory>
 #include <optional>
 
 #include "common/fs.h"
 #include "common/office_lock.h"
 #include "common/texts.h"
 #include "platform/office/office.h"
+#include "platform/qt_progress_window.h"
 
 namespace nolvek {
 
@@ -58,7 +61,21 @@ std::string writeTechNotes(const std::string& templatePath, const std::array<std
     try {
         // The process's one office: started here when no command has started it yet, kept running.
         platform::office::Office& office = platform::office::sharedOffice();
-        office.ensureRunning();
+        // While the start waits for other programs' starts, a progress window says so, as the
+        // reports' do.
+        std::unique_ptr<platform::ProgressWindow> waiting;
+        office.ensureRunning([&](const std::string& note) {
+            if (note.empty() || qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+                waiting.reset();
+                return;
+            }
+            if (!waiting) {
+                waiting = std::make_unique<platform::ProgressWindow>();
+                waiting->showPainted();
+            }
+            waiting->setNote(note);
+        });
+        waiting.reset();
         step = "打开";
         // Only as the workbook it must be: a damaged template the office would take by its text
         // import is refused before anything is saved over it.

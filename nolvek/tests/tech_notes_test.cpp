@@ -1,10 +1,18 @@
 // The TechNotesEditor writing A18 to A21 of a copy of the built template, and its failures.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -18,6 +26,7 @@
 #include "platform/office/office.h"
 #include "platform/qt_text.h"
 #include "platform/testing/office_failures.h"
+#include "platform/testing/turn_holder.h"
 
 namespace {
 
@@ -90,6 +99,47 @@ TEST_F(NolvekTest, ConfirmWritesTheFourNotesAndSaysSoOnlyAfterwards) {
     // Opening the editor again shows four empty boxes although the template holds notes.
     nolvek::TechNotesEditor again(templatePath);
     for (int i = 0; i < 4; ++i) EXPECT_TRUE(again.noteEdit(i)->text().isEmpty());
+}
+
+// Another program of the user is starting its office when 确 定 starts ours: the save waits a few
+// seconds for it, a progress window saying so meanwhile, then writes the notes.
+TEST_F(NolvekTest, ASaveThatWaitsForAnotherProgramsStartSaysSo) {
+    platform::office::sharedOffice().quit();  // the save starts it
+    const pid_t holder = platform::testing::startTurnHolder(OFFICE_PROBE_PATH);
+    ASSERT_GT(holder, 0);
+    std::vector<std::string> said;
+    QTimer looker;
+    looker.setInterval(10);
+    QObject::connect(&looker, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                for (QLabel* label : w->findChildren<QLabel*>())
+                    if (label->text() ==
+                            platform::toQString(platform::office::OfficeStartTurn::kWaitingNote) &&
+                        said.empty())
+                        said.push_back(platform::fromQString(label->text()));
+    });
+    looker.start();
+    common::DialogStub stub;
+    {
+        nolvek::TechNotesEditor editor(templatePath);
+        editor.show();
+        QTest::mouseClick(editor.noteEdit(0), Qt::LeftButton);
+        QTest::keyClicks(editor.noteEdit(0), "x");
+        QPushButton* ok = nullptr;
+        for (QPushButton* b : editor.findChildren<QPushButton*>())
+            if (b->text() == platform::toQString("确 定")) ok = b;
+        ASSERT_NE(ok, nullptr);
+        QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
+    }
+    looker.stop();
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    EXPECT_FALSE(said.empty()) << "nothing said that the save waited for another program";
+    ASSERT_EQ(stub.boxes.size(), 1u);
+    EXPECT_EQ(stub.boxes[0].text, "修改技术说明成功!");
+    EXPECT_EQ(notesInTemplate(),
+              (std::vector<std::string>{U8(u8"1、x"), U8(u8"2、"), U8(u8"3、"), U8(u8"4、")}));
 }
 
 TEST_F(NolvekTest, AFailureIsReportedAndLeavesTheTemplateAsItWas) {

@@ -27,6 +27,7 @@
 #include "platform/qt_text.h"
 #include "platform/testing/office_failures.h"
 #include "platform/testing/qt_test_app.h"
+#include "platform/testing/turn_holder.h"
 
 namespace lumvex {
 namespace {
@@ -188,25 +189,6 @@ TEST_F(OneClickTemplatesTest, AFailedOfficeStartEndsTheOneClickWithOneMessage) {
     EXPECT_FALSE(platform::office::sharedOffice().running());
 }
 
-// Starts the probe that takes the turn of an office start and keeps it; its process id once it has it.
-pid_t startTurnHolder() {
-    int out[2];
-    if (pipe(out) != 0) return -1;
-    const pid_t probe = fork();
-    if (probe == 0) {
-        dup2(out[1], 1);
-        close(out[0]);
-        execl(OFFICE_PROBE_PATH, OFFICE_PROBE_PATH, "turn", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
-    std::string line;
-    char c;
-    while (probe > 0 && read(out[0], &c, 1) == 1 && c != '\n') line += c;
-    close(out[0]);
-    return line == "held" ? probe : -1;
-}
-
 // Another program of the user holds the turn of an office start while a report starts the office:
 // stopped, it is not waited for; alive, it is waited for a few seconds, the progress window saying
 // so. Either way the report is written, with no message.
@@ -215,7 +197,7 @@ TEST_F(OneClickTemplatesTest, AnotherProgramHoldingTheOfficesStartDoesNotFailThe
     for (const bool stopped : {true, false}) {
         SCOPED_TRACE(stopped ? "the holder is stopped" : "the holder lives");
         platform::office::sharedOffice().quit();  // the report starts it
-        const pid_t holder = startTurnHolder();
+        const pid_t holder = platform::testing::startTurnHolder(OFFICE_PROBE_PATH);
         ASSERT_GT(holder, 0);
         if (stopped) {
             kill(holder, SIGSTOP);

@@ -1,0 +1,32 @@
+// Tests only: another program of the same user holding the turn of an office start (the office
+// layer's probe program, started with "turn").
+#pragma once
+
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace platform::testing {
+
+// Starts the probe that takes the turn of an office start and keeps it; its process id once it has
+// it, -1 when it did not get it.
+inline pid_t startTurnHolder(const char* probePath) {
+    int out[2];
+    if (pipe(out) != 0) return -1;
+    const pid_t probe = fork();
+    if (probe == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        execl(probePath, probePath, "turn", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    std::string line;
+    char c;
+    while (probe > 0 && read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    close(out[0]);
+    return line == "held" ? probe : -1;
+}
+
+}  // namespace platform::testing
