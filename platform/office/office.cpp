@@ -278,11 +278,16 @@ void Office::start(const StartNotice& notice) {
         ++failedStarts;
         turn.release();  // the others need not wait while this office ends
         impl_->quit();
+        // An office whose profile the temporary folder cannot take dies or stalls: said as that.
+        if (std::string cause = temporaryFolderFailure(); !cause.empty())
+            throw OfficeError("办公软件启动失败：" + cause);
         throw;
     } catch (const uno::Exception&) {
         ++failedStarts;
         turn.release();
         impl_->quit();
+        if (std::string cause = temporaryFolderFailure(); !cause.empty())
+            throw OfficeError("办公软件启动失败：" + cause);
         throw OfficeError("无法连接办公软件：办公软件启动后没有回应");
     }
     turn.release();

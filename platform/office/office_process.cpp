@@ -110,10 +110,27 @@ bool exitedWithoutReaping(pid_t pid) {
 
 }  // namespace
 
+std::string temporaryFolderFailure() {
+    // The room an office's profile and its temporary files take while it starts.
+    constexpr off_t kStartRoom = 32 << 20;
+    const int fd = open("/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    int error = fd < 0 ? errno : 0;
+    if (fd >= 0) {
+        error = posix_fallocate(fd, 0, kStartRoom);
+        close(fd);
+    }
+    if (error == ENOSPC || error == EDQUOT) return "临时文件夹/tmp所在的磁盘已满";
+    if (error == EROFS || error == EACCES || error == EPERM) return "临时文件夹/tmp不能写入";
+    return {};
+}
+
 std::string OfficeProcess::launch() {
     end();
     char dirTemplate[] = "/tmp/lumvex-office-XXXXXX";
-    if (mkdtemp(dirTemplate) == nullptr) return "无法建立办公软件的临时配置文件夹";
+    if (mkdtemp(dirTemplate) == nullptr) {
+        const std::string cause = temporaryFolderFailure();
+        return "无法建立办公软件的临时配置文件夹" + (cause.empty() ? std::string() : "：" + cause);
+    }
     profileDir_ = dirTemplate;
     std::error_code ec;
     std::filesystem::create_directory(profileDir_ + "/tmp", ec);

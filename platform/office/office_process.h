@@ -68,6 +68,11 @@ class LUMVEX_OFFICE_API OfficeProcess {
     std::vector<std::string> pipeNames_;
 };
 
+// Why the temporary folder (/tmp), where an office keeps its profile while it runs, cannot take an
+// office's start, in words: its disk full ("临时文件夹/tmp所在的磁盘已满") or the folder not writable;
+// empty when it can.
+LUMVEX_OFFICE_API std::string temporaryFolderFailure();
+
 // The judgement of a starting office by its own progress, not by a clock: it waits on while the
 // office lives, is not stopped and keeps using processor time; it gives up when the office has died,
 // or when it made no progress for kStallSeconds (stopped, or alive but doing nothing).

@@ -3,7 +3,9 @@
 // longer than the office may go without progress succeeds; an office that stops or dies during its
 // start fails the start, saying which, and leaves no process behind.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,6 +105,48 @@ TEST_F(OfficeStartTest, AnOfficeThatStopsOrDiesFailsItsStartSayingWhich) {
         EXPECT_FALSE(office.running());
         EXPECT_EQ(failedStartCount(), failedBefore + 1);
         EXPECT_FALSE(ownOfficeRunning());
+    }
+}
+
+// A full or read-only /tmp at the office's start (a small file system of this test's own mounted
+// over /tmp, in a mount namespace of this process alone): the start fails saying that the temporary
+// folder's disk is full, or that it cannot be written, never that the office ended by itself.
+TEST(OfficeStartTmp, AFullOrReadOnlyTemporaryFolderIsSaidAsSuch) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can mount a small /tmp of its own";
+    ASSERT_EQ(unshare(CLONE_NEWNS), 0);
+    ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+    struct Case {
+        const char* what;
+        bool readOnly;
+        const char* words;
+    } cases[] = {
+        {"full", false, "办公软件启动失败：临时文件夹/tmp所在的磁盘已满"},
+        {"read-only", true, "办公软件启动失败：临时文件夹/tmp不能写入"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(mount("lumvex-test-tmp", "/tmp", "tmpfs", 0, "size=8m,mode=1777"), 0);
+        if (c.readOnly) {
+            ASSERT_EQ(mount(nullptr, "/tmp", nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+        } else {
+            std::ofstream fill("/tmp/fill", std::ios::binary);
+            const std::string block(1 << 16, 'x');
+            while (fill.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+            }
+        }
+        Office office;
+        const int failedBefore = failedStartCount();
+        std::string said;
+        try {
+            office.start();
+        } catch (const OfficeError& e) {
+            said = e.what();
+        }
+        EXPECT_EQ(said, c.words);
+        EXPECT_FALSE(office.running());
+        EXPECT_EQ(failedStartCount(), failedBefore + 1);
+        EXPECT_FALSE(ownOfficeRunning());
+        ASSERT_EQ(umount2("/tmp", MNT_DETACH), 0);
     }
 }
 
