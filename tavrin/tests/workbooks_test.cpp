@@ -2,9 +2,7 @@
 // saved files (label office). The program starts the process's office once.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +22,7 @@
 #include "platform/qt_text.h"
 #include "platform/testing/ods_reader.h"
 #include "platform/testing/office_failures.h"
+#include "platform/testing/own_tmp.h"
 #include "platform/testing/qt_test_app.h"
 #include "tavrin/design_data.h"
 #include "tavrin/drawing_table.h"
@@ -900,9 +899,10 @@ TEST(DrawingTableKill, DISABLED_KilledWhileSaving) {
 // A program killed during the drawing table leaves nothing in /tmp: no picture of a design, nor the
 // office's profile or pipes. The program runs with a /tmp of its own (a scratch folder mounted there,
 // listed after the kill) when the system lets the test mount one; else only its temporary folder
-// (TMPDIR) is the scratch folder.
+// (TMPDIR) is the scratch folder. A build under /tmp stays reachable in the program's own /tmp.
 TEST(DrawingTableKill, AProgramKilledDuringTheDrawingTableLeavesNothingInTmp) {
-    // Outside /tmp: the folder holds the program's /tmp and, beside it, its designs and report.
+    // In the build's folder: the folder holds the program's /tmp and, beside it, its designs and
+    // report.
     char made[] = "kill-test-XXXXXX";
     ASSERT_NE(mkdtemp(made), nullptr);
     const std::string folder = std::filesystem::absolute(made).string();
@@ -919,11 +919,10 @@ TEST(DrawingTableKill, AProgramKilledDuringTheDrawingTableLeavesNothingInTmp) {
     std::error_code ec;
     const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
     const std::string log = folder + "/program.log";
+    const platform::testing::OwnTmp ownTmp(tmp, platform::testing::buildFolders({folder}));
     const pid_t program = fork();
     if (program == 0) {
-        const bool own = unshare(CLONE_NEWNS) == 0 &&
-                         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-                         mount(tmp.c_str(), "/tmp", nullptr, MS_BIND, nullptr) == 0;
+        const bool own = ownTmp.enter();
         setenv("TMPDIR", own ? "/tmp" : tmp.c_str(), 1);
         setenv(kKillFolder, folder.c_str(), 1);
         // The program runs the one test named below, whichever share of the tests this one is.
@@ -955,7 +954,7 @@ TEST(DrawingTableKill, AProgramKilledDuringTheDrawingTableLeavesNothingInTmp) {
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << said;
     std::printf("%s", said.substr(0, said.find('\n') + 1).c_str());  // which /tmp it had
     // The office's watcher ends the office and removes its files once the program is gone.
-    for (int i = 0; i < 6000 && !std::filesystem::is_empty(tmp, ec); ++i) usleep(20000);
-    for (const auto& entry : std::filesystem::directory_iterator(tmp, ec))
-        ADD_FAILURE() << "left in /tmp: " << entry.path().filename() << "\n" << said;
+    for (int i = 0; i < 6000 && !ownTmp.leftBehind().empty(); ++i) usleep(20000);
+    for (const std::string& name : ownTmp.leftBehind())
+        ADD_FAILURE() << "left in /tmp: " << name << "\n" << said;
 }
