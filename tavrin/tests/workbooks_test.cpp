@@ -700,15 +700,58 @@ struct NearlyFullDiskAt : Fault {
     bool armed = true;
 };
 
+// The office's failures as the user meets them: the office lost as the first workbook is opened,
+// while its cells are written, as it is saved and as it is closed, and a nearly full disk at the open
+// and at the save.
+struct OfficeFailure {
+    const char* name;
+    std::unique_ptr<Fault> (*arrange)();
+    const char* cause;
+};
+const OfficeFailure kOfficeFailures[] = {
+    {"OfficeLostAtTheOpen",
+     []() -> std::unique_ptr<Fault> { return std::make_unique<OfficeLostAt>(DocumentStep::Open); },
+     "无法写入报表:办公软件意外退出"},
+    {"OfficeLostAtACellWrite",
+     []() -> std::unique_ptr<Fault> { return std::make_unique<OfficeLostWhileWriting>(); },
+     "无法写入报表:办公软件意外退出"},
+    {"OfficeLostAtTheSave",
+     []() -> std::unique_ptr<Fault> { return std::make_unique<OfficeLostAt>(DocumentStep::Save); },
+     "无法写入报表:办公软件意外退出"},
+    {"OfficeLostAtTheClose",
+     []() -> std::unique_ptr<Fault> { return std::make_unique<OfficeLostAt>(DocumentStep::Close); },
+     "无法写入报表:办公软件意外退出"},
+    {"NearlyFullDiskAtTheOpen",
+     []() -> std::unique_ptr<Fault> { return std::make_unique<NearlyFullDiskAt>(DocumentStep::Open); },
+     "无法写入报表:磁盘已满"},
+    {"NearlyFullDiskAtTheSave",
+     []() -> std::unique_ptr<Fault> { return std::make_unique<NearlyFullDiskAt>(DocumentStep::Save); },
+     "无法写入报表:磁盘已满"},
+};
+
+// The two exports that meet them.
+enum class FailingExport { ProductionWorkbooks, DrawingTable };
+
+// One failure of one export a test of its own: a lost office costs an office start, and a program's
+// shares of its tests stay short on a busy machine only when those starts are spread over them.
+class OfficeFailuresTest : public WorkbooksTest,
+                           public ::testing::WithParamInterface<std::tuple<FailingExport, size_t>> {};
+
+std::string officeFailureName(const ::testing::TestParamInfo<OfficeFailuresTest::ParamType>& info) {
+    const bool workbooks = std::get<0>(info.param) == FailingExport::ProductionWorkbooks;
+    return std::string(workbooks ? "ProductionWorkbooks" : "DrawingTable") +
+           kOfficeFailures[std::get<1>(info.param)].name;
+}
+
 }  // namespace
 
-// Every failure of the office as the user meets it, through the production workbooks and the
-// drawing table: the office lost as the first workbook is opened, while its cells are written, as
-// it is saved and as it is closed, and a nearly full disk at the open and at the save. Each message
-// names the user's own report and the cause in words (never a stand-in, an errno number or the
-// office's own text), the earlier reports stay byte for byte and nothing of the attempt is left;
-// the next command starts the office anew.
-TEST_F(WorkbooksTest, OfficeFailuresNameTheReportAndTheCauseInWords) {
+// Each failure, through the production workbooks and the drawing table: the message names the
+// user's own report and the cause in words (never a stand-in, an errno number or the office's own
+// text), the earlier reports stay byte for byte and nothing of the attempt is left; the same command
+// run again (the office started anew where it was lost) writes the reports.
+TEST_P(OfficeFailuresTest, NameTheReportAndTheCauseInWords) {
+    const auto [which, index] = GetParam();
+    const OfficeFailure& failure = kOfficeFailures[index];
     const std::vector<std::string> names = {"P-C(门窗表).xls", "P-C(配件领料单).xls", "P-C(玻璃采购单).xls",
                                             "T.xls"};
     for (const std::string& name : names)
@@ -717,64 +760,54 @@ TEST_F(WorkbooksTest, OfficeFailuresNameTheReportAndTheCauseInWords) {
     std::sort(listed.begin(), listed.end());
     const std::string designs =
         list({makeDesign("C1", 3, 2, 2, 1500, 1200, 2), makeDesign("C2", 1, 1, 1, 260.9, 1450.55)});
-    struct Export {
-        const char* what;
-        std::function<void()> run;
-        std::string report;  // the report the message names first
-    } exports[] = {
-        {"production workbooks",
-         [&] { buildProductionWorkbooks(designs, mcData("MCB.xls"), out, "P-C", runDir(), kMay7); },
-         names[0]},
-        {"drawing table", [&] { exportDrawingTable(designs, mcData("BZTK.xls"), out, "T", 0); }, names[3]},
+    const bool workbooks = which == FailingExport::ProductionWorkbooks;
+    const std::function<void()> run = [&] {
+        if (workbooks)
+            buildProductionWorkbooks(designs, mcData("MCB.xls"), out, "P-C", runDir(), kMay7);
+        else
+            exportDrawingTable(designs, mcData("BZTK.xls"), out, "T", 0);
     };
-    struct Case {
-        const char* what;
-        std::function<std::unique_ptr<Fault>()> arrange;
-        const char* cause;
-    } cases[] = {
-        {"office lost at the open", [] { return std::make_unique<OfficeLostAt>(DocumentStep::Open); },
-         "无法写入报表:办公软件意外退出"},
-        {"office lost at a cell write", [] { return std::make_unique<OfficeLostWhileWriting>(); },
-         "无法写入报表:办公软件意外退出"},
-        {"office lost at the save", [] { return std::make_unique<OfficeLostAt>(DocumentStep::Save); },
-         "无法写入报表:办公软件意外退出"},
-        {"office lost at the close", [] { return std::make_unique<OfficeLostAt>(DocumentStep::Close); },
-         "无法写入报表:办公软件意外退出"},
-        {"nearly full disk at the open",
-         [] { return std::make_unique<NearlyFullDiskAt>(DocumentStep::Open); }, "无法写入报表:磁盘已满"},
-        {"nearly full disk at the save",
-         [] { return std::make_unique<NearlyFullDiskAt>(DocumentStep::Save); }, "无法写入报表:磁盘已满"},
-    };
+    const std::string report = workbooks ? names[0] : names[3];  // the report the message names first
     std::vector<std::string> userPaths;
     for (const std::string& name : names) userPaths.push_back(out + "/" + name);
-    for (const Export& e : exports) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(e.what) + ": " + c.what);
-            dialogs.boxes.clear();
-            {
-                std::unique_ptr<Fault> fault = c.arrange();
-                e.run();
-                EXPECT_TRUE(fault->reached());
-            }
-            ASSERT_EQ(dialogs.boxes.size(), 1u);
-            const std::string& text = dialogs.boxes[0].text;
-            EXPECT_EQ(text.rfind("报表没有完成:" + out + "/" + e.report + "\r\n" + c.cause, 0), 0u) << text;
-            EXPECT_EQ(platform::testing::notSaidInWords(text, userPaths), "");
-            for (const std::string& name : names) {
-                std::string bytes;
-                EXPECT_TRUE(common::fs::readWholeFile(out + "/" + name, bytes));
-                EXPECT_EQ(bytes, "earlier " + name) << name;
-            }
-            EXPECT_EQ(common::fs::listFiles(out), listed);
-            EXPECT_EQ(common::fs::listFolders(out + "/.lumvex-staging"), std::vector<std::string>{});
-        }
+    {
+        std::unique_ptr<Fault> fault = failure.arrange();
+        run();
+        EXPECT_TRUE(fault->reached());
     }
-    // The office is started anew for the next command and the reports are written.
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    const std::string& text = dialogs.boxes[0].text;
+    EXPECT_EQ(text.rfind("报表没有完成:" + out + "/" + report + "\r\n" + failure.cause, 0), 0u) << text;
+    EXPECT_EQ(platform::testing::notSaidInWords(text, userPaths), "");
+    for (const std::string& name : names) {
+        std::string bytes;
+        EXPECT_TRUE(common::fs::readWholeFile(out + "/" + name, bytes));
+        EXPECT_EQ(bytes, "earlier " + name) << name;
+    }
+    EXPECT_EQ(common::fs::listFiles(out), listed);
+    EXPECT_EQ(common::fs::listFolders(out + "/.lumvex-staging"), std::vector<std::string>{});
+
     dialogs.boxes.clear();
-    exportDrawingTable(designs, mcData("BZTK.xls"), out, "T", 0);
-    EXPECT_TRUE(dialogs.boxes.empty());
-    EXPECT_EQ(read(out + "/T.xls")[0].name, "C1");
+    run();
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].text;
+    const std::vector<std::string> written = workbooks
+                                                 ? std::vector<std::string>(names.begin(), names.begin() + 3)
+                                                 : std::vector<std::string>{names[3]};
+    for (const std::string& name : written) {
+        std::string bytes;
+        EXPECT_TRUE(common::fs::readWholeFile(out + "/" + name, bytes));
+        EXPECT_NE(bytes, "earlier " + name) << name;
+    }
+    const std::vector<OdsSheet> first = read(out + "/" + report);
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first[0].name, workbooks ? U8(u8"门窗表") : "C1");  // read back as UTF-8
 }
+
+INSTANTIATE_TEST_SUITE_P(Exports, OfficeFailuresTest,
+                         ::testing::Combine(::testing::Values(FailingExport::ProductionWorkbooks,
+                                                              FailingExport::DrawingTable),
+                                            ::testing::Range(size_t{0}, std::size(kOfficeFailures))),
+                         officeFailureName);
 
 // The forms of a damaged or wrong template: each begins as the workbook it should be (or is no
 // spreadsheet at all), so only the office's open tells it.
