@@ -2,9 +2,7 @@
 // saved files (label office). The program starts the process's office once.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +22,7 @@
 #include "platform/qt_text.h"
 #include "platform/testing/ods_reader.h"
 #include "platform/testing/office_failures.h"
+#include "platform/testing/own_tmp.h"
 #include "platform/testing/qt_test_app.h"
 #include "tavrin/design_data.h"
 #include "tavrin/drawing_table.h"
@@ -701,15 +700,58 @@ struct NearlyFullDiskAt : Fault {
     bool armed = true;
 };
 
+// The office's failures as the user meets them: the office lost as the first workbook is opened,
+// while its cells are written, as it is saved and as it is closed, and a nearly full disk at the open
+// and at the save.
+struct OfficeFailure {
+    const char* name;
+    std::unique_ptr<Fault> (*arrange)();
+    const char* cause;
+};
+const OfficeFailure kOfficeFailures[] = {
+    {"OfficeLostAtTheOpen",
+     []() -> std::unique_ptr<Fault> { return std::make_unique<OfficeLostAt>(DocumentStep::Open); },
+     "无法写入报表:办公软件意外退出"},
+    {"OfficeLostAtACellWrite",
+     []() -> std::unique_ptr<Fault> { return std::make_unique<OfficeLostWhileWriting>(); },
+     "无法写入报表:办公软件意外退出"},
+    {"OfficeLostAtTheSave",
+     []() -> std::unique_ptr<Fault> { return std::make_unique<OfficeLostAt>(DocumentStep::Save); },
+     "无法写入报表:办公软件意外退出"},
+    {"OfficeLostAtTheClose",
+     []() -> std::unique_ptr<Fault> { return std::make_unique<OfficeLostAt>(DocumentStep::Close); },
+     "无法写入报表:办公软件意外退出"},
+    {"NearlyFullDiskAtTheOpen",
+     []() -> std::unique_ptr<Fault> { return std::make_unique<NearlyFullDiskAt>(DocumentStep::Open); },
+     "无法写入报表:磁盘已满"},
+    {"NearlyFullDiskAtTheSave",
+     []() -> std::unique_ptr<Fault> { return std::make_unique<NearlyFullDiskAt>(DocumentStep::Save); },
+     "无法写入报表:磁盘已满"},
+};
+
+// The two exports that meet them.
+enum class FailingExport { ProductionWorkbooks, DrawingTable };
+
+// One failure of one export a test of its own: a lost office costs an office start, and a program's
+// shares of its tests stay short on a busy machine only when those starts are spread over them.
+class OfficeFailuresTest : public WorkbooksTest,
+                           public ::testing::WithParamInterface<std::tuple<FailingExport, size_t>> {};
+
+std::string officeFailureName(const ::testing::TestParamInfo<OfficeFailuresTest::ParamType>& info) {
+    const bool workbooks = std::get<0>(info.param) == FailingExport::ProductionWorkbooks;
+    return std::string(workbooks ? "ProductionWorkbooks" : "DrawingTable") +
+           kOfficeFailures[std::get<1>(info.param)].name;
+}
+
 }  // namespace
 
-// Every failure of the office as the user meets it, through the production workbooks and the
-// drawing table: the office lost as the first workbook is opened, while its cells are written, as
-// it is saved and as it is closed, and a nearly full disk at the open and at the save. Each message
-// names the user's own report and the cause in words (never a stand-in, an errno number or the
-// office's own text), the earlier reports stay byte for byte and nothing of the attempt is left;
-// the next command starts the office anew.
-TEST_F(WorkbooksTest, OfficeFailuresNameTheReportAndTheCauseInWords) {
+// Each failure, through the production workbooks and the drawing table: the message names the
+// user's own report and the cause in words (never a stand-in, an errno number or the office's own
+// text), the earlier reports stay byte for byte and nothing of the attempt is left; the same command
+// run again (the office started anew where it was lost) writes the reports.
+TEST_P(OfficeFailuresTest, NameTheReportAndTheCauseInWords) {
+    const auto [which, index] = GetParam();
+    const OfficeFailure& failure = kOfficeFailures[index];
     const std::vector<std::string> names = {"P-C(门窗表).xls", "P-C(配件领料单).xls", "P-C(玻璃采购单).xls",
                                             "T.xls"};
     for (const std::string& name : names)
@@ -718,64 +760,54 @@ TEST_F(WorkbooksTest, OfficeFailuresNameTheReportAndTheCauseInWords) {
     std::sort(listed.begin(), listed.end());
     const std::string designs =
         list({makeDesign("C1", 3, 2, 2, 1500, 1200, 2), makeDesign("C2", 1, 1, 1, 260.9, 1450.55)});
-    struct Export {
-        const char* what;
-        std::function<void()> run;
-        std::string report;  // the report the message names first
-    } exports[] = {
-        {"production workbooks",
-         [&] { buildProductionWorkbooks(designs, mcData("MCB.xls"), out, "P-C", runDir(), kMay7); },
-         names[0]},
-        {"drawing table", [&] { exportDrawingTable(designs, mcData("BZTK.xls"), out, "T", 0); }, names[3]},
+    const bool workbooks = which == FailingExport::ProductionWorkbooks;
+    const std::function<void()> run = [&] {
+        if (workbooks)
+            buildProductionWorkbooks(designs, mcData("MCB.xls"), out, "P-C", runDir(), kMay7);
+        else
+            exportDrawingTable(designs, mcData("BZTK.xls"), out, "T", 0);
     };
-    struct Case {
-        const char* what;
-        std::function<std::unique_ptr<Fault>()> arrange;
-        const char* cause;
-    } cases[] = {
-        {"office lost at the open", [] { return std::make_unique<OfficeLostAt>(DocumentStep::Open); },
-         "无法写入报表:办公软件意外退出"},
-        {"office lost at a cell write", [] { return std::make_unique<OfficeLostWhileWriting>(); },
-         "无法写入报表:办公软件意外退出"},
-        {"office lost at the save", [] { return std::make_unique<OfficeLostAt>(DocumentStep::Save); },
-         "无法写入报表:办公软件意外退出"},
-        {"office lost at the close", [] { return std::make_unique<OfficeLostAt>(DocumentStep::Close); },
-         "无法写入报表:办公软件意外退出"},
-        {"nearly full disk at the open",
-         [] { return std::make_unique<NearlyFullDiskAt>(DocumentStep::Open); }, "无法写入报表:磁盘已满"},
-        {"nearly full disk at the save",
-         [] { return std::make_unique<NearlyFullDiskAt>(DocumentStep::Save); }, "无法写入报表:磁盘已满"},
-    };
+    const std::string report = workbooks ? names[0] : names[3];  // the report the message names first
     std::vector<std::string> userPaths;
     for (const std::string& name : names) userPaths.push_back(out + "/" + name);
-    for (const Export& e : exports) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(e.what) + ": " + c.what);
-            dialogs.boxes.clear();
-            {
-                std::unique_ptr<Fault> fault = c.arrange();
-                e.run();
-                EXPECT_TRUE(fault->reached());
-            }
-            ASSERT_EQ(dialogs.boxes.size(), 1u);
-            const std::string& text = dialogs.boxes[0].text;
-            EXPECT_EQ(text.rfind("报表没有完成:" + out + "/" + e.report + "\r\n" + c.cause, 0), 0u) << text;
-            EXPECT_EQ(platform::testing::notSaidInWords(text, userPaths), "");
-            for (const std::string& name : names) {
-                std::string bytes;
-                EXPECT_TRUE(common::fs::readWholeFile(out + "/" + name, bytes));
-                EXPECT_EQ(bytes, "earlier " + name) << name;
-            }
-            EXPECT_EQ(common::fs::listFiles(out), listed);
-            EXPECT_EQ(common::fs::listFolders(out + "/.lumvex-staging"), std::vector<std::string>{});
-        }
+    {
+        std::unique_ptr<Fault> fault = failure.arrange();
+        run();
+        EXPECT_TRUE(fault->reached());
     }
-    // The office is started anew for the next command and the reports are written.
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    const std::string& text = dialogs.boxes[0].text;
+    EXPECT_EQ(text.rfind("报表没有完成:" + out + "/" + report + "\r\n" + failure.cause, 0), 0u) << text;
+    EXPECT_EQ(platform::testing::notSaidInWords(text, userPaths), "");
+    for (const std::string& name : names) {
+        std::string bytes;
+        EXPECT_TRUE(common::fs::readWholeFile(out + "/" + name, bytes));
+        EXPECT_EQ(bytes, "earlier " + name) << name;
+    }
+    EXPECT_EQ(common::fs::listFiles(out), listed);
+    EXPECT_EQ(common::fs::listFolders(out + "/.lumvex-staging"), std::vector<std::string>{});
+
     dialogs.boxes.clear();
-    exportDrawingTable(designs, mcData("BZTK.xls"), out, "T", 0);
-    EXPECT_TRUE(dialogs.boxes.empty());
-    EXPECT_EQ(read(out + "/T.xls")[0].name, "C1");
+    run();
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].text;
+    const std::vector<std::string> written = workbooks
+                                                 ? std::vector<std::string>(names.begin(), names.begin() + 3)
+                                                 : std::vector<std::string>{names[3]};
+    for (const std::string& name : written) {
+        std::string bytes;
+        EXPECT_TRUE(common::fs::readWholeFile(out + "/" + name, bytes));
+        EXPECT_NE(bytes, "earlier " + name) << name;
+    }
+    const std::vector<OdsSheet> first = read(out + "/" + report);
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first[0].name, workbooks ? U8(u8"门窗表") : "C1");  // read back as UTF-8
 }
+
+INSTANTIATE_TEST_SUITE_P(Exports, OfficeFailuresTest,
+                         ::testing::Combine(::testing::Values(FailingExport::ProductionWorkbooks,
+                                                              FailingExport::DrawingTable),
+                                            ::testing::Range(size_t{0}, std::size(kOfficeFailures))),
+                         officeFailureName);
 
 // The forms of a damaged or wrong template: each begins as the workbook it should be (or is no
 // spreadsheet at all), so only the office's open tells it.
@@ -900,9 +932,10 @@ TEST(DrawingTableKill, DISABLED_KilledWhileSaving) {
 // A program killed during the drawing table leaves nothing in /tmp: no picture of a design, nor the
 // office's profile or pipes. The program runs with a /tmp of its own (a scratch folder mounted there,
 // listed after the kill) when the system lets the test mount one; else only its temporary folder
-// (TMPDIR) is the scratch folder.
+// (TMPDIR) is the scratch folder. A build under /tmp stays reachable in the program's own /tmp.
 TEST(DrawingTableKill, AProgramKilledDuringTheDrawingTableLeavesNothingInTmp) {
-    // Outside /tmp: the folder holds the program's /tmp and, beside it, its designs and report.
+    // In the build's folder: the folder holds the program's /tmp and, beside it, its designs and
+    // report.
     char made[] = "kill-test-XXXXXX";
     ASSERT_NE(mkdtemp(made), nullptr);
     const std::string folder = std::filesystem::absolute(made).string();
@@ -919,11 +952,10 @@ TEST(DrawingTableKill, AProgramKilledDuringTheDrawingTableLeavesNothingInTmp) {
     std::error_code ec;
     const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
     const std::string log = folder + "/program.log";
+    const platform::testing::OwnTmp ownTmp(tmp, platform::testing::buildFolders({folder}));
     const pid_t program = fork();
     if (program == 0) {
-        const bool own = unshare(CLONE_NEWNS) == 0 &&
-                         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-                         mount(tmp.c_str(), "/tmp", nullptr, MS_BIND, nullptr) == 0;
+        const bool own = ownTmp.enter();
         setenv("TMPDIR", own ? "/tmp" : tmp.c_str(), 1);
         setenv(kKillFolder, folder.c_str(), 1);
         // The program runs the one test named below, whichever share of the tests this one is.
@@ -955,7 +987,7 @@ TEST(DrawingTableKill, AProgramKilledDuringTheDrawingTableLeavesNothingInTmp) {
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << said;
     std::printf("%s", said.substr(0, said.find('\n') + 1).c_str());  // which /tmp it had
     // The office's watcher ends the office and removes its files once the program is gone.
-    for (int i = 0; i < 6000 && !std::filesystem::is_empty(tmp, ec); ++i) usleep(20000);
-    for (const auto& entry : std::filesystem::directory_iterator(tmp, ec))
-        ADD_FAILURE() << "left in /tmp: " << entry.path().filename() << "\n" << said;
+    for (int i = 0; i < 6000 && !ownTmp.leftBehind().empty(); ++i) usleep(20000);
+    for (const std::string& name : ownTmp.leftBehind())
+        ADD_FAILURE() << "left in /tmp: " << name << "\n" << said;
 }

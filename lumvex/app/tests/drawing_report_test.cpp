@@ -381,12 +381,10 @@ TEST_F(DrawingReportTest, FailuresKeepAnEarlierReportAndSayWhy) {
     EXPECT_EQ(firstSheet(target("C7")).text("I2"), "5");
 }
 
-// A damaged template the office would take by its text import, and the office lost at each step of
-// the sheet: the earlier report stays byte for byte, nothing of the attempt is left, and the message
-// names the template or the report with its cause in words (never the stand-in, an errno number or
-// the office's own text).
-TEST_F(DrawingReportTest, ADamagedTemplateOrALostOfficeKeepsTheEarlierReportAndSaysWhy) {
-    using platform::office::DocumentStep;
+// A damaged template the office would take by its text import: the earlier report stays byte for
+// byte, nothing of the attempt is left, and the message names the template with its cause in words
+// (never the stand-in, an errno number or the office's own text).
+TEST_F(DrawingReportTest, ADamagedTemplateKeepsTheEarlierReportAndSaysWhy) {
     fixedWindow("C8");
     exportReport();
     const std::string earlier = readBytes(target("C8"));
@@ -397,33 +395,20 @@ TEST_F(DrawingReportTest, ADamagedTemplateOrALostOfficeKeepsTheEarlierReportAndS
     ASSERT_GT(good.size(), 4096u);
     const std::string damaged =
         "报表模板已损坏(办公软件不能把它作为Excel工作簿打开),不能用来建立报表:" + templatePath;
-    const std::string lost = "无法写入报表:办公软件意外退出";
     struct Case {
         const char* what;
         std::string templateBytes;
-        std::optional<DocumentStep> officeLostAt;
         std::string reason;
     } cases[] = {
-        {"template cut at 2 KB", good.substr(0, 2048), std::nullopt, damaged},
-        {"template zeroed after 1 KB", good.substr(0, 1024) + std::string(good.size() - 1024, '\0'),
-         std::nullopt, damaged},
-        {"office lost at the open", good, DocumentStep::Open, lost},
-        {"office lost at the save", good, DocumentStep::Save, lost},
-        {"office lost at the close", good, DocumentStep::Close, lost},
+        {"template cut at 2 KB", good.substr(0, 2048), damaged},
+        {"template zeroed after 1 KB", good.substr(0, 1024) + std::string(good.size() - 1024, '\0'), damaged},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(common::fs::writeWholeFile(templatePath, c.templateBytes));
         designState.header.quantity = 9;
         opened.clear();
-        {
-            std::optional<platform::testing::OfficeLostAt> fault;
-            if (c.officeLostAt) fault.emplace(*c.officeLostAt);
-            exportReport();
-            if (fault) {
-                EXPECT_TRUE(fault->reached());
-            }
-        }
+        exportReport();
         ASSERT_EQ(dialogs.boxes.size(), 1u);
         const std::string& text = dialogs.boxes[0].text;
         EXPECT_EQ(text, "报表没有完成: " + target("C8") + "\r\n" + c.reason);
@@ -436,12 +421,63 @@ TEST_F(DrawingReportTest, ADamagedTemplateOrALostOfficeKeepsTheEarlierReportAndS
         EXPECT_TRUE(opened.empty());
         EXPECT_TRUE(common::fs::listFiles(tmp).empty()) << "the temporary picture was left behind";
     }
-    // With the template whole again the office is started anew and the sheet written.
+    // With the template whole again the sheet is written.
     ASSERT_TRUE(common::fs::writeWholeFile(templatePath, good));
     exportReport();
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_EQ(firstSheet(target("C8")).text("I2"), "9");
 }
+
+// The office lost at a step of the sheet (a test for each, as each costs an office start): the
+// earlier report stays byte for byte, nothing of the attempt is left, and the message names the
+// report with its cause in words; the office is started anew for the next sheet.
+class DrawingReportOfficeLostTest : public DrawingReportTest,
+                                    public ::testing::WithParamInterface<platform::office::DocumentStep> {};
+
+TEST_P(DrawingReportOfficeLostTest, KeepsTheEarlierReportAndSaysWhy) {
+    fixedWindow("C8");
+    exportReport();
+    const std::string earlier = readBytes(target("C8"));
+    ASSERT_FALSE(earlier.empty());
+    dialogs.boxes.clear();
+    designState.header.quantity = 9;
+    opened.clear();
+    {
+        platform::testing::OfficeLostAt fault(GetParam());
+        exportReport();
+        EXPECT_TRUE(fault.reached());
+    }
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    const std::string& text = dialogs.boxes[0].text;
+    EXPECT_EQ(text, "报表没有完成: " + target("C8") + "\r\n无法写入报表:办公软件意外退出");
+    EXPECT_EQ(platform::testing::notSaidInWords(text, {target("C8"), fixture.path("MCData/BZTK.xls")}), "")
+        << text;
+    dialogs.boxes.clear();
+    EXPECT_EQ(readBytes(target("C8")), earlier);
+    EXPECT_EQ(common::fs::listFiles(reportFolder), std::vector<std::string>{"C8.xls"});
+    EXPECT_EQ(common::fs::listFolders(reportFolder + "/.lumvex-staging"), std::vector<std::string>{});
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(common::fs::listFiles(tmp).empty()) << "the temporary picture was left behind";
+
+    exportReport();
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(firstSheet(target("C8")).text("I2"), "9");
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, DrawingReportOfficeLostTest,
+                         ::testing::Values(platform::office::DocumentStep::Open,
+                                           platform::office::DocumentStep::Save,
+                                           platform::office::DocumentStep::Close),
+                         [](const ::testing::TestParamInfo<platform::office::DocumentStep>& info) {
+                             switch (info.param) {
+                                 case platform::office::DocumentStep::Open:
+                                     return std::string("AtTheOpen");
+                                 case platform::office::DocumentStep::Save:
+                                     return std::string("AtTheSave");
+                                 default:
+                                     return std::string("AtTheClose");
+                             }
+                         });
 
 TEST_F(DrawingReportTest, AReportOpenInTheDesktopOfficeIsNotReplaced) {
     fixedWindow("C7");

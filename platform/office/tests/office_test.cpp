@@ -6,9 +6,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
-#include <sched.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +19,7 @@
 #include <sstream>
 
 #include "common/fs.h"
+#include "platform/testing/own_tmp.h"
 
 using namespace platform::office;
 
@@ -636,11 +635,11 @@ TEST(OfficeLifetime, AKilledProgramOfAUserWithoutPasswdEntryLeavesNothingInTmp) 
     ASSERT_NE(mkdtemp(dir), nullptr);
     const std::string scratch = dir;
     chmod(dir, 01777);
+    // The probe and the libraries it loads stay reachable when the build lies under /tmp.
+    const platform::testing::OwnTmp ownTmp(scratch, platform::testing::buildFolders({OFFICE_PROBE_PATH}));
     std::string line;
     const pid_t probe = startProbe(nullptr, line, [&] {
-        const bool own = unshare(CLONE_NEWNS) == 0 &&
-                         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-                         mount(dir, "/tmp", nullptr, MS_BIND, nullptr) == 0;
+        const bool own = ownTmp.enter();
         if (setgroups(0, nullptr) != 0 || setgid(stranger) != 0 || setuid(stranger) != 0) _exit(126);
         const char* where = own ? "own " : "shared ";
         if (write(1, where, std::strlen(where)) < 0) _exit(125);
@@ -668,8 +667,7 @@ TEST(OfficeLifetime, AKilledProgramOfAUserWithoutPasswdEntryLeavesNothingInTmp) 
     EXPECT_FALSE(socketExists(acceptPipe));
     EXPECT_FALSE(socketExists(ownPipe));
     if (where == "own") {
-        for (const auto& entry : std::filesystem::directory_iterator(scratch))
-            ADD_FAILURE() << "left in /tmp: " << entry.path().filename();
+        for (const std::string& name : ownTmp.leftBehind()) ADD_FAILURE() << "left in /tmp: " << name;
     }
     std::error_code ec;
     std::filesystem::remove_all(scratch, ec);
