@@ -22,6 +22,7 @@
 #include "common/material_data_file.h"
 #include "lumvex/app/main_window.h"
 #include "lumvex/app/tests/design_pair.h"
+#include "lumvex/app/tests/menu_item.h"
 #include "lumvex/model/design_state.h"
 #include "platform/office/office.h"
 #include "platform/qt_text.h"
@@ -164,17 +165,6 @@ TEST_F(DesktopHandOverTest, WhatTheDesktopCannotShowIsSaidAndTheMainWindowStays)
         else
             box->close();
     });
-    auto menuItem = [&](const char* text) -> QAction* {
-        std::vector<QMenu*> menus;
-        for (QAction* top : window.menuBar()->actions())
-            if (top->menu() != nullptr) menus.push_back(top->menu());
-        for (size_t i = 0; i < menus.size(); ++i)
-            for (QAction* a : menus[i]->actions()) {
-                if (a->menu() != nullptr) menus.push_back(a->menu());
-                if (a->text() == platform::toQString(text)) return a;
-            }
-        return nullptr;
-    };
     const std::string oneClick = reports + "/A-外窗(工艺单)";
     const struct {
         const char* item;
@@ -187,7 +177,7 @@ TEST_F(DesktopHandOverTest, WhatTheDesktopCannotShowIsSaidAndTheMainWindowStays)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.item);
         boxes.clear();
-        QAction* action = menuItem(c.item);
+        QAction* action = lumvex::testing::menuItem(window.menuBar(), c.item);
         ASSERT_NE(action, nullptr);
         answerer.start();
         action->trigger();

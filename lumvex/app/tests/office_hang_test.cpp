@@ -26,6 +26,7 @@
 #include "common/fs.h"
 #include "lumvex/app/main_window.h"
 #include "lumvex/app/tests/design_pair.h"
+#include "lumvex/app/tests/menu_item.h"
 #include "lumvex/app/tests/pinger.h"
 #include "lumvex/model/design_state.h"
 #include "platform/office/office.h"

@@ -1,19 +1,15 @@
 // Tests on a desktop of their own: a client of the X server that finds windows by name and pings them
-// as a window manager does (_NET_WM_PING), and the menu item of a given text.
+// as a window manager does (_NET_WM_PING).
 #pragma once
 
 #include <xcb/xcb.h>
 
-#include <QMenu>
-#include <QMenuBar>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "platform/qt_text.h"
 
 namespace lumvex::testing {
 
@@ -115,17 +111,5 @@ class Pinger {
     xcb_atom_t protocols_ = 0, ping_ = 0, clientList_ = 0, name_ = 0, utf8_ = 0;
     uint32_t stamp_ = 0x4c560000;
 };
-
-inline QAction* menuItem(QMenuBar* bar, const char* text) {
-    std::vector<QMenu*> menus;
-    for (QAction* top : bar->actions())
-        if (top->menu() != nullptr) menus.push_back(top->menu());
-    for (size_t i = 0; i < menus.size(); ++i)
-        for (QAction* a : menus[i]->actions()) {
-            if (a->menu() != nullptr) menus.push_back(a->menu());
-            if (a->text() == platform::toQString(text)) return a;
-        }
-    return nullptr;
-}
 
 }  // namespace lumvex::testing

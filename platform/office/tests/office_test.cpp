@@ -571,6 +571,18 @@ pid_t startProbe(const char* argument, std::string& line, const std::function<vo
     return probe;
 }
 
+// The probe's office as its first line gives it: its process group, profile folder and pipe names.
+struct ProbeOffice {
+    pid_t group = 0;
+    std::string profile, acceptName, ownName;
+};
+ProbeOffice probeOffice(const std::string& line) {
+    ProbeOffice office;
+    std::istringstream fields(line);
+    fields >> office.group >> office.profile >> office.acceptName >> office.ownName;
+    return office;
+}
+
 bool socketExists(const std::string& path) {
     struct stat status {};
     return lstat(path.c_str(), &status) == 0;
@@ -601,10 +613,9 @@ TEST(OfficeLifetime, TheOfficeDiesWithAKilledProgramAndLeavesNothingInTmp) {
     std::string line;
     pid_t probe = startProbe(nullptr, line);
     ASSERT_GT(probe, 0);
-    std::istringstream fields(line);
-    pid_t group = 0;
-    std::string profile, acceptName, ownName;
-    fields >> group >> profile >> acceptName >> ownName;
+    const ProbeOffice office = probeOffice(line);
+    const pid_t group = office.group;
+    const std::string &profile = office.profile, &acceptName = office.acceptName, &ownName = office.ownName;
     ASSERT_FALSE(ownName.empty()) << line;
     EXPECT_EQ(acceptName.rfind("lumvex_office_" + std::to_string(probe) + "_", 0), 0u);
     EXPECT_EQ(ownName.rfind("SingleOfficeIPC_", 0), 0u);
@@ -836,10 +847,10 @@ TEST(OfficeLifetime, AProgramKilledAtEachStepOfItsOfficesEndLeavesNoOffice) {
         const pid_t probe = startProbe(
             "end", line, [step] { setenv("LUMVEX_OFFICE_END_STOP", std::to_string(step).c_str(), 1); });
         ASSERT_GT(probe, 0);
-        std::istringstream fields(line);
-        pid_t group = 0;
-        std::string profile, acceptName, ownName;
-        fields >> group >> profile >> acceptName >> ownName;
+        const ProbeOffice office = probeOffice(line);
+        const pid_t group = office.group;
+        const std::string &profile = office.profile, &acceptName = office.acceptName,
+                          &ownName = office.ownName;
         ASSERT_FALSE(ownName.empty()) << line;
         // Stopped at the step (the office's start and the way to it may be slow on a busy machine).
         bool stopped = false;
