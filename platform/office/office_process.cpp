@@ -408,30 +408,21 @@ void StartProgress::heldBack(double now) { since_ = now; }
 
 std::string StartProgress::failureText(Verdict verdict, bool starting) {
     const std::string seconds = std::to_string(static_cast<int>(kStallSeconds));
-    if (!starting) {
-        switch (verdict) {
-            case Verdict::Died:
-                return "办公软件意外退出";
-            case Verdict::Stopped:
-                return "办公软件的进程被暂停了，" + seconds + "秒没有进展，已被结束";
-            case Verdict::Stalled:
-                return "办公软件已有" + seconds + "秒没有任何进展，也没有回应，已被结束";
-            case Verdict::Working:
-                break;
-        }
-        return {};
-    }
+    std::string cause;
     switch (verdict) {
         case Verdict::Died:
-            return "办公软件启动失败：办公软件在启动过程中退出了";
+            return starting ? "办公软件启动失败：办公软件在启动过程中退出了" : "办公软件意外退出";
         case Verdict::Stopped:
-            return "办公软件启动失败：办公软件的进程被暂停了，" + seconds + "秒没有进展";
-        case Verdict::Stalled:
-            return "办公软件启动失败：办公软件已有" + seconds + "秒没有任何进展，也没有回应";
-        case Verdict::Working:
+            cause = "办公软件的进程被暂停了，" + seconds + "秒没有进展";
             break;
+        case Verdict::Stalled:
+            cause = "办公软件已有" + seconds + "秒没有任何进展，也没有回应";
+            break;
+        case Verdict::Working:
+            return {};
     }
-    return {};
+    // A start given up leaves nothing; a later call's office is ended so that the call returns.
+    return starting ? "办公软件启动失败：" + cause : cause + "，已被结束";
 }
 
 namespace {
