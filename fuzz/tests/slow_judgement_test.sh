@@ -93,16 +93,16 @@ fuzz 2 "wall=sleep_1500 quick=spin_10" yhcx bmp
 [ -z "$(find "$finds" -type f ! -name '*.log')" ] || fail "finds left: $(find "$finds" -type f)"
 
 # Finds: a crash in the first run, a call over the processor-time limit in the shipped build, and
-# a corpus input that never ends; the wall clock's time-out is still cleared, and the run after
-# the crash still runs.
+# a corpus input that never ends; nothing is cleared. The run after the crash still runs.
+echo "ok" > "$work/behave/build-yhcx"
 echo "crash" > "$work/behave/build-ini"
 echo "slow spin 600" > "$work/behave/release-yhcx"
-fuzz 1 "wall=sleep_1500 quick=spin_10 endless=forever" ini yhcx bmp
+fuzz 1 "quick=spin_10 endless=forever" ini yhcx bmp
 [ "$status" -eq 1 ] || fail "finds ended with status $status: $(cat "$work/out")"
-grep -qx "fuzz: finds in ini yhcx-1s yhcx-1s-replay (see build-fuzz/finds/)" "$work/out" ||
+[ "$(tail -n 1 "$work/out")" = "fuzz: finds in ini yhcx-1s yhcx-1s-replay (see build-fuzz/finds/)" ] ||
   fail "the summary does not name every find: $(cat "$work/out")"
 grep -qx "build bmp" "$work/calls" || fail "a find stopped the runs after it"
-[ -f "$cleared/yhcx/timeout-1" ] || fail "a time-out of the wall clock was a find"
+[ ! -e "$cleared" ] || fail "inputs cleared: $(find "$cleared" -type f)"
 [ -f "$finds/yhcx-1s/slow-1" ] || fail "the slow call's input is not among the finds"
 [ "$(ls "$finds/yhcx-1s-replay")" = endless ] || fail "the replay's finds: $(ls "$finds/yhcx-1s-replay")"
 echo "slow_judgement_test: passed"
