@@ -24,14 +24,38 @@ inline void check(bool condition, const char* what) {
     if (!condition) fail(what);
 }
 
-// Runs one call of the code under test; with LUMVEX_FUZZ_CALL_SECONDS set (scripts/fuzz sets it
-// for its build without sanitizers, which run several times slower) a call that uses more processor
-// time fails. Processor time, not wall time: fuzzing shares the machine's cores with other work.
-// The replay of the corpora never sets it: a test does not time anything.
+// The bytes of the input being run, as the entry point's Input took them (empty before one did).
+inline std::string_view& currentInput() {
+    static std::string_view input;
+    return input;
+}
+
+// Runs one call of the code under test; with LUMVEX_FUZZ_CALL_SECONDS set a call that uses more
+// processor time fails. Processor time, not wall time: fuzzing shares the machine's cores with other
+// work. scripts/fuzz judges slowness in the shipped build, where a slow call fails; its instrumented
+// runs also name LUMVEX_FUZZ_SLOW_FOLDER, where a slow call only leaves its input (slow-<hash>) for
+// that judgement and the run goes on: instrumentation alone makes a call several times slower.
+// The replay of the corpora never sets either: a test does not time anything.
 inline double threadSeconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Leaves the current input in `folder` under a name made of its bytes; false when it cannot.
+inline bool keepSlowInput(const char* folder) {
+    const std::string_view input = currentInput();
+    uint64_t hash = 1469598103934665603ULL;  // FNV-1a
+    for (const char c : input) hash = (hash ^ static_cast<uint8_t>(c)) * 1099511628211ULL;
+    char name[32];
+    std::snprintf(name, sizeof name, "slow-%016llx", static_cast<unsigned long long>(hash));
+    const std::string path = std::string(folder) + "/" + name;
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    const bool written = std::fwrite(input.data(), 1, input.size(), file) == input.size();
+    if (std::fclose(file) != 0 || !written) return false;
+    std::fprintf(stderr, "fuzz: a slow call's input left as %s\n", path.c_str());
+    return true;
 }
 
 template <typename Call>
@@ -40,6 +64,7 @@ auto timedCall(Call&& call) {
         const char* text = std::getenv("LUMVEX_FUZZ_CALL_SECONDS");
         return text ? std::atof(text) : 0.0;
     }();
+    static const char* const slowFolder = std::getenv("LUMVEX_FUZZ_SLOW_FOLDER");
     struct Check {
         double limit;
         double start;
@@ -47,7 +72,8 @@ auto timedCall(Call&& call) {
             const double took = threadSeconds() - start;
             if (limit > 0 && took > limit) {
                 std::fprintf(stderr, "fuzz: the call took %.3f s of processor time\n", took);
-                fail("a call took longer than the time limit");
+                if (slowFolder == nullptr || currentInput().data() == nullptr || !keepSlowInput(slowFolder))
+                    fail("a call took longer than the time limit");
             }
         }
     } check{limit, limit > 0 ? threadSeconds() : 0.0};
@@ -94,10 +120,13 @@ inline std::string scratchPath(const std::string& suffix = "", bool folder = fal
     return pattern;
 }
 
-// Takes the input apart: small numbers from the front, the rest as bytes.
+// Takes the input apart: small numbers from the front, the rest as bytes; the input taken is the
+// current one (currentInput).
 class Input {
   public:
-    Input(const uint8_t* data, size_t size) : data_(reinterpret_cast<const char*>(data), size) {}
+    Input(const uint8_t* data, size_t size) : data_(reinterpret_cast<const char*>(data), size) {
+        currentInput() = data_;
+    }
     uint8_t byte() {
         if (data_.empty()) return 0;
         uint8_t b = static_cast<uint8_t>(data_.front());
