@@ -11,6 +11,7 @@
 #include <QWindow>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -31,7 +32,9 @@ class CloseRequests : public QAbstractNativeEventFilter {
         : protocols_(internAtom(connection, "WM_PROTOCOLS")),
           deleteWindow_(internAtom(connection, "WM_DELETE_WINDOW")) {}
 
-    void add(QWidget& window) { windows_.emplace_back(&window); }
+    void add(QWidget& window, std::function<bool()> closable) {
+        windows_.push_back({&window, std::move(closable)});
+    }
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
         if (type != "xcb_generic_event_t") return false;
@@ -41,11 +44,12 @@ class CloseRequests : public QAbstractNativeEventFilter {
         if (request->format != 32 || request->type != protocols_ || protocols_ == XCB_ATOM_NONE ||
             request->data.data32[0] != deleteWindow_)
             return false;
-        for (const QPointer<QWidget>& window : windows_) {
+        for (const Closing& closing : windows_) {
+            const QPointer<QWidget>& window = closing.window;
             if (window.isNull() || window->internalWinId() != request->window) continue;
             // Not blocked: Qt delivers the request itself.
             const QWindow* modal = QGuiApplication::modalWindow();
-            if (modal == nullptr || modal == window->windowHandle()) return false;
+            if (modal == nullptr || modal == window->windowHandle() || !closing.closable()) return false;
             // The window's own close passes the modal rule; it runs from the event loop, as Qt's
             // own delivery of the request would.
             QMetaObject::invokeMethod(
@@ -56,13 +60,17 @@ class CloseRequests : public QAbstractNativeEventFilter {
     }
 
   private:
+    struct Closing {
+        QPointer<QWidget> window;
+        std::function<bool()> closable;
+    };
     xcb_atom_t protocols_, deleteWindow_;
-    std::vector<QPointer<QWidget>> windows_;
+    std::vector<Closing> windows_;
 };
 
 }  // namespace
 
-void closeEvenWhenBlocked(QWidget& window) {
+void closeEvenWhenBlocked(QWidget& window, std::function<bool()> closable) {
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     if (app == nullptr) return;
     auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
@@ -73,7 +81,7 @@ void closeEvenWhenBlocked(QWidget& window) {
         app->installNativeEventFilter(made);
         return made;
     }();
-    requests->add(window);
+    requests->add(window, std::move(closable));
 }
 
 }  // namespace platform
