@@ -143,6 +143,8 @@ class MainWindow : public QMainWindow {
     // window). A close of this window during the command hides it; the window goes only once the
     // command has returned, so the command never reaches a deleted window.
     void runCommand(const std::function<void()>& command);
+    // Whether a command runs: a close now hides the window and leaves its end to the command's.
+    bool commandRunning() const { return runningCommands_ > 0; }
 
     // The report, optimisation, preview and CAD commands read the window through these.
     OutputContext outputContext();

@@ -11,6 +11,7 @@
 #include "lumvex/app/main_window.h"
 #include "lumvex/app/project_picker.h"
 #include "lumvex/materials/material_databases.h"
+#include "platform/qt_window_close.h"
 
 namespace lumvex {
 
@@ -96,6 +97,10 @@ void startProgram(const std::string& runDirectory) {
             auto* window = new MainWindow(runDirectory);
             window->setAttribute(Qt::WA_DeleteOnClose);
             window->hide();
+            // Closed from the desktop also while a command's progress window or message blocks it;
+            // the window goes once the command has returned (a modal window of no command, whose
+            // loop may still use the window, keeps Qt's rule).
+            platform::closeEvenWhenBlocked(*window, [window] { return window->commandRunning(); });
             // The main window closed, however: nothing of the program stays behind it.
             QObject::connect(window, &QObject::destroyed, qApp, [] { endProgram(); });
             *mainWindow = window;
