@@ -370,7 +370,7 @@ void MainWindow::buildMenus() {
     drawing->addSeparator();
     QAction* cad = drawing->addAction(q("图形->CAD"));
     cad->setToolTip(q("图形->CAD"));
-    connect(cad, &QAction::triggered, this, [this] { editor_.exportDrawingToCad(); });
+    connect(cad, &QAction::triggered, this, [this] { runCommand([this] { editor_.exportDrawingToCad(); }); });
 }
 
 // ---- The design-information grid and saving

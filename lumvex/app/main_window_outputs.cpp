@@ -86,7 +86,7 @@ void MainWindow::buildOutputMenus() {
     settings->addAction(q("修改报表技术说明"), this, command([] { editReportNotes(); }));
 
     QMenu* other = menuBar()->addMenu(q("其它功能(&G)"));
-    other->addAction(q("图形->CAD"), this, [this] { editor_.exportDrawingToCad(); });
+    other->addAction(q("图形->CAD"), this, command([this] { editor_.exportDrawingToCad(); }));
 }
 
 OutputContext MainWindow::outputContext() {

@@ -90,7 +90,8 @@ class Desktop {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         do {
             for (xcb_window_t w : property<xcb_window_t>(screen_->root, clientList_, XCB_ATOM_WINDOW))
-                if (std::vector<char> n = property<char>(w, name_, utf8_); std::string(n.begin(), n.end()) == name)
+                if (std::vector<char> n = property<char>(w, name_, utf8_);
+                    std::string(n.begin(), n.end()) == name)
                     return w;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         } while (std::chrono::steady_clock::now() < deadline);
@@ -106,14 +107,15 @@ class Desktop {
         message.type = protocols_;
         message.data.data32[0] = deleteWindow_;
         message.data.data32[1] = XCB_CURRENT_TIME;
-        xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+        xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char*>(&message));
         std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
     }
 
     // Whether the window is shown (mapped); false too once it is gone.
     bool shown(xcb_window_t window) {
-        xcb_get_window_attributes_reply_t* reply =
-            xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr);
+        xcb_get_window_attributes_reply_t* reply = xcb_get_window_attributes_reply(
+            connection_, xcb_get_window_attributes(connection_, window), nullptr);
         const bool mapped = reply != nullptr && reply->map_state == XCB_MAP_STATE_VIEWABLE;
         std::free(reply);
         return mapped;
@@ -121,11 +123,11 @@ class Desktop {
 
     // The whole screen as the user sees it, into <dir>/<name>.png.
     void photograph(const std::string& dir, const std::string& name) {
-        xcb_get_image_reply_t* reply = xcb_get_image_reply(
-            connection_,
-            xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, screen_->root, 0, 0, screen_->width_in_pixels,
-                          screen_->height_in_pixels, ~0u),
-            nullptr);
+        xcb_get_image_reply_t* reply =
+            xcb_get_image_reply(connection_,
+                                xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, screen_->root, 0, 0,
+                                              screen_->width_in_pixels, screen_->height_in_pixels, ~0u),
+                                nullptr);
         if (reply == nullptr) return;
         const int width = screen_->width_in_pixels, height = screen_->height_in_pixels;
         if (reply->depth == 24 && xcb_get_image_data_length(reply) >= width * height * 4) {
@@ -138,7 +140,8 @@ class Desktop {
   private:
     xcb_atom_t atom(const char* name) {
         xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+            connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(name)), name),
+            nullptr);
         const xcb_atom_t a = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
         std::free(reply);
         return a;
