@@ -27,6 +27,7 @@
 #include "lumvex/app/main_window.h"
 #include "lumvex/app/tests/design_pair.h"
 #include "lumvex/app/tests/menu_item.h"
+#include "lumvex/app/tests/one_design_window.h"
 #include "lumvex/app/tests/pinger.h"
 #include "lumvex/model/design_state.h"
 #include "platform/office/office.h"
@@ -125,17 +126,9 @@ Outcome reportWithAHangingOffice(HangAt at) {
         });
 
     MainWindow window(made.run);
-    window.loadProjects({{"A", {"外窗"}}}, nullptr);
-    window.tree().setCurrentItem(window.tree().topLevelItem(0)->child(0));
-    window.show();
-    window.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&window, platform::testing::kWindowWaitMs));
-    window.tabs().setCurrentIndex(0);
-    QtDesignList* list = window.findCategoryList();
-    EXPECT_NE(list, nullptr);
-    if (list == nullptr || list->rowCount() != 1) return outcome;
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      list->visualItemRect(list->topLevelItem(0)).center());
+    const ::testing::AssertionResult shown = lumvex::testing::showWithTheOneDesignSelected(window);
+    EXPECT_TRUE(shown);
+    if (!shown) return outcome;
     QAction* action = menuItem(window.menuBar(), "工程列表选择到报表");
     EXPECT_NE(action, nullptr);
     if (action == nullptr) return outcome;

@@ -35,6 +35,7 @@
 #include "lumvex/app/main_window.h"
 #include "lumvex/app/tests/design_pair.h"
 #include "lumvex/app/tests/menu_item.h"
+#include "lumvex/app/tests/one_design_window.h"
 #include "lumvex/app/tests/pinger.h"
 #include "lumvex/model/design_state.h"
 #include "platform/office/office.h"
@@ -68,17 +69,7 @@ TEST(WindowAnswers, WindowsAnswerTheWindowManagerWhileTheOfficeStarts) {
         data + "/A/外窗", tavrin::testing::makeDesign("C1", 3, 1, 2, 1260.9, 1450, 2)));
 
     MainWindow window(run);
-    window.loadProjects({{"A", {"外窗"}}}, nullptr);
-    window.tree().setCurrentItem(window.tree().topLevelItem(0)->child(0));
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, platform::testing::kWindowWaitMs));
-    window.tabs().setCurrentIndex(0);
-    QtDesignList* list = window.findCategoryList();
-    ASSERT_NE(list, nullptr);
-    ASSERT_EQ(list->rowCount(), 1);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      list->visualItemRect(list->topLevelItem(0)).center());
+    ASSERT_TRUE(lumvex::testing::showWithTheOneDesignSelected(window));
     QAction* action = menuItem(window.menuBar(), "工程列表选择到报表");
     ASSERT_NE(action, nullptr);
 
@@ -142,17 +133,7 @@ TEST(WindowAnswers, WindowsAnswerTheWindowManagerWhileTheOfficeEndsAfterAFailedS
         made.data + "/A/外窗", tavrin::testing::makeDesign("C1", 3, 1, 2, 1260.9, 1450, 2)));
 
     MainWindow window(made.run);
-    window.loadProjects({{"A", {"外窗"}}}, nullptr);
-    window.tree().setCurrentItem(window.tree().topLevelItem(0)->child(0));
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, platform::testing::kWindowWaitMs));
-    window.tabs().setCurrentIndex(0);
-    QtDesignList* list = window.findCategoryList();
-    ASSERT_NE(list, nullptr);
-    ASSERT_EQ(list->rowCount(), 1);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      list->visualItemRect(list->topLevelItem(0)).center());
+    ASSERT_TRUE(lumvex::testing::showWithTheOneDesignSelected(window));
     QAction* action = menuItem(window.menuBar(), "工程列表选择到报表");
     ASSERT_NE(action, nullptr);
 
