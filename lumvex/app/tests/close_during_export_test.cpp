@@ -28,6 +28,7 @@
 #include "lumvex/app/project_picker.h"
 #include "lumvex/app/start_up.h"
 #include "lumvex/app/tests/design_pair.h"
+#include "lumvex/app/tests/own_offices.h"
 #include "platform/office/office.h"
 #include "platform/qt_text.h"
 #include "platform/testing/qt_test_app.h"
@@ -143,17 +144,7 @@ TEST(CloseDuringExport, ProgramSide) {
     platform::office::setDesktopOpener(nullptr);
 }
 
-// Office processes whose command line carries the pipe name of the given process.
-int officesOf(pid_t pid) {
-    const std::string mark = "lumvex_office_" + std::to_string(pid) + "_";
-    int found = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::ifstream in(entry.path() / "cmdline");
-        std::string cmd((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (cmd.find(mark) != std::string::npos) ++found;
-    }
-    return found;
-}
+using lumvex::testing::officesOf;
 
 TEST(CloseDuringExport, MainWindowClosedDuringAnExport) {
     if (std::getenv(kChildMark) != nullptr) GTEST_SKIP();

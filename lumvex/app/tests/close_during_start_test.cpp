@@ -36,6 +36,8 @@
 #include "lumvex/app/project_picker.h"
 #include "lumvex/app/start_up.h"
 #include "lumvex/app/tests/design_pair.h"
+#include "lumvex/app/tests/own_offices.h"
+#include "lumvex/app/tests/pinger.h"
 #include "platform/office/office.h"
 #include "platform/qt_text.h"
 #include "platform/testing/qt_test_app.h"
@@ -66,104 +68,7 @@ QAction* menuAction(QMenuBar* bar, const char* menuTitle, const char* item) {
     return nullptr;
 }
 
-// A client of the X server of its own, as the window manager is: finds the progress window by its
-// name, asks the main window to close as the window manager does (WM_DELETE_WINDOW), watches whether
-// the main window is still shown and photographs the screen.
-class Desktop {
-  public:
-    Desktop() {
-        connection_ = xcb_connect(nullptr, nullptr);
-        if (!connected()) return;
-        screen_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
-        protocols_ = atom("WM_PROTOCOLS");
-        deleteWindow_ = atom("WM_DELETE_WINDOW");
-        clientList_ = atom("_NET_CLIENT_LIST");
-        name_ = atom("_NET_WM_NAME");
-        utf8_ = atom("UTF8_STRING");
-    }
-    ~Desktop() { xcb_disconnect(connection_); }
-
-    bool connected() const { return xcb_connection_has_error(connection_) == 0; }
-
-    // The managed window named so (UTF-8), waited for up to `ms`; 0 when none came.
-    xcb_window_t waitForWindow(const std::string& name, int ms) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        do {
-            for (xcb_window_t w : property<xcb_window_t>(screen_->root, clientList_, XCB_ATOM_WINDOW))
-                if (std::vector<char> n = property<char>(w, name_, utf8_);
-                    std::string(n.begin(), n.end()) == name)
-                    return w;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        } while (std::chrono::steady_clock::now() < deadline);
-        return 0;
-    }
-
-    // The window manager's request to close the window; returns once the server has delivered it.
-    void askToClose(xcb_window_t window) {
-        xcb_client_message_event_t message{};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = window;
-        message.type = protocols_;
-        message.data.data32[0] = deleteWindow_;
-        message.data.data32[1] = XCB_CURRENT_TIME;
-        xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT,
-                       reinterpret_cast<const char*>(&message));
-        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
-    }
-
-    // Whether the window is shown (mapped); false too once it is gone.
-    bool shown(xcb_window_t window) {
-        xcb_get_window_attributes_reply_t* reply = xcb_get_window_attributes_reply(
-            connection_, xcb_get_window_attributes(connection_, window), nullptr);
-        const bool mapped = reply != nullptr && reply->map_state == XCB_MAP_STATE_VIEWABLE;
-        std::free(reply);
-        return mapped;
-    }
-
-    // The whole screen as the user sees it, into <dir>/<name>.png.
-    void photograph(const std::string& dir, const std::string& name) {
-        xcb_get_image_reply_t* reply =
-            xcb_get_image_reply(connection_,
-                                xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, screen_->root, 0, 0,
-                                              screen_->width_in_pixels, screen_->height_in_pixels, ~0u),
-                                nullptr);
-        if (reply == nullptr) return;
-        const int width = screen_->width_in_pixels, height = screen_->height_in_pixels;
-        if (reply->depth == 24 && xcb_get_image_data_length(reply) >= width * height * 4) {
-            QImage picture(xcb_get_image_data(reply), width, height, width * 4, QImage::Format_RGB32);
-            picture.save(QString::fromStdString(dir + "/" + name + ".png"));
-        }
-        std::free(reply);
-    }
-
-  private:
-    xcb_atom_t atom(const char* name) {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(name)), name),
-            nullptr);
-        const xcb_atom_t a = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-        std::free(reply);
-        return a;
-    }
-
-    template <class T>
-    std::vector<T> property(xcb_window_t window, xcb_atom_t name, xcb_atom_t type) {
-        std::vector<T> values;
-        xcb_get_property_reply_t* reply = xcb_get_property_reply(
-            connection_, xcb_get_property(connection_, 0, window, name, type, 0, 4096), nullptr);
-        if (reply != nullptr && reply->type == type) {
-            const T* data = static_cast<const T*>(xcb_get_property_value(reply));
-            values.assign(data, data + xcb_get_property_value_length(reply) / static_cast<int>(sizeof(T)));
-        }
-        std::free(reply);
-        return values;
-    }
-
-    xcb_connection_t* connection_ = nullptr;
-    xcb_screen_t* screen_ = nullptr;
-    xcb_atom_t protocols_ = 0, deleteWindow_ = 0, clientList_ = 0, name_ = 0, utf8_ = 0;
-};
+using Desktop = lumvex::testing::Pinger;
 
 // The program in this process: returns only when it has ended; the test's expectations are its own.
 TEST(CloseDuringStart, ProgramSide) {
@@ -253,17 +158,7 @@ TEST(CloseDuringStart, ProgramSide) {
     platform::office::setDesktopOpener(nullptr);
 }
 
-// Office processes whose command line carries the pipe name of the given process.
-int officesOf(pid_t pid) {
-    const std::string mark = "lumvex_office_" + std::to_string(pid) + "_";
-    int found = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::ifstream in(entry.path() / "cmdline");
-        std::string cmd((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (cmd.find(mark) != std::string::npos) ++found;
-    }
-    return found;
-}
+using lumvex::testing::officesOf;
 
 // The program as a user runs it: a home and a runtime folder of its own.
 TEST(CloseDuringStart, MainWindowClosedWhileTheOfficeStarts) {

@@ -1,9 +1,12 @@
-// Tests on a desktop of their own: a client of the X server that finds windows by name and pings them
-// as a window manager does (_NET_WM_PING).
+// Tests on a desktop of their own: a client of the X server that does what a window manager does to
+// the program's windows: finds them by name, pings them (_NET_WM_PING), asks one to close
+// (WM_DELETE_WINDOW), sees whether it is shown, and photographs the screen.
 #pragma once
 
 #include <xcb/xcb.h>
 
+#include <QImage>
+#include <QString>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -22,9 +25,11 @@ class Pinger {
     Pinger() {
         connection_ = xcb_connect(nullptr, nullptr);
         if (xcb_connection_has_error(connection_) != 0) return;
-        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+        screen_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        root_ = screen_->root;
         protocols_ = atom("WM_PROTOCOLS");
         ping_ = atom("_NET_WM_PING");
+        deleteWindow_ = atom("WM_DELETE_WINDOW");
         clientList_ = atom("_NET_CLIENT_LIST");
         name_ = atom("_NET_WM_NAME");
         utf8_ = atom("UTF8_STRING");
@@ -83,6 +88,45 @@ class Pinger {
         return false;
     }
 
+    // The window manager's request to close the window; returns once the server has delivered it.
+    void askToClose(xcb_window_t window) {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = protocols_;
+        message.data.data32[0] = deleteWindow_;
+        message.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char*>(&message));
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    }
+
+    // Whether the window is shown (mapped); false too once it is gone.
+    bool shown(xcb_window_t window) {
+        xcb_get_window_attributes_reply_t* reply = xcb_get_window_attributes_reply(
+            connection_, xcb_get_window_attributes(connection_, window), nullptr);
+        const bool mapped = reply != nullptr && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(reply);
+        return mapped;
+    }
+
+    // The whole screen as the user sees it, into <dir>/<name>.png.
+    void photograph(const std::string& dir, const std::string& name) {
+        xcb_get_image_reply_t* reply =
+            xcb_get_image_reply(connection_,
+                                xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, 0, 0,
+                                              screen_->width_in_pixels, screen_->height_in_pixels, ~0u),
+                                nullptr);
+        if (reply == nullptr) return;
+        const int width = screen_->width_in_pixels, height = screen_->height_in_pixels;
+        if (reply->depth == 24 && xcb_get_image_data_length(reply) >= width * height * 4) {
+            QImage picture(xcb_get_image_data(reply), width, height, width * 4, QImage::Format_RGB32);
+            picture.save(QString::fromStdString(dir + "/" + name + ".png"));
+        }
+        std::free(reply);
+    }
+
   private:
     xcb_atom_t atom(const char* name) {
         xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
@@ -108,7 +152,8 @@ class Pinger {
 
     xcb_connection_t* connection_ = nullptr;
     xcb_window_t root_ = 0;
-    xcb_atom_t protocols_ = 0, ping_ = 0, clientList_ = 0, name_ = 0, utf8_ = 0;
+    xcb_screen_t* screen_ = nullptr;
+    xcb_atom_t protocols_ = 0, ping_ = 0, deleteWindow_ = 0, clientList_ = 0, name_ = 0, utf8_ = 0;
     uint32_t stamp_ = 0x4c560000;
 };
 
