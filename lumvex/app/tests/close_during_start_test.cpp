@@ -36,6 +36,7 @@
 #include "lumvex/app/project_picker.h"
 #include "lumvex/app/start_up.h"
 #include "lumvex/app/tests/design_pair.h"
+#include "lumvex/app/tests/menu_item.h"
 #include "lumvex/app/tests/own_offices.h"
 #include "lumvex/app/tests/pinger.h"
 #include "platform/office/office.h"
@@ -53,20 +54,8 @@ namespace {
 const char* const kChildMark = "LUMVEX_CLOSE_DURING_START_CHILD";
 constexpr int kDesigns = 30;
 
-template <class W>
-W* shownWindow() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* window = qobject_cast<W*>(w); window != nullptr && window->isVisible()) return window;
-    return nullptr;
-}
-
-QAction* menuAction(QMenuBar* bar, const char* menuTitle, const char* item) {
-    for (QAction* top : bar->actions())
-        if (top->menu() != nullptr && top->text() == platform::toQString(menuTitle))
-            for (QAction* a : top->menu()->actions())
-                if (a->text() == platform::toQString(item)) return a;
-    return nullptr;
-}
+using lumvex::testing::menuAction;
+using lumvex::testing::shownWindow;
 
 using Desktop = lumvex::testing::Pinger;
 
