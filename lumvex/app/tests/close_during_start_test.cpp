@@ -132,8 +132,10 @@ TEST(CloseDuringStart, ProgramSide) {
         });
         report->trigger();
     });
-    // A program that does not end after its main window closed gives another code.
-    QTimer::singleShot(180000, [] { QApplication::exit(3); });
+    // A program that does not end after its main window closed gives another code, rather than
+    // being ended by ctest's limit without a word: a guard against a hang only, far past what the
+    // report takes on a busy machine.
+    QTimer::singleShot(500000, [] { QApplication::exit(3); });
     EXPECT_EQ(app.exec(), 0) << "the program did not end when its main window was closed";
     if (helper.joinable()) helper.join();
     unsetenv("LUMVEX_OFFICE_START_GATE");
