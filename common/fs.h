@@ -129,9 +129,10 @@ class StagedWrite {
 // A dead set that could not be settled, its files left as they are: what its record names (GBK paths
 // of the user's files; empty where the record itself cannot be read) and the folder it is in. Such a
 // set is one that began its renames (or may have) but no longer tells its own new content from a
-// newer one: a set of an early version of the program whose replacement failed half way, a set whose
-// record of its targets or their contents is damaged while the targets' numbers changed, a set
-// holding a link or naming a target reached through one.
+// newer one: a set of an early version of the program whose replacement failed half way, or that was
+// committed while a file it is still to replace was there (it kept no record of what that file held),
+// a set whose record of its targets or their contents is damaged while the targets' numbers changed,
+// a set holding a link or naming a target reached through one.
 struct UnsettledSave {
     std::vector<std::string> targets;
     std::string folder;

@@ -20,11 +20,12 @@
 // lands over a newer one and a pair never ends up half of each. A target is known by its device,
 // number, length and time, or where those changed (the disk mounted again under another device
 // number; a network share numbers its files anew) by its content. A set that cannot be judged so (a
-// set of an early version whose replacement failed half way, which recorded neither; a damaged
-// record of its targets; a link in it) is left with its targets as they are and said: an older
-// content never lands over a newer one on a guess. Nothing is followed through a link:
-// a staging folder, set, record, lock or stand-in that is a link, or a target reached through one, is
-// left as it is. Only the sets are ever removed; no file is removed for what its name looks like.
+// set of an early version, which recorded neither, whose replacement failed half way or that is still
+// to replace a file it found; a damaged record of its targets; a link in it) is left with its targets
+// as they are and said: an older content never lands over a newer one on a guess. Nothing is followed
+// through a link: a staging folder, set, record, lock or stand-in that is a link, or a target reached
+// through one, is left as it is. Only the sets are ever removed; no file is removed for what its name
+// looks like.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -521,9 +522,17 @@ Verdict judgeCommitted(const FoundSet& set) {
         const bool waiting = standIn.present;
         if (set.identities.empty()) {
             // Finishing an early version's set puts its new content only over what it found there.
+            // Where it found a file, all it kept of it is a second name of that same file, which holds
+            // whatever the file holds now: a program that wrote into the file in place since wrote
+            // into the second name too. Nothing the early version recorded tells the file it found
+            // from a newer content, so its new content is not put over it on a guess; a target still
+            // absent where it found none is known (another file in a target's place drops the set).
             if (waiting ? !isPlainFile(standIn) || !unchangedSinceRecord(set, i)
-                        : !replacedTargetIsThere(set, i))
+                        : !replacedTargetIsThere(set, i)) {
                 dropped = true;
+            } else if (waiting && set.entries[i].existed) {
+                unknown = true;
+            }
             continue;
         }
         const TargetNow now = targetNow(set, i);

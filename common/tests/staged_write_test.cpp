@@ -384,44 +384,6 @@ TEST(StagedWrite, ADeadCopysSaveNeverLandsOverANewerOne) {
     }
 }
 
-TEST(StagedWrite, AnEarlierVersionsRecordIsFinishedOnlyOverWhatItFound) {
-    // A committed set of an early version of the program names its targets but not what they were
-    // (no record of their identities or contents): what is still to be replaced must be what the
-    // set's second names hold, or the set is dropped. (Its failed sets: below.)
-    struct Case {
-        const char* what;
-        fs::StagedStep step;
-        size_t index;
-        bool secondRenameFails;
-        bool replacedSince;
-        const char* version;
-    } cases[] = {
-        {"committed, nothing replaced", fs::StagedStep::Rename, 0, false, false, "A"},
-        {"between the two renames", fs::StagedStep::Renamed, 0, false, false, "A"},
-        {"committed, the pair replaced since", fs::StagedStep::Rename, 0, false, true, "B"},
-        {"between the renames, the pair replaced since", fs::StagedStep::Renamed, 0, false, true, "B"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const Category category;
-        ASSERT_TRUE(category.save("C1", "1"));
-        fs::setStagedFaultPoint([&](fs::StagedStep step, size_t index) {
-            if (c.secondRenameFails && step == fs::StagedStep::Rename && index == 1) return EIO;
-            return step == c.step && index == c.index ? fs::kStagedStopHere : 0;
-        });
-        EXPECT_FALSE(category.save("C1", "A"));
-        fs::setStagedFaultPoint({});
-        const std::vector<std::string> sets = setsOf(category.folder);
-        ASSERT_EQ(sets.size(), 1u);
-        ASSERT_TRUE(fs::deleteFile(sets[0] + "/targets"));
-        ASSERT_TRUE(fs::deleteFile(sets[0] + "/contents"));
-        if (c.replacedSince) replaceWithoutTheService(category, "C1", "B");
-        EXPECT_EQ(fs::listFinishedFiles(category.folder), std::vector<std::string>{"C1"});
-        EXPECT_EQ(category.version("C1"), c.version);
-        EXPECT_EQ(setsOf(category.folder), std::vector<std::string>{});
-    }
-}
-
 TEST(StagedWrite, LinksAreNeverFollowed) {
     // Whatever is a link where the service keeps its own things, or leads a target through one, is
     // left as it is: nothing is read, written, created or removed through it, nor the link itself.
@@ -685,6 +647,77 @@ void rewriteInPlace(const std::string& path, const std::string& bytes) {
 }
 
 }  // namespace
+
+TEST(StagedWrite, AnEarlierVersionsRecordIsFinishedOnlyWhereItCanTellWhatItFound) {
+    // A committed set of an early version of the program names its targets but not what they were
+    // (no record of their identities or contents); all it keeps of a file it found is a second name
+    // of that same file, which a program writing into the file in place writes into too. It is
+    // finished where it found nothing and nothing is there yet, dropped where another file took a
+    // target's place, and otherwise left with the files as they are and said: its design never lands
+    // over one written since. (Its failed sets: below.)
+    enum class Since { Nothing, Replaced, RewrittenInPlace };
+    struct Case {
+        const char* what;
+        bool newDesign;  // the save was the design's first
+        fs::StagedStep step;
+        Since since;
+        const char* design;
+        const char* data;
+        bool said;
+    } cases[] = {
+        {"a new design, committed", true, fs::StagedStep::Rename, Since::Nothing, "design A", "data A",
+         false},
+        {"a new design between its renames", true, fs::StagedStep::Renamed, Since::Nothing, "design A",
+         "data A", false},
+        {"a new design, written by another program since", true, fs::StagedStep::Rename, Since::Replaced,
+         "design B", "data B", false},
+        {"committed, nothing since", false, fs::StagedStep::Rename, Since::Nothing, "design 1", "data 1",
+         true},
+        {"between the renames, nothing since", false, fs::StagedStep::Renamed, Since::Nothing, "design A",
+         "data 1", true},
+        {"committed, the pair replaced since", false, fs::StagedStep::Rename, Since::Replaced, "design B",
+         "data B", false},
+        {"between the renames, the pair replaced since", false, fs::StagedStep::Renamed, Since::Replaced,
+         "design B", "data B", false},
+        {"committed, the pair rewritten in place since", false, fs::StagedStep::Rename,
+         Since::RewrittenInPlace, "design B", "data B", true},
+        {"between the renames, the pair rewritten in place since", false, fs::StagedStep::Renamed,
+         Since::RewrittenInPlace, "design B", "data B", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Category category;
+        if (!c.newDesign) {
+            ASSERT_TRUE(category.save("C1", "1"));
+        }
+        saveStoppedAt(category, "C1", "A", c.step, 0);
+        const std::vector<std::string> sets = setsOf(category.folder);
+        ASSERT_EQ(sets.size(), 1u);
+        ASSERT_TRUE(fs::deleteFile(sets[0] + "/targets"));
+        ASSERT_TRUE(fs::deleteFile(sets[0] + "/contents"));
+        if (c.since == Since::Replaced) replaceWithoutTheService(category, "C1", "B");
+        if (c.since == Since::RewrittenInPlace) {
+            rewriteInPlace(category.design("C1"), "design B");
+            rewriteInPlace(category.data("C1"), "data B");
+        }
+
+        EXPECT_EQ(unsettledIn(category.folder),
+                  c.said ? category.design("C1") + " " + category.data("C1") : "");
+        EXPECT_EQ(fs::listFinishedFiles(category.folder), std::vector<std::string>{"C1"});
+        EXPECT_EQ(content(category.design("C1")), c.design);
+        EXPECT_EQ(content(category.data("C1")), c.data);
+        EXPECT_EQ(setsOf(category.folder), c.said ? sets : std::vector<std::string>{});
+        std::vector<std::string> pair;
+        EXPECT_EQ(fs::readFilesTogether({category.design("C1"), category.data("C1")}, pair),
+                  c.said ? ENOTRECOVERABLE : 0);
+
+        // The next save of the design is newer than anything the set holds: it settles it.
+        ASSERT_TRUE(category.save("C1", "C"));
+        EXPECT_EQ(category.version("C1"), "C");
+        EXPECT_EQ(setsOf(category.folder), std::vector<std::string>{});
+        EXPECT_EQ(unsettledIn(category.folder), "");
+    }
+}
 
 TEST(StagedWrite, AnEarlyVersionsFailedSaveNeverPutsItsDesignBackOverANewerOne) {
     // A save of an early version of the program (its set records neither what the targets were nor
