@@ -14,8 +14,9 @@
 //     that replaces a pair writes into the files in place (their numbers stay).
 // Afterwards no file outside the service's own sets is lost or changed but the designs the saves
 // wrote, each design's pair is one save and the newest that was committed, or, where the recovery
-// could not judge a set, left as it was and named as not settled; every set left holds a link or is
-// named; and nothing outside the categories is touched.
+// could not judge a set, named as not settled and either left as it was or put back to what the last
+// save that died while putting its files back found there; every set left holds a link or is named;
+// and nothing outside the categories is touched.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -142,6 +143,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             {{folder + "/" + code, "design " + version}, {folder + "/DATA/" + code, "data " + version}});
     };
     std::map<std::string, std::string> expected{{"C1", "0"}, {"C2", "0"}, {"C3", "0"}, {"C4", "-"}};
+    // The pair a save that died while putting its files back found, while nothing newer came since:
+    // what the recovery puts back, even where an unsettled set of an earlier save left it so.
+    std::map<std::string, std::pair<std::string, std::string>> putBackTo;
     for (const char* code : {"C1", "C2", "C3"}) fuzz::check(save(code, "0"), "a first save failed");
     for (const char* name : {"/C1.old5", "/C2.tmp12", "/DATA/C1.tmp3", "/说明.txt"})
         write(folder + name, "the user's");
@@ -166,6 +170,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint8_t change = input.byte() % 9;
         const bool fails = stop == kStopCount - 2 || stop == kStopCount - 1 || stop == kStopCount + 1;
         const std::vector<std::string> setsBefore = setsOf(folder);
+        const std::pair<std::string, std::string> found{content(folder + "/" + code),
+                                                        content(folder + "/DATA/" + code)};
         fs::setStagedFaultPoint([&](fs::StagedStep step, size_t index) {
             if (fails && step == fs::StagedStep::Rename && index == 1) return EIO;
             return stop < kStopCount && step == kStops[stop].step && index == kStops[stop].index
@@ -177,7 +183,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::check(saved == (stop == kStopCount), "a save went otherwise than stopped");
         const bool committed = stop >= 4 && !fails;
         if (stop >= kStopCount) {
-            if (committed) expected[code] = version;
+            if (committed) {
+                expected[code] = version;
+                putBackTo.erase(code);
+            }
             continue;
         }
         // The set left behind, changed afterwards: while nothing of it is replaced yet, a link for its
@@ -201,9 +210,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if ((change == 4 || change == 5) && !(flags & 0x08)) fs::deleteFile(set + "/contents");
         if ((flags & 0x80) && fs::isFile(set + "/contents"))
             write(set + "/contents", "lumvex staged contents\nx\n");
-        if (committed) expected[code] = version;
+        if (committed) {
+            expected[code] = version;
+            putBackTo.erase(code);
+        }
+        if (fails) putBackTo[code] = found;
         if (change == 3 || change == 5) {
             expected[code] = "u" + version;
+            putBackTo.erase(code);
             for (const std::string& path : {folder + "/" + code, folder + "/DATA/" + code}) {
                 const std::string bytes = (path == folder + "/" + code ? "design u" : "data u") + version;
                 if ((flags & 0x04) && fs::isFile(path)) {
@@ -253,6 +267,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::check(content(running->standIn(0)) == "design running", "the running save lost its file");
         fuzz::check(running->commit(), "the running save could not commit");
         expected[runningCode] = "running";
+        putBackTo.erase(runningCode);
         running.reset();
         fs::finishStagedWrites(folder, &unsettled);
     }
@@ -297,14 +312,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 "a set was left behind without a word");
 
     // Every pair is whole and the newest committed save; or a set over it could not be judged, it is
-    // named, and its files are as they were before the recovery (never an older content put back).
+    // named, and its files are as they were before the recovery or as the last save that died while
+    // putting them back found them (never half of that, nor an older content put back).
     for (const auto& [code, version] : expected) {
         const std::string design = content(folder + "/" + code), dataFile = content(folder + "/DATA/" + code);
         const auto was = [&](const std::string& name) {
             const auto it = before.find(name);
             return it == before.end() ? std::string("-") : it->second;
         };
-        if (named(code) && design == was("外窗/" + code) && dataFile == was("外窗/DATA/" + code)) continue;
+        const auto putBack = putBackTo.find(code);
+        if (named(code) && ((design == was("外窗/" + code) && dataFile == was("外窗/DATA/" + code)) ||
+                            (putBack != putBackTo.end() && design == putBack->second.first &&
+                             dataFile == putBack->second.second)))
+            continue;
         if (version == "-") {
             fuzz::check(design == "-" && dataFile == "-", "a save that never committed left a design");
         } else {
