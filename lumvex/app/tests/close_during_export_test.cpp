@@ -29,13 +29,11 @@
 #include "lumvex/app/start_up.h"
 #include "lumvex/app/tests/design_pair.h"
 #include "lumvex/app/tests/menu_item.h"
-#include "lumvex/app/tests/own_offices.h"
+#include "lumvex/app/tests/program_side.h"
 #include "platform/office/office.h"
 #include "platform/qt_text.h"
 #include "platform/testing/qt_test_app.h"
 #include "tavrin/tests/fixtures.h"
-
-extern char** environ;
 
 using namespace lumvex;
 namespace fs = common::fs;
@@ -137,22 +135,12 @@ using lumvex::testing::officesOf;
 
 TEST(CloseDuringExport, MainWindowClosedDuringAnExport) {
     if (std::getenv(kChildMark) != nullptr) GTEST_SKIP();
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::string filter = "--gtest_filter=CloseDuringExport.ProgramSide";
-    std::vector<char*> argv{const_cast<char*>(self.c_str()), filter.data(), nullptr};
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-    env.push_back(std::string(kChildMark) + "=1");
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "the program was ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the program's own expectations failed (its output is above)";
-    EXPECT_EQ(officesOf(child), 0) << "an office of the program is still running";
+    const lumvex::testing::ChildEnd end =
+        lumvex::testing::runProgramSide("CloseDuringExport.ProgramSide", {std::string(kChildMark) + "=1"});
+    ASSERT_GT(end.pid, 0);
+    ASSERT_TRUE(WIFEXITED(end.status)) << "the program was ended by signal " << WTERMSIG(end.status);
+    EXPECT_EQ(WEXITSTATUS(end.status), 0) << "the program's own expectations failed (its output is above)";
+    EXPECT_EQ(officesOf(end.pid), 0) << "an office of the program is still running";
 }
 
 }  // namespace

@@ -1,0 +1,64 @@
+// Tests whose program runs in a child process: the test program runs its own "program side" test
+// there, with an environment of the test's choosing, and the test sees how it ended and whether an
+// office of it is left.
+#pragma once
+
+#include <spawn.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace lumvex::testing {
+
+struct ChildEnd {
+    pid_t pid = -1;  // -1 when it could not be started
+    int status = 0;  // as waitpid gives it
+};
+
+// Runs this program's test `test` in a child process with this process's environment, less the
+// variables whose names `dropped` lists, with the entries of `added` ("NAME=value"); waits for it.
+inline ChildEnd runProgramSide(const std::string& test, const std::vector<std::string>& added,
+                               const std::vector<std::string>& dropped = {}) {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string filter = "--gtest_filter=" + test;
+    std::vector<char*> argv{const_cast<char*>(self.c_str()), filter.data(), nullptr};
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        bool keep = true;
+        for (const std::string& name : dropped)
+            if (std::strncmp(*e, (name + "=").c_str(), name.size() + 1) == 0) keep = false;
+        if (keep) env.emplace_back(*e);
+    }
+    env.insert(env.end(), added.begin(), added.end());
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    ChildEnd end;
+    if (posix_spawn(&end.pid, self.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return {};
+    while (waitpid(end.pid, &end.status, 0) < 0 && errno == EINTR) {
+    }
+    return end;
+}
+
+// Office processes whose command line carries the pipe name of the given process.
+inline int officesOf(pid_t pid) {
+    const std::string mark = "lumvex_office_" + std::to_string(pid) + "_";
+    int found = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream in(entry.path() / "cmdline");
+        std::string cmd((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (cmd.find(mark) != std::string::npos) ++found;
+    }
+    return found;
+}
+
+}  // namespace lumvex::testing
