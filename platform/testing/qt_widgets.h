@@ -1,7 +1,9 @@
-// Test helpers for real windows: finding a menu item by its text, and saving a window's picture.
+// Test helpers for real windows: finding a menu item by its text, finding a shown window, and saving
+// a window's picture.
 #pragma once
 
 #include <QAction>
+#include <QApplication>
 #include <QList>
 #include <QMenu>
 #include <QWidget>
@@ -21,6 +23,14 @@ inline QAction* findAction(const QList<QAction*>& actions, const char* gbkText) 
         if (a->menu() != nullptr)
             if (QAction* inner = findAction(a->menu()->actions(), gbkText)) return inner;
     }
+    return nullptr;
+}
+
+// The shown top-level window of class W; nullptr when none is shown.
+template <class W>
+W* shownWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<W*>(w); window != nullptr && window->isVisible()) return window;
     return nullptr;
 }
 

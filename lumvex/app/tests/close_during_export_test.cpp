@@ -28,11 +28,11 @@
 #include "lumvex/app/project_picker.h"
 #include "lumvex/app/start_up.h"
 #include "lumvex/app/tests/design_pair.h"
-#include "lumvex/app/tests/menu_item.h"
 #include "lumvex/app/tests/program_side.h"
 #include "platform/office/office.h"
 #include "platform/qt_text.h"
 #include "platform/testing/qt_test_app.h"
+#include "platform/testing/qt_widgets.h"
 #include "tavrin/tests/fixtures.h"
 
 using namespace lumvex;
@@ -42,8 +42,7 @@ namespace {
 
 const char* const kChildMark = "LUMVEX_CLOSE_DURING_EXPORT_CHILD";
 
-using lumvex::testing::menuAction;
-using lumvex::testing::shownWindow;
+using platform::testing::shownWindow;
 
 // Waits for the export's progress window (Tavrin's: found by its caption) to show, then, once the
 // office writes the second design, closes it and then the main window as the user would.
@@ -113,7 +112,7 @@ TEST(CloseDuringExport, ProgramSide) {
         ASSERT_FALSE(closer.mainWindow.isNull());
         closer.mainWindow->tree().topLevelItem(0)->child(0)->setCheckState(0, Qt::Checked);
         QAction* exportTicked =
-            menuAction(closer.mainWindow->menuBar(), "材料报表(&Y)", "工程目录选择到报表");
+            platform::testing::findAction(closer.mainWindow->menuBar()->actions(), "工程目录选择到报表");
         ASSERT_NE(exportTicked, nullptr);
         exportTicked->trigger();
     });

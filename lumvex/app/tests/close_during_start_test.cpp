@@ -36,12 +36,12 @@
 #include "lumvex/app/project_picker.h"
 #include "lumvex/app/start_up.h"
 #include "lumvex/app/tests/design_pair.h"
-#include "lumvex/app/tests/menu_item.h"
 #include "lumvex/app/tests/pinger.h"
 #include "lumvex/app/tests/program_side.h"
 #include "platform/office/office.h"
 #include "platform/qt_text.h"
 #include "platform/testing/qt_test_app.h"
+#include "platform/testing/qt_widgets.h"
 #include "tavrin/tests/fixtures.h"
 
 using namespace lumvex;
@@ -52,8 +52,7 @@ namespace {
 const char* const kChildMark = "LUMVEX_CLOSE_DURING_START_CHILD";
 constexpr int kDesigns = 30;
 
-using lumvex::testing::menuAction;
-using lumvex::testing::shownWindow;
+using platform::testing::shownWindow;
 
 using Desktop = lumvex::testing::Pinger;
 
@@ -106,7 +105,8 @@ TEST(CloseDuringStart, ProgramSide) {
                           list->visualItemRect(list->topLevelItem(0)).center());
         QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
         ASSERT_EQ(list->selectedRows().size(), static_cast<size_t>(kDesigns));
-        QAction* report = menuAction(mainWindow->menuBar(), "材料报表(&Y)", "工程列表选择到报表");
+        QAction* report =
+            platform::testing::findAction(mainWindow->menuBar()->actions(), "工程列表选择到报表");
         ASSERT_NE(report, nullptr);
 
         // The window manager's close comes while the start is held; then the start goes on.

@@ -22,11 +22,11 @@
 #include "common/material_data_file.h"
 #include "lumvex/app/main_window.h"
 #include "lumvex/app/tests/design_pair.h"
-#include "lumvex/app/tests/menu_item.h"
 #include "lumvex/model/design_state.h"
 #include "platform/office/office.h"
 #include "platform/qt_text.h"
 #include "platform/testing/qt_test_app.h"
+#include "platform/testing/qt_widgets.h"
 #include "tavrin/tests/fixtures.h"
 
 using namespace lumvex;
@@ -177,7 +177,7 @@ TEST_F(DesktopHandOverTest, WhatTheDesktopCannotShowIsSaidAndTheMainWindowStays)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.item);
         boxes.clear();
-        QAction* action = lumvex::testing::menuItem(window.menuBar(), c.item);
+        QAction* action = platform::testing::findAction(window.menuBar()->actions(), c.item);
         ASSERT_NE(action, nullptr);
         answerer.start();
         action->trigger();

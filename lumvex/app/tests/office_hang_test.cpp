@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -26,17 +27,16 @@
 #include "common/fs.h"
 #include "lumvex/app/main_window.h"
 #include "lumvex/app/tests/design_pair.h"
-#include "lumvex/app/tests/menu_item.h"
 #include "lumvex/app/tests/one_design_window.h"
 #include "lumvex/app/tests/pinger.h"
 #include "lumvex/model/design_state.h"
 #include "platform/office/office.h"
 #include "platform/qt_text.h"
 #include "platform/testing/qt_test_app.h"
+#include "platform/testing/qt_widgets.h"
 #include "tavrin/tests/fixtures.h"
 
 using namespace lumvex;
-using lumvex::testing::menuItem;
 using lumvex::testing::Pinger;
 using lumvex::testing::U8;
 namespace fs = common::fs;
@@ -129,7 +129,7 @@ Outcome reportWithAHangingOffice(HangAt at) {
     const ::testing::AssertionResult shown = lumvex::testing::showWithTheOneDesignSelected(window);
     EXPECT_TRUE(shown);
     if (!shown) return outcome;
-    QAction* action = menuItem(window.menuBar(), "工程列表选择到报表");
+    QAction* action = platform::testing::findAction(window.menuBar()->actions(), "工程列表选择到报表");
     EXPECT_NE(action, nullptr);
     if (action == nullptr) return outcome;
 

@@ -41,12 +41,7 @@ namespace fs = common::fs;
 
 namespace {
 
-template <class W>
-W* shownWindow() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* window = qobject_cast<W*>(w); window != nullptr && window->isVisible()) return window;
-    return nullptr;
-}
+using platform::testing::shownWindow;
 
 // Closes the project picker of a start and the hidden main window made for it.
 void closeStartWindows(ProjectPicker* picker) {

@@ -34,17 +34,16 @@
 #include "common/ini.h"
 #include "lumvex/app/main_window.h"
 #include "lumvex/app/tests/design_pair.h"
-#include "lumvex/app/tests/menu_item.h"
 #include "lumvex/app/tests/one_design_window.h"
 #include "lumvex/app/tests/pinger.h"
 #include "lumvex/model/design_state.h"
 #include "platform/office/office.h"
 #include "platform/qt_text.h"
 #include "platform/testing/qt_test_app.h"
+#include "platform/testing/qt_widgets.h"
 #include "tavrin/tests/fixtures.h"
 
 using namespace lumvex;
-using lumvex::testing::menuItem;
 using lumvex::testing::Pinger;
 using lumvex::testing::U8;
 namespace fs = common::fs;
@@ -70,7 +69,7 @@ TEST(WindowAnswers, WindowsAnswerTheWindowManagerWhileTheOfficeStarts) {
 
     MainWindow window(run);
     ASSERT_TRUE(lumvex::testing::showWithTheOneDesignSelected(window));
-    QAction* action = menuItem(window.menuBar(), "工程列表选择到报表");
+    QAction* action = platform::testing::findAction(window.menuBar()->actions(), "工程列表选择到报表");
     ASSERT_NE(action, nullptr);
 
     // The office's start waits for this file (a seam of the office layer for tests).
@@ -134,7 +133,7 @@ TEST(WindowAnswers, WindowsAnswerTheWindowManagerWhileTheOfficeEndsAfterAFailedS
 
     MainWindow window(made.run);
     ASSERT_TRUE(lumvex::testing::showWithTheOneDesignSelected(window));
-    QAction* action = menuItem(window.menuBar(), "工程列表选择到报表");
+    QAction* action = platform::testing::findAction(window.menuBar()->actions(), "工程列表选择到报表");
     ASSERT_NE(action, nullptr);
 
     // An office that lives and does nothing; asked to end, it marks that and goes on living.
