@@ -25,15 +25,19 @@ class StderrDialogs : public DialogService {
 
 StderrDialogs defaultService;
 std::atomic<DialogService*> current{nullptr};
+std::atomic<bool (*)()> endingCheck{nullptr};
 
 }  // namespace
 
 DialogService& dialogs() {
+    if (bool (*ending)() = endingCheck.load(); ending != nullptr && ending()) return defaultService;
     DialogService* s = current.load();
     return s ? *s : defaultService;
 }
 
 void setDialogService(DialogService* service) { current.store(service); }
+
+void setProgramEndingCheck(bool (*ending)()) { endingCheck.store(ending); }
 
 std::string runtimeErrorText(const std::string& message) {
     return std::string("运行时出错!") + "\r\n\r\n" + "错误信息：" + message + "\r\n";

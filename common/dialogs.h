@@ -49,6 +49,10 @@ class DialogService {
 DialogService& dialogs();
 // Installs a service (not owned); nullptr restores the default.
 void setDialogService(DialogService* service);
+// Tells whether the program is ending (its main window closed while a command runs): from then on
+// boxes go to the default service, written to standard error and answered with Cancel, so the user's
+// close is never held by a box. nullptr (the default) never ends.
+void setProgramEndingCheck(bool (*ending)());
 
 inline MessageAnswer messageBox(const std::string& text, int style, const std::string& title) {
     return dialogs().messageBox(text, style, title);

@@ -18,6 +18,7 @@
 #include <algorithm>
 
 #include "common/fs.h"
+#include "platform/program_ending.h"
 #include "platform/qt_screen.h"
 #include "platform/qt_text.h"
 
@@ -245,6 +246,7 @@ std::optional<std::string> askSaveFileName(const std::string& title, const std::
 void installQtDialogs() {
     static QtDialogs service;
     common::setDialogService(&service);
+    common::setProgramEndingCheck(&programEnding);
 }
 
 bool installQtTranslation() {

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/program_ending.h"
+
 namespace platform {
 
 namespace {
@@ -71,6 +73,8 @@ class CloseRequests : public QAbstractNativeEventFilter {
 }  // namespace
 
 void closeEvenWhenBlocked(QWidget& window, std::function<bool()> closable) {
+    // Its close goes through also while the user's other input is set aside during a command.
+    window.setProperty(kClosableWhileBusyProperty, true);
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     if (app == nullptr) return;
     auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();

@@ -34,6 +34,7 @@
 #include "lumvex/materials/material_databases.h"
 #include "lumvex/model/design_state.h"
 #include "platform/office/window_events.h"
+#include "platform/program_ending.h"
 #include "platform/qt_grid.h"
 #include "platform/qt_screen.h"
 #include "platform/qt_text.h"
@@ -155,6 +156,8 @@ MainWindow::MainWindow(std::string runDirectory, QWidget* parent)
     // While a save waits for the lock another copy of the program holds, the windows are painted and
     // answer the desktop.
     common::fs::setStagedLockWaitHook(platform::office::letWindowsAnswer);
+    // Once the window is closed while a command runs, no box of the command holds the program's end.
+    common::setProgramEndingCheck(&platform::programEnding);
     // The report folder is read by each command that writes into it, when it runs.
     ProfileDatabase database(runDirectory_);
 

@@ -14,6 +14,7 @@
 #include "lumvex/app/main_window.h"
 #include "lumvex/editor/editor_window.h"
 #include "lumvex/model/design_state.h"
+#include "platform/program_ending.h"
 #include "platform/qt_grid.h"
 #include "platform/qt_text.h"
 
@@ -36,10 +37,13 @@ void MainWindow::runCommand(const std::function<void()>& command) {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
-    // Deleted on close as usual, but not while a command still runs below this event.
+    // Deleted on close as usual, but not while a command still runs below this event: the command
+    // is brought to its end at once (the office given a few seconds more for each call at most, no
+    // box shown), and the program ends when it returns.
     if (event->isAccepted() && runningCommands_ > 0 && testAttribute(Qt::WA_DeleteOnClose)) {
         setAttribute(Qt::WA_DeleteOnClose, false);
         closedDuringCommand_ = true;
+        platform::setProgramEnding();
     }
 }
 

@@ -14,6 +14,7 @@
 #include "lumvex/editor/design_file.h"
 #include "lumvex/materials/profile_database.h"
 #include "platform/office/office.h"
+#include "platform/program_ending.h"
 
 namespace lumvex {
 
@@ -163,12 +164,14 @@ bool buildProductionReports(const OutputContext& context, bool ticked) {
         return false;
     }
 
-    // One failed start of the office (said by the report that met it) ends the one-click: the office
-    // is not started again for each of the reports that follow.
+    // One failed start of the office, or one office lost during a report (said by the report that met
+    // it), ends the one-click: the office is not started again for each of the reports that follow.
     const int failedStarts = platform::office::failedStartCount();
+    const int lostOffices = platform::office::lostOfficeCount();
     callXcclbg(context, tableList, 0, folder, baseName + "(加工工艺单)");
     earlier.noteWritten();
-    if (!list.empty() && platform::office::failedStartCount() == failedStarts) {
+    if (!list.empty() && platform::office::failedStartCount() == failedStarts &&
+        platform::office::lostOfficeCount() == lostOffices) {
         if (context.processEvents) context.processEvents();
         auto jlmcb = common::bindFunction<common::exports::JLMCBFn>("tavrin", "JLMCB");
         jlmcb(list.c_str(), templatePath(context, "MCB.xls").c_str(), folder.c_str(), baseName.c_str());
@@ -188,7 +191,8 @@ bool buildProductionReports(const OutputContext& context, bool ticked) {
                            common::kOk | common::kIconWarning, kMessageTitle);
         return false;
     }
-    if (list.empty()) return true;
+    // A program closed meanwhile ends with the reports written; it opens no window any more.
+    if (list.empty() || platform::programEnding()) return true;
     std::string stock = setting(context, "yhsz", "ylc");
     std::string kerf = setting(context, "yhsz", "jf");
     auto jlxcd = common::bindFunction<common::exports::JLXCDFn>("tavrin", "JLXCD");

@@ -78,6 +78,7 @@
 #include "platform/office/office_process.h"
 #include "platform/office/office_uno.h"
 #include "platform/office/window_events.h"
+#include "platform/program_ending.h"
 
 namespace platform::office {
 
@@ -242,6 +243,7 @@ void Office::start(const StartNotice& notice) {
         // goes on as long as the office works.
         StartProgress progress;
         auto nextLook = begin;
+        double boundFrom = 0;  // the start's bound counts from here: a start held back by a test does not
         while (!impl_->context.is()) {
             const bool held = startHeldBack();
             if (!held) {
@@ -260,13 +262,23 @@ void Office::start(const StartNotice& notice) {
                     CallWatch{.starting = true});
                 if (accepted) break;
             }
-            if (held) progress.heldBack(seconds());
+            if (held) {
+                progress.heldBack(seconds());
+                boundFrom = seconds();
+            }
             if (std::chrono::steady_clock::now() >= nextLook) {
                 const bool alive = impl_->process.alive();
-                const StartProgress::Verdict verdict = progress.look(
-                    seconds(), alive, alive ? impl_->process.activity() : OfficeProcess::Activity{});
+                const OfficeProcess::Activity activity =
+                    alive ? impl_->process.activity() : OfficeProcess::Activity{};
+                const StartProgress::Verdict verdict = progress.look(seconds(), alive, activity);
                 if (verdict != StartProgress::Verdict::Working)
                     throw OfficeError(StartProgress::failureText(verdict));
+                // Busy for ever without accepting is no start either; nor is a stopped one once the
+                // user has closed the program.
+                if (seconds() - boundFrom >= kCallLimitSeconds)
+                    throw OfficeError(StartProgress::failureText(StartProgress::Verdict::Stalled));
+                if (activity.stopped && platform::programEnding())
+                    throw OfficeError("办公软件启动失败：程序正在关闭");
                 nextLook = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
             }
             pauseAnswering();

@@ -36,8 +36,8 @@ class LUMVEX_OFFICE_API OfficeError : public std::runtime_error {
     explicit OfficeError(const std::string& what, Cause cause = Cause::Other, std::string lostCause = {})
         : std::runtime_error(what), cause_(cause), lostCause_(std::move(lostCause)) {}
     Cause cause() const { return cause_; }
-    // For an office we ended because it stopped answering: why, in words ("办公软件已有30秒没有任何
-    // 进展，也没有回应，已被结束"); empty otherwise.
+    // For an office we ended because it stopped answering: why, in words ("办公软件停止了响应，已被
+    // 结束；…"); empty otherwise.
     const std::string& lostCause() const { return lostCause_; }
 
   private:
@@ -232,6 +232,11 @@ LUMVEX_OFFICE_API int shownOnDesktopCount();
 // it before and after a library call, and after a failed start (said once, by that report) it ends
 // instead of starting the office again for the next report.
 LUMVEX_OFFICE_API int failedStartCount();
+// How many times a call found the office gone in this process (ended because it stopped answering,
+// or lost by itself): a command of several reports compares it before and after a library call, and
+// after a lost office (said once, by that report) it ends instead of starting the office again for
+// the next report.
+LUMVEX_OFFICE_API int lostOfficeCount();
 // Opens a saved workbook file (GBK path) in the desktop's office application, as
 // Workbook::showToUser does after its save; for a workbook that was saved under another name and
 // then moved into place. Throws OfficeError when no application opens it.

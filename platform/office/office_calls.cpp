@@ -1,15 +1,76 @@
 // The office's calls made on a thread of their own while the windows answer and the office is watched.
+#include <dirent.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "platform/office/office_uno.h"
+#include "platform/program_ending.h"
 
 namespace platform::office {
+
+namespace {
+
+// How many times a call found its office gone in this process.
+std::atomic<int> lostOffices{0};
+
+// Test seam: LUMVEX_OFFICE_CALL_LIMIT gives the bound of one call in seconds, so that a test need
+// not wait the real one. Read only here; unset in the program's use.
+double callLimitSeconds() {
+    if (const char* limit = std::getenv("LUMVEX_OFFICE_CALL_LIMIT"); limit != nullptr && *limit != '\0') {
+        const double seconds = std::atof(limit);
+        if (seconds > 0) return seconds;
+    }
+    return kCallLimitSeconds;
+}
+
+// Shuts this process's connections to the office's pipe down, from our side: a call that waits on
+// them returns at once, also when the office's processes keep their end open (frozen, or stuck in
+// a write to a lost network share, they take the kill only once they run again).
+void cutConnections(const OfficeProcess& process) {
+    if (process.pipeNames().empty()) return;
+    const std::string& name = process.pipeNames().front();
+    DIR* fds = opendir("/proc/self/fd");
+    if (fds == nullptr) return;
+    while (dirent* entry = readdir(fds)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+        const int fd = std::atoi(entry->d_name);
+        int domain = 0;
+        socklen_t length = sizeof domain;
+        if (getsockopt(fd, SOL_SOCKET, SO_DOMAIN, &domain, &length) != 0 || domain != AF_UNIX) continue;
+        sockaddr_un peer{};
+        socklen_t peerLength = sizeof peer;
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0 ||
+            peerLength <= offsetof(sockaddr_un, sun_path))
+            continue;
+        const std::string path(peer.sun_path, strnlen(peer.sun_path, sizeof peer.sun_path));
+        const std::string file = path.substr(path.rfind('/') + 1);
+        // "OSL_PIPE_<uid>_<name>", or "OSL_PIPE_<name>" for a user without a passwd entry.
+        if (file.rfind("OSL_PIPE_", 0) == 0 && file.size() >= name.size() + 9 &&
+            file.compare(file.size() - name.size(), name.size(), name) == 0 &&
+            file[file.size() - name.size() - 1] == '_')
+            shutdown(fd, SHUT_RDWR);
+    }
+    closedir(fds);
+}
+
+}  // namespace
+
+void noteOfficeLost() { ++lostOffices; }
+
+int lostOfficeCount() { return lostOffices.load(); }
 
 // One thread per office that makes its calls, so that the windows' thread can answer and watch the
 // office while a call waits. It takes one call at a time.
@@ -81,20 +142,34 @@ void callWatched(Office::Impl* office, const std::function<void()>& call, const 
     // Most calls are done long before the first look.
     auto nextLook = begin + std::chrono::milliseconds(250);
     StartProgress progress;
+    // Why the office was ended while the call waited.
+    enum class Ended { No, NoProgress, Overdue, Unanswered, ProgramEnding } ended = Ended::No;
     StartProgress::Verdict verdict = StartProgress::Verdict::Working;
-    bool ended = false;
+    double endingSince = -1;  // when the call first saw the program ending
     while (!calls->finished.wait_for(lock, std::chrono::milliseconds(20), [&] { return calls->done; })) {
         lock.unlock();
         if (watch.windowsAnswer) letWindowsAnswer();
-        if (!ended && std::chrono::steady_clock::now() >= nextLook) {
+        if (ended == Ended::No && std::chrono::steady_clock::now() >= nextLook) {
+            const double now = seconds();
             const bool alive = office->process.alive();
-            verdict = progress.look(seconds(), alive,
-                                    alive ? office->process.activity() : OfficeProcess::Activity{});
-            const bool overdue = watch.endAfterSeconds > 0 && seconds() >= watch.endAfterSeconds;
-            if (verdict != StartProgress::Verdict::Working || overdue) {
-                // Ended at once, the whole group: the call returns once its connection is gone.
+            const OfficeProcess::Activity activity =
+                alive ? office->process.activity() : OfficeProcess::Activity{};
+            verdict = progress.look(now, alive, activity);
+            const bool ending = platform::programEnding();
+            if (ending && endingSince < 0) endingSince = now;
+            if (verdict != StartProgress::Verdict::Working)
+                ended = Ended::NoProgress;
+            else if (watch.endAfterSeconds > 0 && now >= watch.endAfterSeconds)
+                ended = Ended::Overdue;
+            else if (now >= callLimitSeconds())
+                ended = Ended::Unanswered;  // busy, maybe, but it never answers
+            else if (ending && (activity.stopped || now - endingSince >= kEndingSeconds))
+                ended = Ended::ProgramEnding;  // the user closed the program: a few seconds more at most
+            if (ended != Ended::No) {
+                // Ended at once, the whole group, and our side of its connection closed: the call
+                // returns whatever the office's processes do.
                 office->process.kill();
-                ended = true;
+                cutConnections(office->process);
             }
             nextLook = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
         }
@@ -104,9 +179,15 @@ void callWatched(Office::Impl* office, const std::function<void()>& call, const 
     calls->error = nullptr;
     calls->busy = false;
     lock.unlock();
-    if (ended && verdict != StartProgress::Verdict::Working) {
+    if (ended != Ended::No && ended != Ended::Overdue) {
+        noteOfficeLost();
         office->abandon(watch.windowsAnswer);  // the next command starts it anew
-        const std::string words = StartProgress::failureText(verdict, watch.starting);
+        std::string words;
+        if (ended == Ended::ProgramEnding)
+            words = watch.starting ? "办公软件启动失败：程序正在关闭" : "程序正在关闭，办公软件已被结束";
+        else
+            words = StartProgress::failureText(
+                ended == Ended::Unanswered ? StartProgress::Verdict::Stalled : verdict, watch.starting);
         if (watch.starting) throw OfficeError(words);
         throw OfficeError(words, OfficeError::Cause::OfficeLost, words);
     }

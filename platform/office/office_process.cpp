@@ -2,11 +2,13 @@
 #include "platform/office/office_process.h"
 
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <rtl/digest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -29,6 +31,7 @@
 #include <vector>
 
 #include "common/fs.h"
+#include "platform/office/office_leftovers.h"
 
 extern char** environ;
 
@@ -61,45 +64,41 @@ std::vector<std::string> pipeNamesOf(const std::string& pipeName, const std::str
     return names;
 }
 
-// Removes the socket files the office made in /tmp for the pipes of these names. The office puts
-// its user's id between ("OSL_PIPE_<uid>_<name>") only when the user has a passwd entry, and
-// "OSL_PIPE_<name>" otherwise (a container run with an arbitrary uid), so a socket is known by the
-// name we gave its pipe, whatever the office put before it; and only a socket of this user's own is
-// removed (no link followed, nothing else of that name). Only system calls, no allocation: the
-// watcher runs this in a forked copy of a process with threads.
-void removePipeSockets(const char* const* names, size_t count) {
-    const int dir = open("/tmp", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return;
-    static constexpr char kPrefix[] = "OSL_PIPE_";
-    constexpr size_t kPrefixLength = sizeof kPrefix - 1;
-    const uid_t user = geteuid();
-    alignas(8) char entries[8192];
-    for (;;) {
-        const long got = syscall(SYS_getdents64, dir, entries, sizeof entries);
-        if (got <= 0) break;
-        // Each entry: inode (8 bytes), offset (8), its length (2), type (1), then the name.
-        for (long at = 0; at < got;) {
-            unsigned short length = 0;
-            std::memcpy(&length, entries + at + 16, sizeof length);
-            const char* entry = entries + at + 19;
-            at += length;
-            const size_t entryLength = std::strlen(entry);
-            if (entryLength <= kPrefixLength || std::memcmp(entry, kPrefix, kPrefixLength) != 0) continue;
-            for (size_t i = 0; i < count; ++i) {
-                const size_t nameLength = std::strlen(names[i]);
-                if (entryLength < kPrefixLength + nameLength ||
-                    std::memcmp(entry + entryLength - nameLength, names[i], nameLength) != 0 ||
-                    entry[entryLength - nameLength - 1] != '_')
-                    continue;
-                struct stat status {};
-                if (fstatat(dir, entry, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISSOCK(status.st_mode) &&
-                    status.st_uid == user)
-                    unlinkat(dir, entry, 0);
-                break;
-            }
-        }
-    }
-    close(dir);
+// The keeper's name, as its program is called and as the process shows in the process list: not the
+// program's, so that a kill of the program by its name does not reach its keeper.
+constexpr const char* kKeeperName = "office-keeper";
+
+// How long the end waits for a killed office to die before it leaves it to be reaped later.
+constexpr double kReapSeconds = 2;
+
+// The keeper program beside this layer's shared object (the run directory); empty when it is not
+// there.
+std::string keeperProgram() {
+    static const std::string path = [] {
+        Dl_info info{};
+        if (dladdr(reinterpret_cast<const void*>(&keeperProgram), &info) == 0 || info.dli_fname == nullptr)
+            return std::string();
+        std::error_code ec;
+        const std::filesystem::path library = std::filesystem::canonical(info.dli_fname, ec);
+        if (ec) return std::string();
+        const std::string keeper = (library.parent_path() / kKeeperName).string();
+        return access(keeper.c_str(), X_OK) == 0 ? keeper : std::string();
+    }();
+    return path;
+}
+
+// Writes the record of this program into a new office's profile folder, whole or not at all: the
+// next start of a program of this user removes what the office left once this program is gone.
+void writeOwnerRecord(const std::string& profile, const std::vector<std::string>& pipes) {
+    OfficeOwner owner = thisProgram();
+    owner.pipes = pipes;
+    const std::string text = ownerRecordText(owner);
+    const std::string path = profile + "/" + kOwnerRecordName, part = path + ".part";
+    const int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    const bool whole = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    close(fd);
+    if (!whole || rename(part.c_str(), path.c_str()) != 0) unlink(part.c_str());
 }
 
 bool exitedWithoutReaping(pid_t pid) {
@@ -126,6 +125,8 @@ std::string temporaryFolderFailure() {
 
 std::string OfficeProcess::launch() {
     end();
+    reapLeftBehind();
+    removeLeftOffices();
     char dirTemplate[] = "/tmp/lumvex-office-XXXXXX";
     if (mkdtemp(dirTemplate) == nullptr) {
         const std::string cause = temporaryFolderFailure();
@@ -138,6 +139,7 @@ std::string OfficeProcess::launch() {
                 std::to_string(instanceCounter.fetch_add(1)) + "_" +
                 profileDir_.substr(profileDir_.size() - 6);
     pipeNames_ = pipeNamesOf(pipeName_, profileDir_);
+    writeOwnerRecord(profileDir_, pipeNames_);
 
     std::vector<std::string> args = {
         kSoffice,
@@ -216,6 +218,43 @@ std::string OfficeProcess::launch() {
 void OfficeProcess::startWatcher() {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return;  // no watcher: the office still ends with quit()
+    std::string pipes;
+    for (const std::string& name : pipeNames_) pipes += (pipes.empty() ? "" : " ") + name;
+    if (const std::string keeper = keeperProgram(); !keeper.empty()) {
+        // The keeper in a session of its own; only the read end of the pipe passes to it, as fd 3.
+        std::vector<std::string> env = {"LUMVEX_OFFICE_GROUP=" + std::to_string(pid_),
+                                        "LUMVEX_OFFICE_PROFILE=" + profileDir_,
+                                        "LUMVEX_OFFICE_PIPES=" + pipes};
+        std::string name = kKeeperName;
+        char* argv[] = {name.data(), nullptr};
+        std::vector<char*> envp;
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, fds[0], 3);
+        posix_spawnattr_t attr;
+        posix_spawnattr_init(&attr);
+        sigset_t all, none;
+        sigfillset(&all);
+        sigemptyset(&none);
+        posix_spawnattr_setsigdefault(&attr, &all);
+        posix_spawnattr_setsigmask(&attr, &none);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        pid_t keeperPid = -1;
+        const int rc = posix_spawn(&keeperPid, keeper.c_str(), &actions, &attr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attr);
+        if (rc == 0) {
+            close(fds[0]);
+            watcher_ = keeperPid;
+            watcherPipe_ = fds[1];
+            return;
+        }
+    }
+    // No keeper program beside the layer: a copy of this process keeps the office, under the
+    // keeper's name and in a session of its own.
     pid_t office = pid_;
     // Made before the fork: the watcher may not allocate.
     std::string rm = "/bin/rm";
@@ -223,12 +262,13 @@ void OfficeProcess::startWatcher() {
     char* rmArgv[] = {rmArgs[0].data(), rmArgs[1].data(), rmArgs[2].data(), rmArgs[3].data(), nullptr};
     char* noEnv[] = {nullptr};
     // The names of the pipes whose socket files a killed office leaves behind.
-    std::vector<const char*> pipes;
-    for (const std::string& name : pipeNames_) pipes.push_back(name.c_str());
+    std::vector<const char*> pipePointers;
+    for (const std::string& name : pipeNames_) pipePointers.push_back(name.c_str());
     pid_t watcher = fork();
     if (watcher == 0) {
         // Only async-signal-safe calls from here: this is a copy of a process with threads.
-        setpgid(0, 0);  // out of the terminal's group, so Ctrl+C ends the program, not us
+        setsid();  // out of the terminal's group and session, so their end does not end us
+        prctl(PR_SET_NAME, kKeeperName, 0, 0, 0);
         int readEnd = fds[0];
         if (readEnd > 3) syscall(SYS_close_range, 3u, static_cast<unsigned>(readEnd - 1), 0u);
         syscall(SYS_close_range, static_cast<unsigned>(readEnd + 1), ~0u, 0u);
@@ -245,7 +285,7 @@ void OfficeProcess::startWatcher() {
         // Then the profile folder goes, once the killed processes have let go of it.
         struct timespec pause = {0, 300 * 1000 * 1000};
         nanosleep(&pause, nullptr);
-        removePipeSockets(pipes.data(), pipes.size());
+        removePipeSockets(pipePointers.data(), pipePointers.size());
         execve(rm.c_str(), rmArgv, noEnv);
         _exit(0);
     }
@@ -348,6 +388,7 @@ void OfficeProcess::kill() {
     if (pid_ <= 0) return;
     killpg(pid_, SIGKILL);
     killpg(pid_, SIGCONT);
+    killed_ = true;
 }
 
 void OfficeProcess::end(const std::function<void()>& meanwhile) {
@@ -358,7 +399,7 @@ void OfficeProcess::end(const std::function<void()>& meanwhile) {
     if (ending) {
         // The group id stays ours while the leader is not reaped, so no stranger is hit.
         endStep(1);
-        if (!waitForExit(0)) {
+        if (!killed_ && !waitForExit(0)) {
             killpg(pid_, SIGTERM);
             killpg(pid_, SIGCONT);  // a stopped office takes its end too
             endStep(2);
@@ -367,14 +408,24 @@ void OfficeProcess::end(const std::function<void()>& meanwhile) {
             if (!waitForExit(3, meanwhile)) killpg(pid_, SIGKILL);
         }
         killpg(pid_, SIGKILL);  // whatever the leader left behind
+        killpg(pid_, SIGCONT);
         endStep(3);
-        tellWatcher();  // the group is killed: the watcher no longer signals it
-        endStep(4);
-        int status = 0;
-        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        if (waitForExit(kReapSeconds, meanwhile)) {
+            tellWatcher();  // the group is killed: the watcher no longer signals it
+            endStep(4);
+            int status = 0;
+            while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+            }
+            endStep(5);
+        } else {
+            // It cannot die yet: left to be reaped later, its keeper watching on in case this
+            // process ends first.
+            leftBehind_.push_back({pid_, watcher_, watcherPipe_});
+            watcher_ = -1;
+            watcherPipe_ = -1;
         }
         pid_ = -1;
-        endStep(5);
+        killed_ = false;
     }
     // An office that did not end by itself leaves its pipes' socket files behind.
     std::vector<const char*> pipes;
@@ -390,6 +441,37 @@ void OfficeProcess::end(const std::function<void()>& meanwhile) {
     if (ending) endStep(6);
     tellWatcher();  // nothing is left for it to do
     endWatcher();
+    reapLeftBehind();
+}
+
+size_t OfficeProcess::leftBehind() {
+    reapLeftBehind();
+    return leftBehind_.size();
+}
+
+void OfficeProcess::reapLeftBehind() {
+    for (auto it = leftBehind_.begin(); it != leftBehind_.end();) {
+        if (!exitedWithoutReaping(it->pid)) {
+            ++it;
+            continue;
+        }
+        int status = 0;
+        while (waitpid(it->pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        // Its files went when it was left; the keeper has nothing more to do.
+        const char bytes[2] = {1, 1};
+        if (it->watcherPipe >= 0) {
+            while (write(it->watcherPipe, bytes, sizeof bytes) < 0 && errno == EINTR) {
+            }
+            close(it->watcherPipe);
+        }
+        if (it->watcher > 0) {
+            ::kill(it->watcher, SIGKILL);
+            while (waitpid(it->watcher, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
+        it = leftBehind_.erase(it);
+    }
 }
 
 StartProgress::Verdict StartProgress::look(double now, bool alive, const OfficeProcess::Activity& activity) {
@@ -407,22 +489,19 @@ StartProgress::Verdict StartProgress::look(double now, bool alive, const OfficeP
 void StartProgress::heldBack(double now) { since_ = now; }
 
 std::string StartProgress::failureText(Verdict verdict, bool starting) {
-    const std::string seconds = std::to_string(static_cast<int>(kStallSeconds));
-    std::string cause;
     switch (verdict) {
         case Verdict::Died:
             return starting ? "办公软件启动失败：办公软件在启动过程中退出了" : "办公软件意外退出";
         case Verdict::Stopped:
-            cause = "办公软件的进程被暂停了，" + seconds + "秒没有进展";
-            break;
         case Verdict::Stalled:
-            cause = "办公软件已有" + seconds + "秒没有任何进展，也没有回应";
-            break;
+            // Whatever held it (stopped, or busy without an answer), the user only sees it not answer.
+            return starting
+                       ? "办公软件启动失败：办公软件停止了响应，已被结束；再次执行这个命令会重新启动办公软件"
+                       : "办公软件停止了响应，已被结束；再次执行这个命令会重新启动办公软件";
         case Verdict::Working:
-            return {};
+            break;
     }
-    // A start given up leaves nothing; a later call's office is ended so that the call returns.
-    return starting ? "办公软件启动失败：" + cause : cause + "，已被结束";
+    return {};
 }
 
 namespace {
@@ -567,6 +646,88 @@ void OfficeStartTurn::release() {
         folder_ = -1;
         rmdir(turnFolder().c_str());  // the last one out takes the queue's folder (only when empty)
     }
+}
+
+namespace {
+
+// Kills every process of this user whose command line names the profile folder: the office of a
+// program that is gone, left running when its keeper went with it.
+void killOfficeOf(const std::string& profile) {
+    const std::string mark = "file://" + profile + "/profile";
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr) return;
+    while (dirent* entry = readdir(proc)) {
+        if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
+        const std::string folder = std::string("/proc/") + entry->d_name;
+        struct stat status {};
+        if (stat(folder.c_str(), &status) != 0 || status.st_uid != geteuid()) continue;
+        std::ifstream in(folder + "/cmdline", std::ios::binary);
+        const std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (cmdline.find(mark) == std::string::npos) continue;
+        const pid_t pid = static_cast<pid_t>(std::atol(entry->d_name));
+        if (pid > 0 && pid != getpid()) {
+            ::kill(pid, SIGKILL);
+            ::kill(pid, SIGCONT);
+        }
+    }
+    closedir(proc);
+}
+
+}  // namespace
+
+void removeLeftOffices() {
+    const int tmp = open("/tmp", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (tmp < 0) return;
+    std::vector<std::string> names;
+    if (DIR* dir = fdopendir(dup(tmp))) {
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            // mkdtemp's folders: the prefix and six characters.
+            if (name.size() == 20 && name.rfind("lumvex-office-", 0) == 0) names.push_back(name);
+        }
+        closedir(dir);
+    }
+    const uid_t user = geteuid();
+    for (const std::string& name : names) {
+        struct stat status {};
+        if (fstatat(tmp, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(status.st_mode) ||
+            status.st_uid != user)
+            continue;
+        const int folder = openat(tmp, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (folder < 0) continue;
+        std::string text;
+        const int record = openat(folder, kOwnerRecordName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        struct stat recordStatus {};
+        if (record >= 0 && fstat(record, &recordStatus) == 0 && S_ISREG(recordStatus.st_mode) &&
+            recordStatus.st_uid == user && recordStatus.st_size < 4096) {
+            char buffer[4096];
+            const ssize_t got = read(record, buffer, sizeof buffer);
+            if (got > 0) text.assign(buffer, static_cast<size_t>(got));
+        }
+        if (record >= 0) close(record);
+        close(folder);
+        OfficeOwner owner;
+        // No record, or not a whole one: not known to be an office of ours, left alone.
+        if (!readOwnerRecord(text, owner) || owner.user != user || ownerAlive(owner)) continue;
+        const std::string profile = "/tmp/" + name;
+        killOfficeOf(profile);
+        std::vector<const char*> pipes;
+        for (const std::string& pipe : owner.pipes) pipes.push_back(pipe.c_str());
+        removePipeSockets(pipes.data(), pipes.size());
+        std::error_code ec;
+        std::filesystem::remove_all(profile, ec);  // links are removed, never followed
+    }
+    close(tmp);
+    // The tickets of the start's turn whose programs are gone, and the turn's folder once empty.
+    const std::string turns = turnFolder();
+    const int folder = open(turns.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) return;
+    struct stat status {};
+    if (fstat(folder, &status) == 0 && status.st_uid == getuid() && (status.st_mode & 077) == 0) {
+        startBefore(folder, "");
+        rmdir(turns.c_str());
+    }
+    close(folder);
 }
 
 }  // namespace platform::office

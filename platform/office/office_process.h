@@ -49,24 +49,45 @@ class LUMVEX_OFFICE_API OfficeProcess {
     void kill();
     // Ends the whole process group (whatever is left of it), reaps the process and deletes the
     // profile folder, calling `meanwhile` while it waits for the group to end. Never throws; a
-    // second call does nothing.
+    // second call does nothing. It never waits long: an office that cannot die yet (its processes
+    // frozen, or in a write to a lost network share) is left killed but not reaped, its group id
+    // still this process's and its keeper still watching, and is reaped by a later launch() or end()
+    // once it has died.
     void end(const std::function<void()>& meanwhile = {});
+    // How many offices killed but not yet dead are waiting to be reaped.
+    size_t leftBehind();
 
   private:
-    // Starts the watcher: a small process that ends the office's group as soon as this process
-    // is gone, however it ended (it sees its end of a pipe close).
+    // Starts the keeper: a small program that ends the office's group as soon as this process
+    // is gone, however it ended (it sees its end of a pipe close), and removes what the office left.
     void startWatcher();
     // Tells the watcher one step of the end is done (the group killed, then its files removed).
     void tellWatcher();
     void endWatcher();
+    // Reaps the offices left behind that have died since, and lets their keepers go.
+    void reapLeftBehind();
 
     pid_t pid_ = -1;
+    bool killed_ = false;  // kill() was called: end() need not ask it to end first
     pid_t watcher_ = -1;
     int watcherPipe_ = -1;  // our end; closed by the kernel when this process dies
     std::string pipeName_;
     std::string profileDir_;
     std::vector<std::string> pipeNames_;
+    struct LeftBehind {
+        pid_t pid;
+        pid_t watcher;
+        int watcherPipe;
+    };
+    std::vector<LeftBehind> leftBehind_;
 };
+
+// Removes what the offices of this user's programs that are gone left in /tmp: the office itself
+// where it still runs, its profile folder and its pipes' sockets, and their tickets of the start's
+// turn. An office is known by the record its program wrote into its profile folder, never by a name
+// alone; those of live programs and of other users are left alone. Called at each office start and
+// at the program's start.
+LUMVEX_OFFICE_API void removeLeftOffices();
 
 // Why the temporary folder (/tmp), where an office keeps its profile while it runs, cannot take an
 // office's start, in words: its disk full ("临时文件夹/tmp所在的磁盘已满") or the folder not writable;

@@ -49,6 +49,14 @@ struct CallWatch {
                                  // (its end: it is ended anyway)
 };
 void callWatched(Office::Impl* office, const std::function<void()>& call, const CallWatch& watch = {});
+// No call waits longer than this, however busy its office looks: far above the slowest call of a
+// working office on a loaded machine (a save or a load under a load of 60 on 8 cores takes seconds).
+inline constexpr double kCallLimitSeconds = 300;
+// Once the user has closed the program, a call still waits this long at most; a stopped office not
+// at all.
+inline constexpr double kEndingSeconds = 10;
+// Counts an office found gone by a call (lostOfficeCount).
+void noteOfficeLost();
 
 // Runs a UNO call to `office` watched (callWatched); any UNO failure (a lost office included)
 // becomes an OfficeError saying what failed in our words: the office's own message is its internal
@@ -70,6 +78,7 @@ auto guarded(Office::Impl* office, const std::string& what, F&& f) -> decltype(f
             throw OfficeError(what + "：" + e.lostCause(), OfficeError::Cause::OfficeLost, e.lostCause());
         throw;
     } catch (const lang::DisposedException&) {
+        noteOfficeLost();
         throw OfficeError(what + "：办公软件意外退出", OfficeError::Cause::OfficeLost);
     } catch (const uno::Exception&) {
         throw OfficeError(what);

@@ -180,9 +180,12 @@ void expectSaidAndKept(const Outcome& outcome) {
     ASSERT_TRUE(outcome.stopSeen) << "the office was never stopped";
     EXPECT_EQ(outcome.mainAnswered, 3) << "the main window did not answer while the office hung";
     EXPECT_EQ(outcome.progressAnswered, 3) << "the progress window did not answer while the office hung";
-    // Said once, in words: the office was stopped, made no progress, and was ended.
+    // Said once, in plain words: the office stopped responding, was ended, and starts anew with the
+    // command.
     ASSERT_EQ(outcome.boxes.size(), 1u);
-    EXPECT_NE(outcome.boxes[0].find("办公软件的进程被暂停了"), std::string::npos) << outcome.boxes[0];
+    EXPECT_NE(outcome.boxes[0].find("办公软件停止了响应，已被结束；再次执行这个命令会重新启动办公软件"),
+              std::string::npos)
+        << outcome.boxes[0];
     EXPECT_EQ(outcome.after, outcome.earlier) << "the earlier report was not kept";
     // The hung office is gone; the next command starts one anew.
     EXPECT_FALSE(platform::office::sharedOffice().running());

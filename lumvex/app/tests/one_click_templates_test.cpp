@@ -189,6 +189,51 @@ TEST_F(OneClickTemplatesTest, AFailedOfficeStartEndsTheOneClickWithOneMessage) {
     EXPECT_FALSE(platform::office::sharedOffice().running());
 }
 
+// An office lost during the one-click's first report (killed as its workbook is saved) ends the
+// one-click there: the loss is said once, by the report that met it, in words; no office is started
+// again for the reports that follow; the earlier folder stays as it was.
+TEST_F(OneClickTemplatesTest, AnOfficeLostDuringTheFirstReportEndsTheOneClickWithOneMessage) {
+    const std::string folder = reports + "/A-外窗(工艺单)";
+    ASSERT_TRUE(common::fs::createFolderPath(folder + "/"));
+    ASSERT_TRUE(common::fs::writeWholeFile(folder + "/A-外窗(门窗表).xls", "earlier"));
+    // Every start goes through a script that counts it (a seam of the office layer for tests).
+    const std::string starts = common::fs::toOsPath(root + "/starts").string();
+    const std::string group = common::fs::toOsPath(root + "/group").string();
+    const std::string script = root + "/office";
+    ASSERT_TRUE(common::fs::writeWholeFile(
+        script, "#!/bin/sh\necho start >> '" + starts + "'\necho $$ > '" + group + "'\nexec \"$@\"\n"));
+    ::chmod(common::fs::toOsPath(script).c_str(), 0700);
+    platform::office::sharedOffice().quit();
+    setenv("LUMVEX_OFFICE_START_WRAPPER", common::fs::toOsPath(script).c_str(), 1);
+    platform::office::setDocumentStepHook([&](platform::office::DocumentStep step, const std::string&) {
+        std::string text;
+        if (step == platform::office::DocumentStep::Save && common::fs::readWholeFile(root + "/group", text))
+            ::killpg(std::atoi(text.c_str()), SIGKILL);
+    });
+    const int lostBefore = platform::office::lostOfficeCount();
+    common::DialogStub dialogs;
+    BoxAnswerer library;
+    EXPECT_FALSE(buildSelectedProductionReports(context));
+    library.timer.stop();
+    platform::office::setDocumentStepHook({});
+    unsetenv("LUMVEX_OFFICE_START_WRAPPER");
+    EXPECT_GT(platform::office::lostOfficeCount(), lostBefore);
+    // One start: none after the loss.
+    std::string started;
+    ASSERT_TRUE(common::fs::readWholeFile(root + "/starts", started));
+    EXPECT_EQ(started, "start\n");
+    ASSERT_EQ(library.texts.size(), 1u);
+    EXPECT_NE(library.texts[0].find("办公软件意外退出"), std::string::npos) << library.texts[0];
+    // The program's own word that the one-click was not done, naming the folder that stays.
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_NE(dialogs.boxes[0].text.find(folder), std::string::npos) << dialogs.boxes[0].text;
+    EXPECT_EQ(common::fs::listFiles(folder), std::vector<std::string>{"A-外窗(门窗表).xls"});
+    std::string bytes;
+    EXPECT_TRUE(common::fs::readWholeFile(folder + "/A-外窗(门窗表).xls", bytes));
+    EXPECT_EQ(bytes, "earlier");
+    EXPECT_FALSE(platform::office::sharedOffice().running());
+}
+
 // Another program of the user holds the turn of an office start while a report starts the office:
 // stopped, it is not waited for; alive, it is waited for a few seconds, the progress window saying
 // so. Either way the report is written, with no message.

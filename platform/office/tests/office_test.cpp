@@ -805,10 +805,16 @@ TEST(OfficeStart, ItIsJudgedByTheOfficesProgressNotByAClock) {
     EXPECT_EQ(held.look(0, true, {false, 1}), Verdict::Working);
     held.heldBack(2 * stall);
     EXPECT_EQ(held.look(2 * stall + 1, true, {false, 1}), Verdict::Working);
-    // Each verdict said in its own words.
-    EXPECT_NE(StartProgress::failureText(Verdict::Died).find("退出"), std::string::npos);
-    EXPECT_NE(StartProgress::failureText(Verdict::Stopped).find("暂停"), std::string::npos);
-    EXPECT_NE(StartProgress::failureText(Verdict::Stalled).find("没有任何进展"), std::string::npos);
+    // Said in plain words: a died office as such; a stopped or a stalled one as one that stopped
+    // responding and was ended, and that the command run again starts it anew.
+    EXPECT_EQ(StartProgress::failureText(Verdict::Died), "办公软件启动失败：办公软件在启动过程中退出了");
+    EXPECT_EQ(StartProgress::failureText(Verdict::Died, false), "办公软件意外退出");
+    for (const Verdict verdict : {Verdict::Stopped, Verdict::Stalled}) {
+        EXPECT_EQ(StartProgress::failureText(verdict, false),
+                  "办公软件停止了响应，已被结束；再次执行这个命令会重新启动办公软件");
+        EXPECT_EQ(StartProgress::failureText(verdict),
+                  "办公软件启动失败：" + StartProgress::failureText(verdict, false));
+    }
 }
 
 TEST(OfficeLifetime, QuitLeavesNoOfficeProcessBehind) {

@@ -1,0 +1,61 @@
+// The keeper of a program's private office: once the program is gone, however it ended, it ends the
+// office and removes what the office left in /tmp. Started by the office layer with the office, in a
+// session of its own and under a name of its own, so that no kill of the program (by its process id,
+// its name, its process group or its session) reaches the keeper too.
+//
+// File descriptor 3 is the program's end of a pipe: the program writes one byte once it has killed
+// the office's group itself (from then on only the files are left to remove) and a second once those
+// are removed too (nothing is left to do); the pipe's end (the program gone) is the keeper's signal.
+// The environment names the office: LUMVEX_OFFICE_GROUP (its process group), LUMVEX_OFFICE_PROFILE
+// (its profile folder) and LUMVEX_OFFICE_PIPES (the names of its pipes, separated by spaces).
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "platform/office/office_leftovers.h"
+
+int main() {
+    const char* groupText = std::getenv("LUMVEX_OFFICE_GROUP");
+    const char* profileText = std::getenv("LUMVEX_OFFICE_PROFILE");
+    const char* pipesText = std::getenv("LUMVEX_OFFICE_PIPES");
+    if (groupText == nullptr || profileText == nullptr || pipesText == nullptr) return 2;
+    using platform::office::groupRunsOffice;
+    const pid_t group = static_cast<pid_t>(std::atol(groupText));
+    const std::string profile = profileText;
+    std::vector<std::string> pipes;
+    std::istringstream names(pipesText);
+    for (std::string name; names >> name;) pipes.push_back(name);
+
+    char byte;
+    int told = 0;
+    for (;;) {
+        const ssize_t got = read(3, &byte, 1);
+        if (got == 1 && ++told >= 2) return 0;
+        if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) break;
+    }
+    // The group is signalled only while an office of that profile runs in it: its id may have been
+    // taken by another process once the office's leader was reaped.
+    if (told == 0 && groupRunsOffice(group, profile)) {
+        killpg(group, SIGKILL);
+        killpg(group, SIGCONT);
+    }
+    // Then the sockets and the profile folder go, once the killed processes have let go of them.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::vector<const char*> pointers;
+    for (const std::string& name : pipes) pointers.push_back(name.c_str());
+    platform::office::removePipeSockets(pointers.data(), pointers.size());
+    if (profile.rfind("/tmp/lumvex-office-", 0) == 0) {
+        std::error_code ec;
+        std::filesystem::remove_all(profile, ec);  // links are removed, never followed
+    }
+    return 0;
+}

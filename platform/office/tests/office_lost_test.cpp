@@ -1,0 +1,455 @@
+// An office that no longer answers, and offices whose programs were killed: a call on a busy office
+// that never answers is ended at its bound; a call whose office keeps its connection open after the
+// kill returns at once; a program killed by its name, or with its whole session, leaves no office
+// running, and the next start removes whatever it left in /tmp, never what a live program or another
+// user has there.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/office/office.h"
+#include "platform/office/office_leftovers.h"
+
+using namespace platform::office;
+
+namespace {
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+// The live (not zombie) processes of a process group, and how many of them are stopped.
+struct GroupState {
+    std::vector<pid_t> live;
+    int stopped = 0;
+};
+GroupState stateOf(pid_t group) {
+    GroupState state;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string stat = readText(entry.path().string() + "/stat");
+        const size_t close = stat.rfind(')');
+        if (group <= 0 || close == std::string::npos || close + 2 >= stat.size()) continue;
+        std::istringstream fields(stat.substr(close + 2));
+        char s = 0;
+        long parent = 0, pgrp = 0;
+        fields >> s >> parent >> pgrp;
+        if (pgrp != group || s == 'Z' || s == 'X') continue;
+        state.live.push_back(std::stoi(entry.path().filename()));
+        if (s == 'T' || s == 't') ++state.stopped;
+    }
+    return state;
+}
+
+// Waits (bounded) until the group has no live process.
+bool groupEnds(pid_t group) {
+    for (int i = 0; i < 1500 && !stateOf(group).live.empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return stateOf(group).live.empty();
+}
+
+bool present(const std::string& path) {
+    struct stat status {};
+    return lstat(path.c_str(), &status) == 0;
+}
+
+// The socket file the office makes in /tmp for a pipe: its user's id goes into the name only when the
+// user has a passwd entry.
+std::string pipeSocket(const std::string& pipeName) {
+    const std::string withUser = "/tmp/OSL_PIPE_" + std::to_string(geteuid()) + "_" + pipeName;
+    return present(withUser) ? withUser : "/tmp/OSL_PIPE_" + pipeName;
+}
+
+class OfficeLostTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char dir[] = "/tmp/lumvex-office-lost-test-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        folder = dir;
+    }
+    void TearDown() override {
+        unsetenv("LUMVEX_OFFICE_START_WRAPPER");
+        unsetenv("LUMVEX_OFFICE_CALL_LIMIT");
+        std::filesystem::remove_all(folder);
+    }
+
+    // A one-sheet workbook as flat ODF, which the office opens as it is.
+    std::string workbook(const std::string& name = "book") {
+        const std::string path = folder + "/" + name + ".fods";
+        std::ofstream(path) << R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+<office:body><office:spreadsheet><table:table table:name="S1">
+ <table:table-row><table:table-cell office:value-type="string"><text:p>260.9</text:p></table:table-cell></table:table-row>
+</table:table></office:spreadsheet></office:body></office:document>
+)";
+        return path;
+    }
+
+    // The office starts through a script (a seam of the office layer) that notes its process group
+    // in `groupFile` and runs it; with `spinOn`, once that file exists the script stops the office's
+    // own processes and spins in their place, busy but never answering.
+    void startThrough(bool spin) {
+        const std::string script = folder + "/office";
+        std::ofstream out(script);
+        out << "#!/bin/sh\necho $$ > '" << groupFile() << "'\n";
+        if (spin)
+            out << "\"$@\" &\nwhile [ ! -e '" << spinFile() << "' ]; do sleep 0.05; done\n"
+                << "for p in $(pgrep -g $$); do [ \"$p\" = $$ ] || kill -STOP \"$p\"; done\n"
+                << "while :; do :; done\n";
+        else
+            out << "exec \"$@\"\n";
+        out.close();
+        chmod(script.c_str(), 0700);
+        setenv("LUMVEX_OFFICE_START_WRAPPER", script.c_str(), 1);
+    }
+    std::string groupFile() const { return folder + "/group"; }
+    std::string spinFile() const { return folder + "/spin"; }
+    pid_t group() const { return static_cast<pid_t>(std::atol(readText(groupFile()).c_str())); }
+
+    std::string folder;
+};
+
+// The words of a call whose office was ended for not answering.
+const std::string kNoAnswer = "办公软件停止了响应，已被结束；再次执行这个命令会重新启动办公软件";
+
+// A call on an office that keeps using processor time but never answers (its own processes stopped,
+// another process of its group spinning, as an office spinning on a damaged document does) is not
+// waited for without end: at its bound the office is ended, and the call fails saying so in words.
+TEST_F(OfficeLostTest, ACallOnABusyOfficeThatNeverAnswersEndsAtItsBound) {
+    startThrough(true);
+    // The bound is minutes; the seam makes it short for the test.
+    setenv("LUMVEX_OFFICE_CALL_LIMIT", "20", 1);
+    Office office;
+    office.start();
+    Workbook book = office.openWorkbook(workbook());
+    Worksheet sheet = book.sheet(1);
+    std::ofstream(spinFile()).put('\n');
+    const pid_t office_group = group();
+    for (int i = 0; i < 500 && stateOf(office_group).stopped < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const GroupState hung = stateOf(office_group);
+    ASSERT_GE(hung.stopped, 2) << "the office's processes were not stopped";
+    ASSERT_GT(hung.live.size(), static_cast<size_t>(hung.stopped)) << "nothing of the group spins";
+
+    const int lostBefore = lostOfficeCount();
+    try {
+        sheet.setValue("A1", "260.9");
+        ADD_FAILURE() << "the call on the hung office succeeded";
+    } catch (const OfficeError& e) {
+        EXPECT_EQ(e.cause(), OfficeError::Cause::OfficeLost);
+        EXPECT_EQ(e.lostCause(), kNoAnswer);
+        EXPECT_EQ(lostOfficeCause(e), kNoAnswer);
+    }
+    EXPECT_EQ(lostOfficeCount(), lostBefore + 1);
+    EXPECT_FALSE(office.running());
+    EXPECT_TRUE(groupEnds(office_group)) << "a process of the office's group was left";
+}
+
+// Takes copies of every socket a process holds (pidfd_getfd): while they are open, the office's end
+// of its connection stays open after the office is killed, as a frozen office's does.
+std::vector<int> holdSocketsOf(pid_t pid) {
+    std::vector<int> held;
+    const int process = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (process < 0) return held;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+        std::error_code ec;
+        const std::string target = std::filesystem::read_symlink(entry.path(), ec).string();
+        if (ec || target.rfind("socket:", 0) != 0) continue;
+        const int fd = static_cast<int>(
+            syscall(SYS_pidfd_getfd, process, std::stoi(entry.path().filename().string()), 0));
+        if (fd >= 0) held.push_back(fd);
+    }
+    close(process);
+    return held;
+}
+
+// The cgroup v1 freezer, where a frozen process takes a kill only once it is thawed (as one stuck in
+// a write to a lost network share does); empty when the system offers none to this test.
+struct Freezer {
+    std::string folder;
+    explicit Freezer(const std::string& name) {
+        const std::string made = "/sys/fs/cgroup/freezer/" + name;
+        if (mkdir(made.c_str(), 0700) == 0) folder = made;
+    }
+    ~Freezer() {
+        if (folder.empty()) return;
+        thaw();
+        for (int i = 0; i < 500 && !readText(folder + "/tasks").empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        rmdir(folder.c_str());
+    }
+    bool freeze(const std::vector<pid_t>& pids) {
+        // Whole processes, every thread of them (the tasks file would take one thread).
+        for (pid_t pid : pids) std::ofstream(folder + "/cgroup.procs", std::ios::app) << pid << "\n";
+        std::ofstream(folder + "/freezer.state", std::ios::app) << "FROZEN\n";
+        for (int i = 0; i < 500; ++i) {
+            if (readText(folder + "/freezer.state").rfind("FROZEN", 0) == 0) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        // Every one of them in the cgroup, and frozen.
+        const std::string tasks = readText(folder + "/cgroup.procs");
+        for (pid_t pid : pids)
+            if (("\n" + tasks).find("\n" + std::to_string(pid) + "\n") == std::string::npos) {
+                std::fprintf(stderr, "not frozen: %d (tasks: %s)\n", static_cast<int>(pid), tasks.c_str());
+                return false;
+            }
+        return readText(folder + "/freezer.state").rfind("FROZEN", 0) == 0;
+    }
+    void thaw() { std::ofstream(folder + "/freezer.state", std::ios::app) << "THAWED\n"; }
+};
+
+// An office that the kill cannot reach at once keeps its end of the connection open: its socket held
+// by another process, or the office frozen. Once the office is ended, the call returns within seconds
+// and says so; the office goes once it can.
+TEST_F(OfficeLostTest, ACallReturnsOnceItsOfficeIsEndedWhateverTheOfficesProcessesDo) {
+    for (const bool frozen : {false, true}) {
+        SCOPED_TRACE(frozen ? "the office frozen" : "its connection held open by another process");
+        startThrough(false);
+        setenv("LUMVEX_OFFICE_CALL_LIMIT", "10", 1);
+        Office office;
+        office.start();
+        // A killed office leaves its lock beside the workbook: each round has its own.
+        Workbook book = office.openWorkbook(workbook(frozen ? "frozen" : "held"));
+        Worksheet sheet = book.sheet(1);
+        const pid_t officeGroup = group();
+        const std::vector<pid_t> processes = stateOf(officeGroup).live;
+        ASSERT_FALSE(processes.empty());
+
+        std::vector<int> held;
+        Freezer freezer("lumvex-office-lost-test-" + std::to_string(getpid()));
+        if (frozen) {
+            if (freezer.folder.empty()) {
+                office.quit();
+                GTEST_SKIP() << "no cgroup v1 freezer for this test";
+            }
+            ASSERT_TRUE(freezer.freeze(processes));
+        } else {
+            for (pid_t pid : processes)
+                for (int fd : holdSocketsOf(pid)) held.push_back(fd);
+            ASSERT_FALSE(held.empty()) << "the office's sockets could not be taken";
+            killpg(officeGroup, SIGSTOP);
+        }
+        // A guard against a call that never returns: it lets the office go long after the bound.
+        std::atomic<bool> returned{false}, guardFired{false};
+        std::thread guard([&] {
+            for (int i = 0; i < 6000 && !returned; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (returned) return;
+            guardFired = true;
+            for (int fd : held) close(fd);
+            held.clear();
+            if (frozen) freezer.thaw();
+        });
+        try {
+            sheet.setValue("A1", "260.9");
+            ADD_FAILURE() << "the call on the hung office succeeded";
+        } catch (const OfficeError& e) {
+            EXPECT_EQ(e.cause(), OfficeError::Cause::OfficeLost);
+            EXPECT_EQ(e.lostCause(), kNoAnswer);
+        }
+        returned = true;
+        guard.join();
+        EXPECT_FALSE(guardFired) << "the call returned only once the office let go of its connection";
+        EXPECT_FALSE(office.running());
+        for (int fd : held) close(fd);
+        if (frozen) {
+            // Killed, it dies once thawed, and is reaped by the office's next end.
+            freezer.thaw();
+            EXPECT_TRUE(groupEnds(officeGroup)) << "the thawed office did not take its kill";
+            office.quit();
+            EXPECT_FALSE(present("/proc/" + std::to_string(officeGroup))) << "the office was not reaped";
+        } else {
+            EXPECT_TRUE(groupEnds(officeGroup));
+        }
+    }
+}
+
+// ---- programs killed ---------------------------------------------------------------------------
+
+// The probe program under a name of this test's own (a link to it: the process takes the link's
+// name), so that a kill by that name reaches nothing else on the machine.
+std::string probeCalled(const std::string& folder, const std::string& name) {
+    const std::string path = folder + "/" + name;
+    std::filesystem::create_symlink(OFFICE_PROBE_PATH, path);
+    return path;
+}
+
+// The probe's office as its first line gives it: its process group, profile folder and pipe names.
+struct ProbeOffice {
+    pid_t probe = -1, group = 0;
+    std::string profile, acceptName, ownName;
+};
+
+// Starts the probe (in a session of its own with `ownSession`), reads its office and waits until the
+// office accepts on its pipe.
+ProbeOffice startProbe(const std::string& program, bool ownSession) {
+    ProbeOffice office;
+    int out[2];
+    if (pipe(out) != 0) return office;
+    office.probe = fork();
+    if (office.probe == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        if (ownSession) setsid();
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    std::string line;
+    char c;
+    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    close(out[0]);
+    std::istringstream fields(line);
+    fields >> office.group >> office.profile >> office.acceptName >> office.ownName;
+    // Bounded by the office's progress, not the clock: a cold start on a loaded machine is slow.
+    for (int i = 0; i < 15000 && !present(pipeSocket(office.acceptName)); ++i) {
+        if (waitpid(office.probe, nullptr, WNOHANG) != 0 || stateOf(office.group).live.empty()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return office;
+}
+
+// Whether what the office had in /tmp is gone: its profile folder and both sockets.
+bool leftNothing(const ProbeOffice& office) {
+    for (int i = 0; i < 1500 && present(office.profile); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return !present(office.profile) && !present(pipeSocket(office.acceptName)) &&
+           !present(pipeSocket(office.ownName));
+}
+
+// The program killed by its name, as a user or an administrator ends a stuck program: its office goes
+// too, and nothing of it stays in /tmp.
+TEST_F(OfficeLostTest, AProgramKilledByItsNameLeavesNoOffice) {
+    struct Way {
+        const char* what;
+        std::vector<std::string> command;  // the program's name follows
+    } ways[] = {
+        {"pkill -9 -x", {"pkill", "-9", "-x"}},
+        {"pkill -x (SIGTERM)", {"pkill", "-x"}},
+        {"killall -9", {"killall", "-9"}},
+    };
+    int round = 0;
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        const std::string name = "lvx" + std::to_string(getpid() % 100000) + "k" + std::to_string(round++);
+        const ProbeOffice office = startProbe(probeCalled(folder, name), false);
+        ASSERT_GT(office.probe, 0);
+        ASSERT_TRUE(present(pipeSocket(office.acceptName))) << "the office never accepted";
+        std::vector<char*> argv;
+        std::vector<std::string> words = way.command;
+        words.push_back(name);
+        for (std::string& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        const pid_t killer = fork();
+        if (killer == 0) {
+            execvp(argv[0], argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(killer, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the kill by name found nothing";
+        waitpid(office.probe, nullptr, 0);
+        EXPECT_TRUE(groupEnds(office.group)) << "the office outlived its program";
+        EXPECT_TRUE(leftNothing(office));
+    }
+}
+
+// The processes of this user whose parent is `parent` and whose name is `name`.
+std::vector<pid_t> childrenNamed(pid_t parent, const std::string& name) {
+    std::vector<pid_t> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string stat = readText(entry.path().string() + "/stat");
+        const size_t open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close + 2 >= stat.size()) continue;
+        std::istringstream fields(stat.substr(close + 2));
+        char s = 0;
+        long ppid = 0;
+        fields >> s >> ppid;
+        if (ppid == parent && stat.substr(open + 1, close - open - 1) == name)
+            found.push_back(std::stoi(entry.path().filename()));
+    }
+    return found;
+}
+
+// A whole session killed at once, the office's keeper with it (as the end of a login session kills
+// everything the session started): what the office left is removed by the next start of a program
+// of the same user, an office still running included. What a live program's office has, what another
+// user has, and a folder that only looks like an office's stay as they are.
+TEST_F(OfficeLostTest, WhatAKilledSessionLeftIsRemovedByTheNextStart) {
+    const std::string program = probeCalled(folder, "lvxsession");
+    const ProbeOffice live = startProbe(program, false);
+    ASSERT_GT(live.probe, 0);
+    for (const bool officeSurvives : {false, true}) {
+        SCOPED_TRACE(officeSurvives ? "the program and its keeper killed, the office left running"
+                                    : "the session killed with its office");
+        const ProbeOffice killed = startProbe(program, true);
+        ASSERT_GT(killed.probe, 0);
+        ASSERT_TRUE(present(pipeSocket(killed.acceptName))) << "the office never accepted";
+        const std::vector<pid_t> keepers = childrenNamed(killed.probe, "office-keeper");
+        ASSERT_EQ(keepers.size(), 1u) << "the office's keeper is not a process of its own name";
+        kill(keepers[0], SIGKILL);
+        if (officeSurvives) {
+            kill(killed.probe, SIGKILL);
+        } else {
+            killpg(killed.probe, SIGKILL);  // the session's one group: the program
+            killpg(killed.group, SIGKILL);  // and its office's group
+        }
+        waitpid(killed.probe, nullptr, 0);
+        waitpid(keepers[0], nullptr, 0);
+        if (!officeSurvives) EXPECT_TRUE(groupEnds(killed.group));
+        EXPECT_TRUE(present(killed.profile)) << "nothing was left to remove";
+
+        // Beside it: a folder of the same name's pattern without an office's record, and one of
+        // another user whose record names a program that is gone.
+        char lookalike[32], otherUser[32];
+        std::snprintf(lookalike, sizeof lookalike, "/tmp/lumvex-office-%06d", getpid() % 1000000);
+        std::snprintf(otherUser, sizeof otherUser, "/tmp/lumvex-office-u%05d", getpid() % 100000);
+        ASSERT_EQ(mkdir(lookalike, 0700), 0);
+        ASSERT_EQ(mkdir(otherUser, 0700), 0);
+        OfficeOwner gone;
+        gone.user = 54321;
+        gone.program = killed.probe;
+        gone.programStart = 1;
+        gone.boot = "no boot";
+        std::ofstream(std::string(otherUser) + "/" + kOwnerRecordName) << ownerRecordText(gone);
+        ASSERT_EQ(chown(otherUser, 54321, 54321), 0);
+
+        removeLeftOffices();  // the next start's
+        EXPECT_TRUE(groupEnds(killed.group)) << "the office of the killed program still runs";
+        EXPECT_TRUE(leftNothing(killed));
+        EXPECT_TRUE(present(lookalike));
+        EXPECT_TRUE(present(std::string(otherUser) + "/" + kOwnerRecordName));
+        std::filesystem::remove_all(lookalike);
+        std::filesystem::remove_all(otherUser);
+        // The live program's office is untouched.
+        EXPECT_FALSE(stateOf(live.group).live.empty());
+        EXPECT_TRUE(present(live.profile));
+        EXPECT_TRUE(present(pipeSocket(live.acceptName)));
+    }
+    kill(live.probe, SIGKILL);
+    waitpid(live.probe, nullptr, 0);
+    EXPECT_TRUE(groupEnds(live.group));
+    EXPECT_TRUE(leftNothing(live));
+}
+
+}  // namespace
