@@ -170,9 +170,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint8_t change = input.byte() % 9;
         const bool fails = stop == kStopCount - 2 || stop == kStopCount - 1 || stop == kStopCount + 1;
         const std::vector<std::string> setsBefore = setsOf(folder);
-        const std::pair<std::string, std::string> found{content(folder + "/" + code),
-                                                        content(folder + "/DATA/" + code)};
+        // The pair the save found: as it stands when the save records it, after the save has settled
+        // the dead sets over it (a failed one of them put back), not as it stood before the call.
+        std::pair<std::string, std::string> found;
         fs::setStagedFaultPoint([&](fs::StagedStep step, size_t index) {
+            if (step == fs::StagedStep::Record)
+                found = {content(folder + "/" + code), content(folder + "/DATA/" + code)};
             if (fails && step == fs::StagedStep::Rename && index == 1) return EIO;
             return stop < kStopCount && step == kStops[stop].step && index == kStops[stop].index
                        ? fs::kStagedStopHere
