@@ -9,7 +9,8 @@ set(LUMVEX_OFFSCREEN_1366x768 "offscreen:configfile=${CMAKE_SOURCE_DIR}/platform
 # One CTest entry per test program, so a program that owns an expensive resource
 # (an office instance) starts it once. A program whose tests together take long on a busy machine
 # is run as <n> entries (<name>_1of<n> ...), each a share of its tests (GoogleTest's sharding) with
-# its own office, so that each stays well inside CTest's time limit.
+# its own office, so that each stays well inside CTest's time limit. The entries' names are left in
+# <name>_TESTS for the caller.
 function(lumvex_test name)
   cmake_parse_arguments(T "QT" "SHARDS" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -38,6 +39,7 @@ function(lumvex_test name)
   if(T_LABELS)
     set_tests_properties(${tests} PROPERTIES LABELS "${T_LABELS}")
   endif()
+  set(${name}_TESTS ${tests} PARENT_SCOPE)
 endfunction()
 
 # Places a deliverable (program or shared library) in the run directory.

@@ -182,33 +182,50 @@ TEST_F(NolvekTest, AFailureIsReportedAndLeavesTheTemplateAsItWas) {
     EXPECT_FALSE(common::fs::exists(templatePath));
 }
 
-// Every failure of the notes' write as the user meets it: a template damaged so that the office
-// would take it by its text import (cut at 2 KB, zeroed after 1 KB), the template's copy not
-// written on a full disk, the office lost at the open, the save and the close, and the office's save
-// on a nearly full disk. The message names the template and the cause in words (never the
-// stand-in, an errno number or the office's text) and the template stays byte for byte.
-TEST_F(NolvekTest, EveryFailureNamesTheTemplateAndTheCauseInWords) {
+// Every failure of the notes' write as the user meets it: the office lost at the open, the save and
+// the close, a template damaged so that the office would take it by its text import (cut at 2 KB,
+// zeroed after 1 KB), the template's copy not written on a full disk, and the office's save on a
+// nearly full disk. The message names the template and the cause in words (never the stand-in, an
+// errno number or the office's text) and the template stays byte for byte; with the template whole
+// again the same 确 定 writes the notes, the office started anew where it was lost. A test for each,
+// as a lost office and each reading of the template cost an office start: a program's shares of its
+// tests stay short on a busy machine only when those starts are spread over them.
+const char* const kNotesFailures[] = {
+    "OfficeLostAtTheOpen",    "OfficeLostAtTheSave", "OfficeLostAtTheClose",        "TemplateCutAt2KB",
+    "TemplateZeroedAfter1KB", "CopyOnAFullDisk",     "OfficesSaveOnANearlyFullDisk"};
+
+class NotesFailureTest : public NolvekTest, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(NotesFailureTest, NamesTheTemplateAndTheCauseInWords) {
     using platform::office::DocumentStep;
     const std::string good = readBytes(templatePath);
     struct Case {
-        const char* what;
         std::function<std::string()> templateBytes;
         std::optional<DocumentStep> officeLostAt;
         std::function<void()> arrange;  // a fault of the disk
         std::string cause;              // the message's line, naming the template
     } cases[] = {
-        {"cut at 2 KB",
-         [&] { return good.substr(0, 2048); },
+        {[&] { return good; },
+         DocumentStep::Open,
+         {},
+         "无法打开报表模板文件" + templatePath + "：办公软件意外退出"},
+        {[&] { return good; },
+         DocumentStep::Save,
+         {},
+         "无法保存报表模板文件" + templatePath + "：办公软件意外退出"},
+        {[&] { return good; },
+         DocumentStep::Close,
+         {},
+         "无法关闭报表模板文件" + templatePath + "：办公软件意外退出"},
+        {[&] { return good.substr(0, 2048); },
          {},
          {},
          "报表模板已损坏(办公软件不能把它作为Excel工作簿打开)：" + templatePath},
-        {"zeroed after 1 KB",
-         [&] { return good.substr(0, 1024) + std::string(good.size() - 1024, '\0'); },
+        {[&] { return good.substr(0, 1024) + std::string(good.size() - 1024, '\0'); },
          {},
          {},
          "报表模板已损坏(办公软件不能把它作为Excel工作簿打开)：" + templatePath},
-        {"the copy on a full disk",
-         [&] { return good; },
+        {[&] { return good; },
          {},
          [] {
              common::fs::setStagedFaultPoint([](common::fs::StagedStep step, size_t) {
@@ -216,23 +233,7 @@ TEST_F(NolvekTest, EveryFailureNamesTheTemplateAndTheCauseInWords) {
              });
          },
          "无法写入报表模板文件" + templatePath + "：磁盘已满"},
-        {"office lost at the open",
-         [&] { return good; },
-         DocumentStep::Open,
-         {},
-         "无法打开报表模板文件" + templatePath + "：办公软件意外退出"},
-        {"office lost at the save",
-         [&] { return good; },
-         DocumentStep::Save,
-         {},
-         "无法保存报表模板文件" + templatePath + "：办公软件意外退出"},
-        {"office lost at the close",
-         [&] { return good; },
-         DocumentStep::Close,
-         {},
-         "无法关闭报表模板文件" + templatePath + "：办公软件意外退出"},
-        {"the office's save on a nearly full disk",
-         [&] { return good; },
+        {[&] { return good; },
          {},
          [] {
              // The office cannot write its stand-in (a folder stands there) and the disk takes nothing.
@@ -248,39 +249,45 @@ TEST_F(NolvekTest, EveryFailureNamesTheTemplateAndTheCauseInWords) {
          },
          "无法保存报表模板文件" + templatePath + "：磁盘已满"},
     };
+    ASSERT_EQ(std::size(cases), std::size(kNotesFailures));
+    const Case& c = cases[GetParam()];
     common::DialogStub stub;
     nolvek::TechNotesEditor editor(templatePath);
     editor.noteEdit(0)->setText("x");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::string before = c.templateBytes();
-        ASSERT_TRUE(common::fs::writeWholeFile(templatePath, before));
-        stub.boxes.clear();
-        {
-            std::optional<platform::testing::OfficeLostAt> lost;
-            if (c.officeLostAt) lost.emplace(*c.officeLostAt);
-            if (c.arrange) c.arrange();
-            editor.confirm();
-            if (lost) {
-                EXPECT_TRUE(lost->reached());
-            }
+    const std::string before = c.templateBytes();
+    ASSERT_TRUE(common::fs::writeWholeFile(templatePath, before));
+    {
+        std::optional<platform::testing::OfficeLostAt> lost;
+        if (c.officeLostAt) lost.emplace(*c.officeLostAt);
+        if (c.arrange) c.arrange();
+        editor.confirm();
+        if (lost) {
+            EXPECT_TRUE(lost->reached());
         }
-        platform::office::setDocumentStepHook({});
-        common::fs::setStagedFaultPoint({});
-        ASSERT_EQ(stub.boxes.size(), 1u);
-        const std::string& text = stub.boxes[0].text;
-        EXPECT_EQ(text, "修改技术说明失败，报表模板没有改变。\r\n\r\n" + c.cause);
-        EXPECT_EQ(platform::testing::notSaidInWords(text, {templatePath}), "");
-        EXPECT_EQ(readBytes(templatePath), before);
-        EXPECT_EQ(common::fs::listFolders(folder + "/MCData/.lumvex-staging"), std::vector<std::string>{});
     }
-    // The office is started anew and the notes are written.
+    platform::office::setDocumentStepHook({});
+    common::fs::setStagedFaultPoint({});
+    ASSERT_EQ(stub.boxes.size(), 1u);
+    const std::string& text = stub.boxes[0].text;
+    EXPECT_EQ(text, "修改技术说明失败，报表模板没有改变。\r\n\r\n" + c.cause);
+    EXPECT_EQ(platform::testing::notSaidInWords(text, {templatePath}), "");
+    EXPECT_EQ(readBytes(templatePath), before);
+    EXPECT_EQ(common::fs::listFolders(folder + "/MCData/.lumvex-staging"), std::vector<std::string>{});
+
+    // With the template whole again, the office is started anew where it was lost and the notes are
+    // written.
+    ASSERT_TRUE(common::fs::writeWholeFile(templatePath, good));
     stub.boxes.clear();
     editor.confirm();
     ASSERT_EQ(stub.boxes.size(), 1u);
     EXPECT_EQ(stub.boxes[0].text, "修改技术说明成功!");
     EXPECT_EQ(notesInTemplate()[0], U8(u8"1、x"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, NotesFailureTest, ::testing::Range<size_t>(0, std::size(kNotesFailures)),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             return std::string(kNotesFailures[info.param]);
+                         });
 
 TEST(NolvekLibrary, ExportsBBSM) {
     std::string lib = std::string(getenv("LUMVEX_RUN_DIR")) + "/libnolvek.so";

@@ -238,57 +238,74 @@ TEST_F(RequisitionTest, TheRequisitionAndItsPlansAreReplacedTogetherOrNotAtAll) 
 }
 
 // The office lost at each document of the order, and a template cut short that the office would
-// take by its text import: the message names the user's own report (or template) and the cause in
-// words, never a stand-in or the office's text, and the earlier pair stays byte for byte.
-TEST_F(RequisitionTest, OfficeFailuresAndADamagedTemplateNameTheReportAndTheCause) {
-    using platform::office::DocumentStep;
+// take by its text import. A test for each, as a lost office costs an office start: a program's
+// shares of its tests stay short on a busy machine only when those starts are spread over them.
+struct RequisitionFailure {
+    const char* name;
+    platform::office::DocumentStep step;
+    int nth;            // 0: no office failure, the damaged template instead
+    bool planDocument;  // the failed report: the plan document, else the requisition
+};
+const RequisitionFailure kRequisitionFailures[] = {
+    {"OfficeLostAtTheRequisitionsOpen", platform::office::DocumentStep::Open, 1, false},
+    {"OfficeLostAtTheRequisitionsSave", platform::office::DocumentStep::Save, 1, false},
+    {"OfficeLostAtThePlanDocumentsOpen", platform::office::DocumentStep::Open, 2, true},
+    {"OfficeLostAtThePlanDocumentsSave", platform::office::DocumentStep::Save, 2, true},
+    {"ATemplateCutAt2KB", platform::office::DocumentStep::Open, 0, false},
+};
+
+class RequisitionFailureTest : public RequisitionTest, public ::testing::WithParamInterface<size_t> {
+  protected:
+    // An office the test lost is started anew, as the next run finds it.
+    void TearDown() override {
+        sharedOffice().ensureRunning();
+        RequisitionTest::TearDown();
+    }
+};
+
+}  // namespace
+
+// The message names the user's own report (or template) and the cause in words, never a stand-in
+// or the office's text, and the earlier pair stays byte for byte.
+TEST_P(RequisitionFailureTest, NamesTheReportAndTheCause) {
+    const RequisitionFailure& c = kRequisitionFailures[GetParam()];
     const std::string xls = out + "/P-C(型材领料单).xls", doc = out + "/P-C(优化下料单).doc";
     ASSERT_TRUE(common::fs::writeWholeFile(xls, "earlier requisition"));
     ASSERT_TRUE(common::fs::writeWholeFile(doc, "earlier plans"));
     const std::string damaged = scratch.path + "/XCLL.xls";
     ASSERT_TRUE(common::fs::writeWholeFile(damaged, readBytes(mcData("XCLL.xls")).substr(0, 2048)));
-    struct Case {
-        const char* what;
-        DocumentStep step;
-        int nth;  // 0: no office failure, the damaged template instead
-        std::string failed;
-        std::string cause;
-    } cases[] = {
-        {"office lost at the requisition's open", DocumentStep::Open, 1, xls,
-         "无法写入报表:办公软件意外退出"},
-        {"office lost at the requisition's save", DocumentStep::Save, 1, xls,
-         "无法写入报表:办公软件意外退出"},
-        {"office lost at the plan document's open", DocumentStep::Open, 2, doc,
-         "无法写入报表:办公软件意外退出"},
-        {"office lost at the plan document's save", DocumentStep::Save, 2, doc,
-         "无法写入报表:办公软件意外退出"},
-        {"a template cut at 2 KB", DocumentStep::Open, 0, xls,
-         "报表模板已损坏(办公软件不能把它作为Excel工作簿打开),不能用来建立报表:" + damaged},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        dialogs.boxes.clear();
-        std::optional<platform::testing::OfficeLostAt> lost;
-        if (c.nth > 0) lost.emplace(c.step, c.nth);
-        sharedOffice().ensureRunning();  // as the process's office would be after the run's window
-        OptimisationSettingsWindow* w =
-            startProfileRequisition(designs(scratch), "6000", "5", c.nth > 0 ? mcData("XCLL.xls") : damaged,
-                                    out, "P-C", ini, fakeYhcx);
-        QTest::mouseClick(w->confirmButton(), Qt::LeftButton);
-        if (lost) {
-            EXPECT_TRUE(lost->reached());
-        }
-        lost.reset();
-        ASSERT_EQ(dialogs.boxes.size(), 1u);
-        const std::string& text = dialogs.boxes[0].text;
-        EXPECT_EQ(text, "报表没有完成:" + c.failed + "\r\n" + c.cause +
-                            "\r\n以下报表都没有写入,原来的文件保持不变:\r\n" + xls + "\r\n" + doc);
-        EXPECT_EQ(platform::testing::notSaidInWords(text, {xls, doc, damaged}), "");
-        EXPECT_EQ(readBytes(xls), "earlier requisition");
-        EXPECT_EQ(readBytes(doc), "earlier plans");
-        EXPECT_EQ(common::fs::listFolders(out + "/.lumvex-staging"), std::vector<std::string>{});
+    const std::string failed = c.planDocument ? doc : xls;
+    const std::string cause =
+        c.nth > 0 ? std::string("无法写入报表:办公软件意外退出")
+                  : "报表模板已损坏(办公软件不能把它作为Excel工作簿打开),不能用来建立报表:" + damaged;
+    dialogs.boxes.clear();
+    std::optional<platform::testing::OfficeLostAt> lost;
+    if (c.nth > 0) lost.emplace(c.step, c.nth);
+    sharedOffice().ensureRunning();  // as the process's office would be after the run's window
+    OptimisationSettingsWindow* w = startProfileRequisition(
+        designs(scratch), "6000", "5", c.nth > 0 ? mcData("XCLL.xls") : damaged, out, "P-C", ini, fakeYhcx);
+    QTest::mouseClick(w->confirmButton(), Qt::LeftButton);
+    if (lost) {
+        EXPECT_TRUE(lost->reached());
     }
+    lost.reset();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    const std::string& text = dialogs.boxes[0].text;
+    EXPECT_EQ(text, "报表没有完成:" + failed + "\r\n" + cause +
+                        "\r\n以下报表都没有写入,原来的文件保持不变:\r\n" + xls + "\r\n" + doc);
+    EXPECT_EQ(platform::testing::notSaidInWords(text, {xls, doc, damaged}), "");
+    EXPECT_EQ(readBytes(xls), "earlier requisition");
+    EXPECT_EQ(readBytes(doc), "earlier plans");
+    EXPECT_EQ(common::fs::listFolders(out + "/.lumvex-staging"), std::vector<std::string>{});
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, RequisitionFailureTest,
+                         ::testing::Range<size_t>(0, std::size(kRequisitionFailures)),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             return std::string(kRequisitionFailures[info.param].name);
+                         });
+
+namespace {
 
 TEST_F(RequisitionTest, EachRunWritesIntoItsOwnFolder) {
     const std::string second = scratch.path + "/second";

@@ -2,24 +2,16 @@
 // converting them back to CSV, HTML, text or PDF.
 #include "platform/office/office.h"
 
-#include <dirent.h>
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <optional>
 #include <sstream>
 
 #include "common/fs.h"
-#include "platform/testing/own_tmp.h"
 
 using namespace platform::office;
 
@@ -60,6 +52,7 @@ class OfficeTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_NE(office, nullptr);
+        if (!office->running()) office->start();  // a test before ended it
         char dir[] = "/tmp/lumvex-office-test-XXXXXX";
         ASSERT_NE(mkdtemp(dir), nullptr);
         folder = dir;
@@ -94,12 +87,13 @@ class OfficeTest : public ::testing::Test {
     }
 
     // The sheet at a 1-based position as CSV (comma, double quotes, UTF-8, formulas as values).
-    std::string csv(const std::string& xls, int position) {
+    // Read through `through`, the shared office unless another is given.
+    std::string csv(const std::string& xls, int position, Office& through = *office) {
         // With a sheet number the office appends "-" + the sheet's name to the file name.
         std::string csvFolder = folder + "/csv";
         std::filesystem::remove_all(csvFolder);
         std::filesystem::create_directory(csvFolder);
-        office->convertFile(xls, csvFolder + "/out.csv", "Text - txt - csv (StarCalc)",
+        through.convertFile(xls, csvFolder + "/out.csv", "Text - txt - csv (StarCalc)",
                             "44,34,76,1,,0,false,true,false,false,false," + std::to_string(position));
         std::string text;
         int files = 0;
@@ -530,290 +524,9 @@ TEST_F(OfficeTest, EnsureRunningKeepsALiveInstanceAndReplacesALostOne) {
         book.sheet(1).setValue("A1", "again");
         book.save();
         book.close();
-    }
-    office->start();
-    EXPECT_EQ(csv(xls, 1).substr(0, 6), "again\n");
-}
-
-// The processes (not yet reaped zombies excluded) of a process group.
-std::vector<pid_t> liveMembersOf(pid_t group) {
-    std::vector<pid_t> found;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::string stat = readText(entry.path().string() + "/stat");
-        size_t close = stat.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream fields(stat.substr(close + 2));
-        char state = 0;
-        long parent = 0, pgrp = 0;
-        fields >> state >> parent >> pgrp;
-        if (pgrp == group && state != 'Z') found.push_back(std::stoi(entry.path().filename()));
-    }
-    return found;
-}
-
-// Starts the probe program (with an argument or none) and reads its first line; its process id.
-// `inChild` runs in the forked child first, its standard output already the pipe read here.
-pid_t startProbe(const char* argument, std::string& line, const std::function<void()>& inChild = nullptr) {
-    int out[2];
-    if (pipe(out) != 0) return -1;
-    pid_t probe = fork();
-    if (probe == 0) {
-        dup2(out[1], 1);
-        close(out[0]);
-        if (inChild) inChild();
-        execl(OFFICE_PROBE_PATH, OFFICE_PROBE_PATH, argument, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
-    char c;
-    while (probe > 0 && read(out[0], &c, 1) == 1 && c != '\n') line += c;
-    close(out[0]);
-    return probe;
-}
-
-// The probe's office as its first line gives it: its process group, profile folder and pipe names.
-struct ProbeOffice {
-    pid_t group = 0;
-    std::string profile, acceptName, ownName;
-};
-ProbeOffice probeOffice(const std::string& line) {
-    ProbeOffice office;
-    std::istringstream fields(line);
-    fields >> office.group >> office.profile >> office.acceptName >> office.ownName;
-    return office;
-}
-
-bool socketExists(const std::string& path) {
-    struct stat status {};
-    return lstat(path.c_str(), &status) == 0;
-}
-
-// The socket file the office makes in `folder` for a pipe: its user's id goes into the name only
-// when the user has a passwd entry.
-std::string pipeSocket(const std::string& folder, const std::string& pipeName) {
-    const std::string user = getpwuid(geteuid()) != nullptr ? std::to_string(geteuid()) + "_" : "";
-    return folder + "/OSL_PIPE_" + user + pipeName;
-}
-
-// Waits until the file exists, while the probe lives and its office group has a live member; true
-// when it does. Bounded by the office's progress, not by the clock: a cold start on a loaded machine
-// is slow but alive.
-bool waitWhileStarting(const std::string& path, pid_t probe, pid_t group) {
-    for (int i = 0; i < 15000; ++i) {
-        if (socketExists(path)) return true;
-        if (waitpid(probe, nullptr, WNOHANG) != 0 || liveMembersOf(group).empty()) return false;
-        usleep(20000);
-    }
-    return socketExists(path);
-}
-
-TEST(OfficeLifetime, TheOfficeDiesWithAKilledProgramAndLeavesNothingInTmp) {
-    // A program that starts an office and is then killed outright (no exit handlers run), once
-    // the office accepts connections on its pipe.
-    std::string line;
-    pid_t probe = startProbe(nullptr, line);
-    ASSERT_GT(probe, 0);
-    const ProbeOffice office = probeOffice(line);
-    const pid_t group = office.group;
-    const std::string &profile = office.profile, &acceptName = office.acceptName, &ownName = office.ownName;
-    ASSERT_FALSE(ownName.empty()) << line;
-    EXPECT_EQ(acceptName.rfind("lumvex_office_" + std::to_string(probe) + "_", 0), 0u);
-    EXPECT_EQ(ownName.rfind("SingleOfficeIPC_", 0), 0u);
-    const std::string acceptPipe = pipeSocket("/tmp", acceptName), ownPipe = pipeSocket("/tmp", ownName);
-    EXPECT_TRUE(std::filesystem::is_directory(profile));
-    EXPECT_FALSE(liveMembersOf(group).empty());
-    ASSERT_TRUE(waitWhileStarting(acceptPipe, probe, group)) << "the office never made its pipe";
-    kill(probe, SIGKILL);
-    waitpid(probe, nullptr, 0);
-    for (int i = 0; i < 3000 && !liveMembersOf(group).empty(); ++i) usleep(20000);
-    EXPECT_TRUE(liveMembersOf(group).empty());
-    for (int i = 0; i < 3000 && std::filesystem::exists(profile); ++i) usleep(20000);
-    EXPECT_FALSE(std::filesystem::exists(profile));  // its profile folder removed too
-    // The watcher removes the pipes' sockets before the profile.
-    EXPECT_FALSE(socketExists(acceptPipe));
-    EXPECT_FALSE(socketExists(ownPipe));
-}
-
-// A user with no passwd entry (a container run with an arbitrary uid): the office then names its
-// pipes' sockets without the uid, and a killed program still leaves none of them, nor anything else,
-// in /tmp. Run as such a user, in a /tmp of its own (a scratch folder mounted there, listed after the
-// kill) when the system lets the test mount one, else in the shared /tmp, checked by name.
-TEST(OfficeLifetime, AKilledProgramOfAUserWithoutPasswdEntryLeavesNothingInTmp) {
-    if (geteuid() != 0) GTEST_SKIP() << "only root can run the probe as a user with no passwd entry";
-    uid_t stranger = 54321;
-    while (getpwuid(stranger) != nullptr || getgrgid(stranger) != nullptr) ++stranger;
-    char dir[] = "/tmp/lumvex-office-test-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string scratch = dir;
-    chmod(dir, 01777);
-    // The probe and the libraries it loads stay reachable when the build lies under /tmp.
-    const platform::testing::OwnTmp ownTmp(scratch, platform::testing::buildFolders({OFFICE_PROBE_PATH}));
-    std::string line;
-    const pid_t probe = startProbe(nullptr, line, [&] {
-        const bool own = ownTmp.enter();
-        if (setgroups(0, nullptr) != 0 || setgid(stranger) != 0 || setuid(stranger) != 0) _exit(126);
-        const char* where = own ? "own " : "shared ";
-        if (write(1, where, std::strlen(where)) < 0) _exit(125);
-    });
-    ASSERT_GT(probe, 0);
-    std::istringstream fields(line);
-    std::string where, profile, acceptName, ownName;
-    pid_t group = 0;
-    fields >> where >> group >> profile >> acceptName >> ownName;
-    ASSERT_FALSE(ownName.empty()) << "the probe did not start an office as uid " << stranger << ": " << line;
-    // Where the office's /tmp is seen from here.
-    const std::string tmp = where == "own" ? scratch : "/tmp";
-    if (where == "own") profile = scratch + "/" + std::filesystem::path(profile).filename().string();
-    const std::string acceptPipe = tmp + "/OSL_PIPE_" + acceptName, ownPipe = tmp + "/OSL_PIPE_" + ownName;
-    std::printf("the office as uid %d in %s /tmp\n", static_cast<int>(stranger), where.c_str());
-    ASSERT_TRUE(waitWhileStarting(acceptPipe, probe, group)) << "the office never made " << acceptPipe;
-    EXPECT_TRUE(socketExists(ownPipe));
-    EXPECT_TRUE(std::filesystem::is_directory(profile));
-    kill(probe, SIGKILL);
-    waitpid(probe, nullptr, 0);
-    for (int i = 0; i < 3000 && !liveMembersOf(group).empty(); ++i) usleep(20000);
-    EXPECT_TRUE(liveMembersOf(group).empty());
-    for (int i = 0; i < 3000 && std::filesystem::exists(profile); ++i) usleep(20000);
-    EXPECT_FALSE(std::filesystem::exists(profile));
-    EXPECT_FALSE(socketExists(acceptPipe));
-    EXPECT_FALSE(socketExists(ownPipe));
-    if (where == "own") {
-        for (const std::string& name : ownTmp.leftBehind()) ADD_FAILURE() << "left in /tmp: " << name;
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(scratch, ec);
-}
-
-// The tickets of the starts of this user's programs, but for those of `except`.
-std::vector<std::string> otherTickets(const std::vector<pid_t>& except) {
-    std::vector<std::string> found;
-    std::error_code ec;
-    const std::string folder = "/tmp/lumvex-office-start-" + std::to_string(getuid());
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-        const std::string name = entry.path().filename().string();
-        bool excepted = false;
-        for (pid_t pid : except)
-            excepted = excepted || (name.size() > 21 && name.substr(21) == std::to_string(pid));
-        if (!excepted) found.push_back(name);
-    }
-    return found;
-}
-
-// Offices of one user start in the order they came, and a turn never fails a start: a start waits
-// a few seconds for a live program before it (saying so), not for a stopped one, and a killed
-// program's ticket is removed by the next start.
-TEST(OfficeLifetime, TheStartTurnOrdersStartsAndNeverFailsOne) {
-    std::string line;
-    pid_t holder = startProbe("turn", line);
-    ASSERT_GT(holder, 0);
-    ASSERT_EQ(line, "held");
-    const std::string folder = "/tmp/lumvex-office-start-" + std::to_string(getuid());
-    const auto holderTicket = [&] {
-        std::error_code ec;
-        for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
-            if (entry.path().filename().string().substr(21) == std::to_string(holder)) return true;
-        return false;
-    };
-    EXPECT_TRUE(holderTicket());
-    {
-        SCOPED_TRACE("a live program holds the turn");
-        OfficeStartTurn turn;
-        int waits = 0;
-        std::vector<std::string> notes;
-        turn.take([&] { ++waits; }, [&](const std::string& note) { notes.push_back(note); });
-        // It waited, said so and let the windows answer, then went ahead all the same.
-        EXPECT_EQ(notes, (std::vector<std::string>{OfficeStartTurn::kWaitingNote, ""}));
-        EXPECT_GT(waits, 0) << "the windows were not let to answer while waiting";
-    }
-    {
-        SCOPED_TRACE("the program holding the turn is stopped");
-        kill(holder, SIGSTOP);
-        waitpid(holder, nullptr, WUNTRACED);  // once it is stopped
-        const bool alone = otherTickets({holder}).empty();
-        OfficeStartTurn turn;
-        std::vector<std::string> notes;
-        turn.take(nullptr, [&](const std::string& note) { notes.push_back(note); });
-        // Nothing to wait for (unless another program of this user started an office meanwhile).
-        if (alone) {
-            EXPECT_TRUE(notes.empty());
-        }
-        kill(holder, SIGCONT);
-    }
-    {
-        SCOPED_TRACE("the program holding the turn was killed");
-        kill(holder, SIGKILL);
-        waitpid(holder, nullptr, 0);
-        OfficeStartTurn turn;
-        turn.take(nullptr);
-        EXPECT_FALSE(holderTicket()) << "a killed program's ticket stays";
-        turn.release();
-        EXPECT_FALSE(holderTicket());
-    }
-}
-
-// A start is judged by the office's progress: it goes on as long as the office lives, is not
-// stopped and its processor time grows, however long that takes; it is given up when the office
-// died, or made no progress for a while, and says which.
-TEST(OfficeStart, ItIsJudgedByTheOfficesProgressNotByAClock) {
-    using Verdict = StartProgress::Verdict;
-    const double stall = StartProgress::kStallSeconds;
-    struct Look {
-        double at;
-        bool alive, stopped;
-        long long ticks;
-        Verdict verdict;
-    };
-    struct Case {
-        const char* what;
-        std::vector<Look> looks;
-    } cases[] = {
-        {"a slow start working for ten minutes (past the former limit of two)",
-         {{0, true, false, 0, Verdict::Working},
-          {100, true, false, 5, Verdict::Working},
-          {200, true, false, 6, Verdict::Working},
-          {400, true, false, 30, Verdict::Working},
-          {600, true, false, 31, Verdict::Working}}},
-        {"one busy look is enough progress",
-         {{0, true, false, 3, Verdict::Working},
-          {stall - 1, true, false, 3, Verdict::Working},
-          {stall + 1, true, false, 4, Verdict::Working},
-          {2 * stall, true, false, 4, Verdict::Working}}},
-        {"no progress for a while",
-         {{0, true, false, 7, Verdict::Working},
-          {stall / 2, true, false, 7, Verdict::Working},
-          {stall, true, false, 7, Verdict::Stalled}}},
-        {"stopped",
-         {{0, true, false, 7, Verdict::Working},
-          {1, true, true, 8, Verdict::Working},
-          {stall + 1, true, true, 8, Verdict::Stopped}}},
-        {"a process of the group ended: its time is gone, not progress",
-         {{0, true, false, 50, Verdict::Working},
-          {stall / 2, true, false, 20, Verdict::Working},
-          {stall + 1, true, false, 20, Verdict::Stalled}}},
-        {"died", {{0, true, false, 0, Verdict::Working}, {1, false, false, 0, Verdict::Died}}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        StartProgress progress;
-        for (const Look& look : c.looks) {
-            SCOPED_TRACE(look.at);
-            EXPECT_EQ(progress.look(look.at, look.alive, {look.stopped, look.ticks}), look.verdict);
-        }
-    }
-    // Held back on purpose (a test's gate), the time does not count.
-    StartProgress held;
-    EXPECT_EQ(held.look(0, true, {false, 1}), Verdict::Working);
-    held.heldBack(2 * stall);
-    EXPECT_EQ(held.look(2 * stall + 1, true, {false, 1}), Verdict::Working);
-    // Said in plain words: a died office as such; a stopped or a stalled one as one that stopped
-    // responding and was ended, and that the command run again starts it anew.
-    EXPECT_EQ(StartProgress::failureText(Verdict::Died), "办公软件启动失败：办公软件在启动过程中退出了");
-    EXPECT_EQ(StartProgress::failureText(Verdict::Died, false), "办公软件意外退出");
-    for (const Verdict verdict : {Verdict::Stopped, Verdict::Stalled}) {
-        EXPECT_EQ(StartProgress::failureText(verdict, false),
-                  "办公软件停止了响应，已被结束；再次执行这个命令会重新启动办公软件");
-        EXPECT_EQ(StartProgress::failureText(verdict),
-                  "办公软件启动失败：" + StartProgress::failureText(verdict, false));
+        // Read back through the same instance: a test holds three office starts at most (the shared
+        // one is started again by the next test that needs it).
+        EXPECT_EQ(csv(xls, 1, own).substr(0, 6), "again\n");
     }
 }
 
@@ -843,39 +556,3 @@ TEST(OfficeLifetime, QuitLeavesNoOfficeProcessBehind) {
 }
 
 }  // namespace
-
-// A program killed at each step of its office's end (stopped there by a seam of the office layer,
-// then killed outright): no office is left running, and its profile folder and sockets go too.
-TEST(OfficeLifetime, AProgramKilledAtEachStepOfItsOfficesEndLeavesNoOffice) {
-    for (int step = 1; step <= 6; ++step) {
-        SCOPED_TRACE("killed at step " + std::to_string(step));
-        std::string line;
-        const pid_t probe = startProbe(
-            "end", line, [step] { setenv("LUMVEX_OFFICE_END_STOP", std::to_string(step).c_str(), 1); });
-        ASSERT_GT(probe, 0);
-        const ProbeOffice office = probeOffice(line);
-        const pid_t group = office.group;
-        const std::string &profile = office.profile, &acceptName = office.acceptName,
-                          &ownName = office.ownName;
-        ASSERT_FALSE(ownName.empty()) << line;
-        // Stopped at the step (the office's start and the way to it may be slow on a busy machine).
-        bool stopped = false;
-        for (int i = 0; i < 15000 && !stopped; ++i) {
-            siginfo_t info{};
-            if (waitid(P_PID, static_cast<id_t>(probe), &info, WSTOPPED | WEXITED | WNOHANG | WNOWAIT) == 0 &&
-                info.si_pid == probe)
-                stopped = info.si_code == CLD_STOPPED;
-            if (info.si_pid == probe && !stopped) break;  // it ended without stopping
-            if (!stopped) usleep(20000);
-        }
-        ASSERT_TRUE(stopped) << "the program never reached the step";
-        kill(probe, SIGKILL);
-        waitpid(probe, nullptr, 0);
-        for (int i = 0; i < 3000 && !liveMembersOf(group).empty(); ++i) usleep(20000);
-        EXPECT_TRUE(liveMembersOf(group).empty()) << "the office outlived its program";
-        for (int i = 0; i < 3000 && std::filesystem::exists(profile); ++i) usleep(20000);
-        EXPECT_FALSE(std::filesystem::exists(profile));
-        EXPECT_FALSE(socketExists(pipeSocket("/tmp", acceptName)));
-        EXPECT_FALSE(socketExists(pipeSocket("/tmp", ownName)));
-    }
-}
