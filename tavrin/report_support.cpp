@@ -24,16 +24,21 @@ void showSavedButNotShown(const std::string& path, const std::string& reason) {
 }
 
 void showSavedFile(const std::string& path) {
-    try {
-        platform::office::showWorkbookFile(path);
-    } catch (const platform::office::OfficeError&) {
+    const auto notShown = [path](const platform::office::OfficeError&) {
         showSavedButNotShown(path, "但桌面没有能打开它的程序(xdg-open 没有打开它),请自行打开。");
+    };
+    try {
+        platform::office::showWorkbookFile(path, notShown);
+    } catch (const platform::office::OfficeError& e) {
+        notShown(e);
     }
 }
 
 void showSavedFolder(const std::string& folder) {
-    if (!platform::office::openOnDesktop(common::fs::toOsPath(folder).string()))
+    const auto notShown = [folder] {
         showSavedButNotShown(folder, "但桌面打不开这个文件夹(xdg-open 没有打开它),请自行打开。");
+    };
+    if (!platform::office::openOnDesktop(common::fs::toOsPath(folder).string(), notShown)) notShown();
 }
 
 std::string outputPath(const std::string& folder, const std::string& baseName, const std::string& suffix) {

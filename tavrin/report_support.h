@@ -33,10 +33,12 @@ void showExportFailure(const ExportFailed& failure);
 void showSavedButNotShown(const std::string& path, const std::string& reason);
 
 // Opens a saved workbook or document in the desktop's office application; when that fails the
-// user is told that it was saved, where, and why it is not shown.
+// user is told that it was saved, where, and why it is not shown, in the same words when the
+// desktop finds so only after it was taken as shown.
 void showSavedFile(const std::string& path);
 
-// Opens a folder holding saved reports on the desktop, or says why it cannot.
+// Opens a folder holding saved reports on the desktop, or says why it cannot (also when that shows
+// only later).
 void showSavedFolder(const std::string& folder);
 
 // The output path folder + "/" + file name; a base name that is not a plain file name ends the

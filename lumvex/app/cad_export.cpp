@@ -50,8 +50,10 @@ void CadExport::exportToCad() {
         return;
     }
     if (!writeCadBlock(target)) return;
-    if (!platform::cad::showDrawing(target)) {
-        warn("图形已保存到“" + target + "”, 但不能启动打开DXF文件的程序。");
+    // Said the same when the DXF application does not start at once and when that shows only later.
+    const auto notShown = [target] { warn("图形已保存到“" + target + "”, 但不能启动打开DXF文件的程序。"); };
+    if (!platform::cad::showDrawing(target, notShown)) {
+        notShown();
         return;
     }
     if (target != path)

@@ -141,10 +141,14 @@ bool DrawingReport::buildDrawingSheet(const std::string& projectName, const std:
     progress.reset();
     closeWorkbook();
     if (!work.commit()) return fail("无法写入报表:" + common::fs::writeFailureText(work.error()));
-    try {
-        platform::office::showWorkbookFile(target);
-    } catch (const OfficeError& e) {
+    // Said the same when the desktop finds no application at once and when it does so only later.
+    const auto notShown = [target](const OfficeError& e) {
         warn("报表已保存: " + target + "\r\n" + e.what());
+    };
+    try {
+        platform::office::showWorkbookFile(target, notShown);
+    } catch (const OfficeError& e) {
+        notShown(e);
     }
     if (!leftOut_.empty())
         common::messageBox("门窗“" + code + "”的材料行在图纸上放不下,没有写入图纸:" + leftOut_,

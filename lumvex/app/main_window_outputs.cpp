@@ -119,6 +119,13 @@ OutputContext MainWindow::outputContext() {
     context.minimiseMainWindow = [window = QPointer<MainWindow>(this)] {
         if (window != nullptr && window->isVisible()) window->showMinimized();
     };
+    // As it was before: maximised again when it was.
+    context.restoreMainWindow = [window = QPointer<MainWindow>(this)] {
+        if (window == nullptr || !window->isVisible() || !window->isMinimized()) return;
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+        window->raise();
+        window->activateWindow();
+    };
     context.processEvents = [] { QApplication::processEvents(); };
     return context;
 }

@@ -94,9 +94,14 @@ void callXcclbg(const OutputContext& context, const std::string& list, int keepO
     const int shownBefore = platform::office::shownOnDesktopCount();
     xcclbg(list.c_str(), templatePath(context, "BZTK.xls").c_str(), outputFolder.c_str(), reportName.c_str(),
            keepOpen);
-    // The main window makes way for the workbook only when the desktop shows it.
-    if (keepOpen == 1 && platform::office::shownOnDesktopCount() > shownBefore && context.minimiseMainWindow)
+    // The main window makes way for the workbook only when the desktop shows it, and comes back when
+    // the desktop turns out not to show it after all (the one workbook Tavrin hands over).
+    const int shownAfter = platform::office::shownOnDesktopCount();
+    if (keepOpen == 1 && shownAfter > shownBefore && context.minimiseMainWindow) {
         context.minimiseMainWindow();
+        if (context.restoreMainWindow)
+            platform::office::whenNotShownAfterAll(shownAfter, context.restoreMainWindow);
+    }
 }
 
 void callXcyh(const OutputContext& context, const std::string& list) {

@@ -39,6 +39,7 @@ struct OutputContext {
     std::string currentParent;                         // P: the project of the tree's current item
     std::string currentItem;                           // C: the tree's current item
     std::function<void()> minimiseMainWindow;          // keep-open: the spreadsheet stays in front
+    std::function<void()> restoreMainWindow;           // back from minimiseMainWindow
     std::function<void()> processEvents;               // lets pending window events run
 };
 

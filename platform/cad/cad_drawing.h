@@ -53,7 +53,8 @@ using DxfOpener = std::function<bool(const std::string& osPath)>;
 void setDxfApplicationCheck(DxfApplicationCheck check);  // empty restores the desktop's
 void setDxfOpener(DxfOpener opener);                     // empty restores the desktop's
 bool hasDxfApplication();
-// Shows the drawing at `path` (GBK) in the DXF application; true when it was started.
-bool showDrawing(const std::string& path);
+// Shows the drawing at `path` (GBK) in the DXF application; true when it was started. When the
+// desktop finds it did not start only later, `notShownAfterAll` is called (openOnDesktop).
+bool showDrawing(const std::string& path, std::function<void()> notShownAfterAll = {});
 
 }  // namespace platform::cad

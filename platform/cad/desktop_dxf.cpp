@@ -37,9 +37,9 @@ void setDxfOpener(DxfOpener open) { opener() = std::move(open); }
 
 bool hasDxfApplication() { return applicationCheck() ? applicationCheck()() : desktopHasDxfApplication(); }
 
-bool showDrawing(const std::string& path) {
+bool showDrawing(const std::string& path, std::function<void()> notShownAfterAll) {
     std::string osPath = common::fs::toOsPath(path).string();
-    return opener() ? opener()(osPath) : platform::office::openOnDesktop(osPath);
+    return opener() ? opener()(osPath) : platform::office::openOnDesktop(osPath, std::move(notShownAfterAll));
 }
 
 }  // namespace platform::cad

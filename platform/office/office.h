@@ -203,8 +203,9 @@ class LUMVEX_OFFICE_API Document {
     void saveAsWord97(const std::string& path);
     void close();
     // Closes the document and opens the file it was last saved as in the desktop's word processor;
-    // the office keeps running. Throws OfficeError when it was never saved or nothing opens the file.
-    void showToUser();
+    // the office keeps running. Throws OfficeError when it was never saved or nothing opens the file;
+    // when nothing opens it turns out only later, `notShownAfterAll` is given the same error.
+    void showToUser(std::function<void(const OfficeError&)> notShownAfterAll = {});
 
     struct Impl;
     explicit Document(std::shared_ptr<Impl> impl);
@@ -221,13 +222,23 @@ LUMVEX_OFFICE_API Office& sharedOffice();
 // worked. The default hands it to xdg-open and judges by xdg-open's exit code; tests replace it.
 using DesktopOpener = std::function<bool(const std::string& osPath)>;
 LUMVEX_OFFICE_API void setDesktopOpener(DesktopOpener opener);
+// What the caller of a hand-over says when one counted as shown turns out not shown after all: an
+// xdg-open still running at the end of its wait (a desktop that runs the application in its
+// foreground) that ends later finding no application, or in another failure soon after. Called
+// once, on the thread of the hand-over from its event loop; never for an opener tests put in place.
+using NotShownAfterAll = std::function<void()>;
 // The one way the program and its libraries show a file or folder on the desktop (workbooks and
 // documents left open for the user, report folders, drawings): the opener in place; true when the
-// desktop took it.
-LUMVEX_OFFICE_API bool openOnDesktop(const std::string& osPath);
+// desktop took it. A caller that says a false answer passes the same words as `notShownAfterAll`.
+LUMVEX_OFFICE_API bool openOnDesktop(const std::string& osPath, NotShownAfterAll notShownAfterAll = {});
 // How many files and folders openOnDesktop has handed to the desktop successfully in this process:
-// a command compares it before and after a library call to know whether its result was shown.
+// a command compares it before and after a library call to know whether its result was shown. A
+// hand-over that turns out not shown after all stays counted (whenNotShownAfterAll tells).
 LUMVEX_OFFICE_API int shownOnDesktopCount();
+// Runs `undo` if the hand-over that brought shownOnDesktopCount() to `number` turns out not shown
+// after all, before its caller's words are said; at once when it already has, never when it was
+// shown. A command that made way for what a library showed (the main window minimised) comes back so.
+LUMVEX_OFFICE_API void whenNotShownAfterAll(int number, std::function<void()> undo);
 // How many starts of the office have failed in this process: a command of several reports compares
 // it before and after a library call, and after a failed start (said once, by that report) it ends
 // instead of starting the office again for the next report.
@@ -239,8 +250,10 @@ LUMVEX_OFFICE_API int failedStartCount();
 LUMVEX_OFFICE_API int lostOfficeCount();
 // Opens a saved workbook file (GBK path) in the desktop's office application, as
 // Workbook::showToUser does after its save; for a workbook that was saved under another name and
-// then moved into place. Throws OfficeError when no application opens it.
-LUMVEX_OFFICE_API void showWorkbookFile(const std::string& path);
+// then moved into place. Throws OfficeError when no application opens it; when that turns out only
+// later, `notShownAfterAll` is given the same error.
+LUMVEX_OFFICE_API void showWorkbookFile(const std::string& path,
+                                        std::function<void(const OfficeError&)> notShownAfterAll = {});
 
 // Whether a text would be written as a number by Worksheet::setValue.
 LUMVEX_OFFICE_API bool isPlainNumber(const std::string& text, double* value = nullptr);

@@ -1,9 +1,12 @@
-// Files and folders handed to the desktop on the real platform (xcb under Xvfb): xdg-open takes the
-// path as one argument and its exit code says whether the desktop showed it. A stand-in xdg-open
-// first in PATH answers as the real one does when the desktop has no application (exit code 3).
+// Files and folders handed to the desktop on the real platform (xcb under Xvfb, with a window
+// manager where there is one): xdg-open takes the path as one argument and its exit code says
+// whether the desktop showed it. A stand-in xdg-open first in PATH answers as the real one does when
+// the desktop has no application (exit code 3), at once or only after a while.
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -16,13 +19,20 @@
 #include <QTreeWidget>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
+#include "common/dialog_stub.h"
 #include "common/fs.h"
 #include "common/ini.h"
 #include "common/material_data_file.h"
 #include "lumvex/app/main_window.h"
 #include "lumvex/app/tests/design_pair.h"
+#include "lumvex/app/tests/one_design_window.h"
+#include "lumvex/geometry/testing/design_builder.h"
+#include "lumvex/materials/testing/material_fixture.h"
 #include "lumvex/model/design_state.h"
+#include "platform/cad/cad_drawing.h"
 #include "platform/office/office.h"
 #include "platform/qt_text.h"
 #include "platform/testing/qt_test_app.h"
@@ -50,11 +60,15 @@ class DesktopHandOverTest : public ::testing::Test {
     }
     void TearDown() override { setenv("PATH", savedPath.c_str(), 1); }
 
-    // An xdg-open that writes each of its arguments on a line of its own and ends with the code.
-    void standInXdgOpen(int exitCode) {
-        const std::string script = "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"" +
-                                   fs::toOsPath(scratch.path).string() + "/args\"\nexit " +
-                                   std::to_string(exitCode) + "\n";
+    // An xdg-open that writes each of its arguments on a line of its own and ends with the code:
+    // at once, or after `delay` seconds (sleep's form), as the real one may under load on a desktop
+    // that runs the application in its foreground. It leaves the file "ended" as it ends.
+    void standInXdgOpen(int exitCode, const char* delay = nullptr) {
+        const std::string folder = fs::toOsPath(scratch.path).string();
+        std::string script =
+            "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"" + folder + "/args\"\n";
+        if (delay != nullptr) script += "sleep " + std::string(delay) + "\n";
+        script += ": > \"" + folder + "/ended\"\nexit " + std::to_string(exitCode) + "\n";
         const std::string path = bin + "/xdg-open";
         ASSERT_TRUE(fs::writeWholeFile(path, script));
         std::filesystem::permissions(fs::toOsPath(path), std::filesystem::perms::owner_all);
@@ -66,6 +80,8 @@ class DesktopHandOverTest : public ::testing::Test {
         return text;
     }
 
+    // Past the wait of 5 s for xdg-open, as seen on a loaded desktop.
+    static constexpr const char* kLateSeconds = "6.5";
     static inline std::string realXdgOpen;
     tavrin::testing::ScratchFolder scratch;
     std::string bin, savedPath;
@@ -126,78 +142,234 @@ TEST_F(DesktopHandOverTest, WindowsClosedWhileTheDesktopIsAskedStay) {
     EXPECT_TRUE(kept->close()) << "closed as usual afterwards";
 }
 
-// The real libtavrin.so and the office, the desktop without an application for anything: a
-// workbook left open for the user ("工程列表选择到报表") and the one-click folder
-// ("所有数据输出成功!是否查看?" answered 确定) are saved, the user is told the desktop could not show them,
-// and the main window stays as it was.
-TEST_F(DesktopHandOverTest, WhatTheDesktopCannotShowIsSaidAndTheMainWindowStays) {
-    standInXdgOpen(3);
+// A desktop that runs the application in xdg-open's foreground: the hand-over counts as shown once
+// xdg-open has run for the program's wait. When it then ends finding no application, the caller's
+// words are said once, after what others undo for it (also asked for after the end, then at once);
+// the count stays. When it ends well (the application closed), nothing is said or undone.
+TEST_F(DesktopHandOverTest, AHandOverThatFailsAfterTheWaitIsSaidOnceAfterItsUndoing) {
+    const std::string folder = fs::toOsPath(scratch.path).string();
+    for (int exitCode : {3, 0}) {
+        SCOPED_TRACE(exitCode);
+        // Runs until the test lets it end.
+        const std::string script = "#!/bin/sh\nwhile [ ! -e \"" + folder +
+                                   "/go\" ]; do sleep 0.05; done\n: > \"" + folder + "/ended\"\nexit " +
+                                   std::to_string(exitCode) + "\n";
+        ASSERT_TRUE(fs::writeWholeFile(bin + "/xdg-open", script));
+        std::filesystem::permissions(fs::toOsPath(bin + "/xdg-open"), std::filesystem::perms::owner_all);
+        std::vector<std::string> done;
+        const int before = platform::office::shownOnDesktopCount();
+        EXPECT_TRUE(platform::office::openOnDesktop(folder, [&] { done.push_back("said"); }));
+        const int number = platform::office::shownOnDesktopCount();
+        EXPECT_EQ(number, before + 1);
+        platform::office::whenNotShownAfterAll(number, [&] { done.push_back("undone"); });
+        EXPECT_TRUE(done.empty());
+
+        ASSERT_TRUE(fs::writeWholeFile(scratch.path + "/go", ""));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(scratch.path + "/ended"); },
+                                    platform::testing::kWindowWaitMs));
+        if (exitCode != 0) QTest::qWaitFor([&] { return !done.empty(); }, platform::testing::kWindowWaitMs);
+        QTest::qWait(500);
+        platform::office::whenNotShownAfterAll(number, [&] { done.push_back("undone later"); });
+        const std::vector<std::string> expected =
+            exitCode != 0 ? std::vector<std::string>{"undone", "said", "undone later"}
+                          : std::vector<std::string>{};
+        EXPECT_EQ(done, expected);
+        EXPECT_EQ(platform::office::shownOnDesktopCount(), number);
+        fs::deleteFile(scratch.path + "/go");
+        fs::deleteFile(scratch.path + "/ended");
+    }
+}
+
+// The boxes that name that file or folder.
+std::vector<common::DialogStub::Box> boxesAbout(const std::vector<common::DialogStub::Box>& boxes,
+                                                const std::string& path) {
+    std::vector<common::DialogStub::Box> about;
+    for (const auto& box : boxes)
+        if (box.text.find(path) != std::string::npos) about.push_back(box);
+    return about;
+}
+
+// The chain of items from the menu bar down to the item of that text; empty when there is none.
+std::vector<QAction*> menuPath(const QList<QAction*>& actions, const QString& wanted) {
+    for (QAction* a : actions) {
+        if (a->text() == wanted) return {a};
+        if (a->menu() != nullptr)
+            if (std::vector<QAction*> inner = menuPath(a->menu()->actions(), wanted); !inner.empty()) {
+                inner.insert(inner.begin(), a);
+                return inner;
+            }
+    }
+    return {};
+}
+
+// Chooses the item as the user does: its menu opened in the bar, each submenu on the way, a click.
+void chooseFromMenu(MainWindow& window, const char* item) {
+    QMenuBar* bar = window.menuBar();
+    const std::vector<QAction*> path = menuPath(bar->actions(), platform::toQString(item));
+    ASSERT_GE(path.size(), 2u) << item;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(path[0]).center());
+    for (size_t i = 1; i < path.size(); ++i) {
+        QMenu* menu = path[i - 1]->menu();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu, platform::testing::kWindowWaitMs));
+        const QPoint at = menu->actionGeometry(path[i]).center();
+        // A submenu opens for the pointer of the X server, which the test's own events do not move.
+        QCursor::setPos(menu->mapToGlobal(at));
+        QTest::mouseMove(menu, at);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, at);
+    }
+}
+
+// Whether the window is on the screen for the X server (a window the window manager has iconified
+// is not).
+bool viewable(QWidget& window) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr) return false;
+    xcb_connection_t* connection = x11->connection();
+    xcb_get_window_attributes_reply_t* reply = xcb_get_window_attributes_reply(
+        connection, xcb_get_window_attributes(connection, static_cast<xcb_window_t>(window.winId())),
+        nullptr);
+    const bool shown = reply != nullptr && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+    free(reply);
+    return shown;
+}
+
+// Each time the window is minimised.
+struct Minimisings : QObject {
+    int count = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::WindowStateChange && static_cast<QWidget*>(watched)->isMinimized())
+            ++count;
+        return false;
+    }
+};
+
+// The real libtavrin.so and the office, the desktop without an application for anything. A workbook
+// left open for the user ("工程列表选择到报表"), the one-click folder ("所有数据输出成功!是否查看?"
+// answered 确定), the drawing report and the drawing to CAD are saved, and the user is told in the
+// words of each command that the desktop could not show them: at once when xdg-open says so at once,
+// and as well when it says so only after the program has taken it as shown (a desktop that runs the
+// application in xdg-open's foreground, under load). The main window that made way for the workbook
+// comes back then; it stays minimised when the workbook was shown.
+TEST_F(DesktopHandOverTest, WhatTheDesktopCannotShowIsSaidOnceAndTheMainWindowComesBack) {
     resetDesignState();
     lumvex::testing::OneCategoryRun made;
     ASSERT_TRUE(lumvex::testing::makeOneCategoryRun(std::getenv("LUMVEX_RUN_DIR"), scratch.path, made));
     const std::string &run = made.run, &data = made.data, &reports = made.reports;
     ASSERT_TRUE(lumvex::testing::writeDesignPair(
         data + "/A/外窗", tavrin::testing::makeDesign("C1", 3, 1, 2, 1260.9, 1450, 2)));
+    // The program's own boxes; Tavrin's are its own message boxes, answered below.
+    common::DialogStub dialogs;
+    platform::cad::setDxfApplicationCheck([] { return true; });
 
     MainWindow window(run);
-    window.loadProjects({{"A", {"外窗"}}}, nullptr);
-    window.tree().setCurrentItem(window.tree().topLevelItem(0)->child(0));
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, platform::testing::kWindowWaitMs));
-    window.tabs().setCurrentIndex(0);
-    QtDesignList* list = window.findCategoryList();
-    ASSERT_NE(list, nullptr);
-    ASSERT_EQ(list->rowCount(), 1);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      list->visualItemRect(list->topLevelItem(0)).center());
+    ASSERT_TRUE(lumvex::testing::showWithTheOneDesignSelected(window));
+    // The design C1 in the editor, drawn: a frame with a bar and two fixed panes.
+    designState.casementWindowSystem = "恒达50平开窗";
+    designState.designZoom = 7;
+    DesignBuilder drawn;
+    drawn.setProfile(kCasementWindowFrame, shippedProfile("窗框", "HD50-01", 50, 21))
+        .setProfile(kBar, shippedProfile("中挺", "HD50-03", 60, 21))
+        .setProfile(kCasementFixedPane, shippedProfile("固定压线", "HD50-11", 18, 20));
+    drawn.addFrame(kCasementWindowFrame, {100, 100}, {1300.5, 1600.25});
+    drawn.addBar(kBar, 2, {560.9, 800});
+    drawn.addPane(kCasementFixedPane, {300, 800});
+    drawn.addPane(kCasementFixedPane, {1000, 800});
+    Minimisings minimisings;
+    window.installEventFilter(&minimisings);
 
-    // Tavrin's message boxes are read and answered as the user would: 确定 to every question.
-    std::vector<std::string> boxes;
+    // Tavrin's message boxes are read and answered as the user would: 确定 to every question. The box
+    // that says a late failure is grabbed before it is answered.
     QTimer answerer;
     answerer.setInterval(20);
+    std::string lateBox;
     QObject::connect(&answerer, &QTimer::timeout, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (box == nullptr) return;
-        boxes.push_back(platform::fromQString(box->text()));
+        dialogs.boxes.push_back(
+            {platform::fromQString(box->text()), 0, platform::fromQString(box->windowTitle())});
+        if (!lateBox.empty() && dialogs.boxes.back().text == lateBox)
+            platform::testing::saveShot(*box, "hand_over_late_failure_box");
         if (QAbstractButton* ok = box->button(QMessageBox::Ok))
             QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
         else
             box->close();
     });
-    const std::string oneClick = reports + "/A-外窗(工艺单)";
+    answerer.start();
+
+    const std::string workbook = reports + "/外窗.xls", oneClick = reports + "/A-外窗(工艺单)",
+                      drawing = reports + "/C1.xls", cad = reports + "/CAD.dxf";
+    const std::string workbookSaid =
+        "报表已保存:" + workbook + "\r\n但桌面没有能打开它的程序(xdg-open 没有打开它),请自行打开。";
+    const std::string folderSaid =
+        "报表已保存:" + oneClick + "\r\n但桌面打不开这个文件夹(xdg-open 没有打开它),请自行打开。";
+    const std::string drawingSaid = "报表已保存: " + drawing + "\r\n无法打开工作簿：" + drawing;
+    const std::string cadSaid = "图形已保存到“" + cad + "”, 但不能启动打开DXF文件的程序。";
     const struct {
         const char* item;
+        int exitCode;
+        bool late;          // xdg-open ends only after the program's wait for it
         std::string shown;  // what was saved and handed to the desktop
-        const char* said;
+        std::string said;   // the one box about it, empty when none
+        const char* title;
+        bool makesWay;  // the main window is minimised for it while it counts as shown
     } cases[] = {
-        {"工程列表选择到报表", reports + "/外窗.xls", "没有能打开它的程序"},
-        {"工程列表选择建立", oneClick, "打不开这个文件夹"},
+        {"输出编辑图形到报表", 3, true, drawing, drawingSaid, "绘图消息：", false},
+        {"图形->CAD", 3, true, cad, cadSaid, "系统消息：", false},
+        {"工程列表选择到报表", 3, false, workbook, workbookSaid, "提示信息:", false},
+        {"工程列表选择建立", 3, false, oneClick, folderSaid, "提示信息:", false},
+        {"工程列表选择到报表", 3, true, workbook, workbookSaid, "提示信息:", true},
+        {"工程列表选择到报表", 4, true, workbook, workbookSaid, "提示信息:", true},
+        {"工程列表选择到报表", 0, true, workbook, "", "", true},
+        {"工程列表选择建立", 3, true, oneClick, folderSaid, "提示信息:", false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.item);
-        boxes.clear();
-        QAction* action = platform::testing::findAction(window.menuBar()->actions(), c.item);
-        ASSERT_NE(action, nullptr);
-        answerer.start();
-        action->trigger();
+        SCOPED_TRACE(std::string(c.item) + " exit " + std::to_string(c.exitCode) + (c.late ? " late" : ""));
+        standInXdgOpen(c.exitCode, c.late ? kLateSeconds : nullptr);
+        lateBox = c.late && c.makesWay ? c.said : "";
+        dialogs.boxes.clear();
+        minimisings.count = 0;
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, platform::testing::kWindowWaitMs));
+
+        chooseFromMenu(window, c.item);
         // The one-click reports end in the optimisation settings, confirmed with "确 定".
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->isVisible() && w->windowTitle() == platform::toQString("型材优化预览及修改"))
                 for (auto* button : w->findChildren<QPushButton*>())
                     if (button->text() == platform::toQString("确 定"))
                         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-        answerer.stop();
+        // Until the stand-in has ended and a little longer, for a box that would come late.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(scratch.path + "/ended"); },
+                                    platform::testing::kWindowWaitMs));
+        fs::deleteFile(scratch.path + "/ended");
+        if (!c.said.empty())
+            QTest::qWaitFor([&] { return !boxesAbout(dialogs.boxes, c.shown).empty(); },
+                            platform::testing::kWindowWaitMs);
+        QTest::qWait(1000);
 
         EXPECT_TRUE(fs::exists(c.shown));
         EXPECT_EQ(handedArguments(), fs::toOsPath(c.shown).string() + "\n");
-        ASSERT_FALSE(boxes.empty());
-        EXPECT_NE(boxes.back().find("报表已保存:" + c.shown), std::string::npos) << boxes.back();
-        EXPECT_NE(boxes.back().find(c.said), std::string::npos) << boxes.back();
-        QApplication::processEvents();
-        EXPECT_FALSE(window.isMinimized());
+        const std::vector<common::DialogStub::Box> said = boxesAbout(dialogs.boxes, c.shown);
+        if (c.said.empty()) {
+            EXPECT_TRUE(said.empty()) << said[0].text;
+        } else {
+            ASSERT_EQ(said.size(), 1u) << "said once";
+            EXPECT_EQ(said[0].text, c.said);
+            EXPECT_EQ(said[0].title, c.title);
+        }
+        const bool shown = c.exitCode == 0;
+        EXPECT_EQ(minimisings.count, c.makesWay && c.late ? 1 : 0);
+        EXPECT_EQ(window.isMinimized(), c.makesWay && shown);
         EXPECT_TRUE(window.isVisible());
+        if (!(c.makesWay && shown)) EXPECT_TRUE(viewable(window)) << "left iconified";
+        if (c.makesWay && c.late && !shown)
+            platform::testing::saveShot(
+                window, c.exitCode == 3 ? "hand_over_no_application_late" : "hand_over_failed_late");
+        if (window.isMinimized()) window.showNormal();
     }
+    answerer.stop();
+    window.removeEventFilter(&minimisings);
+    platform::cad::setDxfApplicationCheck(nullptr);
     resetDesignState();
 }
 
