@@ -3,7 +3,6 @@
 // opener in place, which tests replace.
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEvent>
 #include <QEventLoop>
 #include <QProcess>
 #include <QString>
@@ -18,6 +17,7 @@
 
 #include "common/fs.h"
 #include "platform/office/office.h"
+#include "platform/office/window_events.h"
 
 namespace platform::office {
 
@@ -48,17 +48,6 @@ std::mutex watchMutex;
 std::map<int, Watch> watched;
 std::set<int> notShownNumbers;
 
-// Refuses the closing of every window while it lives.
-struct KeepWindows : QObject {
-    KeepWindows() { QCoreApplication::instance()->installEventFilter(this); }
-    ~KeepWindows() override { QCoreApplication::instance()->removeEventFilter(this); }
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() != QEvent::Close) return false;
-        event->ignore();
-        return true;
-    }
-};
-
 // The opener tests put in place of xdg-open (an empty one shows nothing).
 struct ReplacedOpener {
     bool inPlace = false;
@@ -85,10 +74,10 @@ HandOver handToXdgOpen(const std::string& osPath) {
     process->setProcessChannelMode(QProcess::ForwardedChannels);
     process->setStandardInputFile(QProcess::nullDevice());
 
-    // Windows are painted meanwhile; the user's input waits until the answer is known, and a window
-    // closed meanwhile stays open, so the command that shows its result finds its windows as it
-    // left them.
-    KeepWindows keepWindows;
+    // Windows are painted meanwhile, and the user's input is set aside until the answer is known, so
+    // the command that shows its result finds its windows as it left them; only the main window's
+    // close is taken at once.
+    InputSetAside aside;
     QEventLoop loop;
     bool failedToStart = false;
     QObject::connect(process, &QProcess::finished, &loop, &QEventLoop::quit);
@@ -100,7 +89,7 @@ HandOver handToXdgOpen(const std::string& osPath) {
     });
     QTimer::singleShot(kStartWaitMs, &loop, &QEventLoop::quit);
     process->start();
-    if (!failedToStart) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!failedToStart) loop.exec();
 
     if (failedToStart) {
         delete process;

@@ -17,9 +17,11 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/dialog_stub.h"
@@ -29,12 +31,14 @@
 #include "lumvex/app/main_window.h"
 #include "lumvex/app/tests/design_pair.h"
 #include "lumvex/app/tests/one_design_window.h"
+#include "lumvex/app/tests/pinger.h"
 #include "lumvex/geometry/testing/design_builder.h"
 #include "lumvex/materials/testing/material_fixture.h"
 #include "lumvex/model/design_state.h"
 #include "platform/cad/cad_drawing.h"
 #include "platform/office/office.h"
 #include "platform/qt_text.h"
+#include "platform/qt_window_close.h"
 #include "platform/testing/qt_test_app.h"
 #include "platform/testing/qt_widgets.h"
 #include "tavrin/tests/fixtures.h"
@@ -116,28 +120,46 @@ TEST_F(DesktopHandOverTest, ThePathIsOneArgumentAndTheExitCodeDecides) {
     EXPECT_FALSE(platform::office::openOnDesktop(fs::toOsPath(file).string()));
 }
 
-// A window the user closes while the desktop is being asked stays: the command that shows its
-// result goes on with the windows it left.
-TEST_F(DesktopHandOverTest, WindowsClosedWhileTheDesktopIsAskedStay) {
+// A window the user closes from the desktop while the desktop is being asked stays: the command that
+// shows its result goes on with the windows it left. The main window's close is taken at once.
+TEST_F(DesktopHandOverTest, WindowsClosedWhileTheDesktopIsAskedStayButTheMainWindow) {
     const std::string flag = fs::toOsPath(scratch.path).string() + "/closed";
-    // Answers once the window has been closed.
+    // Answers once the windows have been asked to close.
     const std::string script = "#!/bin/sh\nwhile [ ! -e \"" + flag + "\" ]; do sleep 0.05; done\nexit 3\n";
     ASSERT_TRUE(fs::writeWholeFile(bin + "/xdg-open", script));
     std::filesystem::permissions(fs::toOsPath(bin + "/xdg-open"), std::filesystem::perms::owner_all);
-    auto* window = new QWidget;
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, platform::testing::kWindowWaitMs));
-    QPointer<QWidget> kept = window;
-    bool closeRefused = false;
-    QTimer::singleShot(0, [&] {
-        closeRefused = !kept->close();
+    auto* other = new QWidget;
+    auto* main = new QWidget;
+    for (QWidget* window : {other, main}) {
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->resize(300, 200);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, platform::testing::kWindowWaitMs));
+    }
+    platform::closeEvenWhenBlocked(*main, [] { return true; });
+    QPointer<QWidget> kept = other, closed = main;
+    const xcb_window_t otherId = static_cast<xcb_window_t>(other->winId());
+    const xcb_window_t mainId = static_cast<xcb_window_t>(main->winId());
+    bool mainWentMeanwhile = false;
+    // The window manager's close of both, as the user clicks their close buttons.
+    std::thread desktop([&] {
+        lumvex::testing::Pinger pinger;
+        if (pinger.connected()) {
+            pinger.askToClose(otherId);
+            pinger.askToClose(mainId);
+            for (int i = 0; i < 500 && pinger.shown(mainId); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            mainWentMeanwhile = !pinger.shown(mainId);
+        }
         fs::writeWholeFile(scratch.path + "/closed", "");
     });
     EXPECT_FALSE(platform::office::openOnDesktop(fs::toOsPath(scratch.path).string()));
+    desktop.join();
+    QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(closeRefused);
-    ASSERT_FALSE(kept.isNull());
+    EXPECT_TRUE(mainWentMeanwhile) << "the main window's close waited for the desktop's answer";
+    EXPECT_TRUE(closed.isNull());
+    ASSERT_FALSE(kept.isNull()) << "the close of another window was taken";
     EXPECT_TRUE(kept->isVisible());
     EXPECT_TRUE(kept->close()) << "closed as usual afterwards";
 }
