@@ -275,7 +275,7 @@ void Office::start(const StartNotice& notice) {
                     throw OfficeError(StartProgress::failureText(verdict));
                 // Busy for ever without accepting is no start either; nor is a stopped one once the
                 // user has closed the program.
-                if (seconds() - boundFrom >= kCallLimitSeconds)
+                if (seconds() - boundFrom >= kStartLimitSeconds)
                     throw OfficeError(StartProgress::failureText(StartProgress::Verdict::Stalled));
                 if (activity.stopped && platform::programEnding())
                     throw OfficeError("办公软件启动失败：程序正在关闭");

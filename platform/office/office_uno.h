@@ -50,8 +50,12 @@ struct CallWatch {
 };
 void callWatched(Office::Impl* office, const std::function<void()>& call, const CallWatch& watch = {});
 // No call waits longer than this, however busy its office looks: far above the slowest call of a
-// working office on a loaded machine (a save or a load under a load of 60 on 8 cores takes seconds).
-inline constexpr double kCallLimitSeconds = 300;
+// working office on a loaded machine (3.6 s for the slowest of 58,000 calls of the report tests at a
+// load of 60 on 8 cores).
+inline constexpr double kCallLimitSeconds = 120;
+// Nor does a start that never accepts: far above the slowest start at that load (56 s), which other
+// programs' starts lengthen further.
+inline constexpr double kStartLimitSeconds = 300;
 // Once the user has closed the program, a call still waits this long at most; a stopped office not
 // at all.
 inline constexpr double kEndingSeconds = 10;
