@@ -28,6 +28,7 @@
 #include "lumvex/app/project_picker.h"
 #include "lumvex/app/start_up.h"
 #include "lumvex/app/tests/design_pair.h"
+#include "lumvex/app/tests/program_run.h"
 #include "lumvex/app/tests/program_side.h"
 #include "platform/office/office.h"
 #include "platform/qt_text.h"
@@ -81,15 +82,9 @@ struct CloserDuringExport : QObject {
 TEST(CloseDuringExport, ProgramSide) {
     if (std::getenv(kChildMark) == nullptr) GTEST_SKIP() << "run by MainWindowClosedDuringAnExport";
     QApplication& app = platform::testing::testApplication();
-    common::DialogStub dialogs;
-    std::vector<std::string> shown;
-    platform::office::setDesktopOpener([&](const std::string& path) {
-        shown.push_back(path);
-        return true;
-    });
-    tavrin::testing::ScratchFolder scratch;
-    lumvex::testing::OneCategoryRun made;
-    ASSERT_TRUE(lumvex::testing::makeOneCategoryRun(std::getenv("LUMVEX_RUN_DIR"), scratch.path, made));
+    lumvex::testing::ProgramRun program;
+    ASSERT_TRUE(program.ready);
+    const lumvex::testing::OneCategoryRun& made = program.made;
     const std::string &run = made.run, &data = made.data, &reports = made.reports;
     ASSERT_TRUE(common::iniWrite(run + "/szwj.ini", "Dyc", "data", "NO"));
     // Enough designs that the export is still writing when the windows close.
@@ -105,10 +100,7 @@ TEST(CloseDuringExport, ProgramSide) {
     QPointer<ProjectPicker> picker = shownWindow<ProjectPicker>();
     ASSERT_FALSE(picker.isNull());
     QTimer::singleShot(0, [&] {
-        picker->tree().topLevelItem(0)->setCheckState(0, Qt::Checked);
-        QPushButton* ok = picker->findChild<QPushButton*>();
-        QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
-        closer.mainWindow = shownWindow<MainWindow>();
+        closer.mainWindow = lumvex::testing::openFirstProject(*picker);
         ASSERT_FALSE(closer.mainWindow.isNull());
         closer.mainWindow->tree().topLevelItem(0)->child(0)->setCheckState(0, Qt::Checked);
         QAction* exportTicked =
@@ -125,9 +117,8 @@ TEST(CloseDuringExport, ProgramSide) {
     EXPECT_LT(closer.barAtClose, 8);
     // The export went on to its end: the workbook is written and handed to the desktop.
     EXPECT_TRUE(fs::isFile(reports + "/工程总报表.xls"));
-    EXPECT_EQ(shown.size(), 1u);
-    EXPECT_TRUE(dialogs.boxes.empty());
-    platform::office::setDesktopOpener(nullptr);
+    EXPECT_EQ(program.shown.size(), 1u);
+    EXPECT_TRUE(program.dialogs.boxes.empty());
 }
 
 using lumvex::testing::officesOf;

@@ -35,8 +35,10 @@
 #include "lumvex/app/start_up.h"
 #include "lumvex/app/tests/design_pair.h"
 #include "lumvex/app/tests/pinger.h"
+#include "lumvex/app/tests/program_run.h"
 #include "lumvex/app/tests/program_side.h"
 #include "platform/office/office.h"
+#include "platform/testing/process_group.h"
 #include "platform/testing/qt_test_app.h"
 #include "platform/testing/qt_widgets.h"
 #include "tavrin/tests/fixtures.h"
@@ -52,64 +54,27 @@ const char* const kGroupNote = "LUMVEX_CLOSE_DURING_HANG_GROUP_NOTE";
 
 using platform::testing::shownWindow;
 
-std::string readAll(const std::string& osPath) {
-    std::ifstream in(osPath, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
-// The live (not zombie) processes of a process group, and how many of them are stopped.
-struct GroupState {
-    int live = 0, stopped = 0;
-};
-GroupState stateOf(pid_t group) {
-    GroupState state;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string stat = readAll(entry.path().string() + "/stat");
-        const size_t close = stat.rfind(')');
-        if (group <= 0 || close == std::string::npos || close + 2 >= stat.size()) continue;
-        std::istringstream fields(stat.substr(close + 2));
-        char s = 0;
-        long parent = 0, pgrp = 0;
-        fields >> s >> parent >> pgrp;
-        if (pgrp != group || s == 'Z' || s == 'X') continue;
-        ++state.live;
-        if (s == 'T' || s == 't') ++state.stopped;
-    }
-    return state;
-}
-
-pid_t readGroup(const std::string& file) {
-    std::ifstream in(file);
-    long pid = 0;
-    in >> pid;
-    return static_cast<pid_t>(pid);
-}
+using platform::testing::groupState;
+using platform::testing::readPid;
+using platform::testing::readText;
 
 // The program in this process: returns only when it has ended; the test's expectations are its own.
 TEST(CloseDuringHang, ProgramSide) {
     if (std::getenv(kChildMark) == nullptr) GTEST_SKIP() << "run by MainWindowClosedWhileTheOfficeSpins";
     QApplication& app = platform::testing::testApplication();
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    common::DialogStub dialogs;
-    std::vector<std::string> shown;
-    platform::office::setDesktopOpener([&](const std::string& path) {
-        shown.push_back(path);
-        return true;
-    });
-    tavrin::testing::ScratchFolder scratch;
-    lumvex::testing::OneCategoryRun made;
-    ASSERT_TRUE(lumvex::testing::makeOneCategoryRun(std::getenv("LUMVEX_RUN_DIR"), scratch.path, made));
+    lumvex::testing::ProgramRun program;
+    ASSERT_TRUE(program.ready);
+    const lumvex::testing::OneCategoryRun& made = program.made;
     ASSERT_TRUE(lumvex::testing::writeDesignPair(
         made.category(), tavrin::testing::makeDesign("C1", 3, 1, 2, 1260.9, 1450, 2)));
     const std::string report = fs::toOsPath(made.reports + "/外窗.xls").string();
     std::ofstream(report, std::ios::binary) << "the earlier report, kept as it is\n";
-    const std::string earlier = readAll(report);
+    const std::string earlier = readText(report);
 
     // The office starts through a script of the test (a seam of the office layer): it notes its
     // process group and, once told, stops the office's own processes and spins in their place.
-    const std::string folder = fs::toOsPath(scratch.path).string();
+    const std::string folder = fs::toOsPath(program.scratch.path).string();
     const std::string groupFile = std::getenv(kGroupNote), trigger = folder + "/hang-now";
     const std::string script = folder + "/office";
     std::ofstream(script) << "#!/bin/sh\necho $$ > '" << groupFile << "'\n\"$@\" &\n"
@@ -122,8 +87,8 @@ TEST(CloseDuringHang, ProgramSide) {
     platform::office::setDocumentStepHook([&](platform::office::DocumentStep step, const std::string&) {
         if (step != platform::office::DocumentStep::Save) return;
         std::ofstream(trigger).put('\n');
-        const pid_t group = readGroup(groupFile);
-        for (int i = 0; i < 500 && stateOf(group).stopped < 2; ++i)
+        const pid_t group = readPid(groupFile);
+        for (int i = 0; i < 500 && !groupState(group).hungBusy(2); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     });
 
@@ -134,23 +99,13 @@ TEST(CloseDuringHang, ProgramSide) {
     std::thread helper;
     bool hangSeen = false, closedWhileHung = false;
     QTimer::singleShot(0, [&] {
-        picker->tree().topLevelItem(0)->setCheckState(0, Qt::Checked);
-        QPushButton* ok = picker->findChild<QPushButton*>();
-        QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
-        mainWindow = shownWindow<MainWindow>();
+        mainWindow = lumvex::testing::openFirstProject(*picker);
         ASSERT_FALSE(mainWindow.isNull());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(mainWindow, platform::testing::kWindowWaitMs));
         const xcb_window_t mainId = static_cast<xcb_window_t>(mainWindow->winId());
         // The category, then its design in the list, as the user picks them.
-        QTreeWidget& tree = mainWindow->tree();
-        QTreeWidgetItem* category = tree.topLevelItem(0)->child(0);
-        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(category).center());
-        mainWindow->tabs().setCurrentIndex(0);
-        QtDesignList* list = mainWindow->findCategoryList();
+        QtDesignList* list = lumvex::testing::pickFirstDesign(*mainWindow);
         ASSERT_NE(list, nullptr);
         ASSERT_EQ(list->rowCount(), 1);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          list->visualItemRect(list->topLevelItem(0)).center());
         QAction* report =
             platform::testing::findAction(mainWindow->menuBar()->actions(), "工程列表选择到报表");
         ASSERT_NE(report, nullptr);
@@ -162,17 +117,15 @@ TEST(CloseDuringHang, ProgramSide) {
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
             pid_t group = 0;
             while (!hangSeen && std::chrono::steady_clock::now() < deadline) {
-                if (group <= 0 && std::filesystem::exists(trigger)) group = readGroup(groupFile);
-                const GroupState state = stateOf(group);
-                hangSeen = state.stopped >= 2 && state.live > state.stopped;
+                if (group <= 0 && std::filesystem::exists(trigger)) group = readPid(groupFile);
+                hangSeen = groupState(group).hungBusy(2);
                 if (!hangSeen) std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
             if (!hangSeen) return;
             desktop.askToClose(mainId);
             while (desktop.shown(mainId)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
             // Taken while the call still waits on the office: it hangs on.
-            const GroupState state = stateOf(group);
-            closedWhileHung = state.stopped >= 2 && state.live > state.stopped;
+            closedWhileHung = groupState(group).hungBusy(2);
             if (const char* shots = std::getenv("LUMVEX_SHOT_DIR"); shots != nullptr)
                 desktop.photograph(shots, "close_during_hang");
         });
@@ -190,10 +143,9 @@ TEST(CloseDuringHang, ProgramSide) {
     EXPECT_TRUE(closedWhileHung) << "the main window stayed until the office was ended";
     // The report failed: nothing handed to the desktop, the earlier report kept byte for byte, and
     // no box holds the program's end.
-    EXPECT_TRUE(shown.empty());
-    EXPECT_EQ(readAll(report), earlier) << "the earlier report was not kept";
-    EXPECT_TRUE(dialogs.boxes.empty());
-    platform::office::setDesktopOpener(nullptr);
+    EXPECT_TRUE(program.shown.empty());
+    EXPECT_EQ(readText(report), earlier) << "the earlier report was not kept";
+    EXPECT_TRUE(program.dialogs.boxes.empty());
 }
 
 // The program as a user runs it: a home and a runtime folder of its own.
@@ -214,11 +166,11 @@ TEST(CloseDuringHang, MainWindowClosedWhileTheOfficeSpins) {
     EXPECT_EQ(WEXITSTATUS(end.status), 0) << "the program's own expectations failed (its output is above)";
     EXPECT_EQ(lumvex::testing::officesOf(end.pid), 0) << "an office of the program is still running";
     // The spinning process of the office's group is gone with it.
-    const pid_t group = readGroup(groupFile);
+    const pid_t group = readPid(groupFile);
     EXPECT_GT(group, 0);
-    for (int i = 0; i < 250 && stateOf(group).live > 0; ++i)
+    for (int i = 0; i < 250 && !groupState(group).live.empty(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(stateOf(group).live, 0) << "a process of the office's group outlived the program";
+    EXPECT_TRUE(groupState(group).live.empty()) << "a process of the office's group outlived the program";
 }
 
 }  // namespace

@@ -37,6 +37,7 @@
 #include "lumvex/app/start_up.h"
 #include "lumvex/app/tests/design_pair.h"
 #include "lumvex/app/tests/pinger.h"
+#include "lumvex/app/tests/program_run.h"
 #include "lumvex/app/tests/program_side.h"
 #include "platform/office/office.h"
 #include "platform/qt_text.h"
@@ -61,21 +62,15 @@ TEST(CloseDuringStart, ProgramSide) {
     if (std::getenv(kChildMark) == nullptr) GTEST_SKIP() << "run by MainWindowClosedWhileTheOfficeStarts";
     QApplication& app = platform::testing::testApplication();
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    common::DialogStub dialogs;
-    std::vector<std::string> shown;
-    platform::office::setDesktopOpener([&](const std::string& path) {
-        shown.push_back(path);
-        return true;
-    });
-    tavrin::testing::ScratchFolder scratch;
-    lumvex::testing::OneCategoryRun made;
-    ASSERT_TRUE(lumvex::testing::makeOneCategoryRun(std::getenv("LUMVEX_RUN_DIR"), scratch.path, made));
+    lumvex::testing::ProgramRun program;
+    ASSERT_TRUE(program.ready);
+    const lumvex::testing::OneCategoryRun& made = program.made;
     for (int i = 1; i <= kDesigns; ++i)
         ASSERT_TRUE(lumvex::testing::writeDesignPair(
             made.category(),
             tavrin::testing::makeDesign("C" + std::to_string(i), 3, 1, 2, 1260.9 + i, 1450, 1 + i % 3)));
     // The office's start waits for this file (a seam of the office layer for tests).
-    const std::string gate = fs::toOsPath(scratch.path).string() + "/office-may-start";
+    const std::string gate = fs::toOsPath(program.scratch.path).string() + "/office-may-start";
     setenv("LUMVEX_OFFICE_START_GATE", gate.c_str(), 1);
 
     startProgram(made.run);
@@ -86,23 +81,13 @@ TEST(CloseDuringStart, ProgramSide) {
     std::thread helper;
     bool progressFound = false, closedMidReport = false;
     QTimer::singleShot(0, [&] {
-        picker->tree().topLevelItem(0)->setCheckState(0, Qt::Checked);
-        QPushButton* ok = picker->findChild<QPushButton*>();
-        QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
-        mainWindow = shownWindow<MainWindow>();
+        mainWindow = lumvex::testing::openFirstProject(*picker);
         ASSERT_FALSE(mainWindow.isNull());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(mainWindow, platform::testing::kWindowWaitMs));
         mainId = static_cast<xcb_window_t>(mainWindow->winId());
         // The category, then all its designs in the list, as the user picks them.
-        QTreeWidget& tree = mainWindow->tree();
-        QTreeWidgetItem* category = tree.topLevelItem(0)->child(0);
-        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(category).center());
-        mainWindow->tabs().setCurrentIndex(0);
-        QtDesignList* list = mainWindow->findCategoryList();
+        QtDesignList* list = lumvex::testing::pickFirstDesign(*mainWindow);
         ASSERT_NE(list, nullptr);
         ASSERT_EQ(list->rowCount(), kDesigns);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          list->visualItemRect(list->topLevelItem(0)).center());
         QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
         ASSERT_EQ(list->selectedRows().size(), static_cast<size_t>(kDesigns));
         QAction* report =
@@ -142,9 +127,8 @@ TEST(CloseDuringStart, ProgramSide) {
     EXPECT_TRUE(closedMidReport) << "the main window stayed while the report was written";
     // The report went on to its end: the workbook is written and handed to the desktop.
     EXPECT_TRUE(fs::isFile(made.reports + "/外窗.xls"));
-    EXPECT_EQ(shown.size(), 1u);
-    EXPECT_TRUE(dialogs.boxes.empty());
-    platform::office::setDesktopOpener(nullptr);
+    EXPECT_EQ(program.shown.size(), 1u);
+    EXPECT_TRUE(program.dialogs.boxes.empty());
 }
 
 using lumvex::testing::officesOf;

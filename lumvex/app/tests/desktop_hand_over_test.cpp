@@ -30,10 +30,9 @@
 #include "common/material_data_file.h"
 #include "lumvex/app/main_window.h"
 #include "lumvex/app/tests/design_pair.h"
+#include "lumvex/app/tests/fixed_window.h"
 #include "lumvex/app/tests/one_design_window.h"
 #include "lumvex/app/tests/pinger.h"
-#include "lumvex/geometry/testing/design_builder.h"
-#include "lumvex/materials/testing/material_fixture.h"
 #include "lumvex/model/design_state.h"
 #include "platform/cad/cad_drawing.h"
 #include "platform/office/office.h"
@@ -189,7 +188,9 @@ TEST_F(DesktopHandOverTest, AHandOverThatFailsAfterTheWaitIsSaidOnceAfterItsUndo
         ASSERT_TRUE(fs::writeWholeFile(scratch.path + "/go", ""));
         ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(scratch.path + "/ended"); },
                                     platform::testing::kWindowWaitMs));
-        if (exitCode != 0) QTest::qWaitFor([&] { return !done.empty(); }, platform::testing::kWindowWaitMs);
+        if (exitCode != 0) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !done.empty(); }, platform::testing::kWindowWaitMs));
+        }
         QTest::qWait(500);
         platform::office::whenNotShownAfterAll(number, [&] { done.push_back("undone later"); });
         const std::vector<std::string> expected =
@@ -286,16 +287,7 @@ TEST_F(DesktopHandOverTest, WhatTheDesktopCannotShowIsSaidOnceAndTheMainWindowCo
     MainWindow window(run);
     ASSERT_TRUE(lumvex::testing::showWithTheOneDesignSelected(window));
     // The design C1 in the editor, drawn: a frame with a bar and two fixed panes.
-    designState.casementWindowSystem = "恒达50平开窗";
-    designState.designZoom = 7;
-    DesignBuilder drawn;
-    drawn.setProfile(kCasementWindowFrame, shippedProfile("窗框", "HD50-01", 50, 21))
-        .setProfile(kBar, shippedProfile("中挺", "HD50-03", 60, 21))
-        .setProfile(kCasementFixedPane, shippedProfile("固定压线", "HD50-11", 18, 20));
-    drawn.addFrame(kCasementWindowFrame, {100, 100}, {1300.5, 1600.25});
-    drawn.addBar(kBar, 2, {560.9, 800});
-    drawn.addPane(kCasementFixedPane, {300, 800});
-    drawn.addPane(kCasementFixedPane, {1000, 800});
+    lumvex::testing::drawFixedWindow();
     Minimisings minimisings;
     window.installEventFilter(&minimisings);
 
@@ -364,9 +356,10 @@ TEST_F(DesktopHandOverTest, WhatTheDesktopCannotShowIsSaidOnceAndTheMainWindowCo
         ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(scratch.path + "/ended"); },
                                     platform::testing::kWindowWaitMs));
         fs::deleteFile(scratch.path + "/ended");
-        if (!c.said.empty())
-            QTest::qWaitFor([&] { return !boxesAbout(dialogs.boxes, c.shown).empty(); },
-                            platform::testing::kWindowWaitMs);
+        if (!c.said.empty()) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !boxesAbout(dialogs.boxes, c.shown).empty(); },
+                                        platform::testing::kWindowWaitMs));
+        }
         QTest::qWait(1000);
 
         EXPECT_TRUE(fs::exists(c.shown));
@@ -383,7 +376,9 @@ TEST_F(DesktopHandOverTest, WhatTheDesktopCannotShowIsSaidOnceAndTheMainWindowCo
         EXPECT_EQ(minimisings.count, c.makesWay && c.late ? 1 : 0);
         EXPECT_EQ(window.isMinimized(), c.makesWay && shown);
         EXPECT_TRUE(window.isVisible());
-        if (!(c.makesWay && shown)) EXPECT_TRUE(viewable(window)) << "left iconified";
+        if (!(c.makesWay && shown)) {
+            EXPECT_TRUE(viewable(window)) << "left iconified";
+        }
         if (c.makesWay && c.late && !shown)
             platform::testing::saveShot(
                 window, c.exitCode == 3 ? "hand_over_no_application_late" : "hand_over_failed_late");

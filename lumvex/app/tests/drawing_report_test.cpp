@@ -20,6 +20,7 @@
 #include "common/record_db.h"
 #include "common/record_db_layouts.h"
 #include "lumvex/app/main_window.h"
+#include "lumvex/app/tests/fixed_window.h"
 #include "lumvex/editor/editor_window.h"
 #include "lumvex/geometry/dimension_chains.h"
 #include "lumvex/geometry/testing/design_builder.h"
@@ -109,16 +110,7 @@ class DrawingReportTest : public ::testing::Test {
     // A casement window of the shipped system 1200.5 x 1500.25 mm, its mullion off the middle,
     // two fixed panes of different widths.
     void fixedWindow(const std::string& code) {
-        designState.casementWindowSystem = "恒达50平开窗";
-        designState.designZoom = 7;  // a canvas unit is a millimetre
-        DesignBuilder b;
-        b.setProfile(kCasementWindowFrame, shippedProfile("窗框", "HD50-01", 50, 21))
-            .setProfile(kBar, shippedProfile("中挺", "HD50-03", 60, 21))
-            .setProfile(kCasementFixedPane, shippedProfile("固定压线", "HD50-11", 18, 20));
-        b.addFrame(kCasementWindowFrame, {100, 100}, {1300.5, 1600.25});
-        b.addBar(kBar, 2, {560.9, 800});
-        b.addPane(kCasementFixedPane, {300, 800});
-        b.addPane(kCasementFixedPane, {1000, 800});
+        lumvex::testing::drawFixedWindow();
         DimensionChains().buildDimensionChains(designState.horizontalChain, designState.verticalChain);
         designState.designWidth = 1200.5;
         designState.designHeight = 1500.25;

@@ -32,6 +32,7 @@
 #include "lumvex/model/design_state.h"
 #include "platform/office/office.h"
 #include "platform/qt_text.h"
+#include "platform/testing/process_group.h"
 #include "platform/testing/qt_test_app.h"
 #include "platform/testing/qt_widgets.h"
 #include "tavrin/tests/fixtures.h"
@@ -43,37 +44,8 @@ namespace fs = common::fs;
 
 namespace {
 
-std::string readAll(const std::string& osPath) {
-    std::ifstream in(osPath, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
-// Whether every live process of the group is stopped (and one lives).
-bool groupStopped(pid_t group) {
-    bool any = false;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string stat = readAll(entry.path().string() + "/stat");
-        const size_t close = stat.rfind(')');
-        if (close == std::string::npos || close + 2 >= stat.size()) continue;
-        std::istringstream fields(stat.substr(close + 2));
-        char state = 0;
-        long parent = 0, pgrp = 0;
-        fields >> state >> parent >> pgrp;
-        if (pgrp != group || state == 'Z' || state == 'X') continue;
-        if (state != 'T' && state != 't') return false;
-        any = true;
-    }
-    return any;
-}
-
-pid_t readGroup(const std::string& file) {
-    std::ifstream in(file);
-    long pid = 0;
-    in >> pid;
-    return static_cast<pid_t>(pid);
-}
+using platform::testing::readPid;
+using platform::testing::readText;
 
 // Where the office hangs.
 enum class HangAt { Accept, Save };
@@ -102,7 +74,7 @@ Outcome reportWithAHangingOffice(HangAt at) {
         made.data + "/A/外窗", tavrin::testing::makeDesign("C1", 3, 1, 2, 1260.9, 1450, 2)));
     const std::string report = fs::toOsPath(made.reports + "/外窗.xls").string();
     std::ofstream(report, std::ios::binary) << "the earlier report, kept as it is\n";
-    outcome.earlier = readAll(report);
+    outcome.earlier = readText(report);
 
     const std::string folder = fs::toOsPath(scratch.path).string();
     const std::string groupFile = folder + "/office-group", script = folder + "/office";
@@ -122,7 +94,7 @@ Outcome reportWithAHangingOffice(HangAt at) {
     setenv("LUMVEX_OFFICE_START_WRAPPER", script.c_str(), 1);
     if (at == HangAt::Save)
         platform::office::setDocumentStepHook([&](platform::office::DocumentStep step, const std::string&) {
-            if (step == platform::office::DocumentStep::Save) killpg(readGroup(groupFile), SIGSTOP);
+            if (step == platform::office::DocumentStep::Save) killpg(readPid(groupFile), SIGSTOP);
         });
 
     MainWindow window(made.run);
@@ -153,7 +125,7 @@ Outcome reportWithAHangingOffice(HangAt at) {
         outcome.progressFound = progress != 0;
         // Once the office is stopped, the windows are pinged while the report waits on it.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-        while (!(outcome.stopSeen = groupStopped(readGroup(groupFile))) &&
+        while (!(outcome.stopSeen = platform::testing::groupState(readPid(groupFile)).allStopped()) &&
                std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (!outcome.stopSeen) return;
@@ -169,7 +141,7 @@ Outcome reportWithAHangingOffice(HangAt at) {
     answerer.stop();
     unsetenv("LUMVEX_OFFICE_START_WRAPPER");
     platform::office::setDocumentStepHook({});
-    outcome.after = readAll(report);
+    outcome.after = readText(report);
     platform::office::setDesktopOpener(nullptr);
     resetDesignState();
     return outcome;
@@ -204,6 +176,7 @@ TEST(OfficeHang, AnOfficeStoppedAtTheWorkbooksSaveIsEndedAndSaidWhileTheWindowsA
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     const Outcome outcome = reportWithAHangingOffice(HangAt::Save);
     expectSaidAndKept(outcome);
-    if (!outcome.boxes.empty())
+    if (!outcome.boxes.empty()) {
         EXPECT_NE(outcome.boxes[0].find("已被结束"), std::string::npos) << outcome.boxes[0];
+    }
 }

@@ -155,6 +155,18 @@ TEST_F(OneClickTemplatesTest, ADamagedTemplateKeepsTheSixEarlierReports) {
     ASSERT_TRUE(common::fs::writeWholeFile(templ, good));
 }
 
+// After a one-click ended at its first report: the program's own word that it was not done, naming
+// the folder that stays as it was (its one earlier report "earlier"), and no office left running.
+void expectEarlierFolderKept(const common::DialogStub& dialogs, const std::string& folder) {
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_NE(dialogs.boxes[0].text.find(folder), std::string::npos) << dialogs.boxes[0].text;
+    EXPECT_EQ(common::fs::listFiles(folder), std::vector<std::string>{"A-外窗(门窗表).xls"});
+    std::string bytes;
+    EXPECT_TRUE(common::fs::readWholeFile(folder + "/A-外窗(门窗表).xls", bytes));
+    EXPECT_EQ(bytes, "earlier");
+    EXPECT_FALSE(platform::office::sharedOffice().running());
+}
+
 // An office that fails its start (it exits at once: a script in its place, a seam of the office layer
 // for tests) ends the one-click at its first report: the failure is said once, by the report that met
 // it, in words; the office is not started again for the reports that follow; the earlier folder stays.
@@ -179,14 +191,7 @@ TEST_F(OneClickTemplatesTest, AFailedOfficeStartEndsTheOneClickWithOneMessage) {
                   platform::office::StartProgress::Verdict::Died)),
               std::string::npos)
         << library.texts[0];
-    // The program's own word that the one-click was not done, naming the folder that stays.
-    ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_NE(dialogs.boxes[0].text.find(folder), std::string::npos) << dialogs.boxes[0].text;
-    EXPECT_EQ(common::fs::listFiles(folder), std::vector<std::string>{"A-外窗(门窗表).xls"});
-    std::string bytes;
-    EXPECT_TRUE(common::fs::readWholeFile(folder + "/A-外窗(门窗表).xls", bytes));
-    EXPECT_EQ(bytes, "earlier");
-    EXPECT_FALSE(platform::office::sharedOffice().running());
+    expectEarlierFolderKept(dialogs, folder);
 }
 
 // An office lost during the one-click's first report (killed as its workbook is saved) ends the
@@ -224,14 +229,7 @@ TEST_F(OneClickTemplatesTest, AnOfficeLostDuringTheFirstReportEndsTheOneClickWit
     EXPECT_EQ(started, "start\n");
     ASSERT_EQ(library.texts.size(), 1u);
     EXPECT_NE(library.texts[0].find("办公软件意外退出"), std::string::npos) << library.texts[0];
-    // The program's own word that the one-click was not done, naming the folder that stays.
-    ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_NE(dialogs.boxes[0].text.find(folder), std::string::npos) << dialogs.boxes[0].text;
-    EXPECT_EQ(common::fs::listFiles(folder), std::vector<std::string>{"A-外窗(门窗表).xls"});
-    std::string bytes;
-    EXPECT_TRUE(common::fs::readWholeFile(folder + "/A-外窗(门窗表).xls", bytes));
-    EXPECT_EQ(bytes, "earlier");
-    EXPECT_FALSE(platform::office::sharedOffice().running());
+    expectEarlierFolderKept(dialogs, folder);
 }
 
 // Another program of the user holds the turn of an office start while a report starts the office:

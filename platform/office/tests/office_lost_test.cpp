@@ -24,45 +24,20 @@
 
 #include "platform/office/office.h"
 #include "platform/office/office_leftovers.h"
+#include "platform/testing/process_group.h"
 
 using namespace platform::office;
 
 namespace {
 
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
-// The live (not zombie) processes of a process group, and how many of them are stopped.
-struct GroupState {
-    std::vector<pid_t> live;
-    int stopped = 0;
-};
-GroupState stateOf(pid_t group) {
-    GroupState state;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string stat = readText(entry.path().string() + "/stat");
-        const size_t close = stat.rfind(')');
-        if (group <= 0 || close == std::string::npos || close + 2 >= stat.size()) continue;
-        std::istringstream fields(stat.substr(close + 2));
-        char s = 0;
-        long parent = 0, pgrp = 0;
-        fields >> s >> parent >> pgrp;
-        if (pgrp != group || s == 'Z' || s == 'X') continue;
-        state.live.push_back(std::stoi(entry.path().filename()));
-        if (s == 'T' || s == 't') ++state.stopped;
-    }
-    return state;
-}
+using platform::testing::groupState;
+using platform::testing::readText;
 
 // Waits (bounded) until the group has no live process.
 bool groupEnds(pid_t group) {
-    for (int i = 0; i < 1500 && !stateOf(group).live.empty(); ++i)
+    for (int i = 0; i < 1500 && !groupState(group).live.empty(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return stateOf(group).live.empty();
+    return groupState(group).live.empty();
 }
 
 bool present(const std::string& path) {
@@ -124,13 +99,24 @@ class OfficeLostTest : public ::testing::Test {
     }
     std::string groupFile() const { return folder + "/group"; }
     std::string spinFile() const { return folder + "/spin"; }
-    pid_t group() const { return static_cast<pid_t>(std::atol(readText(groupFile()).c_str())); }
+    pid_t group() const { return platform::testing::readPid(groupFile()); }
 
     std::string folder;
 };
 
-// The words of a call whose office was ended for not answering.
-const std::string kNoAnswer = "办公软件停止了响应，已被结束；再次执行这个命令会重新启动办公软件";
+// A call on a hung office fails as an office lost, said in the words of an office ended for not
+// answering.
+void expectEndedForNoAnswer(const std::function<void()>& call) {
+    const std::string noAnswer = "办公软件停止了响应，已被结束；再次执行这个命令会重新启动办公软件";
+    try {
+        call();
+        ADD_FAILURE() << "the call on the hung office succeeded";
+    } catch (const OfficeError& e) {
+        EXPECT_EQ(e.cause(), OfficeError::Cause::OfficeLost);
+        EXPECT_EQ(e.lostCause(), noAnswer);
+        EXPECT_EQ(lostOfficeCause(e), noAnswer);
+    }
+}
 
 // A call on an office that keeps using processor time but never answers (its own processes stopped,
 // another process of its group spinning, as an office spinning on a damaged document does) is not
@@ -145,21 +131,13 @@ TEST_F(OfficeLostTest, ACallOnABusyOfficeThatNeverAnswersEndsAtItsBound) {
     Worksheet sheet = book.sheet(1);
     std::ofstream(spinFile()).put('\n');
     const pid_t office_group = group();
-    for (int i = 0; i < 500 && stateOf(office_group).stopped < 2; ++i)
+    for (int i = 0; i < 500 && !groupState(office_group).hungBusy(2); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    const GroupState hung = stateOf(office_group);
-    ASSERT_GE(hung.stopped, 2) << "the office's processes were not stopped";
-    ASSERT_GT(hung.live.size(), static_cast<size_t>(hung.stopped)) << "nothing of the group spins";
+    const platform::testing::GroupState hung = groupState(office_group);
+    ASSERT_TRUE(hung.hungBusy(2)) << "the office's processes were not stopped, or nothing of its group spins";
 
     const int lostBefore = lostOfficeCount();
-    try {
-        sheet.setValue("A1", "260.9");
-        ADD_FAILURE() << "the call on the hung office succeeded";
-    } catch (const OfficeError& e) {
-        EXPECT_EQ(e.cause(), OfficeError::Cause::OfficeLost);
-        EXPECT_EQ(e.lostCause(), kNoAnswer);
-        EXPECT_EQ(lostOfficeCause(e), kNoAnswer);
-    }
+    expectEndedForNoAnswer([&] { sheet.setValue("A1", "260.9"); });
     EXPECT_EQ(lostOfficeCount(), lostBefore + 1);
     EXPECT_FALSE(office.running());
     EXPECT_TRUE(groupEnds(office_group)) << "a process of the office's group was left";
@@ -232,7 +210,7 @@ TEST_F(OfficeLostTest, ACallReturnsOnceItsOfficeIsEndedWhateverTheOfficesProcess
         Workbook book = office.openWorkbook(workbook(frozen ? "frozen" : "held"));
         Worksheet sheet = book.sheet(1);
         const pid_t officeGroup = group();
-        const std::vector<pid_t> processes = stateOf(officeGroup).live;
+        const std::vector<pid_t> processes = groupState(officeGroup).live;
         ASSERT_FALSE(processes.empty());
 
         std::vector<int> held;
@@ -260,13 +238,7 @@ TEST_F(OfficeLostTest, ACallReturnsOnceItsOfficeIsEndedWhateverTheOfficesProcess
             held.clear();
             if (frozen) freezer.thaw();
         });
-        try {
-            sheet.setValue("A1", "260.9");
-            ADD_FAILURE() << "the call on the hung office succeeded";
-        } catch (const OfficeError& e) {
-            EXPECT_EQ(e.cause(), OfficeError::Cause::OfficeLost);
-            EXPECT_EQ(e.lostCause(), kNoAnswer);
-        }
+        expectEndedForNoAnswer([&] { sheet.setValue("A1", "260.9"); });
         returned = true;
         guard.join();
         EXPECT_FALSE(guardFired) << "the call returned only once the office let go of its connection";
@@ -323,7 +295,7 @@ ProbeOffice startProbe(const std::string& program, bool ownSession) {
     fields >> office.group >> office.profile >> office.acceptName >> office.ownName;
     // Bounded by the office's progress, not the clock: a cold start on a loaded machine is slow.
     for (int i = 0; i < 15000 && !present(pipeSocket(office.acceptName)); ++i) {
-        if (waitpid(office.probe, nullptr, WNOHANG) != 0 || stateOf(office.group).live.empty()) break;
+        if (waitpid(office.probe, nullptr, WNOHANG) != 0 || groupState(office.group).live.empty()) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return office;
@@ -416,7 +388,9 @@ TEST_F(OfficeLostTest, WhatAKilledSessionLeftIsRemovedByTheNextStart) {
         }
         waitpid(killed.probe, nullptr, 0);
         waitpid(keepers[0], nullptr, 0);
-        if (!officeSurvives) EXPECT_TRUE(groupEnds(killed.group));
+        if (!officeSurvives) {
+            EXPECT_TRUE(groupEnds(killed.group));
+        }
         EXPECT_TRUE(present(killed.profile)) << "nothing was left to remove";
 
         // Beside it: a folder of the same name's pattern without an office's record, and one of
@@ -442,7 +416,7 @@ TEST_F(OfficeLostTest, WhatAKilledSessionLeftIsRemovedByTheNextStart) {
         std::filesystem::remove_all(lookalike);
         std::filesystem::remove_all(otherUser);
         // The live program's office is untouched.
-        EXPECT_FALSE(stateOf(live.group).live.empty());
+        EXPECT_FALSE(groupState(live.group).live.empty());
         EXPECT_TRUE(present(live.profile));
         EXPECT_TRUE(present(pipeSocket(live.acceptName)));
     }

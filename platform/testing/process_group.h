@@ -1,0 +1,55 @@
+// Tests: the processes of a process group (an office's) as /proc shows them, and the small files
+// read on the way.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace platform::testing {
+
+inline std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+// A process id written as the first word of a file (a script's "echo $$ > file"); 0 when none.
+inline pid_t readPid(const std::string& file) {
+    return static_cast<pid_t>(std::atol(readText(file).c_str()));
+}
+
+// The live (not zombie) processes of a process group, and how many of them are stopped.
+struct GroupState {
+    std::vector<pid_t> live;
+    size_t stopped = 0;
+    // Every live process stopped (and one lives).
+    bool allStopped() const { return !live.empty() && stopped == live.size(); }
+    // Its own processes (`own` of them) stopped while another of the group goes on.
+    bool hungBusy(size_t own) const { return stopped >= own && live.size() > stopped; }
+};
+inline GroupState groupState(pid_t group) {
+    GroupState state;
+    if (group <= 0) return state;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string stat = readText(entry.path().string() + "/stat");
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos || close + 2 >= stat.size()) continue;
+        std::istringstream fields(stat.substr(close + 2));
+        char s = 0;
+        long parent = 0, pgrp = 0;
+        fields >> s >> parent >> pgrp;
+        if (pgrp != group || s == 'Z' || s == 'X') continue;
+        state.live.push_back(static_cast<pid_t>(std::atol(entry.path().filename().c_str())));
+        if (s == 'T' || s == 't') ++state.stopped;
+    }
+    return state;
+}
+
+}  // namespace platform::testing
