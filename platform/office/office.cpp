@@ -277,8 +277,7 @@ void Office::start(const StartNotice& notice) {
                 // user has closed the program.
                 if (seconds() - boundFrom >= kStartLimitSeconds)
                     throw OfficeError(StartProgress::failureText(StartProgress::Verdict::Stalled));
-                if (activity.stopped && platform::programEnding())
-                    throw OfficeError("办公软件启动失败：程序正在关闭");
+                if (activity.stopped && platform::programEnding()) throw OfficeError(kStartEndedByClose);
                 nextLook = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
             }
             pauseAnswering();

@@ -203,9 +203,8 @@ class LUMVEX_OFFICE_API Document {
     void saveAsWord97(const std::string& path);
     void close();
     // Closes the document and opens the file it was last saved as in the desktop's word processor;
-    // the office keeps running. Throws OfficeError when it was never saved or nothing opens the file;
-    // when nothing opens it turns out only later, `notShownAfterAll` is given the same error.
-    void showToUser(std::function<void(const OfficeError&)> notShownAfterAll = {});
+    // the office keeps running. Throws OfficeError when it was never saved or nothing opens the file.
+    void showToUser();
 
     struct Impl;
     explicit Document(std::shared_ptr<Impl> impl);

@@ -184,7 +184,7 @@ void callWatched(Office::Impl* office, const std::function<void()>& call, const 
         office->abandon(watch.windowsAnswer);  // the next command starts it anew
         std::string words;
         if (ended == Ended::ProgramEnding)
-            words = watch.starting ? "办公软件启动失败：程序正在关闭" : "程序正在关闭，办公软件已被结束";
+            words = watch.starting ? kStartEndedByClose : "程序正在关闭，办公软件已被结束";
         else
             words = StartProgress::failureText(
                 ended == Ended::Unanswered ? StartProgress::Verdict::Stalled : verdict, watch.starting);

@@ -181,14 +181,11 @@ void Document::saveAsWord97(const std::string& path) {
     impl_->savedPath = path;
 }
 
-void Document::showToUser(std::function<void(const OfficeError&)> notShownAfterAll) {
+void Document::showToUser() {
     std::string path = impl_->savedPath;
     close();
     if (path.empty()) throw OfficeError("文档还没有保存");
-    const OfficeError notShown("无法打开文档：" + path);
-    NotShownAfterAll late;
-    if (notShownAfterAll) late = [notShown, said = std::move(notShownAfterAll)] { said(notShown); };
-    if (!openOnDesktop(common::fs::toOsPath(path).string(), std::move(late))) throw notShown;
+    if (!openOnDesktop(common::fs::toOsPath(path).string())) throw OfficeError("无法打开文档：" + path);
 }
 
 void Document::close() {

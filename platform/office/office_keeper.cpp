@@ -28,7 +28,6 @@ int main() {
     const char* profileText = std::getenv("LUMVEX_OFFICE_PROFILE");
     const char* pipesText = std::getenv("LUMVEX_OFFICE_PIPES");
     if (groupText == nullptr || profileText == nullptr || pipesText == nullptr) return 2;
-    using platform::office::groupRunsOffice;
     const pid_t group = static_cast<pid_t>(std::atol(groupText));
     const std::string profile = profileText;
     std::vector<std::string> pipes;
@@ -44,7 +43,7 @@ int main() {
     }
     // The group is signalled only while an office of that profile runs in it: its id may have been
     // taken by another process once the office's leader was reaped.
-    if (told == 0 && groupRunsOffice(group, profile)) {
+    if (told == 0 && !platform::office::officeProcesses(profile, group).empty()) {
         killpg(group, SIGKILL);
         killpg(group, SIGCONT);
     }

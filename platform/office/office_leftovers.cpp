@@ -7,6 +7,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -142,15 +143,18 @@ bool ownerAlive(const OfficeOwner& owner) {
     return start != 0 && start == owner.programStart;
 }
 
-bool groupRunsOffice(pid_t group, const std::string& profile) {
-    if (group <= 0 || profile.empty()) return false;
+std::vector<pid_t> officeProcesses(const std::string& profile, pid_t group) {
+    std::vector<pid_t> found;
+    if (profile.empty()) return found;
     const std::string mark = "file://" + profile + "/profile";
     DIR* proc = opendir("/proc");
-    if (proc == nullptr) return false;
-    bool found = false;
+    if (proc == nullptr) return found;
+    const uid_t user = geteuid();
     while (dirent* entry = readdir(proc)) {
-        if (found || entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
+        if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
         const std::string folder = std::string("/proc/") + entry->d_name;
+        struct stat status {};
+        if (stat(folder.c_str(), &status) != 0 || status.st_uid != user) continue;
         const std::string stat = readSmallFile(folder + "/stat");
         const size_t close = stat.rfind(')');
         if (close == std::string::npos || close + 2 > stat.size()) continue;
@@ -158,8 +162,10 @@ bool groupRunsOffice(pid_t group, const std::string& profile) {
         char state = 0;
         long parent = 0, pgrp = 0;
         fields >> state >> parent >> pgrp;
-        if (!fields || pgrp != group || state == 'Z' || state == 'X') continue;
-        if (readSmallFile(folder + "/cmdline").find(mark) != std::string::npos) found = true;
+        if (!fields || state == 'Z' || state == 'X' || (group > 0 && pgrp != group)) continue;
+        const pid_t pid = static_cast<pid_t>(std::atol(entry->d_name));
+        if (pid != getpid() && readSmallFile(folder + "/cmdline").find(mark) != std::string::npos)
+            found.push_back(pid);
     }
     closedir(proc);
     return found;

@@ -41,8 +41,9 @@ OfficeOwner thisProgram();
 // Whether the program of a record still runs: the same process id, started at the same moment of
 // the same boot.
 bool ownerAlive(const OfficeOwner& owner);
-// Whether a live process of the process group `group` is an office of the profile folder `profile`
-// (its command line names the folder): a group id is only trusted by what runs in it.
-bool groupRunsOffice(pid_t group, const std::string& profile);
+// The live processes of this user whose command line names the office profile folder `profile`
+// (an office of it), only those of the process group `group` when it is above 0: a process or group
+// id is only trusted by what runs in it.
+std::vector<pid_t> officeProcesses(const std::string& profile, pid_t group = 0);
 
 }  // namespace platform::office

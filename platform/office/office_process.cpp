@@ -124,8 +124,7 @@ std::string temporaryFolderFailure() {
 }
 
 std::string OfficeProcess::launch() {
-    end();
-    reapLeftBehind();
+    end();  // and reaps what earlier ends left behind
     removeLeftOffices();
     char dirTemplate[] = "/tmp/lumvex-office-XXXXXX";
     if (mkdtemp(dirTemplate) == nullptr) {
@@ -444,11 +443,6 @@ void OfficeProcess::end(const std::function<void()>& meanwhile) {
     reapLeftBehind();
 }
 
-size_t OfficeProcess::leftBehind() {
-    reapLeftBehind();
-    return leftBehind_.size();
-}
-
 void OfficeProcess::reapLeftBehind() {
     for (auto it = leftBehind_.begin(); it != leftBehind_.end();) {
         if (!exitedWithoutReaping(it->pid)) {
@@ -648,33 +642,6 @@ void OfficeStartTurn::release() {
     }
 }
 
-namespace {
-
-// Kills every process of this user whose command line names the profile folder: the office of a
-// program that is gone, left running when its keeper went with it.
-void killOfficeOf(const std::string& profile) {
-    const std::string mark = "file://" + profile + "/profile";
-    DIR* proc = opendir("/proc");
-    if (proc == nullptr) return;
-    while (dirent* entry = readdir(proc)) {
-        if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
-        const std::string folder = std::string("/proc/") + entry->d_name;
-        struct stat status {};
-        if (stat(folder.c_str(), &status) != 0 || status.st_uid != geteuid()) continue;
-        std::ifstream in(folder + "/cmdline", std::ios::binary);
-        const std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (cmdline.find(mark) == std::string::npos) continue;
-        const pid_t pid = static_cast<pid_t>(std::atol(entry->d_name));
-        if (pid > 0 && pid != getpid()) {
-            ::kill(pid, SIGKILL);
-            ::kill(pid, SIGCONT);
-        }
-    }
-    closedir(proc);
-}
-
-}  // namespace
-
 void removeLeftOffices() {
     const int tmp = open("/tmp", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (tmp < 0) return;
@@ -709,8 +676,12 @@ void removeLeftOffices() {
         OfficeOwner owner;
         // No record, or not a whole one: not known to be an office of ours, left alone.
         if (!readOwnerRecord(text, owner) || owner.user != user || ownerAlive(owner)) continue;
+        // Its office still runs where its keeper went with the program.
         const std::string profile = "/tmp/" + name;
-        killOfficeOf(profile);
+        for (const pid_t pid : officeProcesses(profile)) {
+            ::kill(pid, SIGKILL);
+            ::kill(pid, SIGCONT);
+        }
         std::vector<const char*> pipes;
         for (const std::string& pipe : owner.pipes) pipes.push_back(pipe.c_str());
         removePipeSockets(pipes.data(), pipes.size());

@@ -54,8 +54,6 @@ class LUMVEX_OFFICE_API OfficeProcess {
     // still this process's and its keeper still watching, and is reaped by a later launch() or end()
     // once it has died.
     void end(const std::function<void()>& meanwhile = {});
-    // How many offices killed but not yet dead are waiting to be reaped.
-    size_t leftBehind();
 
   private:
     // Starts the keeper: a small program that ends the office's group as soon as this process

@@ -59,6 +59,8 @@ inline constexpr double kStartLimitSeconds = 300;
 // Once the user has closed the program, a call still waits this long at most; a stopped office not
 // at all.
 inline constexpr double kEndingSeconds = 10;
+// What a start says when the user closed the program while it waited.
+inline constexpr const char* kStartEndedByClose = "办公软件启动失败：程序正在关闭";
 // Counts an office found gone by a call (lostOfficeCount).
 void noteOfficeLost();
 

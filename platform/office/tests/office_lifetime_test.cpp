@@ -15,89 +15,24 @@
 #include <sstream>
 
 #include "platform/office/office_process.h"
+#include "platform/office/tests/office_probe.h"
 #include "platform/testing/own_tmp.h"
 
 using namespace platform::office;
 
 namespace {
 
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using platform::testing::groupState;
+using platform::testing::pipeSocket;
+using platform::testing::present;
+using platform::testing::probeOffice;
+using platform::testing::ProbeOffice;
+using platform::testing::readText;
+using platform::testing::waitWhileStarting;
 
-// The processes (not yet reaped zombies excluded) of a process group.
-std::vector<pid_t> liveMembersOf(pid_t group) {
-    std::vector<pid_t> found;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::string stat = readText(entry.path().string() + "/stat");
-        size_t close = stat.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream fields(stat.substr(close + 2));
-        char state = 0;
-        long parent = 0, pgrp = 0;
-        fields >> state >> parent >> pgrp;
-        if (pgrp == group && state != 'Z') found.push_back(std::stoi(entry.path().filename()));
-    }
-    return found;
-}
-
-// Starts the probe program (with an argument or none) and reads its first line; its process id.
-// `inChild` runs in the forked child first, its standard output already the pipe read here.
+// The probe program, started as startProbe does it.
 pid_t startProbe(const char* argument, std::string& line, const std::function<void()>& inChild = nullptr) {
-    int out[2];
-    if (pipe(out) != 0) return -1;
-    pid_t probe = fork();
-    if (probe == 0) {
-        dup2(out[1], 1);
-        close(out[0]);
-        if (inChild) inChild();
-        execl(OFFICE_PROBE_PATH, OFFICE_PROBE_PATH, argument, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
-    char c;
-    while (probe > 0 && read(out[0], &c, 1) == 1 && c != '\n') line += c;
-    close(out[0]);
-    return probe;
-}
-
-// The probe's office as its first line gives it: its process group, profile folder and pipe names.
-struct ProbeOffice {
-    pid_t group = 0;
-    std::string profile, acceptName, ownName;
-};
-ProbeOffice probeOffice(const std::string& line) {
-    ProbeOffice office;
-    std::istringstream fields(line);
-    fields >> office.group >> office.profile >> office.acceptName >> office.ownName;
-    return office;
-}
-
-bool socketExists(const std::string& path) {
-    struct stat status {};
-    return lstat(path.c_str(), &status) == 0;
-}
-
-// The socket file the office makes in `folder` for a pipe: its user's id goes into the name only
-// when the user has a passwd entry.
-std::string pipeSocket(const std::string& folder, const std::string& pipeName) {
-    const std::string user = getpwuid(geteuid()) != nullptr ? std::to_string(geteuid()) + "_" : "";
-    return folder + "/OSL_PIPE_" + user + pipeName;
-}
-
-// Waits until the file exists, while the probe lives and its office group has a live member; true
-// when it does. Bounded by the office's progress, not by the clock: a cold start on a loaded machine
-// is slow but alive.
-bool waitWhileStarting(const std::string& path, pid_t probe, pid_t group) {
-    for (int i = 0; i < 15000; ++i) {
-        if (socketExists(path)) return true;
-        if (waitpid(probe, nullptr, WNOHANG) != 0 || liveMembersOf(group).empty()) return false;
-        usleep(20000);
-    }
-    return socketExists(path);
+    return platform::testing::startProbe(OFFICE_PROBE_PATH, argument, line, inChild);
 }
 
 TEST(OfficeLifetime, TheOfficeDiesWithAKilledProgramAndLeavesNothingInTmp) {
@@ -114,17 +49,17 @@ TEST(OfficeLifetime, TheOfficeDiesWithAKilledProgramAndLeavesNothingInTmp) {
     EXPECT_EQ(ownName.rfind("SingleOfficeIPC_", 0), 0u);
     const std::string acceptPipe = pipeSocket("/tmp", acceptName), ownPipe = pipeSocket("/tmp", ownName);
     EXPECT_TRUE(std::filesystem::is_directory(profile));
-    EXPECT_FALSE(liveMembersOf(group).empty());
+    EXPECT_FALSE(groupState(group).live.empty());
     ASSERT_TRUE(waitWhileStarting(acceptPipe, probe, group)) << "the office never made its pipe";
     kill(probe, SIGKILL);
     waitpid(probe, nullptr, 0);
-    for (int i = 0; i < 3000 && !liveMembersOf(group).empty(); ++i) usleep(20000);
-    EXPECT_TRUE(liveMembersOf(group).empty());
+    for (int i = 0; i < 3000 && !groupState(group).live.empty(); ++i) usleep(20000);
+    EXPECT_TRUE(groupState(group).live.empty());
     for (int i = 0; i < 3000 && std::filesystem::exists(profile); ++i) usleep(20000);
     EXPECT_FALSE(std::filesystem::exists(profile));  // its profile folder removed too
     // The watcher removes the pipes' sockets before the profile.
-    EXPECT_FALSE(socketExists(acceptPipe));
-    EXPECT_FALSE(socketExists(ownPipe));
+    EXPECT_FALSE(present(acceptPipe));
+    EXPECT_FALSE(present(ownPipe));
 }
 
 // A user with no passwd entry (a container run with an arbitrary uid): the office then names its
@@ -160,16 +95,16 @@ TEST(OfficeLifetime, AKilledProgramOfAUserWithoutPasswdEntryLeavesNothingInTmp) 
     const std::string acceptPipe = tmp + "/OSL_PIPE_" + acceptName, ownPipe = tmp + "/OSL_PIPE_" + ownName;
     std::printf("the office as uid %d in %s /tmp\n", static_cast<int>(stranger), where.c_str());
     ASSERT_TRUE(waitWhileStarting(acceptPipe, probe, group)) << "the office never made " << acceptPipe;
-    EXPECT_TRUE(socketExists(ownPipe));
+    EXPECT_TRUE(present(ownPipe));
     EXPECT_TRUE(std::filesystem::is_directory(profile));
     kill(probe, SIGKILL);
     waitpid(probe, nullptr, 0);
-    for (int i = 0; i < 3000 && !liveMembersOf(group).empty(); ++i) usleep(20000);
-    EXPECT_TRUE(liveMembersOf(group).empty());
+    for (int i = 0; i < 3000 && !groupState(group).live.empty(); ++i) usleep(20000);
+    EXPECT_TRUE(groupState(group).live.empty());
     for (int i = 0; i < 3000 && std::filesystem::exists(profile); ++i) usleep(20000);
     EXPECT_FALSE(std::filesystem::exists(profile));
-    EXPECT_FALSE(socketExists(acceptPipe));
-    EXPECT_FALSE(socketExists(ownPipe));
+    EXPECT_FALSE(present(acceptPipe));
+    EXPECT_FALSE(present(ownPipe));
     if (where == "own") {
         for (const std::string& name : ownTmp.leftBehind()) ADD_FAILURE() << "left in /tmp: " << name;
     }
@@ -341,12 +276,12 @@ TEST_P(AProgramKilledAtAStepOfItsOfficesEnd, LeavesNoOffice) {
     ASSERT_TRUE(stopped) << "the program never reached the step";
     kill(probe, SIGKILL);
     waitpid(probe, nullptr, 0);
-    for (int i = 0; i < 3000 && !liveMembersOf(group).empty(); ++i) usleep(20000);
-    EXPECT_TRUE(liveMembersOf(group).empty()) << "the office outlived its program";
+    for (int i = 0; i < 3000 && !groupState(group).live.empty(); ++i) usleep(20000);
+    EXPECT_TRUE(groupState(group).live.empty()) << "the office outlived its program";
     for (int i = 0; i < 3000 && std::filesystem::exists(profile); ++i) usleep(20000);
     EXPECT_FALSE(std::filesystem::exists(profile));
-    EXPECT_FALSE(socketExists(pipeSocket("/tmp", acceptName)));
-    EXPECT_FALSE(socketExists(pipeSocket("/tmp", ownName)));
+    EXPECT_FALSE(present(pipeSocket("/tmp", acceptName)));
+    EXPECT_FALSE(present(pipeSocket("/tmp", ownName)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, AProgramKilledAtAStepOfItsOfficesEnd, ::testing::Range(1, 7),

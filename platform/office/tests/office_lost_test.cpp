@@ -24,6 +24,7 @@
 
 #include "platform/office/office.h"
 #include "platform/office/office_leftovers.h"
+#include "platform/office/tests/office_probe.h"
 #include "platform/testing/process_group.h"
 
 using namespace platform::office;
@@ -31,6 +32,7 @@ using namespace platform::office;
 namespace {
 
 using platform::testing::groupState;
+using platform::testing::present;
 using platform::testing::readText;
 
 // Waits (bounded) until the group has no live process.
@@ -40,16 +42,9 @@ bool groupEnds(pid_t group) {
     return groupState(group).live.empty();
 }
 
-bool present(const std::string& path) {
-    struct stat status {};
-    return lstat(path.c_str(), &status) == 0;
-}
-
-// The socket file the office makes in /tmp for a pipe: its user's id goes into the name only when the
-// user has a passwd entry.
+// The socket file the office makes in /tmp for a pipe.
 std::string pipeSocket(const std::string& pipeName) {
-    const std::string withUser = "/tmp/OSL_PIPE_" + std::to_string(geteuid()) + "_" + pipeName;
-    return present(withUser) ? withUser : "/tmp/OSL_PIPE_" + pipeName;
+    return platform::testing::pipeSocket("/tmp", pipeName);
 }
 
 class OfficeLostTest : public ::testing::Test {
@@ -266,38 +261,22 @@ std::string probeCalled(const std::string& folder, const std::string& name) {
     return path;
 }
 
-// The probe's office as its first line gives it: its process group, profile folder and pipe names.
-struct ProbeOffice {
-    pid_t probe = -1, group = 0;
-    std::string profile, acceptName, ownName;
+// A probe and its office.
+struct ProbeOffice : platform::testing::ProbeOffice {
+    pid_t probe = -1;
 };
 
 // Starts the probe (in a session of its own with `ownSession`), reads its office and waits until the
 // office accepts on its pipe.
 ProbeOffice startProbe(const std::string& program, bool ownSession) {
-    ProbeOffice office;
-    int out[2];
-    if (pipe(out) != 0) return office;
-    office.probe = fork();
-    if (office.probe == 0) {
-        dup2(out[1], 1);
-        close(out[0]);
-        if (ownSession) setsid();
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
     std::string line;
-    char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
-    close(out[0]);
-    std::istringstream fields(line);
-    fields >> office.group >> office.profile >> office.acceptName >> office.ownName;
-    // Bounded by the office's progress, not the clock: a cold start on a loaded machine is slow.
-    for (int i = 0; i < 15000 && !present(pipeSocket(office.acceptName)); ++i) {
-        if (waitpid(office.probe, nullptr, WNOHANG) != 0 || groupState(office.group).live.empty()) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    const pid_t probe = platform::testing::startProbe(program, nullptr, line, [ownSession] {
+        if (ownSession) setsid();
+    });
+    ProbeOffice office;
+    static_cast<platform::testing::ProbeOffice&>(office) = platform::testing::probeOffice(line);
+    office.probe = probe;
+    if (probe > 0) platform::testing::waitWhileStarting(pipeSocket(office.acceptName), probe, office.group);
     return office;
 }
 
