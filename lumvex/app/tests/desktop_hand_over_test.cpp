@@ -38,6 +38,7 @@
 #include "platform/office/office.h"
 #include "platform/qt_text.h"
 #include "platform/qt_window_close.h"
+#include "platform/testing/qt_menus.h"
 #include "platform/testing/qt_test_app.h"
 #include "platform/testing/qt_widgets.h"
 #include "tavrin/tests/fixtures.h"
@@ -233,7 +234,7 @@ void chooseFromMenu(MainWindow& window, const char* item) {
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(path[0]).center());
     for (size_t i = 1; i < path.size(); ++i) {
         QMenu* menu = path[i - 1]->menu();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu, platform::testing::kWindowWaitMs));
+        ASSERT_TRUE(platform::testing::waitForMenuShown(menu));
         const QPoint at = menu->actionGeometry(path[i]).center();
         // A submenu opens for the pointer of the X server, which the test's own events do not move.
         QCursor::setPos(menu->mapToGlobal(at));

@@ -24,6 +24,7 @@
 #include "lumvex/editor/editor_window.h"
 #include "lumvex/model/design_state.h"
 #include "platform/qt_text.h"
+#include "platform/testing/qt_menus.h"
 #include "platform/testing/qt_test_app.h"
 #include "platform/testing/qt_widgets.h"
 
@@ -233,14 +234,14 @@ TEST_F(MainWindowOutputsTest, OneClickWithNothingToWriteKeepsTheEarlierFolder) {
         ASSERT_NE(reportsMenu, nullptr);
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(reportsMenu).center());
         QMenu* menu = reportsMenu->menu();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu, platform::testing::kWindowWaitMs));
+        ASSERT_TRUE(platform::testing::waitForMenuShown(menu));
         QAction* production = findAction(menu->actions(), "一键建立生产报表");
         ASSERT_NE(production, nullptr);
         const QPoint at = menu->actionGeometry(production).center();
         QTest::mouseMove(menu, at);
         QTest::mouseClick(menu, Qt::LeftButton, {}, at);
         QMenu* sub = production->menu();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(sub, platform::testing::kWindowWaitMs));
+        ASSERT_TRUE(platform::testing::waitForMenuShown(sub));
         QAction* action = findAction(sub->actions(), item);
         ASSERT_NE(action, nullptr);
         const QPoint itemAt = sub->actionGeometry(action).center();
