@@ -356,6 +356,9 @@ TEST_F(OfficeLostTest, WhatAKilledSessionLeftIsRemovedByTheNextStart) {
         const ProbeOffice killed = startProbe(program, true);
         ASSERT_GT(killed.probe, 0);
         ASSERT_TRUE(present(pipeSocket(killed.acceptName))) << "the office never accepted";
+        // What the kills leave: nothing of the session can remove it once killed. Another program of
+        // this user that starts an office meanwhile is a next start too, and may remove it first.
+        ASSERT_TRUE(present(killed.profile + "/" + kOwnerRecordName));
         const std::vector<pid_t> keepers = childrenNamed(killed.probe, "office-keeper");
         ASSERT_EQ(keepers.size(), 1u) << "the office's keeper is not a process of its own name";
         kill(keepers[0], SIGKILL);
@@ -370,7 +373,6 @@ TEST_F(OfficeLostTest, WhatAKilledSessionLeftIsRemovedByTheNextStart) {
         if (!officeSurvives) {
             EXPECT_TRUE(groupEnds(killed.group));
         }
-        EXPECT_TRUE(present(killed.profile)) << "nothing was left to remove";
 
         // Beside it: a folder of the same name's pattern without an office's record, and one of
         // another user whose record names a program that is gone.
