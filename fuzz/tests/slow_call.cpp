@@ -1,14 +1,18 @@
 // An entry point whose input says how its one timed call spends its time, for the test of how
 // scripts/fuzz judges slowness: "sleep <ms>" waits (wall time only), "spin <ms>" uses that much
-// processor time, "forever" never returns; "<what> <ms> <runs> <file>" does so in the first <runs>
-// runs only (counted in <file>, a byte a run) and returns at once after them.
+// processor time, "forever" never returns (spinning on a thread a processor, so that the process's
+// processor time grows faster than the wall clock even on a machine busy with other work);
+// "<what> <ms> <runs> <file>" does so in the first <runs> runs only (counted in <file>, a byte a
+// run) and returns at once after them.
 #include <time.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "fuzz/fuzz_support.h"
 
@@ -45,6 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } else if (what == "spin") {
             spin(seconds);
         } else if (what == "forever") {
+            const unsigned helpers = std::max(2u, std::thread::hardware_concurrency()) - 1;
+            for (unsigned i = 0; i < helpers; ++i) std::thread([] { spin(-1); }).detach();
             spin(-1);
         }
         return 0;
