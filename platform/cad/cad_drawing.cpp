@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <memory>
 
 #include "common/fs.h"
@@ -92,7 +93,25 @@ void writeBlocks(DL_Dxf& dxf, DL_WriterA& dw, const CadDrawing& drawing) {
     dw.sectionEnd();
 }
 
+// dxflib prints every number with 16 decimals into a buffer of its own, which a number of a few
+// hundred digits overruns; no drawing of doors and windows comes near this many millimetres.
+constexpr double kLargestCoordinate = 1e12;
+
+bool writableNumber(double value) { return std::isfinite(value) && std::fabs(value) < kLargestCoordinate; }
+
+// Whether dxflib can write every number of the drawing.
+bool writableNumbers(const CadDrawing& drawing) {
+    for (const CadBlock& block : drawing.blocks) {
+        if (!writableNumber(block.base.x) || !writableNumber(block.base.y)) return false;
+        for (const CadPolyline& polyline : block.polylines)
+            for (const CadPoint& p : polyline.vertices)
+                if (!writableNumber(p.x) || !writableNumber(p.y)) return false;
+    }
+    return true;
+}
+
 bool writeDxf(const std::string& osPath, const CadDrawing& drawing) {
+    if (!writableNumbers(drawing)) return false;
     DL_Dxf dxf;
     std::unique_ptr<DL_WriterA> dw(dxf.out(osPath.c_str(), DL_Codes::AC1015));
     if (!dw) return false;

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <filesystem>
+#include <limits>
 
 #include "common/fs.h"
 
@@ -63,7 +64,12 @@ TEST_F(CadDrawingTest, ForeignFilesAreRefusedAndKept) {
     ASSERT_NE(entities, std::string::npos);
     withLine.insert(withLine.find('\n', entities) + 1,
                     "  0\nLINE\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n1.0\n 21\n1.0\n 31\n0.0\n");
-    for (const std::string& foreign : {withLine, std::string("not a drawing\n"), std::string()}) {
+    // A coordinate of 301 digits, which the write-back cannot print.
+    std::string huge = written;
+    const size_t corner = huge.find("\n705");
+    ASSERT_NE(corner, std::string::npos);
+    huge.replace(corner + 1, 3, "1" + std::string(300, '0'));
+    for (const std::string& foreign : {withLine, huge, std::string("not a drawing\n"), std::string()}) {
         ASSERT_TRUE(common::fs::writeWholeFile(path, foreign));
         CadDrawing d;
         EXPECT_NE(readDrawing(path, d), "");
@@ -71,6 +77,26 @@ TEST_F(CadDrawingTest, ForeignFilesAreRefusedAndKept) {
         std::string after;
         common::fs::readWholeFile(path, after);
         EXPECT_EQ(after, foreign);
+    }
+}
+
+// A drawing with a number no CAD file can hold for it is refused whole; the former file stays.
+TEST_F(CadDrawingTest, NumbersOutOfReachAreRefusedAndTheFormerFileKept) {
+    ASSERT_EQ(saveDrawing(path, sample()), "");
+    std::string before;
+    common::fs::readWholeFile(path, before);
+    for (const double bad :
+         {1e300, -1e300, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+        SCOPED_TRACE(bad);
+        CadDrawing vertex = sample(), base = sample();
+        vertex.blocks[0].polylines[1].vertices[1].y = bad;
+        base.blocks[1].base.x = bad;
+        for (const CadDrawing& d : {vertex, base}) {
+            EXPECT_EQ(saveDrawing(path, d), "不能生成图形文件的内容");
+            std::string after;
+            common::fs::readWholeFile(path, after);
+            EXPECT_EQ(after, before);
+        }
     }
 }
 
