@@ -9,6 +9,7 @@
 #include "common/office_lock.h"
 #include "common/texts.h"
 #include "platform/office/office.h"
+#include "platform/office/window_events.h"
 #include "platform/qt_progress_window.h"
 
 namespace nolvek {
@@ -71,7 +72,7 @@ std::string writeTechNotes(const std::string& templatePath, const std::array<std
             }
             if (!waiting) {
                 waiting = std::make_unique<platform::ProgressWindow>();
-                waiting->showPainted();
+                waiting->showPainted(platform::office::letWindowsAnswer);
             }
             waiting->setNote(note);
         });

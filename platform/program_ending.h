@@ -1,26 +1,90 @@
-// Whether the user has closed the program while a command still runs: from then on the program only
-// ends. Kept on the application object, so the program and every library it loaded read the same.
+// Whether the user has closed the program while a command still runs, and whether a command runs:
+// from the close on the program only ends. Kept on the application object, so the program and every
+// library it loaded read the same.
 #pragma once
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <QVariant>
+#include <chrono>
+#include <functional>
 
 namespace platform {
 
 inline constexpr const char* kProgramEndingProperty = "lumvexProgramEnding";
+// When the user closed the program: a steady clock's nanoseconds.
+inline constexpr const char* kProgramEndingSinceProperty = "lumvexProgramEndingSince";
+// How many commands (of the program or of a library) and waits on the office or the desktop run now.
+inline constexpr const char* kCommandsRunningProperty = "lumvexCommandsRunning";
 // Set on a window whose close from the desktop is taken at once also while a command runs (the main
 // window): while the office works the user's other input is set aside, never that close.
 inline constexpr const char* kClosableWhileBusyProperty = "lumvexClosableWhileBusy";
 
 // Called once the main window was closed while a command runs: the command is brought to its end
-// (the office given only a few seconds more for each call, no box shown) and then the program ends.
+// (no office started or waited for, a call given a few seconds after the close at most, nothing
+// handed to the desktop, no box shown but over a window the user still works in) and then the
+// program ends.
 inline void setProgramEnding() {
-    if (QCoreApplication* app = QCoreApplication::instance()) app->setProperty(kProgramEndingProperty, true);
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr || app->property(kProgramEndingProperty).toBool()) return;
+    app->setProperty(
+        kProgramEndingSinceProperty,
+        QVariant::fromValue<qint64>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    app->setProperty(kProgramEndingProperty, true);
 }
 
 inline bool programEnding() {
     const QCoreApplication* app = QCoreApplication::instance();
     return app != nullptr && app->property(kProgramEndingProperty).toBool();
+}
+
+// Seconds since the user closed the program; below 0 while it is not ending.
+inline double secondsSinceProgramEnding() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr || !app->property(kProgramEndingProperty).toBool()) return -1;
+    const std::chrono::steady_clock::duration since(app->property(kProgramEndingSinceProperty).toLongLong());
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch() - since).count();
+}
+
+// Whether a command, or a wait on the office or the desktop, runs now.
+inline bool commandRunning() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app != nullptr && app->property(kCommandsRunningProperty).toInt() > 0;
+}
+
+// Held for the whole of a command (a menu command of the program, a library's command, a button of a
+// library's window that does its work) and of every wait on the office or the desktop: the main
+// window's close then ends the program once it returns, and words said later wait for its end.
+class CommandRunning {
+  public:
+    CommandRunning() { add(1); }
+    ~CommandRunning() { add(-1); }
+    CommandRunning(const CommandRunning&) = delete;
+    CommandRunning& operator=(const CommandRunning&) = delete;
+
+  private:
+    static void add(int step) {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            app->setProperty(kCommandsRunningProperty,
+                             app->property(kCommandsRunningProperty).toInt() + step);
+    }
+};
+
+// Runs `then` from the windows' event loop once no command runs (at once, from the loop, when none
+// does); never from within a command or a wait. Not at all in a program without an event loop.
+inline void whenNoCommandRuns(std::function<void()> then) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr) return;
+    auto* timer = new QTimer(app);
+    timer->setInterval(50);
+    QObject::connect(timer, &QTimer::timeout, app, [timer, then = std::move(then)] {
+        if (commandRunning()) return;
+        timer->stop();
+        timer->deleteLater();
+        const std::function<void()> run = then;  // the timer and this slot may go while it runs
+        run();
+    });
+    timer->start();
 }
 
 }  // namespace platform

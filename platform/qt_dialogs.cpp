@@ -2,6 +2,7 @@
 #include "platform/qt_dialogs.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -243,10 +244,16 @@ std::optional<std::string> askSaveFileName(const std::string& title, const std::
     return chosen;
 }
 
+bool boxesToStandardError() {
+    if (!programEnding()) return false;
+    const QWidget* front = QApplication::activeModalWidget();
+    return front == nullptr || !front->isVisible() || qobject_cast<const QDialog*>(front) == nullptr;
+}
+
 void installQtDialogs() {
     static QtDialogs service;
     common::setDialogService(&service);
-    common::setProgramEndingCheck(&programEnding);
+    common::setProgramEndingCheck(&boxesToStandardError);
 }
 
 bool installQtTranslation() {

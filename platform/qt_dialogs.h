@@ -40,6 +40,12 @@ void setSaveFileAnswer(SaveFileAnswer answer);
 // Installs a QtDialogs instance as the program's dialogs service (once QApplication exists).
 void installQtDialogs();
 
+// Whether a box is written to standard error instead of shown: once the user has closed the program
+// while a command runs, no box of that command holds the program's end; but a window the user still
+// works in (a dialog in front that blocks the others, such as the settings) shows its words to its
+// user.
+bool boxesToStandardError();
+
 // Loads Qt's own Chinese translation (qtbase_zh_CN.qm of Qt's translations folder, Debian's
 // qt6-translations-l10n) into the application, so the standard buttons read 确定/取消 and the file
 // and input dialogs are Chinese; the system's own texts are not touched. False when the file is not

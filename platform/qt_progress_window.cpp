@@ -6,7 +6,9 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "common/texts.h"
 #include "platform/qt_screen.h"
@@ -39,16 +41,20 @@ ProgressWindow::ProgressWindow(bool blockOtherWindows) : QWidget(nullptr, Qt::Di
     label_->raise();
 }
 
-void ProgressWindow::showPainted() {
+void ProgressWindow::showPainted(const std::function<void()>& runEvents) {
     placeOnScreen(*this);
     show();
     raise();
     // The window system maps the window and asks for its picture in events of its own: they run
-    // until the window has been painted, for a short while at most.
+    // until the window has been painted, for a short while at most. (Not by holding the user's input
+    // back in the window system's queue: input held there, a close from the desktop among it, would
+    // wait for the window system's next event, however long that takes.)
     QElapsedTimer waited;
     waited.start();
-    while (!painted_ && waited.elapsed() < 500)
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+    while (!painted_ && waited.elapsed() < 500) {
+        runEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 void ProgressWindow::paintEvent(QPaintEvent* event) {

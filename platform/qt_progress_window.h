@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <string>
 
 class QLabel;
@@ -23,8 +24,9 @@ class ProgressWindow : public QWidget {
     explicit ProgressWindow(bool blockOtherWindows = false);
 
     // Shows the window and lets it be painted before a step that keeps the thread busy (such as
-    // starting the office) begins; no user input is taken meanwhile.
-    void showPainted();
+    // starting the office) begins: `runEvents` runs the window system's events meanwhile, as between
+    // the office's calls (platform::office::letWindowsAnswer), the user's input set aside.
+    void showPainted(const std::function<void()>& runEvents);
 
     void setCaption(const std::string& caption);
     void setRange(int minimum, int maximum);

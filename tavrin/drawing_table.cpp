@@ -9,6 +9,7 @@
 #include "common/drawing_sheet.h"
 #include "common/texts.h"
 #include "platform/bmp.h"
+#include "platform/office/window_events.h"
 #include "tavrin/design_data.h"
 #include "tavrin/drawing_sheet.h"
 #include "tavrin/progress_window.h"
@@ -111,7 +112,7 @@ void exportDrawingTable(const std::string& dataFileList, const std::string& temp
         // before the office starts, which may take seconds.
         progress = std::make_unique<ProgressWindow>(true);
         progress->setRange(0, n);
-        progress->showPainted();
+        progress->showPainted(platform::office::letWindowsAnswer);
         platform::office::Office& office = runningOffice(path, *progress);
         TemplateWorkbook workbook(office, templatePath, path);
         platform::office::Workbook& book = workbook.book();

@@ -16,7 +16,10 @@ void prepareHost() {
     platform::installQtDialogs();
 }
 
-CommandScope::CommandScope() : entered_(!running) { running = true; }
+CommandScope::CommandScope() : entered_(!running) {
+    running = true;
+    if (entered_) running_.emplace();
+}
 
 CommandScope::~CommandScope() {
     if (entered_) running = false;

@@ -8,6 +8,7 @@
 
 #include "common/dialogs.h"
 #include "common/texts.h"
+#include "platform/office/window_events.h"
 #include "platform/qt_dialogs.h"
 #include "platform/qt_screen.h"
 #include "platform/qt_text.h"
@@ -140,7 +141,7 @@ void CuttingPlanWindow::savePlansAsDocument() {
     progress->setCaption("保存数据:");
     progress->setRange(1, count);
     progress->setLabel("正在保存Word数据,请稍候.....0%");
-    progress->showPainted();
+    progress->showPainted(platform::office::letWindowsAnswer);
     const int rememberedPosition = sheets_->currentSheetPosition();
     std::vector<std::string> plans;
     for (int i = 1; i <= count; ++i) {

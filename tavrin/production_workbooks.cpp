@@ -6,6 +6,7 @@
 
 #include "common/fs.h"
 #include "common/texts.h"
+#include "platform/office/window_events.h"
 #include "tavrin/progress_window.h"
 #include "tavrin/report_support.h"
 
@@ -190,7 +191,7 @@ void buildProductionWorkbooks(const std::string& dataFileList, const std::string
         progress->setLabel("正在建立门窗表,请稍候.....0%");
         // Shown and painted before the office starts; no user input is taken while the workbooks
         // are built.
-        progress->showPainted();
+        progress->showPainted(platform::office::letWindowsAnswer);
         platform::office::Office& office = runningOffice(doorPath, *progress);
         // The three workbooks of one list are put in place together or not at all: a glass order is
         // never left from an earlier list beside a new door table.

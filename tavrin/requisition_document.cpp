@@ -9,6 +9,7 @@
 #include "common/fs.h"
 #include "common/ini.h"
 #include "common/texts.h"
+#include "platform/office/window_events.h"
 #include "tavrin/plan_document.h"
 #include "tavrin/production_workbooks.h"
 #include "tavrin/progress_window.h"
@@ -94,7 +95,7 @@ bool buildRequisitionAndPlanDocument(const OptimisationRun& run) {
         progress->setCaption("建立数据:");
         progress->setRange(1, static_cast<int>(run.requisitionRecords.size()));
         progress->setLabel("正在建立型材领料单,请稍候.....0%");
-        progress->showPainted();
+        progress->showPainted(platform::office::letWindowsAnswer);
         platform::office::Office& office = runningOffice(requisition, *progress);
         // The requisition and its plans are one order: both are put in place, or neither.
         ReportSet set({requisition, document});

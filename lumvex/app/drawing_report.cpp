@@ -16,6 +16,7 @@
 #include "lumvex/materials/material_databases.h"
 #include "lumvex/materials/material_lines.h"
 #include "lumvex/model/design_state.h"
+#include "platform/office/window_events.h"
 #include "platform/qt_canvas.h"
 #include "platform/qt_progress_window.h"
 
@@ -96,7 +97,7 @@ bool DrawingReport::buildDrawingSheet(const std::string& projectName, const std:
     // painted first, over a main window painted without the menu the command came from.
     std::optional<platform::ProgressWindow> progress(std::in_place, true);
     progress->setRange(0, 1);
-    progress->showPainted();
+    progress->showPainted(platform::office::letWindowsAnswer);
     enum class Step { Start, Open, Write, Save } step = Step::Start;
     try {
         platform::office::Office& office = platform::office::sharedOffice();

@@ -35,6 +35,7 @@
 #include "lumvex/model/design_state.h"
 #include "platform/office/window_events.h"
 #include "platform/program_ending.h"
+#include "platform/qt_dialogs.h"
 #include "platform/qt_grid.h"
 #include "platform/qt_screen.h"
 #include "platform/qt_text.h"
@@ -157,7 +158,7 @@ MainWindow::MainWindow(std::string runDirectory, QWidget* parent)
     // answer the desktop.
     common::fs::setStagedLockWaitHook(platform::office::letWindowsAnswer);
     // Once the window is closed while a command runs, no box of the command holds the program's end.
-    common::setProgramEndingCheck(&platform::programEnding);
+    common::setProgramEndingCheck(&platform::boxesToStandardError);
     // The report folder is read by each command that writes into it, when it runs.
     ProfileDatabase database(runDirectory_);
 

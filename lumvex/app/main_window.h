@@ -144,7 +144,7 @@ class MainWindow : public QMainWindow {
     // command has returned, so the command never reaches a deleted window.
     void runCommand(const std::function<void()>& command);
     // Whether a command runs: a close now hides the window and leaves its end to the command's.
-    bool commandRunning() const { return runningCommands_ > 0; }
+    bool commandRunning() const;
 
     // The report, optimisation, preview and CAD commands read the window through these.
     OutputContext outputContext();
@@ -195,8 +195,6 @@ class MainWindow : public QMainWindow {
     std::vector<CategoryList> categoryLists_;
     QtDesignList* activeCategoryList_ = nullptr;
     int32_t loadFileCount_ = 0;
-    int runningCommands_ = 0;
-    bool closedDuringCommand_ = false;
 };
 
 // The text of a design row as the loader writes it: "( width × height )  -  quantity 樘" (GBK).

@@ -27,23 +27,25 @@ QString q(const char* gbk) { return platform::toQString(gbk); }
 }  // namespace
 
 void MainWindow::runCommand(const std::function<void()>& command) {
-    ++runningCommands_;
+    const platform::CommandRunning running;
     command();
-    if (--runningCommands_ == 0 && closedDuringCommand_) {
-        closedDuringCommand_ = false;
-        deleteLater();
-    }
 }
+
+bool MainWindow::commandRunning() const { return platform::commandRunning(); }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
-    // Deleted on close as usual, but not while a command still runs below this event: the command
-    // is brought to its end at once (the office given a few seconds more for each call at most, no
-    // box shown), and the program ends when it returns.
-    if (event->isAccepted() && runningCommands_ > 0 && testAttribute(Qt::WA_DeleteOnClose)) {
+    // Deleted on close as usual, but not while a command still runs below this event, the program's
+    // own or a library's (a button of the optimisation window): the command is brought to its end at
+    // once (no office started, a call given a few seconds after the close at most, nothing handed to
+    // the desktop, no box shown but over a window the user still works in), and the program ends
+    // once no command runs.
+    if (event->isAccepted() && commandRunning() && testAttribute(Qt::WA_DeleteOnClose)) {
         setAttribute(Qt::WA_DeleteOnClose, false);
-        closedDuringCommand_ = true;
         platform::setProgramEnding();
+        platform::whenNoCommandRuns([window = QPointer<MainWindow>(this)] {
+            if (!window.isNull()) window->deleteLater();
+        });
     }
 }
 

@@ -189,7 +189,11 @@ bool buildProductionReports(const OutputContext& context, bool ticked) {
         return false;
     }
     if (!whole) {
-        // The new folder is gone; the earlier one, where there was one, is back in its place.
+        // The new folder is gone; the earlier one, where there was one, is back in its place. An
+        // office that failed to start or was lost was said by the report that met it: once is enough.
+        if (platform::office::failedStartCount() != failedStarts ||
+            platform::office::lostOfficeCount() != lostOffices)
+            return false;
         common::messageBox(earlier.hadEarlier()
                                ? "一键建立的报表没有完成,原来的工艺单文件夹保持不变:" + folder
                                : "一键建立的报表没有完成,工艺单文件夹没有建立:" + folder,

@@ -3,10 +3,8 @@
 // opener in place, which tests replace.
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QProcess>
 #include <QString>
-#include <QTimer>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -18,6 +16,7 @@
 #include "common/fs.h"
 #include "platform/office/office.h"
 #include "platform/office/window_events.h"
+#include "platform/program_ending.h"
 
 namespace platform::office {
 
@@ -73,34 +72,24 @@ HandOver handToXdgOpen(const std::string& osPath) {
     process->setArguments({QString::fromStdString(osPath)});
     process->setProcessChannelMode(QProcess::ForwardedChannels);
     process->setStandardInputFile(QProcess::nullDevice());
+    process->start();
 
     // Windows are painted meanwhile, and the user's input is set aside until the answer is known, so
     // the command that shows its result finds its windows as it left them; only the main window's
-    // close is taken at once.
-    InputSetAside aside;
-    QEventLoop loop;
-    bool failedToStart = false;
-    QObject::connect(process, &QProcess::finished, &loop, &QEventLoop::quit);
-    QObject::connect(process, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart) {
-            failedToStart = true;
-            loop.quit();
-        }
-    });
-    QTimer::singleShot(kStartWaitMs, &loop, &QEventLoop::quit);
-    process->start();
-    if (!failedToStart) loop.exec();
+    // close is taken, and then the wait ends at once.
+    waitFor(Wait{.done =
+                     [process](std::chrono::milliseconds step) {
+                         return process->state() == QProcess::NotRunning ||
+                                process->waitForFinished(static_cast<int>(step.count()));
+                     },
+                 .boundSeconds = kStartWaitMs / 1000.0});
 
-    if (failedToStart) {
-        delete process;
-        return {};
-    }
     if (process->state() == QProcess::NotRunning) {
-        const bool shown = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+        const bool shown = process->error() != QProcess::FailedToStart &&
+                           process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
         delete process;
         return {shown, nullptr};
     }
-    QObject::disconnect(process, nullptr, &loop, nullptr);
     return {true, process};
 }
 
@@ -129,9 +118,13 @@ void watchXdgOpen(QProcess* process, int number, NotShownAfterAll said) {
                              if (notShown) notShownNumbers.insert(number);
                          }
                          if (!notShown) return;
-                         // What made way for the file comes back before the user is told.
-                         for (const auto& undo : watch.undo) undo();
-                         if (watch.said) watch.said();
+                         // Said once no command runs: this may come within another command's wait,
+                         // where the user's input is set aside. What made way for the file comes
+                         // back before the user is told.
+                         sayWhenNoCommandRuns([watch = std::move(watch)] {
+                             for (const auto& undo : watch.undo) undo();
+                             if (watch.said) watch.said();
+                         });
                      });
 }
 
@@ -140,6 +133,8 @@ void watchXdgOpen(QProcess* process, int number, NotShownAfterAll said) {
 void setDesktopOpener(DesktopOpener opener) { replacedOpener() = {true, std::move(opener)}; }
 
 bool openOnDesktop(const std::string& osPath, NotShownAfterAll notShownAfterAll) {
+    // Once the user has closed the program nothing more is handed to the desktop.
+    if (platform::programEnding()) return false;
     if (const ReplacedOpener& replaced = replacedOpener(); replaced.inPlace) {
         if (!replaced.opener || !replaced.opener(osPath)) return false;
         ++shownCount;

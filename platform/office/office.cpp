@@ -218,16 +218,15 @@ bool startHeldBack() {
     return gate != nullptr && *gate != '\0' && !std::filesystem::exists(gate);
 }
 
-// A pause between the start's looks, the windows answering meanwhile.
-void pauseAnswering() {
-    letWindowsAnswer();
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-}
-
 }  // namespace
 
 void Office::start(const StartNotice& notice) {
     if (impl_->desktop.is()) return;
+    // Once the user has closed the program no office is started.
+    if (platform::programEnding()) {
+        ++failedStarts;
+        throw OfficeError(kStartEndedByClose);
+    }
     Reference<uno::XComponentContext> local = localContext();
     OfficeStartTurn turn;
     turn.take(letWindowsAnswer, notice);
@@ -235,60 +234,66 @@ void Office::start(const StartNotice& notice) {
     const auto seconds = [&] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     };
+    // The start's calls give up at once when the user closes the program.
+    const CallWatch startCall{.starting = true, .afterCloseSeconds = 0};
     try {
+        if (platform::programEnding()) throw OfficeError(kStartEndedByClose);
         if (std::string failure = impl_->process.launch(); !failure.empty()) throw OfficeError(failure);
         OUString url = OUString::createFromAscii(impl_->process.connectionUrl().c_str());
         Reference<bridge::XUnoUrlResolver> resolver = bridge::UnoUrlResolver::create(local);
-        // Judged by its progress, looked at a few times a second: a slow start on a busy machine
-        // goes on as long as the office works.
-        StartProgress progress;
-        auto nextLook = begin;
-        double boundFrom = 0;  // the start's bound counts from here: a start held back by a test does not
-        while (!impl_->context.is()) {
-            const bool held = startHeldBack();
-            if (!held) {
-                // An office that accepts and then never answers is watched like every later call.
-                bool accepted = false;
-                callWatched(
-                    impl_.get(),
-                    [&] {
-                        try {
-                            impl_->context.set(resolver->resolve(url), UNO_QUERY_THROW);
-                            accepted = true;
-                        } catch (const connection::NoConnectException&) {
-                            // Not accepting yet.
-                        }
-                    },
-                    CallWatch{.starting = true});
-                if (accepted) break;
+        // Connected once it accepts, on its own socket only. An office that accepts and then never
+        // answers is watched like every later call.
+        const auto connected = [&] {
+            if (startHeldBack()) return false;
+            switch (impl_->process.pipeOwner()) {
+                case OfficeProcess::PipeOwner::Other:
+                    throw OfficeError(kPipeTakenText);
+                case OfficeProcess::PipeOwner::None:
+                    return false;  // not accepting yet
+                case OfficeProcess::PipeOwner::Office:
+                    break;
             }
-            if (held) {
-                progress.heldBack(seconds());
-                boundFrom = seconds();
-            }
-            if (std::chrono::steady_clock::now() >= nextLook) {
-                const bool alive = impl_->process.alive();
-                const OfficeProcess::Activity activity =
-                    alive ? impl_->process.activity() : OfficeProcess::Activity{};
-                const StartProgress::Verdict verdict = progress.look(seconds(), alive, activity);
-                if (verdict != StartProgress::Verdict::Working)
-                    throw OfficeError(StartProgress::failureText(verdict));
-                // Busy for ever without accepting is no start either; nor is a stopped one once the
-                // user has closed the program.
-                if (seconds() - boundFrom >= kStartLimitSeconds)
-                    throw OfficeError(StartProgress::failureText(StartProgress::Verdict::Stalled));
-                if (activity.stopped && platform::programEnding()) throw OfficeError(kStartEndedByClose);
-                nextLook = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
-            }
-            pauseAnswering();
+            bool accepted = false;
+            callWatched(
+                impl_.get(),
+                [&] {
+                    try {
+                        impl_->context.set(resolver->resolve(url), UNO_QUERY_THROW);
+                        accepted = true;
+                    } catch (const connection::NoConnectException&) {
+                        // Not accepting yet.
+                    }
+                },
+                startCall);
+            return accepted;
+        };
+        // Judged by its progress: a slow start on a busy machine goes on as long as the office works;
+        // busy for ever without accepting is no start either.
+        switch (waitFor(Wait{.done = pollEvery(connected),
+                             .office = &impl_->process,
+                             .boundSeconds = kStartLimitSeconds,
+                             .afterCloseSeconds = 0,
+                             .heldBack = startHeldBack})) {
+            case WaitEnd::Done:
+                break;
+            case WaitEnd::Closed:
+                throw OfficeError(kStartEndedByClose);
+            case WaitEnd::Died:
+                throw OfficeError(StartProgress::failureText(StartProgress::Verdict::Died));
+            case WaitEnd::Stopped:
+                throw OfficeError(StartProgress::failureText(StartProgress::Verdict::Stopped));
+            case WaitEnd::Stalled:
+            case WaitEnd::Bound:
+                throw OfficeError(StartProgress::failureText(StartProgress::Verdict::Stalled));
         }
         callWatched(
-            impl_.get(), [&] { impl_->desktop = frame::Desktop::create(impl_->context); },
-            CallWatch{.starting = true});
+            impl_.get(), [&] { impl_->desktop = frame::Desktop::create(impl_->context); }, startCall);
     } catch (const OfficeError&) {
         ++failedStarts;
         turn.release();  // the others need not wait while this office ends
         impl_->quit();
+        // However it failed, once the user has closed the program that is what is said.
+        if (platform::programEnding()) throw OfficeError(kStartEndedByClose);
         // An office whose profile the temporary folder cannot take dies or stalls: said as that.
         if (std::string cause = temporaryFolderFailure(); !cause.empty())
             throw OfficeError("办公软件启动失败：" + cause);
@@ -297,6 +302,7 @@ void Office::start(const StartNotice& notice) {
         ++failedStarts;
         turn.release();
         impl_->quit();
+        if (platform::programEnding()) throw OfficeError(kStartEndedByClose);
         if (std::string cause = temporaryFolderFailure(); !cause.empty())
             throw OfficeError("办公软件启动失败：" + cause);
         throw OfficeError("无法连接办公软件：办公软件启动后没有回应");

@@ -45,6 +45,12 @@ class LUMVEX_OFFICE_API OfficeError : public std::runtime_error {
     std::string lostCause_;
 };
 
+// What a start says when the user closed the program before or while it waited (no office is started
+// after the close).
+inline constexpr const char* kStartEndedByClose = "办公软件启动失败：程序正在关闭";
+// What a call says when the user closed the program while it waited.
+inline constexpr const char* kCallEndedByClose = "程序正在关闭，办公软件已被结束";
+
 // The import filter of an Excel 97 workbook (.xls), the format of the report templates.
 inline constexpr const char* kExcel97Filter = "MS Excel 97";
 

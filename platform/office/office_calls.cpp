@@ -135,59 +135,48 @@ void callWatched(Office::Impl* office, const std::function<void()>& call, const 
     calls->job = call;
     calls->wake.notify_one();
 
-    const auto begin = std::chrono::steady_clock::now();
-    const auto seconds = [&] {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    lock.unlock();
+
+    const auto finished = [&](std::chrono::milliseconds step) {
+        std::unique_lock<std::mutex> waiting(calls->mutex);
+        return calls->finished.wait_for(waiting, step, [&] { return calls->done; });
     };
-    // Most calls are done long before the first look.
-    auto nextLook = begin + std::chrono::milliseconds(250);
-    StartProgress progress;
-    // Why the office was ended while the call waited.
-    enum class Ended { No, NoProgress, Overdue, Unanswered, ProgramEnding } ended = Ended::No;
-    StartProgress::Verdict verdict = StartProgress::Verdict::Working;
-    double endingSince = -1;  // when the call first saw the program ending
-    while (!calls->finished.wait_for(lock, std::chrono::milliseconds(20), [&] { return calls->done; })) {
-        lock.unlock();
-        if (watch.windowsAnswer) letWindowsAnswer();
-        if (ended == Ended::No && std::chrono::steady_clock::now() >= nextLook) {
-            const double now = seconds();
-            const bool alive = office->process.alive();
-            const OfficeProcess::Activity activity =
-                alive ? office->process.activity() : OfficeProcess::Activity{};
-            verdict = progress.look(now, alive, activity);
-            const bool ending = platform::programEnding();
-            if (ending && endingSince < 0) endingSince = now;
-            if (verdict != StartProgress::Verdict::Working)
-                ended = Ended::NoProgress;
-            else if (watch.endAfterSeconds > 0 && now >= watch.endAfterSeconds)
-                ended = Ended::Overdue;
-            else if (now >= callLimitSeconds())
-                ended = Ended::Unanswered;  // busy, maybe, but it never answers
-            else if (ending && (activity.stopped || now - endingSince >= kEndingSeconds))
-                ended = Ended::ProgramEnding;  // the user closed the program: a few seconds more at most
-            if (ended != Ended::No) {
-                // Ended at once, the whole group, and our side of its connection closed: the call
-                // returns whatever the office's processes do.
-                office->process.kill();
-                cutConnections(office->process);
-            }
-            nextLook = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
-        }
-        lock.lock();
+    const std::function<void()> meanwhile = watch.windowsAnswer ? letWindowsAnswer : std::function<void()>();
+    const WaitEnd end = waitFor(Wait{
+        .done = finished,
+        .meanwhile = meanwhile,
+        .office = &office->process,
+        .boundSeconds = watch.endAfterSeconds > 0 ? watch.endAfterSeconds : callLimitSeconds(),
+        .afterCloseSeconds = watch.afterCloseSeconds,
+    });
+    if (end != WaitEnd::Done) {
+        // Ended at once, the whole group, and our side of its connection closed: the call returns
+        // whatever the office's processes do.
+        office->process.kill();
+        cutConnections(office->process);
+        while (!finished(std::chrono::milliseconds(20)))
+            if (meanwhile) meanwhile();
     }
+    lock.lock();
     const std::exception_ptr error = calls->error;
     calls->error = nullptr;
     calls->busy = false;
     lock.unlock();
-    if (ended != Ended::No && ended != Ended::Overdue) {
+    // For an office asked to end (endAfterSeconds), its bound or the user's close is its end, not a
+    // failure.
+    const bool overdue = watch.endAfterSeconds > 0 && (end == WaitEnd::Bound || end == WaitEnd::Closed);
+    if (end != WaitEnd::Done && !overdue) {
         noteOfficeLost();
         office->abandon(watch.windowsAnswer);  // the next command starts it anew
+        // However it was ended, once the user has closed the program that is what is said.
         std::string words;
-        if (ended == Ended::ProgramEnding)
-            words = watch.starting ? kStartEndedByClose : "程序正在关闭，办公软件已被结束";
+        if (end == WaitEnd::Closed || platform::programEnding())
+            words = watch.starting ? kStartEndedByClose : kCallEndedByClose;
         else
-            words = StartProgress::failureText(
-                ended == Ended::Unanswered ? StartProgress::Verdict::Stalled : verdict, watch.starting);
+            words = StartProgress::failureText(end == WaitEnd::Died      ? StartProgress::Verdict::Died
+                                               : end == WaitEnd::Stopped ? StartProgress::Verdict::Stopped
+                                                                         : StartProgress::Verdict::Stalled,
+                                               watch.starting);
         if (watch.starting) throw OfficeError(words);
         throw OfficeError(words, OfficeError::Cause::OfficeLost, words);
     }

@@ -9,8 +9,10 @@
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,6 +34,7 @@
 
 #include "common/fs.h"
 #include "platform/office/office_leftovers.h"
+#include "platform/office/window_events.h"
 
 extern char** environ;
 
@@ -139,6 +142,14 @@ std::string OfficeProcess::launch() {
                 profileDir_.substr(profileDir_.size() - 6);
     pipeNames_ = pipeNamesOf(pipeName_, profileDir_);
     writeOwnerRecord(profileDir_, pipeNames_);
+    // The names are new: a socket there already is another program's, which would take the office's
+    // connection (its name is for everyone to read) or hold its start. No office is started then.
+    if (pipeOwner() != PipeOwner::None) {
+        std::filesystem::remove_all(profileDir_, ec);
+        profileDir_.clear();
+        pipeNames_.clear();
+        return kPipeTakenText;
+    }
 
     std::vector<std::string> args = {
         kSoffice,
@@ -323,6 +334,62 @@ std::string OfficeProcess::connectionUrl() const {
 }
 
 bool OfficeProcess::alive() const { return pid_ > 0 && !exitedWithoutReaping(pid_); }
+
+namespace {
+
+// The process group of a process as this process's namespace sees it; -1 when it is gone or unseen.
+pid_t groupOf(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    if (pid <= 0 || !std::getline(in, stat)) return -1;
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 > stat.size()) return -1;
+    std::istringstream fields(stat.substr(close + 2));
+    char state = 0;
+    long parent = 0, group = -1;
+    fields >> state >> parent >> group;
+    return fields ? static_cast<pid_t>(group) : -1;
+}
+
+}  // namespace
+
+OfficeProcess::PipeOwner OfficeProcess::pipeOwner() const {
+    PipeOwner owner = PipeOwner::None;
+    const uid_t user = geteuid();
+    for (size_t i = 0; i < pipeNames_.size(); ++i) {
+        // The office puts its user's id in the name when the user has a passwd entry.
+        for (const std::string& file : {"/tmp/OSL_PIPE_" + std::to_string(user) + "_" + pipeNames_[i],
+                                        "/tmp/OSL_PIPE_" + pipeNames_[i]}) {
+            struct stat status {};
+            if (lstat(file.c_str(), &status) != 0) continue;
+            if (!S_ISSOCK(status.st_mode) || status.st_uid != user) return PipeOwner::Other;
+            // Its own single-instance pipe is the office's business: only the owner counts there.
+            if (i != 0) continue;
+            const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (probe < 0) continue;
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            if (file.size() >= sizeof address.sun_path) {
+                close(probe);
+                return PipeOwner::Other;
+            }
+            std::memcpy(address.sun_path, file.c_str(), file.size() + 1);
+            ucred peer{};
+            socklen_t length = sizeof peer;
+            if (connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+                close(probe);  // not listening yet
+                continue;
+            }
+            const bool known = getsockopt(probe, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0;
+            close(probe);
+            // A peer in another pid namespace shows as 0: it is no process of ours.
+            if (!known || peer.uid != user || pid_ <= 0 || peer.pid <= 0 || groupOf(peer.pid) != pid_)
+                return PipeOwner::Other;
+            owner = PipeOwner::Office;
+        }
+    }
+    return owner;
+}
 
 bool OfficeProcess::waitForExit(double seconds, const std::function<void()>& meanwhile) const {
     if (pid_ <= 0) return true;
@@ -612,15 +679,16 @@ void OfficeStartTurn::take(const std::function<void()>& meanwhile,
         name_ = name;
     }
     if (fd_ < 0) return;
-    const auto begin = std::chrono::steady_clock::now();
+    // Given up at once when the user closes the program (no office is started then).
     bool said = false;
-    while (startBefore(folder_, name_) &&
-           std::chrono::steady_clock::now() - begin < std::chrono::duration<double>(kWaitSeconds)) {
-        if (!said && note) note(kWaitingNote);
-        said = true;
-        if (meanwhile) meanwhile();
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
+    waitFor(Wait{.done = pollEvery([&] {
+                     if (!startBefore(folder_, name_)) return true;
+                     if (!said && note) note(kWaitingNote);
+                     said = true;
+                     return false;
+                 }),
+                 .meanwhile = meanwhile,
+                 .boundSeconds = kWaitSeconds});
     if (said && note) note("");
 }
 

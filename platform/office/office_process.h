@@ -44,6 +44,13 @@ class LUMVEX_OFFICE_API OfficeProcess {
     // pipe); the office makes a socket file in /tmp for each ("OSL_PIPE_<uid>_<name>", or
     // "OSL_PIPE_<name>" for a user with no passwd entry), removed with the instance; empty when none.
     const std::vector<std::string>& pipeNames() const { return pipeNames_; }
+    // Whose the sockets at the instance's pipe names are (a socket file in /tmp for each, named as
+    // pipeNames says): none there yet, the office's own (this user's, and the pipe it accepts UNO on
+    // answered by a process of its group), or another's (another user's, or answered by a process
+    // that is not the office's). Nothing but a connection without a byte is ever made to tell, and
+    // only to a socket of this user's own.
+    enum class PipeOwner { None, Office, Other };
+    PipeOwner pipeOwner() const;
     // Kills the whole process group at once, without waiting: for an office that no longer answers.
     // end() still reaps it and removes what it left.
     void kill();
@@ -79,6 +86,10 @@ class LUMVEX_OFFICE_API OfficeProcess {
     };
     std::vector<LeftBehind> leftBehind_;
 };
+
+// What a start says when a socket at one of its office's pipe names is another's (PipeOwner::Other).
+inline constexpr const char* kPipeTakenText =
+    "办公软件启动失败：本机的另一个程序占用了办公软件的连接，办公软件没有启动";
 
 // Removes what the offices of this user's programs that are gone left in /tmp: the office itself
 // where it still runs, its profile folder and its pipes' sockets, and their tickets of the start's
@@ -130,7 +141,8 @@ class LUMVEX_OFFICE_API OfficeStartTurn {
     OfficeStartTurn& operator=(const OfficeStartTurn&) = delete;
 
     // Queues for the turn and waits until the starts that came before are done, their programs
-    // stopped or gone, or kWaitSeconds have passed, calling `meanwhile` between its looks. When it
+    // stopped or gone, kWaitSeconds have passed, or the user has closed the program, calling
+    // `meanwhile` between its looks (the one wait, waitFor). When it
     // has to wait, `note` is called with kWaitingNote first and with an empty text once the wait is
     // over. Without a queue of this user's own (a folder of another owner) it goes on at once.
     void take(const std::function<void()>& meanwhile,

@@ -35,20 +35,9 @@ OUString fromGbk(const std::string& gbk);
 // A character that GBK cannot hold becomes "?".
 std::string toGbk(const OUString& text);
 
-// Runs `call` (UNO calls to `office`) on the office's own call thread while this thread lets the
-// windows answer and watches the office's progress as its start is watched (StartProgress): an office
-// that died, stopped or made no progress for StartProgress::kStallSeconds while the call waits is
-// ended, so that the call returns, and OfficeError (Cause::OfficeLost) says why in words. A slow
-// office that keeps working is waited for. Whatever `call` throws is thrown here. Without an office
-// (gone already), or when the call thread is busy (a call made within a call, or from another
-// thread), the call runs here as it is.
-struct CallWatch {
-    bool starting = false;       // the start's own call: a failure is said as a failed start
-    bool windowsAnswer = true;   // false at the program's exit, when the windows are being torn down
-    double endAfterSeconds = 0;  // when above 0, the office is ended after that long whatever it does
-                                 // (its end: it is ended anyway)
-};
-void callWatched(Office::Impl* office, const std::function<void()>& call, const CallWatch& watch = {});
+// Once the user has closed the program, a call still waits until this long after the close at most
+// (a report being saved finishes); a stopped office not at all.
+inline constexpr double kEndingSeconds = 10;
 // No call waits longer than this, however busy its office looks: far above the slowest call of a
 // working office on a loaded machine (3.6 s for the slowest of 58,000 calls of the report tests at a
 // load of 60 on 8 cores).
@@ -56,11 +45,23 @@ inline constexpr double kCallLimitSeconds = 120;
 // Nor does a start that never accepts: far above the slowest start at that load (56 s), which other
 // programs' starts lengthen further.
 inline constexpr double kStartLimitSeconds = 300;
-// Once the user has closed the program, a call still waits this long at most; a stopped office not
-// at all.
-inline constexpr double kEndingSeconds = 10;
-// What a start says when the user closed the program while it waited.
-inline constexpr const char* kStartEndedByClose = "办公软件启动失败：程序正在关闭";
+
+// Runs `call` (UNO calls to `office`) on the office's own call thread while this thread waits by the
+// one wait's rules (waitFor): the windows answer, and an office that died, stopped or made no
+// progress for StartProgress::kStallSeconds, that passed the call's bound, or that is still busy
+// after the user closed the program, is ended so that the call returns, and OfficeError
+// (Cause::OfficeLost) says why in words. A slow office that keeps working is waited for. Whatever
+// `call` throws is thrown here. Without an office (gone already), or when the call thread is busy (a
+// call made within a call, or from another thread), the call runs here as it is.
+struct CallWatch {
+    bool starting = false;       // the start's own call: a failure is said as a failed start
+    bool windowsAnswer = true;   // false at the program's exit, when the windows are being torn down
+    double endAfterSeconds = 0;  // when above 0, the office is ended after that long whatever it does
+                                 // (its end: it is ended anyway)
+    // How long after the user's close the call may still wait (Wait::afterCloseSeconds).
+    double afterCloseSeconds = kEndingSeconds;
+};
+void callWatched(Office::Impl* office, const std::function<void()>& call, const CallWatch& watch = {});
 // Counts an office found gone by a call (lostOfficeCount).
 void noteOfficeLost();
 
@@ -140,7 +141,9 @@ struct Office::Impl {
             try {
                 callWatched(
                     this, [&] { asked->terminate(); },
-                    CallWatch{.windowsAnswer = windowsAnswer, .endAfterSeconds = kQuitSeconds});
+                    CallWatch{.windowsAnswer = windowsAnswer,
+                              .endAfterSeconds = kQuitSeconds,
+                              .afterCloseSeconds = 0});  // the user's close ends it at once
             } catch (...) {
                 // The bridge goes down with the office; nothing to report on the way out.
             }

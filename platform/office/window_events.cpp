@@ -5,7 +5,12 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QThread>
+#include <QWidget>
+#include <QWindow>
+#include <optional>
+#include <thread>
 
 #include "platform/program_ending.h"
 
@@ -50,6 +55,8 @@ bool isUserInput(QEvent::Type type) {
 class InputSetAside::Filter : public QObject {
   public:
     bool eventFilter(QObject* target, QEvent* event) override {
+        // A window that blocks the others, opened within the wait, takes its user's answer.
+        if (target->isWidgetType() && openedWithin(static_cast<QWidget*>(target))) return false;
         // A key is first offered to the shortcuts: taken here, no menu command starts from it.
         if (event->type() == QEvent::ShortcutOverride) {
             event->accept();
@@ -65,12 +72,26 @@ class InputSetAside::Filter : public QObject {
         }
         return isUserInput(event->type());
     }
+
+    QGuiApplication* app = nullptr;
+    QWindow* modalBefore = nullptr;  // the window that blocked the others when the input was set aside
+
+  private:
+    bool openedWithin(QWidget* target) const {
+        if (app == nullptr) return false;
+        QWindow* modal = QGuiApplication::modalWindow();
+        if (modal == nullptr || modal == modalBefore) return false;
+        const QWidget* window = target->window();
+        return window != nullptr && window->windowHandle() == modal;
+    }
 };
 
 InputSetAside::InputSetAside() {
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr || QThread::currentThread() != app->thread()) return;
     filter_ = new Filter;
+    filter_->app = qobject_cast<QGuiApplication*>(app);
+    if (filter_->app != nullptr) filter_->modalBefore = QGuiApplication::modalWindow();
     app->installEventFilter(filter_);
 }
 
@@ -95,6 +116,72 @@ void letWindowsAnswer() {
     }
     running = false;
     since.start();
+}
+
+std::function<bool(std::chrono::milliseconds)> pollEvery(std::function<bool()> test) {
+    return [test = std::move(test)](std::chrono::milliseconds step) {
+        if (test()) return true;
+        std::this_thread::sleep_for(step);
+        return false;
+    };
+}
+
+WaitEnd waitFor(const Wait& wait) {
+    // A few looks at what is awaited each second; the office's progress and the bound a few times a
+    // second (reading the office's processes costs more).
+    constexpr std::chrono::milliseconds kStep(20);
+    constexpr double kLookEvery = 0.25;
+    std::optional<platform::CommandRunning> running;
+    if (QCoreApplication* app = QCoreApplication::instance();
+        app != nullptr && QThread::currentThread() == app->thread())
+        running.emplace();
+    const auto begin = std::chrono::steady_clock::now();
+    const auto seconds = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    };
+    StartProgress progress;
+    double boundFrom = 0;  // the bound counts from here: the time a test holds back does not count
+    double nextLook = 0;
+    for (;;) {
+        if (wait.done(kStep)) return WaitEnd::Done;
+        const double now = seconds();
+        const double sinceClose = platform::secondsSinceProgramEnding();
+        if (sinceClose >= 0 && (wait.afterCloseSeconds <= 0 || sinceClose >= wait.afterCloseSeconds))
+            return WaitEnd::Closed;
+        const bool held = wait.heldBack && wait.heldBack();
+        if (held) {
+            progress.heldBack(now);
+            boundFrom = now;
+        }
+        if (now >= nextLook) {
+            nextLook = now + kLookEvery;
+            if (wait.office != nullptr) {
+                const bool alive = wait.office->alive();
+                const OfficeProcess::Activity activity =
+                    alive ? wait.office->activity() : OfficeProcess::Activity{};
+                switch (progress.look(now, alive, activity)) {
+                    case StartProgress::Verdict::Working:
+                        break;
+                    case StartProgress::Verdict::Died:
+                        return WaitEnd::Died;
+                    case StartProgress::Verdict::Stopped:
+                        return WaitEnd::Stopped;
+                    case StartProgress::Verdict::Stalled:
+                        return WaitEnd::Stalled;
+                }
+                // A stopped office is not waited for once the user has closed the program.
+                if (sinceClose >= 0 && activity.stopped) return WaitEnd::Closed;
+            }
+            if (wait.boundSeconds > 0 && now - boundFrom >= wait.boundSeconds) return WaitEnd::Bound;
+        }
+        if (wait.meanwhile) wait.meanwhile();
+    }
+}
+
+void sayWhenNoCommandRuns(std::function<void()> words) {
+    if (!words) return;
+    if (QCoreApplication::instance() == nullptr) return words();
+    platform::whenNoCommandRuns(std::move(words));
 }
 
 }  // namespace platform::office

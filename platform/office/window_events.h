@@ -1,5 +1,9 @@
-// The program's windows while the office works: painted and answering the window manager.
+// The program's windows while the office or the desktop works: painted and answering the window
+// manager; and the one wait that every wait on them uses.
 #pragma once
+
+#include <chrono>
+#include <functional>
 
 #include "platform/office/office_process.h"  // LUMVEX_OFFICE_API
 
@@ -29,5 +33,39 @@ class LUMVEX_OFFICE_API InputSetAside {
     class Filter;
     Filter* filter_ = nullptr;
 };
+
+// What a wait waits for, and its one set of rules for giving up.
+struct Wait {
+    // One look at what is awaited: true once it has come. It may block for up to the step it is
+    // given (a few hundredths of a second); pollEvery makes one of a plain test.
+    std::function<bool(std::chrono::milliseconds step)> done;
+    // Between the looks: the windows answer (letWindowsAnswer); empty at the program's exit, when the
+    // windows are being torn down.
+    std::function<void()> meanwhile = letWindowsAnswer;
+    // The office the wait is for: judged by its progress (StartProgress), the wait gives up when it
+    // died, or made no progress for a while (stopped, or alive but doing nothing).
+    const OfficeProcess* office = nullptr;
+    // Given up after this long however the office does; 0: no bound.
+    double boundSeconds = 0;
+    // Once the user has closed the program the wait goes on only until this long after the close (a
+    // call of a report being saved finishes), and not at all for a stopped office; 0: it gives up at
+    // once (nothing is started, waited for or handed to the desktop after the close).
+    double afterCloseSeconds = 0;
+    // A test holds what is awaited back on purpose (a seam): the time held counts neither against
+    // the progress nor against the bound.
+    std::function<bool()> heldBack;
+};
+// How a wait ended: what it waited for came, the user closed the program, the office died, stopped
+// or stalled, or the bound passed.
+enum class WaitEnd { Done, Closed, Died, Stopped, Stalled, Bound };
+// Waits by those rules, on the thread of the windows or any other. While it waits a command counts
+// as running (platform::CommandRunning), so that words said meanwhile wait for its end.
+LUMVEX_OFFICE_API WaitEnd waitFor(const Wait& wait);
+// A look for Wait::done from a plain test: true at once when it holds, else false after the step.
+LUMVEX_OFFICE_API std::function<bool(std::chrono::milliseconds)> pollEvery(std::function<bool()> test);
+
+// Says something to the user (a box that takes the answer) once no command or wait runs: words that
+// come late, from an event of a wait, are never shown where the user's input is set aside.
+LUMVEX_OFFICE_API void sayWhenNoCommandRuns(std::function<void()> words);
 
 }  // namespace platform::office

@@ -85,7 +85,7 @@ TEST(CloseDuringExport, ProgramSide) {
     lumvex::testing::ProgramRun program;
     ASSERT_TRUE(program.ready);
     const lumvex::testing::OneCategoryRun& made = program.made;
-    const std::string &run = made.run, &data = made.data, &reports = made.reports;
+    const std::string &run = made.run, &data = made.data;
     ASSERT_TRUE(common::iniWrite(run + "/szwj.ini", "Dyc", "data", "NO"));
     // Enough designs that the export is still writing when the windows close.
     for (int i = 1; i <= 8; ++i) {
@@ -115,9 +115,9 @@ TEST(CloseDuringExport, ProgramSide) {
 
     EXPECT_TRUE(closer.closed) << "the export ended before the windows could be closed";
     EXPECT_LT(closer.barAtClose, 8);
-    // The export went on to its end: the workbook is written and handed to the desktop.
-    EXPECT_TRUE(fs::isFile(reports + "/工程总报表.xls"));
-    EXPECT_EQ(program.shown.size(), 1u);
+    // Nothing is handed to the desktop after the close, and no box holds the program's end; the
+    // export was given a few seconds to finish its workbook.
+    EXPECT_TRUE(program.shown.empty());
     EXPECT_TRUE(program.dialogs.boxes.empty());
 }
 

@@ -1,31 +1,31 @@
-// The program's end when the window manager closes its main window while "工程列表选择到报表" over
-// the 30 selected designs of a category waits for the office's start (held back by the test): on a
-// desktop of its own (Xvfb with openbox, 1366 x 768), with a HOME and XDG_RUNTIME_DIR of its own,
-// the real libtavrin.so and the office. The close reaches the program while the report's progress
-// window blocks the main window. The program runs in a child process of the test, which then sees
-// how it ended and whether an office of it is left.
+// The program's end when the window manager closes its main window while a report's office is being
+// started or checked, or while the requisition of the optimisation window waits on the office: on a
+// desktop of its own (Xvfb with openbox, 1366 x 768), with a HOME and XDG_RUNTIME_DIR of its own, the
+// real libtavrin.so and the office. Each case runs the program in a child process of the test. Every
+// office start goes through a script that counts it (a seam of the office layer for tests) and a
+// stand-in xdg-open first in PATH counts what is handed to the desktop: after the close no office is
+// started and nothing is handed to the desktop, and the program ends within seconds, leaving no
+// office behind.
 #include <gtest/gtest.h>
-#include <spawn.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <QApplication>
-#include <QImage>
-#include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,8 +41,10 @@
 #include "lumvex/app/tests/program_side.h"
 #include "platform/office/office.h"
 #include "platform/qt_text.h"
+#include "platform/testing/process_group.h"
 #include "platform/testing/qt_test_app.h"
 #include "platform/testing/qt_widgets.h"
+#include "platform/testing/turn_holder.h"
 #include "tavrin/tests/fixtures.h"
 
 using namespace lumvex;
@@ -50,105 +52,249 @@ namespace fs = common::fs;
 
 namespace {
 
-const char* const kChildMark = "LUMVEX_CLOSE_DURING_START_CHILD";
-constexpr int kDesigns = 30;
+// The case the child runs, and where it tells the test the office's process group.
+const char* const kCaseMark = "LUMVEX_CLOSE_DURING_START_CASE";
+const char* const kGroupNote = "LUMVEX_CLOSE_DURING_START_GROUP_NOTE";
+constexpr int kDesigns = 3;
+// Past this long after the close the program counts as not ended: a guard against a hang only, far
+// past the few seconds the end takes on a busy machine, far below the office's bounds.
+constexpr auto kEndGuard = std::chrono::seconds(90);
 
+using platform::testing::groupState;
+using platform::testing::readPid;
+using platform::testing::readText;
 using platform::testing::shownWindow;
 
-using Desktop = lumvex::testing::Pinger;
+// Lines of a file a script appends to.
+size_t lineCount(const std::string& path) {
+    const std::string text = readText(path);
+    size_t lines = 0;
+    for (char c : text) lines += c == '\n';
+    return lines;
+}
+
+// The window manager's side of a case: waits for the moment, closes the main window, notes what was
+// started and handed over until then, and ends the program's process if it does not end.
+struct Closer {
+    std::string starts, shown, groupFile, hangTrigger;
+    std::atomic<bool> nextReportRuns{false};  // the stopped office's second report is under way
+    std::atomic<bool> ended{false};           // the program returned from its event loop
+    bool closed = false;
+    size_t startsAtClose = 0, shownAtClose = 0;
+    std::chrono::steady_clock::time_point closedAt;
+
+    void run(const std::string& which, xcb_window_t mainId) {
+        lumvex::testing::Pinger desktop;
+        if (!desktop.connected()) return;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(4);
+        const auto until = [&](const auto& ready) {
+            while (!ready() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return ready();
+        };
+        const auto progressShown = [&] {
+            return desktop.waitForWindow(lumvex::testing::U8(u8"提取数据.........请稍候"), 20) != 0;
+        };
+        bool ready = false;
+        if (which == "turn") {
+            // The start waits for the other program's turn: no office launched yet.
+            ready = until(progressShown);
+        } else if (which == "held") {
+            ready = until([&] { return lineCount(starts) >= 1; }) && until(progressShown);
+        } else if (which == "spinning") {
+            // The office's group works, without ever accepting.
+            ready =
+                until([&] { return lineCount(starts) >= 1 && !groupState(readPid(groupFile)).live.empty(); });
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        } else if (which == "stopped") {
+            ready = until([&] { return nextReportRuns.load(); }) && until(progressShown);
+        } else if (which == "requisition") {
+            ready = until([&] { return groupState(readPid(groupFile)).hungBusy(2); });
+        }
+        if (!ready) return;
+        startsAtClose = lineCount(starts);
+        shownAtClose = lineCount(shown);
+        closedAt = std::chrono::steady_clock::now();
+        closed = true;
+        desktop.askToClose(mainId);
+        if (const char* shots = std::getenv("LUMVEX_SHOT_DIR"); shots != nullptr) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            desktop.photograph(shots, "close_during_start_" + which);
+        }
+        while (!ended && std::chrono::steady_clock::now() - closedAt < kEndGuard)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!ended) {
+            std::fprintf(stderr, "the program did not end within %lld s of the close\n",
+                         static_cast<long long>(kEndGuard.count()));
+            std::_Exit(3);
+        }
+    }
+};
+
+// Clicks the button of that text in the shown window of that title.
+bool clickButton(const char* title, const char* text) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == platform::toQString(title))
+            for (auto* button : w->findChildren<QPushButton*>())
+                if (button->text() == platform::toQString(text)) {
+                    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+                    return true;
+                }
+    return false;
+}
 
 // The program in this process: returns only when it has ended; the test's expectations are its own.
 TEST(CloseDuringStart, ProgramSide) {
-    if (std::getenv(kChildMark) == nullptr) GTEST_SKIP() << "run by MainWindowClosedWhileTheOfficeStarts";
+    const char* which = std::getenv(kCaseMark);
+    if (which == nullptr) GTEST_SKIP() << "run by ClosesDuringStart";
+    const std::string kase = which;
     QApplication& app = platform::testing::testApplication();
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    lumvex::testing::ProgramRun program;
-    ASSERT_TRUE(program.ready);
-    const lumvex::testing::OneCategoryRun& made = program.made;
+    common::DialogStub dialogs;
+    tavrin::testing::ScratchFolder scratch;
+    lumvex::testing::OneCategoryRun made;
+    ASSERT_TRUE(lumvex::testing::makeOneCategoryRun(std::getenv("LUMVEX_RUN_DIR"), scratch.path, made));
     for (int i = 1; i <= kDesigns; ++i)
         ASSERT_TRUE(lumvex::testing::writeDesignPair(
             made.category(),
             tavrin::testing::makeDesign("C" + std::to_string(i), 3, 1, 2, 1260.9 + i, 1450, 1 + i % 3)));
-    // The office's start waits for this file (a seam of the office layer for tests).
-    const std::string gate = fs::toOsPath(program.scratch.path).string() + "/office-may-start";
-    setenv("LUMVEX_OFFICE_START_GATE", gate.c_str(), 1);
+
+    const std::string folder = fs::toOsPath(scratch.path).string();
+    Closer closer;
+    closer.starts = folder + "/starts";
+    closer.shown = folder + "/shown";
+    closer.groupFile = std::getenv(kGroupNote);
+    closer.hangTrigger = folder + "/hang-now";
+    // The desktop: a stand-in xdg-open that counts what it is given.
+    ASSERT_EQ(mkdir((folder + "/bin").c_str(), 0700), 0);
+    std::ofstream(folder + "/bin/xdg-open")
+        << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << closer.shown << "'\nexit 0\n";
+    chmod((folder + "/bin/xdg-open").c_str(), 0700);
+    setenv("PATH", (folder + "/bin:" + std::getenv("PATH")).c_str(), 1);
+    // Every start of the office through a script of the test: it counts the start and notes its
+    // process group; spinning, it spins in the office's place; else, once told, it stops the office's
+    // own processes and spins in their place (as an office spinning on a damaged document does).
+    std::string script =
+        "#!/bin/sh\necho start >> '" + closer.starts + "'\necho $$ > '" + closer.groupFile + "'\n";
+    if (kase == "spinning")
+        script += "while :; do :; done\n";
+    else
+        script +=
+            "\"$@\" &\nwhile [ ! -e '" + closer.hangTrigger + "' ]; do sleep 0.05; done\n" +
+            "for p in $(pgrep -g $$); do [ \"$p\" = $$ ] || kill -STOP \"$p\"; done\nwhile :; do :; done\n";
+    std::ofstream(folder + "/office") << script;
+    chmod((folder + "/office").c_str(), 0700);
+    setenv("LUMVEX_OFFICE_START_WRAPPER", (folder + "/office").c_str(), 1);
+    // Held: the start never goes on to connect (a seam of the office layer: the gate never opens).
+    if (kase == "held") setenv("LUMVEX_OFFICE_START_GATE", (folder + "/never").c_str(), 1);
+    // Another program of the user holds the turn of office starts for as long as it lives.
+    pid_t holder = 0;
+    if (kase == "turn") {
+        holder = platform::testing::startTurnHolder(OFFICE_PROBE_PATH);
+        ASSERT_GT(holder, 0);
+    }
+    // The requisition's office hangs busy as it opens its first workbook.
+    bool requisitionRuns = false;
+    platform::office::setDocumentStepHook([&](platform::office::DocumentStep step, const std::string&) {
+        if (!requisitionRuns || step != platform::office::DocumentStep::Open) return;
+        std::ofstream(closer.hangTrigger).put('\n');
+        const pid_t group = readPid(closer.groupFile);
+        for (int i = 0; i < 500 && !groupState(group).hungBusy(2); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    });
 
     startProgram(made.run);
     QPointer<ProjectPicker> picker = shownWindow<ProjectPicker>();
     ASSERT_FALSE(picker.isNull());
-    QPointer<MainWindow> mainWindow;
-    xcb_window_t mainId = 0;
     std::thread helper;
-    bool progressFound = false, closedMidReport = false;
     QTimer::singleShot(0, [&] {
-        mainWindow = lumvex::testing::openFirstProject(*picker);
+        QPointer<MainWindow> mainWindow = lumvex::testing::openFirstProject(*picker);
         ASSERT_FALSE(mainWindow.isNull());
-        mainId = static_cast<xcb_window_t>(mainWindow->winId());
+        const xcb_window_t mainId = static_cast<xcb_window_t>(mainWindow->winId());
         // The category, then all its designs in the list, as the user picks them.
         QtDesignList* list = lumvex::testing::pickFirstDesign(*mainWindow);
         ASSERT_NE(list, nullptr);
         ASSERT_EQ(list->rowCount(), kDesigns);
         QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
-        ASSERT_EQ(list->selectedRows().size(), static_cast<size_t>(kDesigns));
-        QAction* report =
-            platform::testing::findAction(mainWindow->menuBar()->actions(), "工程列表选择到报表");
+        const char* item = kase == "requisition" ? "工程列表选择建立" : "工程列表选择到报表";
+        QAction* report = platform::testing::findAction(mainWindow->menuBar()->actions(), item);
         ASSERT_NE(report, nullptr);
-
-        // The window manager's close comes while the start is held; then the start goes on.
-        helper = std::thread([&, mainId] {
-            Desktop desktop;
-            xcb_window_t progress = 0;
-            if (desktop.connected())
-                progress = desktop.waitForWindow(reinterpret_cast<const char*>(u8"提取数据.........请稍候"),
-                                                 platform::testing::kWindowWaitMs);
-            progressFound = progress != 0;
-            if (progressFound) desktop.askToClose(mainId);
-            std::ofstream(gate).put('\n');
-            if (!progressFound) return;
-            // The main window goes while the report is still written, once the program takes the
-            // user's input again.
-            const char* shots = std::getenv("LUMVEX_SHOT_DIR");
-            while (desktop.shown(progress) && desktop.shown(mainId))
+        helper = std::thread([&closer, kase, mainId] { closer.run(kase, mainId); });
+        if (kase == "stopped") {
+            // A first report keeps the office; then the office stops, and the next report checks it.
+            report->trigger();
+            ASSERT_EQ(lineCount(closer.shown), 1u);
+            const pid_t group = readPid(closer.groupFile);
+            ASSERT_EQ(killpg(group, SIGSTOP), 0);
+            for (int i = 0; i < 500 && !groupState(group).allStopped(); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            closedMidReport = desktop.shown(progress) && !desktop.shown(mainId);
-            if (shots != nullptr) desktop.photograph(shots, "close_during_start");
-        });
-        report->trigger();
+            closer.nextReportRuns = true;
+            if (!mainWindow.isNull()) report->trigger();
+        } else if (kase == "requisition") {
+            // The one-click's reports, then 确 定 in its optimisation window starts the requisition.
+            report->trigger();
+            requisitionRuns = true;
+            EXPECT_TRUE(clickButton("型材优化预览及修改", "确 定")) << "no optimisation window";
+        } else {
+            report->trigger();
+        }
     });
-    // A program that does not end after its main window closed gives another code, rather than
-    // being ended by ctest's limit without a word: a guard against a hang only, far past what the
-    // report takes on a busy machine.
-    QTimer::singleShot(500000, [] { QApplication::exit(3); });
-    EXPECT_EQ(app.exec(), 0) << "the program did not end when its main window was closed";
+    EXPECT_EQ(app.exec(), 0);
+    closer.ended = true;
     if (helper.joinable()) helper.join();
+    platform::office::setDocumentStepHook({});
+    unsetenv("LUMVEX_OFFICE_START_WRAPPER");
     unsetenv("LUMVEX_OFFICE_START_GATE");
+    if (holder > 0) {
+        kill(holder, SIGKILL);
+        waitpid(holder, nullptr, 0);
+    }
 
-    EXPECT_TRUE(progressFound) << "the report's progress window was not shown while the office started";
-    EXPECT_TRUE(closedMidReport) << "the main window stayed while the report was written";
-    // The report went on to its end: the workbook is written and handed to the desktop.
-    EXPECT_TRUE(fs::isFile(made.reports + "/外窗.xls"));
-    EXPECT_EQ(program.shown.size(), 1u);
-    EXPECT_TRUE(program.dialogs.boxes.empty());
+    ASSERT_TRUE(closer.closed) << "the moment of the close never came";
+    std::printf("the program ended %.1f s after the close\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - closer.closedAt).count());
+    EXPECT_EQ(lineCount(closer.starts), closer.startsAtClose) << "an office was started after the close";
+    EXPECT_EQ(lineCount(closer.shown), closer.shownAtClose) << "handed to the desktop after the close";
+    if (kase == "turn") {
+        EXPECT_EQ(closer.startsAtClose, 0u) << "the close came after the start's wait for its turn";
+    }
+    // No box of the ending command holds the program's end.
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].text;
 }
 
 using lumvex::testing::officesOf;
 
+class ClosesDuringStart : public ::testing::TestWithParam<const char*> {};
+
 // The program as a user runs it: a home and a runtime folder of its own.
-TEST(CloseDuringStart, MainWindowClosedWhileTheOfficeStarts) {
-    if (std::getenv(kChildMark) != nullptr) GTEST_SKIP();
+TEST_P(ClosesDuringStart, MainWindowClosed) {
+    if (std::getenv(kCaseMark) != nullptr) GTEST_SKIP();
     tavrin::testing::ScratchFolder user;
     const std::string folder = fs::toOsPath(user.path).string();
-    const std::string home = folder + "/home", runtime = folder + "/runtime";
+    const std::string home = folder + "/home", runtime = folder + "/runtime", groupFile = folder + "/group";
     ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
     ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
     const lumvex::testing::ChildEnd end = lumvex::testing::runProgramSide(
         "CloseDuringStart.ProgramSide",
-        {std::string(kChildMark) + "=1", "HOME=" + home, "XDG_RUNTIME_DIR=" + runtime},
-        {"HOME", "XDG_RUNTIME_DIR"});
+        {std::string(kCaseMark) + "=" + GetParam(), std::string(kGroupNote) + "=" + groupFile, "HOME=" + home,
+         "XDG_RUNTIME_DIR=" + runtime},
+        {"HOME", "XDG_RUNTIME_DIR", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX"});
     ASSERT_GT(end.pid, 0);
     ASSERT_TRUE(WIFEXITED(end.status)) << "the program was ended by signal " << WTERMSIG(end.status);
     EXPECT_EQ(WEXITSTATUS(end.status), 0) << "the program's own expectations failed (its output is above)";
     EXPECT_EQ(officesOf(end.pid), 0) << "an office of the program is still running";
+    // Nothing of the office's group outlives the program.
+    if (const pid_t group = readPid(groupFile); group > 0) {
+        for (int i = 0; i < 250 && !groupState(group).live.empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(groupState(group).live.empty()) << "a process of the office's group outlived the program";
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, ClosesDuringStart,
+                         ::testing::Values("turn", "held", "spinning", "stopped", "requisition"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
 
 }  // namespace

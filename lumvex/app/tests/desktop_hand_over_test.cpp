@@ -7,6 +7,9 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -388,6 +391,175 @@ TEST_F(DesktopHandOverTest, WhatTheDesktopCannotShowIsSaidOnceAndTheMainWindowCo
     answerer.stop();
     window.removeEventFilter(&minimisings);
     platform::cad::setDxfApplicationCheck(nullptr);
+    resetDesignState();
+}
+
+// A desktop that finds no application for the workbook of "工程列表选择到报表" only after the program
+// took it as shown, while the next "工程列表选择到报表" works with the office: the words of the late
+// failure wait for the end of that command (within it the user's input is set aside), then come in a
+// box that takes the user's click; the command under them went on to its end; and the main window's
+// close from the desktop then ends the program's window.
+TEST_F(DesktopHandOverTest, ALateFailureDuringTheNextCommandIsSaidAfterItInABoxThatTakesTheClick) {
+    resetDesignState();
+    lumvex::testing::OneCategoryRun made;
+    ASSERT_TRUE(lumvex::testing::makeOneCategoryRun(std::getenv("LUMVEX_RUN_DIR"), scratch.path, made));
+    ASSERT_TRUE(lumvex::testing::writeDesignPair(
+        made.data + "/A/外窗", tavrin::testing::makeDesign("C1", 3, 1, 2, 1260.9, 1450, 2)));
+    common::DialogStub dialogs;
+    const std::string folder = fs::toOsPath(scratch.path).string();
+    // The first hand-over runs until the test lets it end, then finds no application; the later ones
+    // show at once.
+    const std::string script =
+        "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + folder + "/args\"\n" + "if [ ! -e \"" + folder +
+        "/first\" ]; then\n  : > \"" + folder + "/first\"\n" + "  while [ ! -e \"" + folder +
+        "/go\" ]; do sleep 0.05; done\n" + "  : > \"" + folder + "/late-ended\"\n  exit 3\nfi\nexit 0\n";
+    ASSERT_TRUE(fs::writeWholeFile(bin + "/xdg-open", script));
+    std::filesystem::permissions(fs::toOsPath(bin + "/xdg-open"), std::filesystem::perms::owner_all);
+
+    auto* window = new MainWindow(made.run);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    platform::closeEvenWhenBlocked(*window, [window] { return window->commandRunning(); });
+    QPointer<MainWindow> program = window;
+    ASSERT_TRUE(lumvex::testing::showWithTheOneDesignSelected(*window));
+
+    // The late words, the moment they come and whether the user's click took them.
+    const std::string workbook = made.reports + "/外窗.xls";
+    const std::string lateSaid =
+        "报表已保存:" + workbook + "\r\n但桌面没有能打开它的程序(xdg-open 没有打开它),请自行打开。";
+    bool secondRuns = false, saidDuringTheCommand = false, clickTaken = false;
+    int lateBoxes = 0;
+    QTimer answerer;
+    answerer.setInterval(20);
+    QPointer<QMessageBox> clicked;
+    QElapsedTimer clicking;
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) return;
+        if (box != clicked) {
+            clicked = box;
+            clicking.start();
+            if (platform::fromQString(box->text()) == lateSaid) {
+                ++lateBoxes;
+                saidDuringTheCommand = secondRuns;
+                platform::testing::saveShot(*box, "hand_over_late_failure_after_the_command");
+            }
+        } else if (clicking.hasExpired(5000)) {
+            // The clicks were set aside: closed for the test to go on, as no user could.
+            box->done(QMessageBox::Ok);
+            return;
+        }
+        QAbstractButton* ok = box->button(QMessageBox::Ok);
+        if (ok == nullptr) return;
+        const bool late = platform::fromQString(box->text()) == lateSaid;
+        QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
+        if (late && !clicking.hasExpired(5000)) clickTaken = clickTaken || box->isHidden();
+    });
+    answerer.start();
+
+    // The first report, taken as shown once its xdg-open has run for the program's wait.
+    chooseFromMenu(*window, "工程列表选择到报表");
+    ASSERT_EQ(handedArguments(), fs::toOsPath(workbook).string() + "\n");
+    if (window->isMinimized()) window->showNormal();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, platform::testing::kWindowWaitMs));
+    // The next report: as its office opens the template, the first xdg-open ends finding no
+    // application, and its end is seen while the report's calls wait on the office.
+    platform::office::setDocumentStepHook([&](platform::office::DocumentStep step, const std::string&) {
+        if (step != platform::office::DocumentStep::Open || !secondRuns) return;
+        fs::writeWholeFile(scratch.path + "/go", "");
+        for (int i = 0; i < 500 && !fs::exists(scratch.path + "/late-ended"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    });
+    secondRuns = true;
+    chooseFromMenu(*window, "工程列表选择到报表");
+    secondRuns = false;
+    platform::office::setDocumentStepHook({});
+    EXPECT_TRUE(fs::exists(scratch.path + "/late-ended")) << "the first hand-over never ended";
+    // The command went on to its end: its workbook shown.
+    EXPECT_EQ(handedArguments(), fs::toOsPath(workbook).string() + "\n");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lateBoxes > 0 && QApplication::activeModalWidget() == nullptr; },
+                                platform::testing::kWindowWaitMs));
+    answerer.stop();
+    EXPECT_EQ(lateBoxes, 1) << "the late failure was not said once";
+    EXPECT_FALSE(saidDuringTheCommand) << "said within the next command, where the input is set aside";
+    EXPECT_TRUE(clickTaken) << "the box did not take the user's click";
+
+    // The main window's close from the desktop ends it.
+    if (window->isMinimized()) window->showNormal();
+    const xcb_window_t mainId = static_cast<xcb_window_t>(window->winId());
+    lumvex::testing::Pinger desktop;
+    ASSERT_TRUE(desktop.connected());
+    desktop.askToClose(mainId);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return program.isNull(); }, platform::testing::kWindowWaitMs))
+        << "the main window stayed after its close";
+    resetDesignState();
+}
+
+// The main window closed from the desktop while the settings (系统设置 > 门窗参数设置) are open: the
+// settings stay for the user to finish, and what they refuse (a kerf of 7000) is still said in a box
+// over them; the main window goes once they are closed.
+TEST_F(DesktopHandOverTest, SettingsOpenWhenTheMainWindowClosesStillSayWhatTheyRefuse) {
+    resetDesignState();
+    lumvex::testing::OneCategoryRun made;
+    ASSERT_TRUE(lumvex::testing::makeOneCategoryRun(std::getenv("LUMVEX_RUN_DIR"), scratch.path, made));
+    ASSERT_TRUE(lumvex::testing::writeDesignPair(
+        made.data + "/A/外窗", tavrin::testing::makeDesign("C1", 3, 1, 2, 1260.9, 1450, 2)));
+    common::DialogStub dialogs;
+    auto* window = new MainWindow(made.run);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    platform::closeEvenWhenBlocked(*window, [window] { return window->commandRunning(); });
+    QPointer<MainWindow> program = window;
+    ASSERT_TRUE(lumvex::testing::showWithTheOneDesignSelected(*window));
+    const xcb_window_t mainId = static_cast<xcb_window_t>(window->winId());
+
+    // Within the settings' own loop: the main window's close from the desktop, then a refused kerf
+    // confirmed; each box over the settings is read and answered with a click.
+    bool settingsShown = false, mainWindowWent = false;
+    std::vector<std::string> said;
+    QTimer user;
+    user.setInterval(50);
+    QPointer<QDialog> settings;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        QWidget* front = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(front)) {
+            said.push_back(platform::fromQString(box->text()));
+            platform::testing::saveShot(*box, "settings_refusal_after_the_close");
+            QAbstractButton* ok = box->button(QMessageBox::Ok);
+            if (ok != nullptr) QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
+            return;
+        }
+        auto* dialog = qobject_cast<QDialog*>(front);
+        if (dialog == nullptr || dialog->findChild<QLineEdit*>(QStringLiteral("yhsz/jf")) == nullptr) return;
+        if (settings.isNull()) {
+            settings = dialog;
+            settingsShown = true;
+            user.stop();
+            lumvex::testing::Pinger desktop;
+            if (desktop.connected()) desktop.askToClose(mainId);
+            mainWindowWent =
+                QTest::qWaitFor([&] { return !window->isVisible(); }, platform::testing::kWindowWaitMs);
+            QLineEdit* kerf = dialog->findChild<QLineEdit*>(QStringLiteral("yhsz/jf"));
+            QTest::mouseClick(kerf, Qt::LeftButton, {}, kerf->rect().center());
+            QTest::keyClick(kerf, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(kerf, QStringLiteral("7000"));
+            user.start();
+            auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("ok"));
+            QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
+            // Then the user leaves the settings without saving.
+            QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); });
+        }
+    });
+    user.start();
+    chooseFromMenu(*window, "门窗参数设置");
+    user.stop();
+    EXPECT_TRUE(settingsShown);
+    EXPECT_TRUE(mainWindowWent) << "the main window's close was not taken";
+    ASSERT_EQ(said.size(), 1u) << "the refusal was not said over the settings";
+    EXPECT_NE(said[0].find("锯缝"), std::string::npos) << said[0];
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return program.isNull(); }, platform::testing::kWindowWaitMs))
+        << "the main window stayed once the settings were closed";
     resetDesignState();
 }
 

@@ -155,11 +155,11 @@ TEST_F(OneClickTemplatesTest, ADamagedTemplateKeepsTheSixEarlierReports) {
     ASSERT_TRUE(common::fs::writeWholeFile(templ, good));
 }
 
-// After a one-click ended at its first report: the program's own word that it was not done, naming
-// the folder that stays as it was (its one earlier report "earlier"), and no office left running.
+// After a one-click ended at its first report for its office: no word of the program's own (the
+// report that met the office said it), the folder as it was (its one earlier report "earlier"), and
+// no office left running.
 void expectEarlierFolderKept(const common::DialogStub& dialogs, const std::string& folder) {
-    ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_NE(dialogs.boxes[0].text.find(folder), std::string::npos) << dialogs.boxes[0].text;
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].text;
     EXPECT_EQ(common::fs::listFiles(folder), std::vector<std::string>{"A-外窗(门窗表).xls"});
     std::string bytes;
     EXPECT_TRUE(common::fs::readWholeFile(folder + "/A-外窗(门窗表).xls", bytes));

@@ -17,6 +17,7 @@
 #include "lumvex/app/main_window.h"
 #include "lumvex/app/material_preview.h"
 #include "lumvex/model/design_state.h"
+#include "platform/office/window_events.h"
 #include "platform/qt_progress_window.h"
 #include "platform/qt_screen.h"
 #include "platform/testing/qt_test_app.h"
@@ -152,7 +153,7 @@ TEST_F(ScreenFitTest, EveryWindowThatPlacesItselfIsInsideTheScreen) {
     }
     {
         platform::ProgressWindow progress;
-        progress.showPainted();
+        progress.showPainted(platform::office::letWindowsAnswer);
         expectInside(progress, QSize(390, 74));
     }
 }

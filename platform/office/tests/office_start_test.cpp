@@ -2,20 +2,36 @@
 // script put in its place (a seam of the office layer for tests): a start kept slow but working
 // longer than the office may go without progress succeeds; an office that stops or dies during its
 // start fails the start, saying which, and leaves no process behind.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pwd.h>
+#include <rtl/digest.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include "platform/office/office.h"
+#include "platform/office/office_process.h"
+#include "platform/program_ending.h"
 
 using namespace platform::office;
 
@@ -104,6 +120,177 @@ TEST_F(OfficeStartTest, AnOfficeThatStopsOrDiesFailsItsStartSayingWhich) {
         EXPECT_EQ(startFailure(office), StartProgress::failureText(c.verdict));
         EXPECT_FALSE(office.running());
         EXPECT_EQ(failedStartCount(), failedBefore + 1);
+        EXPECT_FALSE(ownOfficeRunning());
+    }
+}
+
+// Once the user has closed the program no office is started: the start fails at once, saying the
+// program is closing (not that running the command again would start the office), and is counted
+// as a failed start, so that a command of several reports ends there.
+TEST_F(OfficeStartTest, AfterTheUsersCloseNoOfficeIsStarted) {
+    int argc = 1;
+    char name[] = "office_start_tests";
+    char* argv[] = {name, nullptr};
+    std::unique_ptr<QCoreApplication> app;
+    if (QCoreApplication::instance() == nullptr) app = std::make_unique<QCoreApplication>(argc, argv);
+    startThrough("echo start >> '" + folder + "/starts'\nexec \"$@\"");
+    platform::setProgramEnding();
+    Office office;
+    const int failedBefore = failedStartCount();
+    const std::string failure = startFailure(office);
+    QCoreApplication::instance()->setProperty(platform::kProgramEndingProperty, false);
+    EXPECT_EQ(failure, kStartEndedByClose);
+    EXPECT_EQ(failure.find("再次执行"), std::string::npos);
+    EXPECT_EQ(failedStartCount(), failedBefore + 1);
+    EXPECT_FALSE(std::filesystem::exists(folder + "/starts")) << "an office was started";
+    EXPECT_FALSE(office.running());
+}
+
+// A process of another user of the machine that listens on a socket at a path it is told, counting
+// the connections and bytes it receives: as a user who watches /proc for a new office of ours and
+// binds the office's pipe before the office does. Only system calls in the child (a copy of a
+// process with threads).
+class StrangerSocket {
+  public:
+    static constexpr uid_t kStranger = 54321;
+    explicit StrangerSocket(const std::string& path) {
+        int told[2], back[2];
+        if (pipe(told) != 0 || pipe(back) != 0) return;
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.c_str(), std::min(path.size(), sizeof address.sun_path - 1));
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(told[1]);
+            close(back[0]);
+            if (setgroups(0, nullptr) != 0 || setgid(kStranger) != 0 || setuid(kStranger) != 0) _exit(126);
+            const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+                listen(listener, 16) != 0)
+                _exit(125);
+            const char ready = 'r';
+            if (write(back[1], &ready, 1) != 1) _exit(124);
+            long counts[2] = {0, 0};  // connections, bytes
+            int peers[64];
+            int peerCount = 0;
+            for (;;) {
+                pollfd waits[66];
+                waits[0] = {told[0], POLLIN, 0};
+                waits[1] = {listener, POLLIN, 0};
+                for (int i = 0; i < peerCount; ++i) waits[2 + i] = {peers[i], POLLIN, 0};
+                if (poll(waits, static_cast<nfds_t>(2 + peerCount), -1) < 0) continue;
+                if (waits[0].revents != 0) break;  // told to report
+                if (waits[1].revents & POLLIN) {
+                    const int peer = accept(listener, nullptr, nullptr);
+                    if (peer >= 0) {
+                        ++counts[0];
+                        if (peerCount < 64) peers[peerCount++] = peer;
+                    }
+                }
+                for (int i = 0; i < peerCount; ++i)
+                    if (waits[2 + i].revents != 0) {
+                        char buffer[4096];
+                        const ssize_t got = read(peers[i], buffer, sizeof buffer);
+                        if (got > 0) counts[1] += got;
+                    }
+            }
+            unlink(address.sun_path);
+            if (write(back[1], counts, sizeof counts) != sizeof counts) _exit(123);
+            _exit(0);
+        }
+        close(told[0]);
+        close(back[1]);
+        toChild_ = told[1];
+        fromChild_ = back[0];
+        char ready = 0;
+        bound_ = pid_ > 0 && read(fromChild_, &ready, 1) == 1 && ready == 'r';
+    }
+    ~StrangerSocket() { report(); }
+    bool bound() const { return bound_; }
+    // What the socket received: connections and bytes; it is removed then.
+    std::pair<long, long> report() {
+        if (pid_ <= 0) return {received_[0], received_[1]};
+        close(toChild_);
+        if (read(fromChild_, received_, sizeof received_) != sizeof received_)
+            received_[0] = received_[1] = -1;
+        close(fromChild_);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+        return {received_[0], received_[1]};
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int toChild_ = -1, fromChild_ = -1;
+    bool bound_ = false;
+    long received_[2] = {0, 0};
+};
+
+// The socket file the office makes for a pipe of that name ("OSL_PIPE_<uid>_<name>", without the
+// user's id for a user with no passwd entry).
+std::string pipeSocketPath(const std::string& name) {
+    if (getpwuid(getuid()) == nullptr) return "/tmp/OSL_PIPE_" + name;
+    return "/tmp/OSL_PIPE_" + std::to_string(getuid()) + "_" + name;
+}
+
+// The name of the office's single-instance pipe for its profile folder URL: the MD5 of the URL in
+// UTF-16, each byte in hexadecimal without a leading zero.
+std::string singleInstancePipe(const std::string& profileUrl) {
+    std::u16string url(profileUrl.begin(), profileUrl.end());
+    sal_uInt8 digest[RTL_DIGEST_LENGTH_MD5];
+    rtl_digest_MD5(url.data(), static_cast<sal_uInt32>(url.size() * 2), digest, sizeof digest);
+    std::string name = "SingleOfficeIPC_";
+    char hex[4];
+    for (sal_uInt8 b : digest) {
+        std::snprintf(hex, sizeof hex, "%x", b);
+        name += hex;
+    }
+    return name;
+}
+
+// Another user's socket at the office's pipe, or at its single-instance pipe, bound before the office
+// makes it (the office held back meanwhile by the script in its place): the start ends at once,
+// saying another program holds the office's connection; the program never connects to that socket;
+// no office is left.
+TEST_F(OfficeStartTest, AnotherUsersSocketAtAPipeOfTheOfficeEndsTheStartAtOnce) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can listen as another user";
+    for (const bool single : {false, true}) {
+        SCOPED_TRACE(single ? "the single-instance pipe" : "the pipe it accepts on");
+        // The script notes the office's arguments, then waits for the stranger's socket and a while
+        // longer before it starts the office.
+        const std::string arguments = folder + "/arguments", go = folder + "/go";
+        std::filesystem::remove(arguments);
+        std::filesystem::remove(go);
+        std::filesystem::remove(folder + "/went-on");
+        startThrough("printf '%s\\n' \"$@\" > '" + arguments + ".part'\nmv '" + arguments + ".part' '" +
+                     arguments + "'\nwhile [ ! -e '" + go + "' ]; do sleep 0.05; done\nsleep 20\n: > '" +
+                     folder + "/went-on'\nexec \"$@\"");
+        std::unique_ptr<StrangerSocket> stranger;
+        std::thread binder([&] {
+            for (int i = 0; i < 3000 && !std::filesystem::exists(arguments); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::ifstream in(arguments);
+            std::string path;
+            for (std::string line; std::getline(in, line);) {
+                if (!single && line.rfind("--accept=pipe,name=", 0) == 0)
+                    path = pipeSocketPath(line.substr(19, line.find(';') - 19));
+                if (single && line.rfind("-env:UserInstallation=", 0) == 0)
+                    path = pipeSocketPath(singleInstancePipe(line.substr(22)));
+            }
+            if (!path.empty()) stranger = std::make_unique<StrangerSocket>(path);
+            std::ofstream(go).put('\n');
+        });
+        Office office;
+        const std::string failure = startFailure(office);
+        binder.join();
+        ASSERT_TRUE(stranger && stranger->bound()) << "the stranger's socket was not bound";
+        EXPECT_EQ(failure, kPipeTakenText);
+        // Ended at once, long before the office itself would have started.
+        EXPECT_FALSE(std::filesystem::exists(folder + "/went-on")) << "the start waited for the office";
+        const std::pair<long, long> received = stranger->report();
+        EXPECT_EQ(received.first, 0) << "connected to the stranger's socket";
+        EXPECT_EQ(received.second, 0);
+        EXPECT_FALSE(office.running());
         EXPECT_FALSE(ownOfficeRunning());
     }
 }
