@@ -157,7 +157,8 @@ std::string pidNamespace() {
     char link[64];
     const ssize_t length = readlink("/proc/self/ns/pid", link, sizeof link);
     if (length <= 0 || static_cast<size_t>(length) >= sizeof link) return {};
-    // The /proc of another namespace (one mounted before this process's own) shows it under another id.
+    // A /proc of another pid namespace (the one it was mounted in) shows this process under another
+    // id, or not at all.
     char self[32];
     const ssize_t selfLength = readlink("/proc/self", self, sizeof self);
     if (selfLength <= 0 || std::string(self, static_cast<size_t>(selfLength)) != std::to_string(getpid()))
@@ -176,9 +177,9 @@ OfficeOwner thisProgram() {
 }
 
 bool ownerGone(const OfficeOwner& owner, const OfficeOwner& self) {
-    if (owner.pidNamespace.empty() || owner.pidNamespace != self.pidNamespace || self.boot.empty())
-        return false;
-    if (owner.boot != self.boot) return true;
+    if (self.boot.empty()) return false;
+    if (owner.boot != self.boot) return true;  // no program of an earlier boot runs, in any namespace
+    if (owner.pidNamespace.empty() || owner.pidNamespace != self.pidNamespace) return false;
     const unsigned long long start = processStart(owner.program);
     return start == 0 || start != owner.programStart;
 }

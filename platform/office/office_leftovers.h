@@ -44,10 +44,11 @@ LUMVEX_OFFICE_API OfficeOwner thisProgram();
 // The pid namespace of this process ("pid:[<its number>]"), where its process ids mean what they say;
 // empty when the /proc it sees is of another namespace (a process id cannot be read there).
 std::string pidNamespace();
-// Whether the program of a record is known to be gone, judged by `self` (thisProgram()): a record is
-// judged only in the pid namespace that wrote it (elsewhere its process id is another process's, or
-// none), and there its program is gone when no process of that id started at that moment of that
-// boot. A record of another namespace, or of none (an earlier version's), is never known gone.
+// Whether the program of a record is known to be gone, judged by `self` (thisProgram()): one of an
+// earlier boot is; otherwise a record is judged only in the pid namespace that wrote it (elsewhere its
+// process id is another process's, or none), where its program is gone when no process of that id
+// started at that moment. A record of this boot and another namespace, or of none (an earlier
+// version's), is never known gone.
 bool ownerGone(const OfficeOwner& owner, const OfficeOwner& self);
 
 // The office's own program files: what an office's processes run.

@@ -2,6 +2,8 @@
 // clean-up ends and removes only a gone program's own office, judged in its own pid namespace, while
 // the windows answer; the keeper (and the copy of the program standing in for it) signals an office's
 // group only while the office runs in it.
+#include "platform/office/office_leftovers.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/sched.h>
@@ -27,7 +29,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/office/office_leftovers.h"
 #include "platform/office/office_process.h"
 #include "platform/office/tests/office_probe.h"
 #include "platform/office/window_events.h"
@@ -122,12 +123,12 @@ bool makeSocketFile(const std::string& path) {
 // What a program that is gone leaves in /tmp: its office's profile folder, with a record naming the
 // program (this process's id, started at another moment: a program that had this id before), the
 // office's files and the sockets of its pipes. `withNamespace` false makes the record of an earlier
-// version, which did not say its namespace.
+// version, which did not say its namespace; `earlierBoot` one of a program of an earlier boot.
 struct DeadOffice {
     std::string profile;
     std::vector<std::string> sockets;
 };
-DeadOffice makeDeadOffice(int number, bool withNamespace = true) {
+DeadOffice makeDeadOffice(int number, bool withNamespace = true, bool earlierBoot = false) {
     DeadOffice dead;
     char folder[] = "/tmp/lumvex-office-XXXXXX";
     if (mkdtemp(folder) == nullptr) return dead;
@@ -135,6 +136,7 @@ DeadOffice makeDeadOffice(int number, bool withNamespace = true) {
     OfficeOwner owner = thisProgram();
     owner.programStart += 1;
     if (!withNamespace) owner.pidNamespace.clear();
+    if (earlierBoot) owner.boot = "an earlier boot";
     const std::string tag = std::to_string(getpid()) + "_" + std::to_string(number) + "_" + (folder + 19);
     owner.pipes = {"lumvex_office_" + tag, "SingleOfficeIPC_test" + tag};
     std::ofstream(dead.profile + "/" + kOwnerRecordName) << ownerRecordText(owner);
@@ -229,7 +231,8 @@ class OfficeLeftoversTest : public ::testing::Test {
 //   arguments, an editor on a file of the profile) live on, while the profile goes;
 // - a live program's office in a pid namespace of its own (its record names its id there, 1) is left
 //   alone by a clean-up outside, and a live office outside by a clean-up inside;
-// - the record of an earlier version, which does not say its namespace, is left alone;
+// - the record of an earlier version, which does not say its namespace, is left alone, unless it is of
+//   an earlier boot;
 // - 1,000 gone programs' offices are all removed in one look at the processes, the windows answering
 //   all the while (a timer of theirs keeps firing).
 // The cases of gone programs are made as a user of the test's own, so that no other program of the
@@ -265,9 +268,10 @@ TEST_F(OfficeLeftoversTest, TheCleanUpEndsAndRemovesOnlyAGoneProgramsOwnOffice) 
         }
         ASSERT_TRUE(present(dead.profile + "/" + kOwnerRecordName));
         const std::string url = "file://" + dead.profile + "/profile";
-        others.push_back(startProgram({"sh", "-c", "sleep 600; :", "sh", "-env:UserInstallation=" + url}, stranger));
         others.push_back(
-            startProgram({"sh", "-c", "sleep 600; :", "sh", url + "/user/registrymodifications.xcu"}, stranger));
+            startProgram({"sh", "-c", "sleep 600; :", "sh", "-env:UserInstallation=" + url}, stranger));
+        others.push_back(startProgram(
+            {"sh", "-c", "sleep 600; :", "sh", url + "/user/registrymodifications.xcu"}, stranger));
         // Both run their shells before the clean-up looks.
         for (int i = 0; i < 1000 && (processesWithArgument("-env:UserInstallation=" + url).empty() ||
                                      processesWithArgument(url + "/user/registrymodifications.xcu").empty());
@@ -278,24 +282,33 @@ TEST_F(OfficeLeftoversTest, TheCleanUpEndsAndRemovesOnlyAGoneProgramsOwnOffice) 
             removeLeftOffices(letWindowsAnswer);
         }
         EXPECT_TRUE(removed(dead));
-        for (const pid_t other : others) EXPECT_TRUE(running(other)) << "a process that is no office was ended";
+        for (const pid_t other : others)
+            EXPECT_TRUE(running(other)) << "a process that is no office was ended";
         for (const pid_t other : others) endChild(other);
     }
     {
-        SCOPED_TRACE("the record of an earlier version, without its namespace");
-        DeadOffice earlier;
+        SCOPED_TRACE("records of an earlier version, without their namespace");
+        DeadOffice thisBoot, earlierBoot;
         {
             AsStranger as;
             ASSERT_TRUE(as.ok());
-            earlier = makeDeadOffice(0, false);
+            thisBoot = makeDeadOffice(0, false);
+            earlierBoot = makeDeadOffice(1, false, true);
             removeLeftOffices(letWindowsAnswer);
         }
-        EXPECT_TRUE(present(earlier.profile + "/" + kOwnerRecordName));
-        for (const std::string& socket : earlier.sockets) EXPECT_TRUE(present(socket));
-        std::filesystem::remove_all(earlier.profile);
-        for (const std::string& socket : earlier.sockets) unlink(socket.c_str());
+        // Its program may have run in another namespace: left alone. No program of an earlier boot
+        // runs, whatever its namespace.
+        EXPECT_TRUE(present(thisBoot.profile + "/" + kOwnerRecordName));
+        for (const std::string& socket : thisBoot.sockets) EXPECT_TRUE(present(socket));
+        EXPECT_TRUE(removed(earlierBoot));
+        std::filesystem::remove_all(thisBoot.profile);
+        for (const std::string& socket : thisBoot.sockets) unlink(socket.c_str());
     }
-    {
+    // A system that gives this test no pid namespace (a container without the right) skips those
+    // cases, and says so.
+    const bool namespaces = system("unshare --pid --fork --mount-proc true >/dev/null 2>&1") == 0;
+    if (!namespaces) std::printf("no pid namespace for this test: its cases of namespaces are skipped\n");
+    if (namespaces) {
         SCOPED_TRACE("a live program's office in a pid namespace of its own, the clean-up outside");
         std::string line;
         const pid_t maker = startInOwnNamespace({OFFICE_PROBE_PATH}, line, [&] {
@@ -315,7 +328,7 @@ TEST_F(OfficeLeftoversTest, TheCleanUpEndsAndRemovesOnlyAGoneProgramsOwnOffice) 
         endChild(maker);  // and with it everything in its namespace
         std::filesystem::remove_all(inside.profile);
     }
-    {
+    if (namespaces) {
         SCOPED_TRACE("a live office outside, the clean-up in a pid namespace of its own");
         setenv("LUMVEX_OFFICE_START_WRAPPER", idleOffice().c_str(), 1);
         OfficeProcess office;
@@ -389,8 +402,9 @@ pid_t startWithId(pid_t id, uid_t user) {
         // Only system calls here: a copy of a process that may have threads, made without the C
         // library knowing.
         syscall(SYS_setpgid, 0, 0);
-        if (user != 0 && (syscall(SYS_setgroups, 0, nullptr) != 0 || syscall(SYS_setresgid, user, user, user) != 0 ||
-                          syscall(SYS_setresuid, user, user, user) != 0))
+        if (user != 0 &&
+            (syscall(SYS_setgroups, 0, nullptr) != 0 || syscall(SYS_setresgid, user, user, user) != 0 ||
+             syscall(SYS_setresuid, user, user, user) != 0))
             syscall(SYS_exit_group, 126);
         static char program[] = "sleep", seconds[] = "600";
         char* argv[] = {program, seconds, nullptr};
@@ -478,8 +492,10 @@ TEST_F(OfficeLeftoversTest, TheKeeperSignalsTheOfficesGroupOnlyWhileTheOfficeRun
         ASSERT_EQ(keepers.size(), 1u);
         const pid_t keeper = keepers[0];
         // Which keeper it is: the program's copy, or the keeper program.
-        const std::string keeperRuns = std::filesystem::read_symlink("/proc/" + std::to_string(keeper) + "/exe");
-        EXPECT_EQ(keeperRuns == std::filesystem::canonical(OFFICE_PROBE_PATH).string(), c.standIn) << keeperRuns;
+        const std::string keeperRuns =
+            std::filesystem::read_symlink("/proc/" + std::to_string(keeper) + "/exe");
+        EXPECT_EQ(keeperRuns == std::filesystem::canonical(OFFICE_PROBE_PATH).string(), c.standIn)
+            << keeperRuns;
         if (realOffice) {
             ASSERT_TRUE(platform::testing::waitWhileStarting(pipeSocket("/tmp", office.acceptName), program,
                                                              office.group))
@@ -501,8 +517,9 @@ TEST_F(OfficeLeftoversTest, TheKeeperSignalsTheOfficesGroupOnlyWhileTheOfficeRun
                 GTEST_SKIP() << "the system gave no chosen process id: " << std::strerror(errno);
             }
             ASSERT_EQ(given, office.group);
-            for (int i = 0; i < 1000 && (groupOf(given) != given ||
-                                         readText("/proc/" + std::to_string(given) + "/cmdline").rfind("sleep", 0) != 0);
+            for (int i = 0;
+                 i < 1000 && (groupOf(given) != given ||
+                              readText("/proc/" + std::to_string(given) + "/cmdline").rfind("sleep", 0) != 0);
                  ++i)
                 usleep(10000);
             ASSERT_EQ(groupOf(given), office.group) << "the process was not given the office's group id";
