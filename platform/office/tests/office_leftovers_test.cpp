@@ -180,15 +180,27 @@ pid_t startInOwnNamespace(std::vector<std::string> words, std::string& line,
     return maker;
 }
 
-// The processes of this user whose command line has `text` as a whole argument.
+// Whether the command line of the process has `text` as a whole argument.
+bool hasArgument(const std::string& pid, const std::string& text) {
+    const std::string arguments = readText("/proc/" + pid + "/cmdline");
+    return ("\0" + arguments).find(std::string("\0", 1) + text + std::string("\0", 1)) != std::string::npos;
+}
+
+// The processes whose command line has `text` as a whole argument, but for the copies they make of
+// themselves on the way to start another program (a shell's, before the program replaces it).
 std::vector<pid_t> processesWithArgument(const std::string& text) {
     std::vector<pid_t> found;
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        const std::string arguments = readText(entry.path().string() + "/cmdline");
-        if (("\0" + arguments).find(std::string("\0", 1) + text + std::string("\0", 1)) != std::string::npos)
-            found.push_back(std::stoi(name));
+        if (name.find_first_not_of("0123456789") != std::string::npos || !hasArgument(name, text)) continue;
+        const std::string stat = readText(entry.path().string() + "/stat");
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos || close + 2 >= stat.size()) continue;
+        std::istringstream fields(stat.substr(close + 2));
+        char state = 0;
+        long parent = 0;
+        fields >> state >> parent;
+        if (state != 'Z' && !hasArgument(std::to_string(parent), text)) found.push_back(std::stoi(name));
     }
     return found;
 }
@@ -318,13 +330,14 @@ TEST_F(OfficeLeftoversTest, TheCleanUpEndsAndRemovesOnlyAGoneProgramsOwnOffice) 
         const platform::testing::ProbeOffice inside = platform::testing::probeOffice(line);
         ASSERT_FALSE(inside.ownName.empty()) << line;
         const std::string argument = "-env:UserInstallation=file://" + inside.profile + "/profile";
-        ASSERT_EQ(processesWithArgument(argument).size(), 1u) << "the office inside is not running";
+        const std::vector<pid_t> officeInside = processesWithArgument(argument);
+        ASSERT_EQ(officeInside.size(), 1u) << "the office inside is not running";
         OfficeOwner owner;
         ASSERT_TRUE(readOwnerRecord(readText(inside.profile + "/" + kOwnerRecordName), owner));
         EXPECT_EQ(owner.program, 1) << "the program inside is not the first of its namespace";
         cleanUpHere();
         EXPECT_TRUE(present(inside.profile + "/" + kOwnerRecordName));
-        EXPECT_EQ(processesWithArgument(argument).size(), 1u) << "the office inside was ended";
+        EXPECT_EQ(processesWithArgument(argument), officeInside) << "the office inside was ended";
         endChild(maker);  // and with it everything in its namespace
         std::filesystem::remove_all(inside.profile);
     }
