@@ -42,6 +42,7 @@ using platform::testing::pipeSocket;
 using platform::testing::present;
 using platform::testing::readText;
 
+// The test's application of windows (on the offscreen screen); a timer of its stands for its windows.
 QGuiApplication& application() {
     static int argc = 1;
     static char name[] = "office_leftovers_tests";
@@ -88,6 +89,12 @@ pid_t startProgram(const std::vector<std::string>& words, uid_t user = 0,
     }
     return pid;
 }
+
+// Runs `what` when the scope ends, however it ends (a failed assertion's return included).
+struct AtScopeEnd {
+    std::function<void()> what;
+    ~AtScopeEnd() { what(); }
+};
 
 // Whether a child of this process still runs (not ended, not a zombie).
 bool running(pid_t child) { return child > 0 && waitpid(child, nullptr, WNOHANG) == 0; }
@@ -273,6 +280,9 @@ TEST_F(OfficeLeftoversTest, TheCleanUpEndsAndRemovesOnlyAGoneProgramsOwnOffice) 
         SCOPED_TRACE("processes that are no office name a gone program's profile");
         DeadOffice dead;
         std::vector<pid_t> others;
+        const AtScopeEnd endOthers{[&] {
+            for (const pid_t other : others) endChild(other);
+        }};
         {
             AsStranger as;
             ASSERT_TRUE(as.ok());
@@ -296,7 +306,6 @@ TEST_F(OfficeLeftoversTest, TheCleanUpEndsAndRemovesOnlyAGoneProgramsOwnOffice) 
         EXPECT_TRUE(removed(dead));
         for (const pid_t other : others)
             EXPECT_TRUE(running(other)) << "a process that is no office was ended";
-        for (const pid_t other : others) endChild(other);
     }
     {
         SCOPED_TRACE("records of an earlier version, without their namespace");
@@ -328,6 +337,11 @@ TEST_F(OfficeLeftoversTest, TheCleanUpEndsAndRemovesOnlyAGoneProgramsOwnOffice) 
         });
         ASSERT_GT(maker, 0);
         const platform::testing::ProbeOffice inside = platform::testing::probeOffice(line);
+        // Its end ends everything in its namespace; what the office had in /tmp is left to this test.
+        const AtScopeEnd endInside{[&] {
+            endChild(maker);
+            if (!inside.profile.empty()) std::filesystem::remove_all(inside.profile);
+        }};
         ASSERT_FALSE(inside.ownName.empty()) << line;
         const std::string argument = "-env:UserInstallation=file://" + inside.profile + "/profile";
         const std::vector<pid_t> officeInside = processesWithArgument(argument);
@@ -338,8 +352,6 @@ TEST_F(OfficeLeftoversTest, TheCleanUpEndsAndRemovesOnlyAGoneProgramsOwnOffice) 
         cleanUpHere();
         EXPECT_TRUE(present(inside.profile + "/" + kOwnerRecordName));
         EXPECT_EQ(processesWithArgument(argument), officeInside) << "the office inside was ended";
-        endChild(maker);  // and with it everything in its namespace
-        std::filesystem::remove_all(inside.profile);
     }
     if (namespaces) {
         SCOPED_TRACE("a live office outside, the clean-up in a pid namespace of its own");
@@ -365,6 +377,9 @@ TEST_F(OfficeLeftoversTest, TheCleanUpEndsAndRemovesOnlyAGoneProgramsOwnOffice) 
         SCOPED_TRACE("1,000 gone programs' offices");
         // The user's other programs, which a look at the processes reads each time.
         std::vector<pid_t> programs;
+        const AtScopeEnd endPrograms{[&] {
+            for (const pid_t program : programs) endChild(program);
+        }};
         for (int i = 0; i < 40; ++i) programs.push_back(startProgram({"sleep", "600"}, stranger));
         std::vector<DeadOffice> dead;
         {
@@ -378,6 +393,7 @@ TEST_F(OfficeLeftoversTest, TheCleanUpEndsAndRemovesOnlyAGoneProgramsOwnOffice) 
             return false;
         };
         const long long readsBefore = readCalls();
+        ASSERT_GE(readsBefore, 0) << "this process's reads are not counted";
         {
             AsStranger as;
             cleanUpHere();
@@ -393,10 +409,7 @@ TEST_F(OfficeLeftoversTest, TheCleanUpEndsAndRemovesOnlyAGoneProgramsOwnOffice) 
         size_t left = 0;
         for (const DeadOffice& office : dead) left += removed(office) ? 0 : 1;
         EXPECT_EQ(left, 0u) << "of " << dead.size() << " gone programs' offices";
-        for (const pid_t program : programs) {
-            EXPECT_TRUE(running(program));
-            endChild(program);
-        }
+        for (const pid_t program : programs) EXPECT_TRUE(running(program));
     }
 }
 
@@ -472,6 +485,7 @@ TEST_F(OfficeLeftoversTest, TheKeeperSignalsTheOfficesGroupOnlyWhileTheOfficeRun
     chmod(alone.c_str(), 0755);
     // The programs' offices, and the keepers once their programs are gone, are this test's children.
     ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    const AtScopeEnd noLongerReaper{[] { prctl(PR_SET_CHILD_SUBREAPER, 0); }};
 
     enum class Group { OfficeRuns, GivenToAnotherUser, GivenToAProcessOfTheUser };
     struct Case {
@@ -479,11 +493,11 @@ TEST_F(OfficeLeftoversTest, TheKeeperSignalsTheOfficesGroupOnlyWhileTheOfficeRun
         bool standIn;
         Group group;
     } cases[] = {
+        {"the stand-in, the office still running", true, Group::OfficeRuns},
         {"the stand-in, its group's id given to another user's process", true, Group::GivenToAnotherUser},
         {"the stand-in, its group's id given to a process of the user that is no office", true,
          Group::GivenToAProcessOfTheUser},
         {"the keeper, its group's id given to another user's process", false, Group::GivenToAnotherUser},
-        {"the stand-in, the office still running", true, Group::OfficeRuns},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -495,6 +509,18 @@ TEST_F(OfficeLeftoversTest, TheKeeperSignalsTheOfficesGroupOnlyWhileTheOfficeRun
             if (!wrapper.empty()) setenv("LUMVEX_OFFICE_START_WRAPPER", wrapper.c_str(), 1);
         });
         ASSERT_GT(program, 0);
+        pid_t keeper = -1, given = -1;
+        // Whatever is left of the case once it ends: the program first, so that its keeper is this
+        // test's child and is let go on with its work; then what the office left to this test.
+        const AtScopeEnd tidy{[&] {
+            for (const pid_t child : {program, keeper, given}) {
+                if (child <= 0 || waitpid(child, nullptr, WNOHANG) != 0) continue;
+                kill(child, child == keeper ? SIGCONT : SIGKILL);
+                waitpid(child, nullptr, 0);
+            }
+            while (waitpid(-1, nullptr, WNOHANG) > 0) {
+            }
+        }};
         const platform::testing::ProbeOffice office = platform::testing::probeOffice(line);
         ASSERT_FALSE(office.ownName.empty()) << line;
         std::vector<pid_t> keepers = childrenNamed(program, "office-keeper");
@@ -503,7 +529,7 @@ TEST_F(OfficeLeftoversTest, TheKeeperSignalsTheOfficesGroupOnlyWhileTheOfficeRun
             keepers = childrenNamed(program, "office-keeper");
         }
         ASSERT_EQ(keepers.size(), 1u);
-        const pid_t keeper = keepers[0];
+        keeper = keepers[0];
         // Which keeper it is: the program's copy, or the keeper program.
         const std::string keeperRuns =
             std::filesystem::read_symlink("/proc/" + std::to_string(keeper) + "/exe");
@@ -515,7 +541,6 @@ TEST_F(OfficeLeftoversTest, TheKeeperSignalsTheOfficesGroupOnlyWhileTheOfficeRun
                 << "the office never accepted";
         }
 
-        pid_t given = -1;
         if (!realOffice) {
             // The keeper is held while its program goes and the office's group id passes on.
             kill(keeper, SIGSTOP);
@@ -524,11 +549,7 @@ TEST_F(OfficeLeftoversTest, TheKeeperSignalsTheOfficesGroupOnlyWhileTheOfficeRun
             kill(office.group, SIGKILL);
             waitpid(office.group, nullptr, 0);
             given = startWithId(office.group, c.group == Group::GivenToAnotherUser ? strangerId() : 0);
-            if (given < 0) {
-                kill(keeper, SIGCONT);
-                waitpid(keeper, nullptr, 0);
-                GTEST_SKIP() << "the system gave no chosen process id: " << std::strerror(errno);
-            }
+            if (given < 0) GTEST_SKIP() << "the system gave no chosen process id: " << std::strerror(errno);
             ASSERT_EQ(given, office.group);
             for (int i = 0;
                  i < 1000 && (groupOf(given) != given ||
@@ -548,15 +569,10 @@ TEST_F(OfficeLeftoversTest, TheKeeperSignalsTheOfficesGroupOnlyWhileTheOfficeRun
             EXPECT_TRUE(groupState(office.group).live.empty()) << "the office outlived its program";
         } else {
             EXPECT_TRUE(running(given)) << "the process given the office's old group id was ended";
-            endChild(given);
         }
         EXPECT_FALSE(present(office.profile));
         EXPECT_FALSE(present(pipeSocket("/tmp", office.acceptName)));
-        // What was left to this test: the office's processes that were the program's.
-        while (waitpid(-1, nullptr, WNOHANG) > 0) {
-        }
     }
-    prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 }  // namespace
