@@ -12,6 +12,7 @@
 #include "lumvex/app/project_picker.h"
 #include "lumvex/materials/material_databases.h"
 #include "platform/office/office_process.h"
+#include "platform/office/window_events.h"
 #include "platform/qt_window_close.h"
 
 namespace lumvex {
@@ -72,8 +73,8 @@ std::vector<std::string> settleKilledOneClicks(const std::string& runDirectory) 
 }
 
 void startProgram(const std::string& runDirectory) {
-    // What the offices of this user's programs that were killed left in /tmp.
-    platform::office::removeLeftOffices();
+    // What the offices of this user's programs that were killed left in /tmp, the windows answering.
+    platform::office::removeLeftOffices(platform::office::letWindowsAnswer);
     std::vector<common::fs::UnsettledSave> unsettled;
     if (const std::vector<std::string> busy = finishInterruptedWrites(runDirectory, &unsettled);
         !busy.empty()) {

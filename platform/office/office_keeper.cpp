@@ -8,17 +8,13 @@
 // are removed too (nothing is left to do); the pipe's end (the program gone) is the keeper's signal.
 // The environment names the office: LUMVEX_OFFICE_GROUP (its process group), LUMVEX_OFFICE_PROFILE
 // (its profile folder) and LUMVEX_OFFICE_PIPES (the names of its pipes, separated by spaces).
-#include <signal.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "platform/office/office_leftovers.h"
@@ -34,24 +30,9 @@ int main() {
     std::istringstream names(pipesText);
     for (std::string name; names >> name;) pipes.push_back(name);
 
-    char byte;
-    int told = 0;
-    for (;;) {
-        const ssize_t got = read(3, &byte, 1);
-        if (got == 1 && ++told >= 2) return 0;
-        if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) break;
-    }
-    // The group is signalled only while an office of that profile runs in it: its id may have been
-    // taken by another process once the office's leader was reaped.
-    if (told == 0 && !platform::office::officeProcesses(profile, group).empty()) {
-        killpg(group, SIGKILL);
-        killpg(group, SIGCONT);
-    }
-    // Then the sockets and the profile folder go, once the killed processes have let go of them.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     std::vector<const char*> pointers;
     for (const std::string& name : pipes) pointers.push_back(name.c_str());
-    platform::office::removePipeSockets(pointers.data(), pointers.size());
+    if (!platform::office::keepOffice(3, group, profile.c_str(), pointers.data(), pointers.size())) return 0;
     if (profile.rfind("/tmp/lumvex-office-", 0) == 0) {
         std::error_code ec;
         std::filesystem::remove_all(profile, ec);  // links are removed, never followed

@@ -1,12 +1,15 @@
 // The sockets, profile folder and owner record of a private office in /tmp.
 #include "platform/office/office_leftovers.h"
 
-#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -14,9 +17,31 @@
 
 namespace platform::office {
 
-void removePipeSockets(const char* const* names, size_t count) {
+namespace {
+
+bool namesBefore(const char* a, const char* b) { return std::strcmp(a, b) < 0; }
+
+// Whether `name` is among the sorted `names`.
+bool amongSorted(const char* name, const char* const* names, size_t count) {
+    size_t low = 0, high = count;
+    while (low < high) {
+        const size_t middle = low + (high - low) / 2;
+        const int order = std::strcmp(names[middle], name);
+        if (order == 0) return true;
+        if (order < 0)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return false;
+}
+
+}  // namespace
+
+void removePipeSockets(const char** names, size_t count) {
     const int dir = open("/tmp", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) return;
+    std::sort(names, names + count, namesBefore);  // in place: no allocation
     static constexpr char kPrefix[] = "OSL_PIPE_";
     constexpr size_t kPrefixLength = sizeof kPrefix - 1;
     const uid_t user = geteuid();
@@ -32,12 +57,9 @@ void removePipeSockets(const char* const* names, size_t count) {
             at += length;
             const size_t entryLength = std::strlen(entry);
             if (entryLength <= kPrefixLength || std::memcmp(entry, kPrefix, kPrefixLength) != 0) continue;
-            for (size_t i = 0; i < count; ++i) {
-                const size_t nameLength = std::strlen(names[i]);
-                if (nameLength == 0 || entryLength < kPrefixLength + nameLength ||
-                    std::memcmp(entry + entryLength - nameLength, names[i], nameLength) != 0 ||
-                    entry[entryLength - nameLength - 1] != '_')
-                    continue;
+            // The pipe's name follows a "_": the prefix's own, or one after what the office put between.
+            for (size_t underscore = kPrefixLength - 1; underscore + 1 < entryLength; ++underscore) {
+                if (entry[underscore] != '_' || !amongSorted(entry + underscore + 1, names, count)) continue;
                 struct stat status {};
                 if (fstatat(dir, entry, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISSOCK(status.st_mode) &&
                     status.st_uid == user)
@@ -85,6 +107,7 @@ std::string ownerRecordText(const OfficeOwner& owner) {
     text += "program " + std::to_string(owner.program) + "\n";
     text += "start " + std::to_string(owner.programStart) + "\n";
     text += "boot " + owner.boot + "\n";
+    if (!owner.pidNamespace.empty()) text += "namespace " + owner.pidNamespace + "\n";
     for (const std::string& pipe : owner.pipes) text += "pipe " + pipe + "\n";
     return text + "end\n";
 }
@@ -119,6 +142,8 @@ bool readOwnerRecord(const std::string& text, OfficeOwner& owner) {
         } else if (key == "boot") {
             read.boot = value;
             boot = true;
+        } else if (key == "namespace" && !value.empty()) {
+            read.pidNamespace = value;
         } else if (key == "pipe" && !value.empty() && value.find('/') == std::string::npos) {
             read.pipes.push_back(value);
         } else {
@@ -128,47 +153,218 @@ bool readOwnerRecord(const std::string& text, OfficeOwner& owner) {
     return false;  // cut before its end
 }
 
+std::string pidNamespace() {
+    char link[64];
+    const ssize_t length = readlink("/proc/self/ns/pid", link, sizeof link);
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof link) return {};
+    // A /proc of another pid namespace (the one it was mounted in) shows this process under another
+    // id, or not at all.
+    char self[32];
+    const ssize_t selfLength = readlink("/proc/self", self, sizeof self);
+    if (selfLength <= 0 || std::string(self, static_cast<size_t>(selfLength)) != std::to_string(getpid()))
+        return {};
+    return std::string(link, static_cast<size_t>(length));
+}
+
 OfficeOwner thisProgram() {
     OfficeOwner owner;
     owner.user = geteuid();
     owner.program = getpid();
     owner.programStart = processStart(owner.program);
     owner.boot = bootId();
+    owner.pidNamespace = pidNamespace();
     return owner;
 }
 
-bool ownerAlive(const OfficeOwner& owner) {
-    if (owner.boot != bootId()) return false;
+bool ownerGone(const OfficeOwner& owner, const OfficeOwner& self) {
+    if (self.boot.empty()) return false;
+    if (owner.boot != self.boot) return true;  // no program of an earlier boot runs, in any namespace
+    if (owner.pidNamespace.empty() || owner.pidNamespace != self.pidNamespace) return false;
     const unsigned long long start = processStart(owner.program);
-    return start != 0 && start == owner.programStart;
+    return start == 0 || start != owner.programStart;
 }
 
-std::vector<pid_t> officeProcesses(const std::string& profile, pid_t group) {
-    std::vector<pid_t> found;
-    if (profile.empty()) return found;
-    const std::string mark = "file://" + profile + "/profile";
-    DIR* proc = opendir("/proc");
-    if (proc == nullptr) return found;
-    const uid_t user = geteuid();
-    while (dirent* entry = readdir(proc)) {
-        if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
-        const std::string folder = std::string("/proc/") + entry->d_name;
-        struct stat status {};
-        if (stat(folder.c_str(), &status) != 0 || status.st_uid != user) continue;
-        const std::string stat = readSmallFile(folder + "/stat");
-        const size_t close = stat.rfind(')');
-        if (close == std::string::npos || close + 2 > stat.size()) continue;
-        std::istringstream fields(stat.substr(close + 2));
-        char state = 0;
-        long parent = 0, pgrp = 0;
-        fields >> state >> parent >> pgrp;
-        if (!fields || state == 'Z' || state == 'X' || (group > 0 && pgrp != group)) continue;
-        const pid_t pid = static_cast<pid_t>(std::atol(entry->d_name));
-        if (pid != getpid() && readSmallFile(folder + "/cmdline").find(mark) != std::string::npos)
-            found.push_back(pid);
+namespace {
+
+// Reads the file `name` in the folder `dir` into `buffer`, at most `size` - 1 bytes, and ends them with
+// a 0; how many it read, or -1.
+ssize_t readAt(int dir, const char* name, char* buffer, size_t size) {
+    const int fd = openat(dir, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    size_t total = 0;
+    while (total + 1 < size) {
+        const ssize_t got = read(fd, buffer + total, size - 1 - total);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        total += static_cast<size_t>(got);
     }
-    closedir(proc);
-    return found;
+    close(fd);
+    buffer[total] = '\0';
+    return static_cast<ssize_t>(total);
+}
+
+bool startsWith(const char* text, size_t length, const char* prefix, size_t prefixLength) {
+    return length >= prefixLength && std::memcmp(text, prefix, prefixLength) == 0;
+}
+
+// A decimal number at `at`, moved past it and the space after it.
+long long readNumber(const char*& at) {
+    bool negative = *at == '-';
+    if (negative) ++at;
+    long long number = 0;
+    while (*at >= '0' && *at <= '9') number = number * 10 + (*at++ - '0');
+    if (*at == ' ') ++at;
+    return negative ? -number : number;
+}
+
+// Whether one of the process's open files (in its "fd" folder, at `process`) is the office's start
+// script, as the shell that runs a script keeps it open.
+bool runsStartScript(int process) {
+    const int fds = openat(process, "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fds < 0) return false;
+    bool runs = false;
+    alignas(8) char entries[4096];
+    char target[sizeof kOfficeStartScript + 1];
+    while (!runs) {
+        const long got = syscall(SYS_getdents64, fds, entries, sizeof entries);
+        if (got <= 0) break;
+        for (long at = 0; at < got && !runs;) {
+            unsigned short length = 0;
+            std::memcpy(&length, entries + at + 16, sizeof length);
+            const char* entry = entries + at + 19;
+            at += length;
+            const ssize_t targetLength = readlinkat(fds, entry, target, sizeof target);
+            runs = targetLength == static_cast<ssize_t>(sizeof kOfficeStartScript - 1) &&
+                   std::memcmp(target, kOfficeStartScript, sizeof kOfficeStartScript - 1) == 0;
+        }
+    }
+    close(fds);
+    return runs;
+}
+
+// Looks at one process (its folder in /proc open at `process`): whether it is an office's, and then
+// what `seen` says of it, its profile pointing into `arguments`.
+bool lookAtProcess(int process, pid_t pid, uid_t user, char* arguments, size_t argumentsSize,
+                   OfficeProcessSeen& seen) {
+    struct stat status {};
+    if (fstat(process, &status) != 0 || status.st_uid != user) return false;
+    // What it runs: an office's own program (also one replaced since by an update, " (deleted)").
+    char program[256];
+    const ssize_t programLength = readlinkat(process, "exe", program, sizeof program);
+    if (programLength <= 0) return false;  // a kernel's thread, or gone
+    const bool officeProgram = startsWith(program, static_cast<size_t>(programLength), kOfficeProgramFolder,
+                                          sizeof kOfficeProgramFolder - 1);
+    // Its profile, a whole argument of its own.
+    static constexpr char kArgument[] = "-env:UserInstallation=file://";
+    static constexpr char kEnd[] = "/profile";
+    const ssize_t got = readAt(process, "cmdline", arguments, argumentsSize);
+    if (got <= 0) return false;
+    const char* profile = nullptr;
+    size_t profileLength = 0;
+    for (size_t at = 0; at < static_cast<size_t>(got) && profile == nullptr;) {
+        const char* argument = arguments + at;
+        const size_t length = std::strlen(argument);
+        at += length + 1;
+        if (startsWith(argument, length, kArgument, sizeof kArgument - 1) &&
+            length > sizeof kArgument - 1 + sizeof kEnd - 1 &&
+            std::memcmp(argument + length - (sizeof kEnd - 1), kEnd, sizeof kEnd - 1) == 0) {
+            profile = argument + sizeof kArgument - 1;
+            profileLength = length - (sizeof kArgument - 1) - (sizeof kEnd - 1);
+        }
+    }
+    if (profile == nullptr) return false;
+    // Alive (not a zombie), and its group.
+    char stat[512];
+    if (readAt(process, "stat", stat, sizeof stat) <= 0) return false;
+    const char* close = nullptr;
+    for (const char* at = stat; *at != '\0'; ++at)
+        if (*at == ')') close = at;
+    if (close == nullptr || close[1] != ' ' || close[2] == '\0') return false;
+    const char* at = close + 2;
+    const char state = *at++;
+    if (state == 'Z' || state == 'X' || *at++ != ' ') return false;
+    readNumber(at);  // its parent
+    const long long group = readNumber(at);
+    if (!officeProgram && !runsStartScript(process)) return false;
+    seen.pid = pid;
+    seen.group = static_cast<pid_t>(group);
+    seen.profile = profile;
+    seen.profileLength = profileLength;
+    return true;
+}
+
+}  // namespace
+
+void visitOfficeProcesses(bool (*visit)(void* context, const OfficeProcessSeen& seen), void* context) {
+    const int proc = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (proc < 0) return;
+    const uid_t user = geteuid();
+    const pid_t self = getpid();
+    alignas(8) char entries[8192];
+    char arguments[16384];  // an office's profile is among its first arguments
+    bool going = true;
+    while (going) {
+        const long got = syscall(SYS_getdents64, proc, entries, sizeof entries);
+        if (got <= 0) break;
+        for (long at = 0; at < got && going;) {
+            unsigned short length = 0;
+            std::memcpy(&length, entries + at + 16, sizeof length);
+            const char* entry = entries + at + 19;
+            at += length;
+            if (entry[0] < '1' || entry[0] > '9') continue;
+            const char* digits = entry;
+            const long long pid = readNumber(digits);
+            if (*digits != '\0' || pid == self) continue;
+            const int process = openat(proc, entry, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (process < 0) continue;  // gone meanwhile
+            OfficeProcessSeen seen;
+            if (lookAtProcess(process, static_cast<pid_t>(pid), user, arguments, sizeof arguments, seen))
+                going = visit(context, seen);
+            close(process);
+        }
+    }
+    close(proc);
+}
+
+bool officeRunsIn(const char* profile, pid_t group) {
+    if (profile == nullptr || *profile == '\0' || group <= 0) return false;
+    struct Wanted {
+        const char* profile;
+        size_t length;
+        pid_t group;
+        bool found;
+    } wanted = {profile, std::strlen(profile), group, false};
+    visitOfficeProcesses(
+        [](void* context, const OfficeProcessSeen& seen) {
+            Wanted& w = *static_cast<Wanted*>(context);
+            w.found = seen.group == w.group && seen.profileLength == w.length &&
+                      std::memcmp(seen.profile, w.profile, w.length) == 0;
+            return !w.found;
+        },
+        &wanted);
+    return wanted.found;
+}
+
+bool keepOffice(int readEnd, pid_t group, const char* profile, const char** pipes, size_t pipeCount) {
+    char byte;
+    int told = 0;
+    for (;;) {
+        const ssize_t got = read(readEnd, &byte, 1);
+        if (got == 1 && ++told >= 2) return false;
+        if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) break;
+    }
+    // The group is signalled only while an office of that profile runs in it: its id may have been
+    // taken by another process once the office's leader was reaped.
+    if (told == 0 && officeRunsIn(profile, group)) {
+        killpg(group, SIGKILL);
+        killpg(group, SIGCONT);
+    }
+    // Then the sockets go, and the profile folder, once the killed processes have let go of them.
+    struct timespec pause = {0, 300 * 1000 * 1000};
+    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+    }
+    removePipeSockets(pipes, pipeCount);
+    return true;
 }
 
 }  // namespace platform::office

@@ -17,9 +17,10 @@ namespace platform::office {
 // its user's id between ("OSL_PIPE_<uid>_<name>") only when the user has a passwd entry, and
 // "OSL_PIPE_<name>" otherwise (a container run with an arbitrary uid), so a socket is known by the
 // name we gave its pipe, whatever the office put before it; and only a socket of this user's own is
-// removed (no link followed, nothing else of that name). Only system calls, no allocation: it also
-// runs in a forked copy of a process with threads.
-void removePipeSockets(const char* const* names, size_t count);
+// removed (no link followed, nothing else of that name). One look at /tmp for all the names, which it
+// sorts in place. Only system calls, no allocation: it also runs in a forked copy of a process with
+// threads.
+void removePipeSockets(const char** names, size_t count);
 
 // The record a program writes into its office's profile folder before the office starts: whose the
 // office is, so that the next start of a program of the same user can tell an office whose program
@@ -29,6 +30,8 @@ struct OfficeOwner {
     pid_t program = 0;
     unsigned long long programStart = 0;  // the program's start, in clock ticks since the boot
     std::string boot;                     // the boot the program ran in
+    std::string pidNamespace;             // the pid namespace its id is of (pidNamespace()); empty in
+                                          // the record of an earlier version
     std::vector<std::string> pipes;       // the names of the office's pipes
 };
 // The name of the record in the profile folder.
@@ -37,13 +40,48 @@ inline constexpr const char* kOwnerRecordName = "lumvex-office-owner";
 LUMVEX_OFFICE_API std::string ownerRecordText(const OfficeOwner& owner);
 LUMVEX_OFFICE_API bool readOwnerRecord(const std::string& text, OfficeOwner& owner);
 // This process as the owner of an office (the pipes left empty).
-OfficeOwner thisProgram();
-// Whether the program of a record still runs: the same process id, started at the same moment of
-// the same boot.
-bool ownerAlive(const OfficeOwner& owner);
-// The live processes of this user whose command line names the office profile folder `profile`
-// (an office of it), only those of the process group `group` when it is above 0: a process or group
-// id is only trusted by what runs in it.
-std::vector<pid_t> officeProcesses(const std::string& profile, pid_t group = 0);
+LUMVEX_OFFICE_API OfficeOwner thisProgram();
+// The pid namespace of this process ("pid:[<its number>]"), where its process ids mean what they say;
+// empty when the /proc it sees is of another namespace (a process id cannot be read there).
+std::string pidNamespace();
+// Whether the program of a record is known to be gone, judged by `self` (thisProgram()): one of an
+// earlier boot is; otherwise a record is judged only in the pid namespace that wrote it (elsewhere its
+// process id is another process's, or none), where its program is gone when no process of that id
+// started at that moment. A record of this boot and another namespace, or of none (an earlier
+// version's), is never known gone.
+bool ownerGone(const OfficeOwner& owner, const OfficeOwner& self);
+
+// The office's own program files: what an office's processes run.
+inline constexpr const char kOfficeProgramFolder[] = "/usr/lib/libreoffice/program/";
+// The script that starts the office; a shell runs it until it starts the office's programs in its place.
+inline constexpr const char kOfficeStartScript[] = "/usr/lib/libreoffice/program/soffice";
+
+// An office's process as the process list shows it.
+struct OfficeProcessSeen {
+    pid_t pid = 0;
+    pid_t group = 0;
+    const char* profile = nullptr;  // its profile folder, `profileLength` bytes (not terminated)
+    size_t profileLength = 0;
+};
+// Calls `visit` with each live process of this user that is an office's: one that runs the office's
+// own program files (or is the shell running its start script) and was started on a profile folder,
+// whose whole argument "-env:UserInstallation=file://<folder>/profile" it has. A process that only
+// names such a folder (an editor, or a `tail -f`, on a file of it) is none. Stops once `visit` returns
+// false. One look at the process list; only system calls, no allocation: it also runs in a forked copy
+// of a process with threads.
+void visitOfficeProcesses(bool (*visit)(void* context, const OfficeProcessSeen& seen), void* context);
+// Whether an office of the profile folder `profile` runs in the process group `group`: a group id is
+// trusted only by what runs in it, as it may have passed to another process once the office's leader
+// was reaped. Only system calls, no allocation.
+bool officeRunsIn(const char* profile, pid_t group);
+
+// What keeps an office once its program is gone, in the keeper program and in the copy of the
+// program that stands in for it where that program is missing. It reads `readEnd` (the program's end
+// of a pipe): a byte once the program has killed the office's group itself, a second once the
+// office's files are removed too. Told both, it returns false: nothing is left to do. Once the pipe
+// ends (the program gone), it kills the office's group `group` unless told the first byte, and only
+// while an office of `profile` runs in it (officeRunsIn), then removes the sockets of the office's
+// pipes and returns true: the caller removes the profile folder. Only system calls, no allocation.
+bool keepOffice(int readEnd, pid_t group, const char* profile, const char** pipes, size_t pipeCount);
 
 }  // namespace platform::office

@@ -27,9 +27,11 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <system_error>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "common/fs.h"
@@ -42,7 +44,7 @@ namespace platform::office {
 
 namespace {
 
-const char* const kSoffice = "/usr/lib/libreoffice/program/soffice";
+const char* const kSoffice = kOfficeStartScript;
 
 std::atomic<int> instanceCounter{0};
 
@@ -128,7 +130,7 @@ std::string temporaryFolderFailure() {
 
 std::string OfficeProcess::launch() {
     end();  // and reaps what earlier ends left behind
-    removeLeftOffices();
+    removeLeftOffices(letWindowsAnswer);
     char dirTemplate[] = "/tmp/lumvex-office-XXXXXX";
     if (mkdtemp(dirTemplate) == nullptr) {
         const std::string cause = temporaryFolderFailure();
@@ -264,9 +266,10 @@ void OfficeProcess::startWatcher() {
         }
     }
     // No keeper program beside the layer: a copy of this process keeps the office, under the
-    // keeper's name and in a session of its own.
-    pid_t office = pid_;
+    // keeper's name and in a session of its own, as the keeper does.
+    const pid_t office = pid_;
     // Made before the fork: the watcher may not allocate.
+    const std::string profile = profileDir_;
     std::string rm = "/bin/rm";
     std::string rmArgs[] = {"rm", "-rf", "--", profileDir_};
     char* rmArgv[] = {rmArgs[0].data(), rmArgs[1].data(), rmArgs[2].data(), rmArgs[3].data(), nullptr};
@@ -282,21 +285,8 @@ void OfficeProcess::startWatcher() {
         int readEnd = fds[0];
         if (readEnd > 3) syscall(SYS_close_range, 3u, static_cast<unsigned>(readEnd - 1), 0u);
         syscall(SYS_close_range, static_cast<unsigned>(readEnd + 1), ~0u, 0u);
-        // Told one byte once the office's group is killed (then only its files are left to remove),
-        // two once those are removed too (nothing is left to do).
-        char byte;
-        int told = 0;
-        for (;;) {
-            const ssize_t got = read(readEnd, &byte, 1);
-            if (got == 1 && ++told >= 2) _exit(0);
-            if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) break;
-        }
-        if (told == 0) killpg(office, SIGKILL);
-        // Then the profile folder goes, once the killed processes have let go of it.
-        struct timespec pause = {0, 300 * 1000 * 1000};
-        nanosleep(&pause, nullptr);
-        removePipeSockets(pipePointers.data(), pipePointers.size());
-        execve(rm.c_str(), rmArgv, noEnv);
+        if (keepOffice(readEnd, office, profile.c_str(), pipePointers.data(), pipePointers.size()))
+            execve(rm.c_str(), rmArgv, noEnv);  // the profile folder goes last
         _exit(0);
     }
     close(fds[0]);
@@ -710,7 +700,10 @@ void OfficeStartTurn::release() {
     }
 }
 
-void removeLeftOffices() {
+namespace {
+
+// The work of removeLeftOffices(), on whichever thread.
+void removeLeftOfficesNow() {
     const int tmp = open("/tmp", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (tmp < 0) return;
     std::vector<std::string> names;
@@ -723,6 +716,9 @@ void removeLeftOffices() {
         closedir(dir);
     }
     const uid_t user = geteuid();
+    const OfficeOwner self = thisProgram();
+    std::vector<std::string> gone;       // the profile folders of programs that are gone
+    std::vector<std::string> gonePipes;  // and the names of their offices' pipes
     for (const std::string& name : names) {
         struct stat status {};
         if (fstatat(tmp, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(status.st_mode) ||
@@ -742,21 +738,40 @@ void removeLeftOffices() {
         if (record >= 0) close(record);
         close(folder);
         OfficeOwner owner;
-        // No record, or not a whole one: not known to be an office of ours, left alone.
-        if (!readOwnerRecord(text, owner) || owner.user != user || ownerAlive(owner)) continue;
-        // Its office still runs where its keeper went with the program.
-        const std::string profile = "/tmp/" + name;
-        for (const pid_t pid : officeProcesses(profile)) {
+        // No record, or not a whole one: not known to be an office of ours, left alone; so is one
+        // whose program is not known to be gone.
+        if (!readOwnerRecord(text, owner) || owner.user != user || !ownerGone(owner, self)) continue;
+        gone.push_back("/tmp/" + name);
+        gonePipes.insert(gonePipes.end(), owner.pipes.begin(), owner.pipes.end());
+    }
+    close(tmp);
+    if (!gone.empty()) {
+        // Their offices still run where their keepers went with their programs: one look at the
+        // processes finds them all.
+        struct Search {
+            std::unordered_set<std::string> profiles;
+            std::vector<pid_t> found;
+        } search{{gone.begin(), gone.end()}, {}};
+        visitOfficeProcesses(
+            [](void* context, const OfficeProcessSeen& seen) {
+                Search& s = *static_cast<Search*>(context);
+                if (s.profiles.count(std::string(seen.profile, seen.profileLength)) != 0)
+                    s.found.push_back(seen.pid);
+                return true;
+            },
+            &search);
+        for (const pid_t pid : search.found) {
             ::kill(pid, SIGKILL);
             ::kill(pid, SIGCONT);
         }
         std::vector<const char*> pipes;
-        for (const std::string& pipe : owner.pipes) pipes.push_back(pipe.c_str());
+        for (const std::string& pipe : gonePipes) pipes.push_back(pipe.c_str());
         removePipeSockets(pipes.data(), pipes.size());
-        std::error_code ec;
-        std::filesystem::remove_all(profile, ec);  // links are removed, never followed
+        for (const std::string& profile : gone) {
+            std::error_code ec;
+            std::filesystem::remove_all(profile, ec);  // links are removed, never followed
+        }
     }
-    close(tmp);
     // The tickets of the start's turn whose programs are gone, and the turn's folder once empty.
     const std::string turns = turnFolder();
     const int folder = open(turns.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -767,6 +782,25 @@ void removeLeftOffices() {
         rmdir(turns.c_str());
     }
     close(folder);
+}
+
+}  // namespace
+
+void removeLeftOffices(const std::function<void()>& meanwhile) {
+    if (!meanwhile) {
+        removeLeftOfficesNow();
+        return;
+    }
+    // Off the caller's thread, the caller's `meanwhile` run between looks at it.
+    std::future<void> work;
+    try {
+        work = std::async(std::launch::async, removeLeftOfficesNow);
+    } catch (const std::system_error&) {
+        removeLeftOfficesNow();  // no thread to be had: here, then
+        return;
+    }
+    while (work.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) meanwhile();
+    work.get();
 }
 
 }  // namespace platform::office

@@ -94,9 +94,12 @@ inline constexpr const char* kPipeTakenText =
 // Removes what the offices of this user's programs that are gone left in /tmp: the office itself
 // where it still runs, its profile folder and its pipes' sockets, and their tickets of the start's
 // turn. An office is known by the record its program wrote into its profile folder, never by a name
-// alone; those of live programs and of other users are left alone. Called at each office start and
-// at the program's start.
-LUMVEX_OFFICE_API void removeLeftOffices();
+// alone, and is judged only in the pid namespace its program ran in; those of live programs, of other
+// namespaces and of other users are left alone, and of the processes only the office's own are ended.
+// Called at each office start and at the program's start. With `meanwhile` the work runs off the
+// calling thread, and `meanwhile` is called (a few times a second at least) until it is done: the
+// windows answer while it runs.
+LUMVEX_OFFICE_API void removeLeftOffices(const std::function<void()>& meanwhile = {});
 
 // Why the temporary folder (/tmp), where an office keeps its profile while it runs, cannot take an
 // office's start, in words: its disk full ("临时文件夹/tmp所在的磁盘已满") or the folder not writable;

@@ -2,7 +2,8 @@
 // its pipes on one line, and waits to be killed. With the argument "end" it then waits until the
 // office accepts connections and ends it (a test stops it on the way, LUMVEX_OFFICE_END_STOP, and
 // kills it there). With the argument "turn" it takes the turn of an office start instead, prints
-// "held" once it has it and waits to be killed.
+// "held" once it has it and waits to be killed. With the argument "clean" it removes what the offices
+// of this user's gone programs left (as a start does), prints "clean" and ends.
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,6 +20,11 @@ int main(int argc, char** argv) {
         std::printf("held\n");
         std::fflush(stdout);
         for (;;) pause();
+    }
+    if (argc > 1 && std::strcmp(argv[1], "clean") == 0) {
+        platform::office::removeLeftOffices();
+        std::printf("clean\n");
+        return 0;
     }
     platform::office::OfficeProcess process;
     if (!process.launch().empty()) return 1;
