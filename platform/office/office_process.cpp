@@ -36,7 +36,9 @@
 
 #include "common/fs.h"
 #include "platform/office/office_leftovers.h"
+#include "platform/office/office.h"
 #include "platform/office/window_events.h"
+#include "platform/program_ending.h"
 
 extern char** environ;
 
@@ -131,6 +133,8 @@ std::string temporaryFolderFailure() {
 std::string OfficeProcess::launch() {
     end();  // and reaps what earlier ends left behind
     removeLeftOffices(letWindowsAnswer);
+    // The user closed the program while the windows answered: no office is started any more.
+    if (platform::programEnding()) return kStartEndedByClose;
     char dirTemplate[] = "/tmp/lumvex-office-XXXXXX";
     if (mkdtemp(dirTemplate) == nullptr) {
         const std::string cause = temporaryFolderFailure();
