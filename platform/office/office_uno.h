@@ -2,11 +2,14 @@
 // and the instance. Not for the layer's users.
 #pragma once
 
+#include <chrono>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <initializer_list>
 #include <optional>
@@ -64,6 +67,38 @@ inline constexpr const char* kStartEndedByClose = "办公软件启动失败：�
 // Counts an office found gone by a call (lostOfficeCount).
 void noteOfficeLost();
 
+// Bench seam: LUMVEX_OFFICE_CALL_TIMES names a file to which every watched call of a document adds
+// one line, when it began (seconds on the steady clock), how long it took and its words, so that a
+// benchmark finds a report's slowest call. Read once; unset in the program's use, where a call pays
+// one test of a pointer.
+inline std::FILE* callTimesFile() {
+    static std::FILE* const file = [] {
+        const char* path = std::getenv("LUMVEX_OFFICE_CALL_TIMES");
+        return path != nullptr && *path != '\0' ? std::fopen(path, "ae") : nullptr;
+    }();
+    return file;
+}
+struct CallTimer {
+    explicit CallTimer(const std::string& what) : what_(what), file_(callTimesFile()) {
+        if (file_ != nullptr) begin_ = std::chrono::steady_clock::now();
+    }
+    ~CallTimer() {
+        if (file_ == nullptr) return;
+        const auto end = std::chrono::steady_clock::now();
+        std::fprintf(file_, "%.3f\t%.3f\t%s\n",
+                     std::chrono::duration<double>(begin_.time_since_epoch()).count(),
+                     std::chrono::duration<double>(end - begin_).count(), what_.c_str());
+        std::fflush(file_);
+    }
+    CallTimer(const CallTimer&) = delete;
+    CallTimer& operator=(const CallTimer&) = delete;
+
+  private:
+    const std::string& what_;
+    std::FILE* file_;
+    std::chrono::steady_clock::time_point begin_;
+};
+
 // Runs a UNO call to `office` watched (callWatched); any UNO failure (a lost office included)
 // becomes an OfficeError saying what failed in our words: the office's own message is its internal
 // English, never shown to a user. The windows are painted and answer the window manager meanwhile.
@@ -71,6 +106,7 @@ template <typename F>
 auto guarded(Office::Impl* office, const std::string& what, F&& f) -> decltype(f()) {
     letWindowsAnswer();
     using Result = decltype(f());
+    const CallTimer timer(what);
     try {
         if constexpr (std::is_void_v<Result>) {
             callWatched(office, [&] { f(); });
