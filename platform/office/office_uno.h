@@ -52,13 +52,17 @@ struct CallWatch {
                                  // (its end: it is ended anyway)
 };
 void callWatched(Office::Impl* office, const std::function<void()>& call, const CallWatch& watch = {});
-// No call waits longer than this, however busy its office looks: far above the slowest call of a
-// working office on a loaded machine (3.6 s for the slowest of 58,000 calls of the report tests at a
-// load of 60 on 8 cores).
-inline constexpr double kCallLimitSeconds = 120;
-// Nor does a start that never accepts: far above the slowest start at that load (56 s), which other
+// No call waits longer than this, however busy its office looks: only an office that never answers
+// meets it (one that is stopped or idle is ended for lack of progress long before), and the user can
+// always close the program meanwhile. Far above the slowest call of a working office on a slow or
+// busy machine, the save of a drawing table of 200 designs: 104-117 s with the office held to 5 % of
+// a processor, 120 s beside 60 busy loops on 8 cores (load 80-106); a report's other calls took 5 s
+// at most there.
+inline constexpr double kCallLimitSeconds = 900;
+// Nor does a start that never accepts: far above the slowest start there (58 s at 5 % of a
+// processor, 36 s beside the 60 loops, 2.3-2.9 s of the office's processor time), which other
 // programs' starts lengthen further.
-inline constexpr double kStartLimitSeconds = 300;
+inline constexpr double kStartLimitSeconds = 900;
 // Once the user has closed the program, a call still waits this long at most; a stopped office not
 // at all.
 inline constexpr double kEndingSeconds = 10;
