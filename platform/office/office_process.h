@@ -112,6 +112,8 @@ LUMVEX_OFFICE_API std::string temporaryFolderFailure();
 class LUMVEX_OFFICE_API StartProgress {
   public:
     enum class Verdict { Working, Died, Stopped, Stalled };
+    // A slow office still gains processor time all along: held to 5 % of a processor, or beside 60
+    // busy loops on 8 cores, a working office never went 1.1 s without any during its start or a call.
     static constexpr double kStallSeconds = 30;
 
     // One look at the office at `now` (seconds on a steady clock): whether its process lives and its

@@ -2,11 +2,14 @@
 // and the instance. Not for the layer's users.
 #pragma once
 
+#include <chrono>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <initializer_list>
 #include <optional>
@@ -38,13 +41,17 @@ std::string toGbk(const OUString& text);
 // Once the user has closed the program, a call still waits until this long after the close at most
 // (a report being saved finishes); a stopped office not at all.
 inline constexpr double kEndingSeconds = 10;
-// No call waits longer than this, however busy its office looks: far above the slowest call of a
-// working office on a loaded machine (3.6 s for the slowest of 58,000 calls of the report tests at a
-// load of 60 on 8 cores).
-inline constexpr double kCallLimitSeconds = 120;
-// Nor does a start that never accepts: far above the slowest start at that load (56 s), which other
+// No call waits longer than this, however busy its office looks: only an office that never answers
+// meets it (one that is stopped or idle is ended for lack of progress long before), and the user can
+// always close the program meanwhile. Far above the slowest call of a working office on a slow or
+// busy machine, the save of a drawing table of 200 designs: 104-117 s with the office held to 5 % of
+// a processor, 120 s beside 60 busy loops on 8 cores (load 80-106); a report's other calls took 5 s
+// at most there.
+inline constexpr double kCallLimitSeconds = 900;
+// Nor does a start that never accepts: far above the slowest start there (58 s at 5 % of a
+// processor, 36 s beside the 60 loops, 2.3-2.9 s of the office's processor time), which other
 // programs' starts lengthen further.
-inline constexpr double kStartLimitSeconds = 300;
+inline constexpr double kStartLimitSeconds = 900;
 
 // Runs `call` (UNO calls to `office`) on the office's own call thread while this thread waits by the
 // one wait's rules (waitFor): the windows answer, and an office that died, stopped or made no
@@ -65,6 +72,38 @@ void callWatched(Office::Impl* office, const std::function<void()>& call, const 
 // Counts an office found gone by a call (lostOfficeCount).
 void noteOfficeLost();
 
+// Bench seam: LUMVEX_OFFICE_CALL_TIMES names a file to which every watched call of a document adds
+// one line, when it began (seconds on the steady clock), how long it took and its words, so that a
+// benchmark finds a report's slowest call. Read once; unset in the program's use, where a call pays
+// one test of a pointer.
+inline std::FILE* callTimesFile() {
+    static std::FILE* const file = [] {
+        const char* path = std::getenv("LUMVEX_OFFICE_CALL_TIMES");
+        return path != nullptr && *path != '\0' ? std::fopen(path, "ae") : nullptr;
+    }();
+    return file;
+}
+struct CallTimer {
+    explicit CallTimer(const std::string& what) : what_(what), file_(callTimesFile()) {
+        if (file_ != nullptr) begin_ = std::chrono::steady_clock::now();
+    }
+    ~CallTimer() {
+        if (file_ == nullptr) return;
+        const auto end = std::chrono::steady_clock::now();
+        std::fprintf(file_, "%.3f\t%.3f\t%s\n",
+                     std::chrono::duration<double>(begin_.time_since_epoch()).count(),
+                     std::chrono::duration<double>(end - begin_).count(), what_.c_str());
+        std::fflush(file_);
+    }
+    CallTimer(const CallTimer&) = delete;
+    CallTimer& operator=(const CallTimer&) = delete;
+
+  private:
+    const std::string& what_;
+    std::FILE* file_;
+    std::chrono::steady_clock::time_point begin_;
+};
+
 // Runs a UNO call to `office` watched (callWatched); any UNO failure (a lost office included)
 // becomes an OfficeError saying what failed in our words: the office's own message is its internal
 // English, never shown to a user. The windows are painted and answer the window manager meanwhile.
@@ -72,6 +111,7 @@ template <typename F>
 auto guarded(Office::Impl* office, const std::string& what, F&& f) -> decltype(f()) {
     letWindowsAnswer();
     using Result = decltype(f());
+    const CallTimer timer(what);
     try {
         if constexpr (std::is_void_v<Result>) {
             callWatched(office, [&] { f(); });
