@@ -7,6 +7,7 @@
 #include "common/dialogs.h"
 #include "common/fs.h"
 #include "common/texts.h"
+#include "platform/office/window_events.h"
 
 namespace tavrin {
 
@@ -20,14 +21,17 @@ std::vector<RefusedFile> loadDesignList(const std::string& dataFileList) {
     loadedDesigns.clear();
     std::vector<RefusedFile> refused;
     for (const std::string& path : common::splitText(dataFileList, '|')) {
+        // A list of hundreds of designs takes seconds on a busy machine: the windows answer meanwhile.
+        platform::office::letWindowsAnswer();
         LoadedDesign design;
         const common::DataFileState state = common::loadMaterialDataFile(path, design);
-        if (state == common::DataFileState::Usable)
+        if (state == common::DataFileState::Usable) {
+            groupPiecesByName(design);
             loadedDesigns.push_back(std::move(design));
-        else if (state != common::DataFileState::Missing)
+        } else if (state != common::DataFileState::Missing) {
             refused.emplace_back(path, common::dataFileStateText(state));
+        }
     }
-    for (LoadedDesign& design : loadedDesigns) groupPiecesByName(design);
     return refused;
 }
 

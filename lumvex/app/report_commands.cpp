@@ -14,6 +14,7 @@
 #include "lumvex/editor/design_file.h"
 #include "lumvex/materials/profile_database.h"
 #include "platform/office/office.h"
+#include "platform/office/window_events.h"
 #include "platform/program_ending.h"
 
 namespace lumvex {
@@ -53,6 +54,8 @@ std::string designFolderOf(const std::string& dataFolder) {
 // list shows (its DesignFile's head reads, as the loader reads it) and the file is a usable
 // MaterialDataFile of that design; else notes why not.
 void addDataFile(DataFileList& out, const std::string& dataFolder, const std::string& code) {
+    // Hundreds of designs take seconds on a busy machine: the windows answer meanwhile.
+    platform::office::letWindowsAnswer();
     const std::string dataPath = dataFolder + code;
     const std::string designPath = designFolderOf(dataFolder) + code;
     DesignFile head;

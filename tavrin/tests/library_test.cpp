@@ -115,15 +115,22 @@ TEST_F(LibraryTest, ReportsThroughTheExports) {
     std::string designs = list({"C1", "C2"});
 
     // While the drawing table's loop lets events run, its ProgressWindow blocks the other windows
-    // and a report asked for meanwhile is refused: nothing is written, and the user is told.
+    // and a report asked for meanwhile is refused: nothing is written, and the user is told. (The
+    // events that run while the designs are read, before the window is shown, take no input.)
     bool sawModalProgress = false;
-    QTimer::singleShot(0, [&] {
+    QTimer meanwhile;
+    meanwhile.setInterval(0);
+    QObject::connect(&meanwhile, &QTimer::timeout, [&] {
         QWidget* modal = QApplication::activeModalWidget();
-        sawModalProgress = modal && platform::fromQString(modal->windowTitle()) == "提取数据.........请稍候";
+        if (!modal || platform::fromQString(modal->windowTitle()) != "提取数据.........请稍候") return;
+        meanwhile.stop();
+        sawModalProgress = true;
         xcclbg(designs.c_str(), mcData("BZTK.xls").c_str(), out.c_str(), "meanwhile", 0);
         jlmcb(designs.c_str(), mcData("MCB.xls").c_str(), out.c_str(), "meanwhile");
     });
+    meanwhile.start();
     xcclbg(designs.c_str(), mcData("BZTK.xls").c_str(), out.c_str(), "P-C(加工工艺单)", 0);
+    meanwhile.stop();
     EXPECT_TRUE(sawModalProgress);
     EXPECT_TRUE(common::fs::isFile(out + "/P-C(加工工艺单).xls"));
     EXPECT_FALSE(common::fs::exists(out + "/meanwhile.xls"));

@@ -1,6 +1,7 @@
 // The drawing sheet of the current design written by the office and read back from the saved file
 // (label office): the cells of a real design on the shipped database, and every failure, which
-// leaves an earlier report of the same code as it was. The program starts the process's office once.
+// leaves an earlier report of the same code as it was. The office is started by the first report or
+// read-back of the process (each test runs in a process of its own), and again after it was lost.
 #include "lumvex/app/drawing_report.h"
 
 #include <gtest/gtest.h>
@@ -46,10 +47,7 @@ std::string U8(const char8_t* text) { return reinterpret_cast<const char*>(text)
 
 class DrawingReportTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        platform::testing::testApplication();
-        sharedOffice().ensureRunning();
-    }
+    static void SetUpTestSuite() { platform::testing::testApplication(); }
 
     void SetUp() override {
         resetDesignState();
@@ -125,6 +123,7 @@ class DrawingReportTest : public ::testing::Test {
     std::string target(const std::string& code) const { return reportFolder + "/" + code + ".xls"; }
 
     OdsSheet firstSheet(const std::string& file) {
+        sharedOffice().ensureRunning();
         std::vector<OdsSheet> sheets = platform::testing::readWorkbook(sharedOffice(), file, scratch);
         EXPECT_FALSE(sheets.empty()) << file;
         return sheets.empty() ? OdsSheet{} : sheets.front();

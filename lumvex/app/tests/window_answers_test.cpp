@@ -2,7 +2,8 @@
 // its own (Xvfb with openbox), a helper of the test pings the main window and the report's progress
 // window as a window manager does (_NET_WM_PING) while the office's start is held back, and waits for
 // each answer before it lets the start go on. A window that stopped answering is one the desktop
-// offers to end.
+// offers to end. Before the office is asked for anything, while a report's long list of designs is
+// read, the windows' events run too.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -204,6 +205,111 @@ TEST(WindowAnswers, WindowsAnswerTheWindowManagerWhileTheOfficeEndsAfterAFailedS
         << boxes[0];
     EXPECT_FALSE(fs::isFile(made.reports + "/外窗.xls"));
     EXPECT_FALSE(platform::office::sharedOffice().running());
+    platform::office::setDesktopOpener(nullptr);
+    resetDesignState();
+}
+
+// "工程列表选择到报表" over a long list: the program checks each selected design, names the one it
+// leaves out (its data file is damaged), and the report reads the others, all before the office is
+// asked for anything. The windows' events run meanwhile (a timer of the test ticks in the event loop
+// that answers the window manager's pings), in the program's check and in the report's reading
+// alike. The office exits at once here (a script in its place, a seam of the office layer for
+// tests), so the report ends at the office's start.
+TEST(WindowAnswers, WindowsRunTheirEventsWhileTheDesignsOfALongListAreRead) {
+    platform::testing::testApplication();
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    platform::office::sharedOffice().quit();
+    // The windows' events are run at most every few hundredths of a second: the pause before the
+    // answer to the program's box (as a user takes to answer it) makes a run due when the report's
+    // reading begins.
+    struct AnsweredAfterAPause : common::DialogStub {
+        common::MessageAnswer messageBox(const std::string& text, int style,
+                                         const std::string& title) override {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            return DialogStub::messageBox(text, style, title);
+        }
+    } dialogs;
+    platform::office::setDesktopOpener([](const std::string&) { return true; });
+    resetDesignState();
+    tavrin::testing::ScratchFolder scratch;
+    lumvex::testing::OneCategoryRun made;
+    ASSERT_TRUE(lumvex::testing::makeOneCategoryRun(std::getenv("LUMVEX_RUN_DIR"), scratch.path, made));
+    // Designs of a saved design's size: lists of a real window and its 300 x 300 picture.
+    constexpr int kDesigns = 120;
+    for (int i = 1; i <= kDesigns; ++i) {
+        common::LoadedDesign design = tavrin::testing::makeDesign("C" + std::to_string(1000 + i), 12, 4, 10,
+                                                                  1200.5 + i, 1500, 1 + i % 3);
+        design.picture = tavrin::testing::smallPicture(300, 300);
+        ASSERT_TRUE(lumvex::testing::writeDesignPair(made.category(), design));
+    }
+    const std::string damaged = made.category() + "/DATA/C1060";
+    ASSERT_TRUE(fs::writeWholeFile(damaged, "cut"));
+    const std::string script = scratch.path + "/office";
+    ASSERT_TRUE(fs::writeWholeFile(script, "#!/bin/sh\nexit 3\n"));
+    chmod(fs::toOsPath(script).c_str(), 0700);
+    setenv("LUMVEX_OFFICE_START_WRAPPER", fs::toOsPath(script).c_str(), 1);
+
+    MainWindow window(made.run);
+    window.loadProjects({{"A", {"外窗"}}}, nullptr);
+    window.tree().setCurrentItem(window.tree().topLevelItem(0)->child(0));
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, platform::testing::kWindowWaitMs));
+    window.tabs().setCurrentIndex(0);
+    QtDesignList* list = window.findCategoryList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->rowCount(), kDesigns);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->topLevelItem(0)).center());
+    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(list->selectedRows().size(), static_cast<size_t>(kDesigns));
+    QAction* action = platform::testing::findAction(window.menuBar()->actions(), "工程列表选择到报表");
+    ASSERT_NE(action, nullptr);
+
+    // The library's boxes are answered and kept.
+    std::vector<std::string> said;
+    QTimer answerer;
+    answerer.setInterval(50);
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        if (QWidget* box = QApplication::activeModalWidget(); box && box->inherits("QMessageBox")) {
+            said.push_back(platform::fromQString(static_cast<QMessageBox*>(box)->text()));
+            box->close();
+        }
+    });
+    answerer.start();
+    // The ticks of the preparation, until the report's progress window is shown as the office starts:
+    // before the program's box those of its check, after it those of the report's reading.
+    bool commandRuns = false, progressShown = false;
+    int checkTicks = 0, readTicks = 0;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (!commandRuns || progressShown) return;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            progressShown = progressShown || (w->isVisible() && platform::fromQString(w->windowTitle()) ==
+                                                                    "提取数据.........请稍候");
+        if (!progressShown) ++(dialogs.boxes.empty() ? checkTicks : readTicks);
+    });
+    ticker.start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a run due at the first design
+    commandRuns = true;
+    action->trigger();
+    ticker.stop();
+    answerer.stop();
+    unsetenv("LUMVEX_OFFICE_START_WRAPPER");
+
+    EXPECT_GT(checkTicks, 0) << "the windows' events did not run while the program checked the designs";
+    EXPECT_GT(readTicks, 0) << "the windows' events did not run while the report read the designs";
+    EXPECT_TRUE(progressShown) << "the report did not go on to the office";
+    // The design left out named once; the report's failed start said once; nothing written.
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_NE(dialogs.boxes[0].text.find(damaged), std::string::npos) << dialogs.boxes[0].text;
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find(platform::office::StartProgress::failureText(
+                  platform::office::StartProgress::Verdict::Died)),
+              std::string::npos)
+        << said[0];
+    EXPECT_FALSE(fs::isFile(made.reports + "/外窗.xls"));
     platform::office::setDesktopOpener(nullptr);
     resetDesignState();
 }
