@@ -78,7 +78,8 @@ struct OfficeGroups {
         if (capPercent > 0) {
             cpu = "/sys/fs/cgroup/cpu/" + name;
             if (mkdir(cpu.c_str(), 0755) != 0) {
-                std::fprintf(stderr, "cannot make the cgroup %s (root and cgroup v1 cpu needed)\n", cpu.c_str());
+                std::fprintf(stderr, "cannot make the cgroup %s (root and cgroup v1 cpu needed)\n",
+                             cpu.c_str());
                 std::exit(2);
             }
             if (!writeFile(cpu + "/cpu.cfs_period_us", "100000") ||
@@ -258,11 +259,16 @@ int main(int argc, char** argv) {
     std::string runs = "list,one-click", csv;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
-        if (option == "--cap") cap = std::atoi(argv[i + 1]);
-        else if (option == "--designs") designs = std::atoi(argv[i + 1]);
-        else if (option == "--runs") runs = argv[i + 1];
-        else if (option == "--csv") csv = argv[i + 1];
-        else if (option == "--lines") std::sscanf(argv[i + 1], "%d,%d,%d", &profiles, &glass, &accessories);
+        if (option == "--cap")
+            cap = std::atoi(argv[i + 1]);
+        else if (option == "--designs")
+            designs = std::atoi(argv[i + 1]);
+        else if (option == "--runs")
+            runs = argv[i + 1];
+        else if (option == "--csv")
+            csv = argv[i + 1];
+        else if (option == "--lines")
+            std::sscanf(argv[i + 1], "%d,%d,%d", &profiles, &glass, &accessories);
         else {
             std::fprintf(stderr, "unknown option %s\n", argv[i]);
             return 2;
@@ -308,12 +314,13 @@ int main(int argc, char** argv) {
             tavrin::exportDrawingTable(project.list, runDir() + "/MCData/BZTK.xls", out, "T", 0);
         } else if (name == "one-click") {
             const std::string base = "P-C";
-            tavrin::exportDrawingTable(project.list, runDir() + "/MCData/BZTK.xls", out, base + "(加工工艺单)", 0);
+            tavrin::exportDrawingTable(project.list, runDir() + "/MCData/BZTK.xls", out,
+                                       base + "(加工工艺单)", 0);
             tavrin::buildProductionWorkbooks(project.list, runDir() + "/MCData/MCB.xls", out, base, runDir(),
                                              common::now());
-            tavrin::OptimisationSettingsWindow* window = tavrin::startProfileRequisition(
-                project.list, "6000", "5", runDir() + "/MCData/XCLL.xls", out, base, runDir() + "/szwj.ini",
-                yhcx);
+            tavrin::OptimisationSettingsWindow* window =
+                tavrin::startProfileRequisition(project.list, "6000", "5", runDir() + "/MCData/XCLL.xls", out,
+                                                base, runDir() + "/szwj.ini", yhcx);
             window->optimiseMaterialGroups();
             QApplication::processEvents();
         } else {
@@ -343,12 +350,14 @@ int main(int argc, char** argv) {
                 r.firstBox = box.text;
                 break;
             }
-        std::printf("%s of %d designs, cap %d%%: whole %.1f s, office cpu %.1f s, throttled %ld periods, %d boxes%s%s\n"
-                    "  start %.1f s (office cpu %.1f s, longest without cpu %.1f s)\n"
-                    "  %d calls, %.1f s in calls, longest without cpu in a call %.1f s; slowest:",
-                    name.c_str(), designs, cap, r.whole, r.cpu, r.throttled, r.boxes, r.firstBox.empty() ? "" : ": ",
-                    common::gbkToUtf8(r.firstBox).value_or("?").c_str(), r.start, r.startCpu, r.startStall,
-                    r.calls, r.inCalls, r.callStall);
+        std::printf(
+            "%s of %d designs, cap %d%%: whole %.1f s, office cpu %.1f s, throttled %ld periods, %d "
+            "boxes%s%s\n"
+            "  start %.1f s (office cpu %.1f s, longest without cpu %.1f s)\n"
+            "  %d calls, %.1f s in calls, longest without cpu in a call %.1f s; slowest:",
+            name.c_str(), designs, cap, r.whole, r.cpu, r.throttled, r.boxes, r.firstBox.empty() ? "" : ": ",
+            common::gbkToUtf8(r.firstBox).value_or("?").c_str(), r.start, r.startCpu, r.startStall, r.calls,
+            r.inCalls, r.callStall);
         for (const Call& c : r.slowest) std::printf(" %.1f s %s;", c.seconds, said(c).c_str());
         std::printf("\n  written:");
         for (const std::string& file : r.files) std::printf(" %s", file.c_str());
@@ -361,9 +370,10 @@ int main(int argc, char** argv) {
         std::FILE* f = std::fopen(csv.c_str(), "a");
         if (f != nullptr) {
             for (const Result& r : results)
-                std::fprintf(f, "%s,%d,%d,%.1f,%.1f,%.1f,%d,%.1f,%s,%.1f,%.1f,%.1f,%ld,%d\n", r.report.c_str(),
-                             r.designs, cap, r.start, r.startCpu, r.startStall, r.calls, r.slowest.front().seconds,
-                             said(r.slowest.front()).c_str(), r.callStall, r.whole, r.cpu, r.throttled, r.boxes);
+                std::fprintf(f, "%s,%d,%d,%.1f,%.1f,%.1f,%d,%.1f,%s,%.1f,%.1f,%.1f,%ld,%d\n",
+                             r.report.c_str(), r.designs, cap, r.start, r.startCpu, r.startStall, r.calls,
+                             r.slowest.front().seconds, said(r.slowest.front()).c_str(), r.callStall, r.whole,
+                             r.cpu, r.throttled, r.boxes);
             std::fclose(f);
         }
     }

@@ -35,8 +35,8 @@
 #include <vector>
 
 #include "common/fs.h"
-#include "platform/office/office_leftovers.h"
 #include "platform/office/office.h"
+#include "platform/office/office_leftovers.h"
 #include "platform/office/window_events.h"
 #include "platform/program_ending.h"
 

@@ -133,7 +133,8 @@ TEST(OfficeCappedTest, AnOfficeAtAFewPercentOfAProcessorIsWaitedForThroughAStart
 
     // The office joins the cgroup, then runs as it is.
     const std::string script = folder + "/office";
-    ASSERT_TRUE(writeText(script, "#!/bin/sh\necho $$ > '" + cap.folder + "/cgroup.procs' || exit 1\nexec \"$@\"\n"));
+    ASSERT_TRUE(
+        writeText(script, "#!/bin/sh\necho $$ > '" + cap.folder + "/cgroup.procs' || exit 1\nexec \"$@\"\n"));
     chmod(script.c_str(), 0700);
     setenv("LUMVEX_OFFICE_START_WRAPPER", script.c_str(), 1);
     unsetenv("LUMVEX_OFFICE_CALL_LIMIT");  // the bounds are the layer's own

@@ -194,8 +194,12 @@ struct Freezer {
 // An office that the kill cannot reach at once keeps its end of the connection open: its socket held
 // by another process, or the office frozen. Once the office is ended, the call returns within seconds
 // and says so; the office goes once it can.
-TEST_F(OfficeLostTest, ACallReturnsOnceItsOfficeIsEndedWhateverTheOfficesProcessesDo) {
-    for (const bool frozen : {false, true}) {
+// Each way the kill cannot reach the office at once is a test of its own (one office start each).
+class OfficeLostWays : public OfficeLostTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OfficeLostWays, ACallReturnsOnceItsOfficeIsEndedWhateverTheOfficesProcessesDo) {
+    {
+        const bool frozen = GetParam();
         SCOPED_TRACE(frozen ? "the office frozen" : "its connection held open by another process");
         startThrough(false);
         setenv("LUMVEX_OFFICE_CALL_LIMIT", "10", 1);
@@ -251,6 +255,11 @@ TEST_F(OfficeLostTest, ACallReturnsOnceItsOfficeIsEndedWhateverTheOfficesProcess
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(Rounds, OfficeLostWays, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Frozen" : "ConnectionHeld");
+                         });
+
 // ---- programs killed ---------------------------------------------------------------------------
 
 // The probe program under a name of this test's own (a link to it: the process takes the link's
@@ -290,19 +299,18 @@ bool leftNothing(const ProbeOffice& office) {
 
 // The program killed by its name, as a user or an administrator ends a stuck program: its office goes
 // too, and nothing of it stays in /tmp.
-TEST_F(OfficeLostTest, AProgramKilledByItsNameLeavesNoOffice) {
-    struct Way {
-        const char* what;
-        std::vector<std::string> command;  // the program's name follows
-    } ways[] = {
-        {"pkill -9 -x", {"pkill", "-9", "-x"}},
-        {"pkill -x (SIGTERM)", {"pkill", "-x"}},
-        {"killall -9", {"killall", "-9"}},
-    };
-    int round = 0;
-    for (const Way& way : ways) {
+// The ways of a kill by name, each a test of its own (one office start each).
+struct KillByName {
+    const char* what;
+    std::vector<std::string> command;  // the program's name follows
+};
+class KilledByName : public OfficeLostTest, public ::testing::WithParamInterface<KillByName> {};
+
+TEST_P(KilledByName, AProgramKilledByItsNameLeavesNoOffice) {
+    {
+        const KillByName& way = GetParam();
         SCOPED_TRACE(way.what);
-        const std::string name = "lvx" + std::to_string(getpid() % 100000) + "k" + std::to_string(round++);
+        const std::string name = "lvx" + std::to_string(getpid() % 100000) + "k";
         const ProbeOffice office = startProbe(probeCalled(folder, name), false);
         ASSERT_GT(office.probe, 0);
         ASSERT_TRUE(present(pipeSocket(office.acceptName))) << "the office never accepted";
@@ -324,6 +332,17 @@ TEST_F(OfficeLostTest, AProgramKilledByItsNameLeavesNoOffice) {
         EXPECT_TRUE(leftNothing(office));
     }
 }
+
+const KillByName kKillsByName[] = {
+    {"pkill -9 -x", {"pkill", "-9", "-x"}},
+    {"pkill -x (SIGTERM)", {"pkill", "-x"}},
+    {"killall -9", {"killall", "-9"}},
+};
+std::string killByNameTestName(const ::testing::TestParamInfo<KillByName>& info) {
+    const char* const names[] = {"Pkill9", "PkillTerm", "Killall9"};
+    return names[info.index];
+}
+INSTANTIATE_TEST_SUITE_P(Ways, KilledByName, ::testing::ValuesIn(kKillsByName), killByNameTestName);
 
 // The processes of this user whose parent is `parent` and whose name is `name`.
 std::vector<pid_t> childrenNamed(pid_t parent, const std::string& name) {
