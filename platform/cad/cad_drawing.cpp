@@ -12,6 +12,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <string_view>
@@ -260,11 +261,12 @@ std::string readDrawing(const std::string& path, CadDrawing& drawing) {
         auto dxf = std::make_unique<DL_Dxf>();
         try {
             read = dxf->in(stream, &reader);
-        } catch (const EntriesBeyondTheFile&) {
-        } catch (...) {
+        } catch (const std::bad_alloc&) {
             // Memory ran out: dxflib may have freed an array without making its new one, and would
             // free it again when destroyed; it is left as it is.
             static_cast<void>(dxf.release());
+        } catch (...) {
+            // The reader's stop, or dxflib's own failure on a damaged group (a substring out of range).
         }
     }
     if (!read || drawingBytes(drawing) != bytes) {
