@@ -2,12 +2,13 @@
 # How scripts/fuzz judges slowness, on a scratch copy with stand-ins for the package tools, the
 # literal rewriter, cmake and the libFuzzer programs of the instrumented builds; the shipped build's
 # entry point is fuzz_slow_call, a real one whose input says how its timed call spends its time.
-# A call slow only in wall time (sleeping), an input slow only in an instrumented run, a time-out
-# of libFuzzer's wall clock and an input that fails its replay once or twice, then passes, are not
-# finds; an input that fails three replays in a row, one that never ends (ended by the processor-time
-# limit) and one whose replay blocks (ended by the wall clock: it hangs) are. A find in one run does
-# not stop the next, and the summary names every run with a find; a fuzzing process killed from
-# outside is a failed run, said apart from the finds.
+# A call slow only in wall time (sleeping, also past the processor-time limit of a replay), an input
+# slow only in an instrumented run, a time-out of libFuzzer's wall clock and an input that fails its
+# replay once or twice, then passes, are not finds; an input that fails three replays in a row, one
+# that never ends (ended by the processor-time limit) and one whose replay blocks (ended by the wall
+# clock: it hangs) are. A find in one run does not stop the next, and the summary names every run
+# with a find; a fuzzing process killed from outside, or ending by itself without leaving an input,
+# is a failed run, said apart from the finds.
 set -euo pipefail
 here=$1 slow_call=$2
 work=$(mktemp -d)
@@ -33,7 +34,8 @@ mkdir -p "$work/bin" "$work/behave"
 # A libFuzzer program: notes its call (and whether its calls are timed), prints its statistics and does what behave/<build>-<target>
 # says: ok; crash; timeout <input> (a time-out of the wall clock on that input in its first
 # process, nothing in the next); slow <input> (a slow call, left as the entry points leave one);
-# killed (SIGKILL from outside, as the out-of-memory killer sends it: no input left).
+# killed (SIGKILL from outside, as the out-of-memory killer sends it: no input left); quits (ends
+# with status 1 and no input, as libFuzzer does when it cannot fuzz at all).
 cat > "$work/fuzzer" <<STUB
 #!/usr/bin/env bash
 build=\$(basename "\$(dirname "\$(dirname "\$0")")") t=\${0##*/fuzz_}
@@ -49,6 +51,7 @@ case \$what in
   timeout) if [ "\$processes" -eq 1 ]; then printf '%s' "\$input" > "\${prefix}timeout-1"; exit 70; fi ;;
   slow) printf '%s' "\$input" > "\$LUMVEX_FUZZ_SLOW_FOLDER/slow-1" ;;
   killed) kill -KILL \$\$ ;;
+  quits) exit 1 ;;
 esac
 STUB
 # cmake: configuring does nothing; a build of the shipped folder makes each target the real entry
@@ -90,13 +93,14 @@ finds=$work/repo/build-fuzz/finds cleared=$work/repo/build-fuzz/cleared
 runs() { wc -c < "$work/repo/$1"; }  # how often a counted input ran
 
 # Slow only in wall time or in instrumented runs: the sanitizer run's time-out sleeps in the shipped
-# build, the instrumented run's slow call takes a tenth of the limit there, the corpus holds a
-# sleeping call; and two corpus inputs over the call limit in their first one or two replays only,
-# replayed until they passed. The time-out's run went on in a new process.
+# build, the instrumented run's slow call takes a tenth of the limit there, the corpus holds a call
+# that sleeps longer than a replay may use of processor time (3 s), far within the wall clock's bound;
+# and two corpus inputs over the call limit in their first one or two replays only, replayed until
+# they passed. The time-out's run went on in a new process.
 echo "timeout sleep 1500" > "$work/behave/build-yhcx"
 echo "slow spin 30" > "$work/behave/release-yhcx"
 echo "ok" > "$work/behave/build-bmp"
-fuzz 2 "wall=sleep_1500 quick=spin_10 once=spin_400_1_once.runs twice=spin_400_2_twice.runs" yhcx bmp
+fuzz 2 "wall=sleep_4500 quick=spin_10 once=spin_400_1_once.runs twice=spin_400_2_twice.runs" yhcx bmp
 [ "$status" -eq 0 ] || fail "slowness of the wall clock or of instrumentation made a find: $(cat "$work/out")"
 [ "$(tail -n 1 "$work/out")" = "fuzz: no finds" ] || fail "no 'no finds' at the end: $(cat "$work/out")"
 [ "$(runs once.runs) $(runs twice.runs)" = "2 3" ] ||
@@ -132,12 +136,20 @@ grep -qx "build bmp" "$work/calls" || fail "a find stopped the runs after it"
   fail "the endless input was not ended by the processor-time limit in one replay: $(cat "$finds/yhcx-1s-replay.log")"
 grep -q "killed from outside (SIGKILL)" "$finds/bmp.log" || fail "the killed run's log: $(cat "$finds/bmp.log")"
 
-# A run killed from outside alone: no finds, and no word that there are none; the command fails.
-fuzz 1 "" bmp
-[ "$status" -eq 2 ] || fail "a killed run ended the command with status $status: $(cat "$work/out")"
-[ "$(tail -n 1 "$work/out")" = "fuzz: runs that failed, killed from outside or ended without an input (not finds of the code): bmp (see their logs in build-fuzz/finds/)" ] ||
-  fail "the summary of a killed run: $(cat "$work/out")"
-! grep -q '^fuzz: \(no \)\?finds' "$work/out" || fail "a killed run said as finds or none: $(cat "$work/out")"
+# A run that failed alone, its fuzzing process killed from outside or ended by itself without an
+# input (and without a signal): no finds, and no word that there are none; the command fails.
+for failed in "killed:was killed from outside (SIGKILL) and left no input" \
+  "quits:ended with status 1 and left no input"; do
+  what=${failed%%:*}
+  echo "$what" > "$work/behave/build-bmp"
+  fuzz 1 "" bmp
+  [ "$status" -eq 2 ] || fail "a run that $what ended the command with status $status: $(cat "$work/out")"
+  [ "$(tail -n 1 "$work/out")" = "fuzz: runs that failed, killed from outside or ended without an input (not finds of the code): bmp (see their logs in build-fuzz/finds/)" ] ||
+    fail "the summary of a run that $what: $(cat "$work/out")"
+  ! grep -q '^fuzz: \(no \)\?finds' "$work/out" || fail "a run that $what said as finds or none: $(cat "$work/out")"
+  grep -q "fuzzing process ${failed#*:}: the run failed, not a find" "$finds/bmp.log" ||
+    fail "the log of a run that $what: $(cat "$finds/bmp.log")"
+done
 
 # A time-out of the sanitizer run whose replay blocks (sleeps) past the wall clock's bound: it hangs,
 # a find, in one replay, and the command ends with its summary.

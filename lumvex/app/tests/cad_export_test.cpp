@@ -280,6 +280,83 @@ TEST_F(CadExportTest, DrawingSavedByACadProgramIsKeptAndTheBlockGoesBesideIt) {
     EXPECT_EQ(d.blocks.size(), 1u);
 }
 
+// Damaged drawings, whose counts dxflib trusts to size and fill its arrays, as CAD.dxf: each is passed
+// over with one message and kept as it is, and the block goes to CAD-2.dxf.
+TEST_F(CadExportTest, DamagedDrawingIsKeptAndTheBlockGoesBesideIt) {
+    frameWithSash();
+    const std::string path = reports + "/CAD.dxf", second = reports + "/CAD-2.dxf";
+    // A block of a polyline of four vertices and one of two.
+    ASSERT_EQ(platform::cad::saveDrawing(path, {{{"1001",
+                                                  {0, 0},
+                                                  {{{{0, 0}, {1500, 0}, {1500, 1450}, {0, 1450}}, true},
+                                                   {{{0, 0}, {750, 1450}}, false}}}}}),
+              "");
+    std::string saved;
+    ASSERT_TRUE(common::fs::readWholeFile(path, saved));
+    const size_t blockEnd = saved.rfind("  0\nENDBLK\n");
+    ASSERT_NE(blockEnd, std::string::npos);
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string bytes = saved;
+        const size_t at = bytes.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? bytes : bytes.replace(at, from.size(), to);
+    };
+    auto inBlock = [&](const std::string& entities) { return std::string(saved).insert(blockEnd, entities); };
+    auto repeated = [](const std::string& text, int times) {
+        std::string all;
+        for (int i = 0; i < times; ++i) all += text;
+        return all;
+    };
+    const std::string polyline = "  0\nLWPOLYLINE\n  8\n0\n";
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        // Four numbers a vertex: the size wraps around to four numbers, filled for a billion vertices.
+        {"vertex count past the int range", replaced(" 90\n4\n", " 90\n1073741825\n")},
+        // The array of the second polyline cannot be made after the first's was freed.
+        {"second polyline of two billion vertices", replaced(" 90\n2\n", " 90\n2000000000\n")},
+        {"spline of a billion knots", inBlock("  0\nSPLINE\n  8\n0\n 72\n1073741825\n 73\n0\n 74\n0\n")},
+        {"spline of 100 million knots", inBlock("  0\nSPLINE\n  8\n0\n 72\n100000000\n 73\n0\n 74\n0\n")},
+        {"spline control points past the int range", inBlock("  0\nSPLINE\n  8\n0\n 73\n1431655766\n")},
+        {"leader vertices past the int range", inBlock("  0\nLEADER\n  8\n0\n 76\n1431655766\n")},
+        // Counts a file holds one by one: the array of 200,000 vertices filled once for each.
+        {"count repeated in its polyline",
+         inBlock(polyline + repeated(" 90\n200000\n", 200000) + repeated(" 10\n1.0\n 20\n2.0\n", 200000))},
+        // A polyline without a count of its own gets the vertices of the one before again, a hatch
+        // without loops of its own the loops of the one before.
+        {"polylines without a count",
+         inBlock(polyline + " 90\n100000\n" + repeated(" 10\n1.0\n 20\n2.0\n", 100000) +
+                 repeated(polyline, 100000))},
+        {"hatches without loops",
+         inBlock("  0\nHATCH\n  8\n0\n 91\n1\n 92\n1\n 93\n20000\n" +
+                 repeated(" 72\n1\n 10\n0.0\n 20\n0.0\n 11\n1.0\n 21\n1.0\n", 20000) +
+                 repeated("  0\nHATCH\n", 20000))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(common::fs::writeWholeFile(path, c.bytes));
+        common::fs::deleteFile(second);
+        dialogs.boxes.clear();
+        opened.clear();
+        CadExport(ini).exportToCad();
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].text, "“" + path +
+                                             "”: 文件含有本程序不能原样写回的内容(例如在CAD程序中修改过), "
+                                             "未作改动。\n图形已写入“" +
+                                             second + "”。");
+        EXPECT_EQ(dialogs.boxes[0].style, common::kOk | common::kIconInformation);
+        std::string after;
+        EXPECT_TRUE(common::fs::readWholeFile(path, after));
+        EXPECT_TRUE(after == c.bytes);
+        EXPECT_EQ(opened, std::vector<std::string>{common::fs::toOsPath(second).string()});
+        platform::cad::CadDrawing d;
+        ASSERT_EQ(platform::cad::readDrawing(second, d), "");
+        ASSERT_EQ(d.blocks.size(), 1u);
+        EXPECT_EQ(d.blocks[0].polylines.size(), 4u);
+    }
+}
+
 TEST_F(CadExportTest, ApplicationThatDoesNotStartIsNamedWithTheSavedFile) {
     frameWithSash();
     opens = false;

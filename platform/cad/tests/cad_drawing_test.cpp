@@ -80,6 +80,41 @@ TEST_F(CadDrawingTest, ForeignFilesAreRefusedAndKept) {
     }
 }
 
+// dxflib reads a line to its first zero byte and at most 1023 bytes at once, and a code without a
+// value line gets the value before it: read so, each file below gives its polyline a count of a
+// billion vertices (which ended the program), though no line pairs that count with code 90. Each is
+// refused, and kept.
+TEST_F(CadDrawingTest, FilesDxflibPairsOtherwiseAreRefusedAndKept) {
+    ASSERT_EQ(saveDrawing(path, sample()), "");
+    std::string written;
+    common::fs::readWholeFile(path, written);
+    const std::string count = " 90\n4\n";
+    const size_t at = written.find(count);
+    ASSERT_NE(at, std::string::npos);
+    const std::string before = written.substr(0, at), after = written.substr(at + count.size());
+    const std::string billion = " 70\n1073741825\n";
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"value line starting with a zero byte",
+         before + billion + " 90\n" + std::string(1, '\0') + "\n" + after},
+        {"line longer than dxflib's buffer",
+         before + " 70\n" + std::string(1023, '7') + " 90\n1073741825\n" + after},
+        {"code without its value at the end", before + billion + " 90\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(common::fs::writeWholeFile(path, c.bytes));
+        CadDrawing d;
+        EXPECT_EQ(readDrawing(path, d), "文件含有本程序不能原样写回的内容(例如在CAD程序中修改过)");
+        EXPECT_TRUE(d.blocks.empty());
+        std::string kept;
+        common::fs::readWholeFile(path, kept);
+        EXPECT_TRUE(kept == c.bytes);
+    }
+}
+
 // A drawing with a number no CAD file can hold for it is refused whole; the former file stays.
 TEST_F(CadDrawingTest, NumbersOutOfReachAreRefusedAndTheFormerFileKept) {
     ASSERT_EQ(saveDrawing(path, sample()), "");
