@@ -459,7 +459,8 @@ void OfficeProcess::end(const std::function<void()>& meanwhile) {
     if (ending) {
         // The group id stays ours while the leader is not reaped, so no stranger is hit.
         endStep(1);
-        if (!killed_ && !waitForExit(0)) {
+        // Asked to end first, unless the user closed the program: then it is ended at once.
+        if (!killed_ && !platform::programEnding() && !waitForExit(0)) {
             killpg(pid_, SIGTERM);
             killpg(pid_, SIGCONT);  // a stopped office takes its end too
             endStep(2);
