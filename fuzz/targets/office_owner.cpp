@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!platform::office::readOwnerRecord(text, owner)) return 0;
     fuzz::check(owner.program > 0, "a record of no program was read");
     for (const std::string& pipe : owner.pipes)
-        fuzz::check(!pipe.empty() && pipe.find('/') == std::string::npos, "a pipe name that is a path was read");
+        fuzz::check(!pipe.empty() && pipe.find('/') == std::string::npos,
+                    "a pipe name that is a path was read");
     OfficeOwner again;
     fuzz::check(platform::office::readOwnerRecord(platform::office::ownerRecordText(owner), again),
                 "a record written back could not be read");
