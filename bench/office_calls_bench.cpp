@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -35,6 +36,7 @@
 #include "common/fs.h"
 #include "common/texts.h"
 #include "platform/office/office.h"
+#include "platform/testing/cpu_cap.h"
 #include "platform/testing/qt_test_app.h"
 #include "tavrin/drawing_table.h"
 #include "tavrin/optimisation_window.h"
@@ -52,43 +54,27 @@ std::string runDir() {
     return d ? d : LUMVEX_BENCH_RUN_DIR;
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-bool writeFile(const std::string& path, const std::string& text) {
-    std::ofstream out(path);
-    out << text;
-    out.close();
-    return static_cast<bool>(out);
-}
+const auto readFile = &platform::testing::readText;
+const auto writeFile = &platform::testing::CpuCap::writeText;
 
 // The office's cgroups: one of the cpu controller (its cap) and one of cpuacct (its processor
 // time), joined by a script started in the office's place.
 struct OfficeGroups {
-    std::string cpu, acct, wrapper;
+    std::optional<platform::testing::CpuCap> cap;
+    std::string acct, wrapper;
     bool counted = false;
 
     OfficeGroups(int capPercent, const std::string& folder) {
         const std::string name = "lumvex-office-bench-" + std::to_string(getpid());
         std::string joins;
         if (capPercent > 0) {
-            cpu = "/sys/fs/cgroup/cpu/" + name;
-            if (mkdir(cpu.c_str(), 0755) != 0) {
-                std::fprintf(stderr, "cannot make the cgroup %s (root and cgroup v1 cpu needed)\n",
-                             cpu.c_str());
+            cap.emplace(name, capPercent);
+            if (!cap->unavailable.empty()) {
+                std::fprintf(stderr, "%s\n", cap->unavailable.c_str());
+                cap.reset();
                 std::exit(2);
             }
-            if (!writeFile(cpu + "/cpu.cfs_period_us", "100000") ||
-                !writeFile(cpu + "/cpu.cfs_quota_us", std::to_string(capPercent * 1000))) {
-                std::fprintf(stderr, "cannot set the quota of %s\n", cpu.c_str());
-                rmdir(cpu.c_str());
-                std::exit(2);
-            }
-            joins += "echo $$ > " + cpu + "/cgroup.procs || exit 1\n";
+            joins += "echo $$ > " + cap->folder + "/cgroup.procs || exit 1\n";
         }
         acct = "/sys/fs/cgroup/cpuacct/" + name;
         if (mkdir(acct.c_str(), 0755) == 0) {
@@ -105,14 +91,11 @@ struct OfficeGroups {
         setenv("LUMVEX_OFFICE_START_WRAPPER", wrapper.c_str(), 1);
     }
     ~OfficeGroups() {
-        for (const std::string& group : {cpu, acct}) {
-            if (group.empty()) continue;
-            // What is left of the office goes back to the root group, so the group can go.
-            std::istringstream left(readFile(group + "/cgroup.procs"));
-            const std::string root = group.substr(0, group.rfind('/')) + "/cgroup.procs";
-            for (std::string pid; left >> pid;) writeFile(root, pid);
-            rmdir(group.c_str());
-        }
+        if (acct.empty()) return;
+        // What is left of the office goes back to the root group, so the group can go.
+        std::istringstream left(readFile(acct + "/cgroup.procs"));
+        for (std::string pid; left >> pid;) writeFile("/sys/fs/cgroup/cpuacct/cgroup.procs", pid);
+        rmdir(acct.c_str());
     }
     // Processor time of the office so far, in seconds; -1 when not counted.
     double processorSeconds() const {
@@ -120,16 +103,7 @@ struct OfficeGroups {
         return std::atof(readFile(acct + "/cpuacct.usage").c_str()) / 1e9;
     }
     // How many periods the cap held the office back so far.
-    long throttledPeriods() const {
-        if (cpu.empty()) return 0;
-        std::istringstream stat(readFile(cpu + "/cpu.stat"));
-        for (std::string key; stat >> key;) {
-            long value = 0;
-            stat >> value;
-            if (key == "nr_throttled") return value;
-        }
-        return 0;
-    }
+    long throttledPeriods() const { return cap ? cap->throttledPeriods() : 0; }
 };
 
 // Samples the office's processor time a few times a second, as the office layer looks at it.

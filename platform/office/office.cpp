@@ -236,6 +236,18 @@ void Office::start(const StartNotice& notice) {
     };
     // The start's calls give up at once when the user closes the program.
     const CallWatch startCall{.starting = true, .afterCloseSeconds = 0};
+    // A failed start ends its office; it throws what is said instead of the failure where that is
+    // why it failed.
+    const auto endFailedStart = [&] {
+        ++failedStarts;
+        turn.release();  // the others need not wait while this office ends
+        impl_->quit();
+        // However it failed, once the user has closed the program that is what is said.
+        if (platform::programEnding()) throw OfficeError(kStartEndedByClose);
+        // An office whose profile the temporary folder cannot take dies or stalls: said as that.
+        if (std::string cause = temporaryFolderFailure(); !cause.empty())
+            throw OfficeError("办公软件启动失败：" + cause);
+    };
     try {
         if (platform::programEnding()) throw OfficeError(kStartEndedByClose);
         if (std::string failure = impl_->process.launch(); !failure.empty()) throw OfficeError(failure);
@@ -289,22 +301,10 @@ void Office::start(const StartNotice& notice) {
         callWatched(
             impl_.get(), [&] { impl_->desktop = frame::Desktop::create(impl_->context); }, startCall);
     } catch (const OfficeError&) {
-        ++failedStarts;
-        turn.release();  // the others need not wait while this office ends
-        impl_->quit();
-        // However it failed, once the user has closed the program that is what is said.
-        if (platform::programEnding()) throw OfficeError(kStartEndedByClose);
-        // An office whose profile the temporary folder cannot take dies or stalls: said as that.
-        if (std::string cause = temporaryFolderFailure(); !cause.empty())
-            throw OfficeError("办公软件启动失败：" + cause);
+        endFailedStart();
         throw;
     } catch (const uno::Exception&) {
-        ++failedStarts;
-        turn.release();
-        impl_->quit();
-        if (platform::programEnding()) throw OfficeError(kStartEndedByClose);
-        if (std::string cause = temporaryFolderFailure(); !cause.empty())
-            throw OfficeError("办公软件启动失败：" + cause);
+        endFailedStart();
         throw OfficeError("无法连接办公软件：办公软件启动后没有回应");
     }
     turn.release();

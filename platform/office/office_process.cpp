@@ -108,6 +108,16 @@ void writeOwnerRecord(const std::string& profile, const std::vector<std::string>
     if (!whole || rename(part.c_str(), path.c_str()) != 0) unlink(part.c_str());
 }
 
+// The fields of a process's /proc stat after its name (its state first); empty when it is gone.
+std::string statFields(long pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    if (pid <= 0 || !std::getline(in, stat)) return {};
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size()) return {};
+    return stat.substr(close + 2);
+}
+
 bool exitedWithoutReaping(pid_t pid) {
     siginfo_t info{};
     if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return true;
@@ -333,12 +343,7 @@ namespace {
 
 // The process group of a process as this process's namespace sees it; -1 when it is gone or unseen.
 pid_t groupOf(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat;
-    if (pid <= 0 || !std::getline(in, stat)) return -1;
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos || close + 2 > stat.size()) return -1;
-    std::istringstream fields(stat.substr(close + 2));
+    std::istringstream fields(statFields(pid));
     char state = 0;
     long parent = 0, group = -1;
     fields >> state >> parent >> group;
@@ -584,12 +589,8 @@ bool isTicketName(const char* name) {
 }
 
 bool processStopped(long pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat;
-    if (pid <= 0 || !std::getline(in, stat)) return false;
-    const size_t close = stat.rfind(')');
-    return close != std::string::npos && close + 2 < stat.size() &&
-           (stat[close + 2] == 'T' || stat[close + 2] == 't');
+    const std::string fields = statFields(pid);
+    return !fields.empty() && (fields[0] == 'T' || fields[0] == 't');
 }
 
 // Whether a start came before ours (`own`) and still goes on: its program alive and not stopped.

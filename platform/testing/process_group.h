@@ -52,4 +52,21 @@ inline GroupState groupState(pid_t group) {
     return state;
 }
 
+// The processes whose parent is `parent` and whose name (as /proc shows it) is `name`.
+inline std::vector<pid_t> childrenNamed(pid_t parent, const std::string& name) {
+    std::vector<pid_t> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string stat = readText(entry.path().string() + "/stat");
+        const size_t open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close + 2 >= stat.size()) continue;
+        std::istringstream fields(stat.substr(close + 2));
+        char s = 0;
+        long ppid = 0;
+        fields >> s >> ppid;
+        if (ppid == parent && stat.substr(open + 1, close - open - 1) == name)
+            found.push_back(std::stoi(entry.path().filename()));
+    }
+    return found;
+}
+
 }  // namespace platform::testing

@@ -20,80 +20,15 @@
 
 #include "common/texts.h"
 #include "platform/office/office.h"
+#include "platform/testing/cpu_cap.h"
 
 using namespace platform::office;
 
 namespace {
 
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-bool writeText(const std::string& path, const std::string& text) {
-    std::ofstream out(path);
-    out << text;
-    out.close();
-    return static_cast<bool>(out);
-}
-
-// A cgroup of the cpu controller that lets its processes use `percent` of one processor, removed
-// with the object (what is left in it goes back to the root group first).
-struct CpuCap {
-    std::string folder;
-    std::string unavailable;  // why no cap could be made; empty when it was
-
-    CpuCap(const std::string& name, int percent) {
-        const std::string root = "/sys/fs/cgroup/cpu";
-        if (geteuid() != 0) {
-            unavailable = "only root can make a cgroup to cap the office";
-            return;
-        }
-        if (!std::filesystem::exists(root + "/cpu.cfs_quota_us")) {
-            unavailable = "no cgroup v1 cpu controller at " + root;
-            return;
-        }
-        const std::string made = root + "/" + name;
-        if (mkdir(made.c_str(), 0700) != 0) {
-            unavailable = "cannot make the cgroup " + made + ": " + std::strerror(errno);
-            return;
-        }
-        folder = made;
-        if (!writeText(folder + "/cpu.cfs_period_us", "100000") ||
-            !writeText(folder + "/cpu.cfs_quota_us", std::to_string(percent * 1000)))
-            unavailable = "cannot set the cgroup's CPU quota in " + folder;
-    }
-    ~CpuCap() {
-        if (folder.empty()) return;
-        for (int i = 0; i < 250; ++i) {
-            std::istringstream left(readText(folder + "/cgroup.procs"));
-            for (std::string pid; left >> pid;) writeText("/sys/fs/cgroup/cpu/cgroup.procs", pid);
-            if (rmdir(folder.c_str()) == 0 || errno != EBUSY) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-    CpuCap(const CpuCap&) = delete;
-    CpuCap& operator=(const CpuCap&) = delete;
-
-    std::vector<std::string> processes() const {
-        std::vector<std::string> pids;
-        std::istringstream in(readText(folder + "/cgroup.procs"));
-        for (std::string pid; in >> pid;) pids.push_back(pid);
-        return pids;
-    }
-    // How many of its periods the quota held the cgroup's processes back.
-    long throttledPeriods() const {
-        std::istringstream stat(readText(folder + "/cpu.stat"));
-        for (std::string key; stat >> key;) {
-            long value = 0;
-            stat >> value;
-            if (key == "nr_throttled") return value;
-        }
-        return 0;
-    }
-};
+using platform::testing::CpuCap;
+using platform::testing::readText;
+const auto writeText = CpuCap::writeText;
 
 // A one-sheet workbook as flat ODF, which the office opens and saves as it is.
 std::string writeWorkbook(const std::string& path) {

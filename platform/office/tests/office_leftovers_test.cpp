@@ -37,6 +37,7 @@ using namespace platform::office;
 
 namespace {
 
+using platform::testing::childrenNamed;
 using platform::testing::groupState;
 using platform::testing::pipeSocket;
 using platform::testing::present;
@@ -451,23 +452,6 @@ pid_t groupOf(pid_t pid) {
     long parent = 0, group = 0;
     fields >> state >> parent >> group;
     return static_cast<pid_t>(group);
-}
-
-// The children of `parent` named `name`.
-std::vector<pid_t> childrenNamed(pid_t parent, const std::string& name) {
-    std::vector<pid_t> found;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string stat = readText(entry.path().string() + "/stat");
-        const size_t open = stat.find('('), close = stat.rfind(')');
-        if (open == std::string::npos || close == std::string::npos || close + 2 >= stat.size()) continue;
-        std::istringstream fields(stat.substr(close + 2));
-        char s = 0;
-        long ppid = 0;
-        fields >> s >> ppid;
-        if (ppid == parent && stat.substr(open + 1, close - open - 1) == name)
-            found.push_back(std::stoi(entry.path().filename()));
-    }
-    return found;
 }
 
 // Once a program is gone, its keeper ends the office's group, but only while the office runs in it:

@@ -31,6 +31,7 @@ using namespace platform::office;
 
 namespace {
 
+using platform::testing::childrenNamed;
 using platform::testing::groupState;
 using platform::testing::present;
 using platform::testing::readText;
@@ -343,23 +344,6 @@ std::string killByNameTestName(const ::testing::TestParamInfo<KillByName>& info)
     return names[info.index];
 }
 INSTANTIATE_TEST_SUITE_P(Ways, KilledByName, ::testing::ValuesIn(kKillsByName), killByNameTestName);
-
-// The processes of this user whose parent is `parent` and whose name is `name`.
-std::vector<pid_t> childrenNamed(pid_t parent, const std::string& name) {
-    std::vector<pid_t> found;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string stat = readText(entry.path().string() + "/stat");
-        const size_t open = stat.find('('), close = stat.rfind(')');
-        if (open == std::string::npos || close == std::string::npos || close + 2 >= stat.size()) continue;
-        std::istringstream fields(stat.substr(close + 2));
-        char s = 0;
-        long ppid = 0;
-        fields >> s >> ppid;
-        if (ppid == parent && stat.substr(open + 1, close - open - 1) == name)
-            found.push_back(std::stoi(entry.path().filename()));
-    }
-    return found;
-}
 
 // A whole session killed at once, the office's keeper with it (as the end of a login session kills
 // everything the session started): what the office left is removed by the next start of a program
