@@ -9,8 +9,8 @@
 // --cap 5 gives the office 5 % of one processor (cfs quota 5 ms per 100 ms); without it the office
 // runs uncapped (its processor time still counted). --lines gives each design's profile, glass and
 // accessory lines (16,4,9: the largest of the sample designs, with more glass); --csv adds one line
-// per run to a file. A report that failed says so in the box it showed. Raise the office's bounds
-// for the measurement where they would end it (LUMVEX_OFFICE_CALL_LIMIT for a call).
+// per run to a file. A report that failed says so in the box it showed. As in the program, no clock
+// ends the start or a call of an office that works.
 #include <dlfcn.h>
 #include <signal.h>
 #include <sys/stat.h>

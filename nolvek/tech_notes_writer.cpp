@@ -59,24 +59,22 @@ std::string writeTechNotes(const std::string& templatePath, const std::array<std
     std::string failure;
     std::optional<platform::office::Workbook> book;
     const char* step = "启动";
+    // The office's work shows a progress window, as the reports' does: it says when the start waits
+    // for other programs' starts, and when the office does not answer, so that its close gives the
+    // office up. Over the editor, which blocks the other windows.
+    std::unique_ptr<platform::ProgressWindow> progress;
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) {
+        progress = std::make_unique<platform::ProgressWindow>(true);
+        progress->setCaption("保存数据:");
+        progress->setLabel("正在写入报表技术说明,请稍候.....");
+        progress->showPainted(platform::office::letWindowsAnswer);
+    }
     try {
         // The process's one office: started here when no command has started it yet, kept running.
         platform::office::Office& office = platform::office::sharedOffice();
-        // While the start waits for other programs' starts, a progress window says so, as the
-        // reports' do.
-        std::unique_ptr<platform::ProgressWindow> waiting;
         office.ensureRunning([&](const std::string& note) {
-            if (note.empty() || qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
-                waiting.reset();
-                return;
-            }
-            if (!waiting) {
-                waiting = std::make_unique<platform::ProgressWindow>();
-                waiting->showPainted(platform::office::letWindowsAnswer);
-            }
-            waiting->setNote(note);
+            if (progress) progress->setNote(note);
         });
-        waiting.reset();
         step = "打开";
         // Only as the workbook it must be: a damaged template the office would take by its text
         // import is refused before anything is saved over it.
@@ -99,6 +97,7 @@ std::string writeTechNotes(const std::string& templatePath, const std::array<std
         } catch (const OfficeError&) {
         }
     }
+    progress.reset();
     if (failure.empty() && !work.commit())
         failure = "无法替换报表模板文件" + templatePath + "：" + common::fs::writeFailureText(work.error());
     return failure;

@@ -2,15 +2,18 @@
 #include "platform/qt_progress_window.h"
 
 #include <QCoreApplication>
+#include <QDynamicPropertyChangeEvent>
 #include <QElapsedTimer>
 #include <QGridLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QVBoxLayout>
 #include <chrono>
 #include <cmath>
 #include <thread>
 
 #include "common/texts.h"
+#include "platform/progress_shown.h"
 #include "platform/qt_screen.h"
 #include "platform/qt_text.h"
 
@@ -27,7 +30,10 @@ ProgressWindow::ProgressWindow(bool blockOtherWindows) : QWidget(nullptr, Qt::Di
     setWindowTitle(toQString("提取数据.........请稍候"));
     setFixedSize(390, 74);
     if (blockOtherWindows) setWindowModality(Qt::ApplicationModal);
-    // The bar fills the window; the transparent label lies over it, in the same cell, above it.
+    // Found by the office layer's waits, which say here when the office does not answer.
+    setProperty(kProgressWindowProperty, true);
+    // The bar fills the window; the transparent label lies over it, in the same cell, above it, with
+    // the notice of an office that does not answer under it when there is one.
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     bar_ = new QProgressBar(this);
@@ -36,9 +42,43 @@ ProgressWindow::ProgressWindow(bool blockOtherWindows) : QWidget(nullptr, Qt::Di
     label_ = new QLabel(toQString("正在导出数据-"), this);
     label_->setAttribute(Qt::WA_TranslucentBackground);
     label_->setAlignment(Qt::AlignCenter);
+    notice_ = new QLabel(this);
+    notice_->setAttribute(Qt::WA_TranslucentBackground);
+    notice_->setAlignment(Qt::AlignCenter);
+    notice_->hide();
+    auto* lines = new QVBoxLayout;
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(0);
+    lines->addWidget(label_);
+    lines->addWidget(notice_);
     layout->addWidget(bar_, 0, 0);
-    layout->addWidget(label_, 0, 0);
+    layout->addLayout(lines, 0, 0);
     label_->raise();
+    notice_->raise();
+}
+
+std::string ProgressWindow::unansweredText(int seconds) {
+    return "办公软件已有" + common::intToText(seconds) + "秒没有响应\n关闭此窗口将结束办公软件，放弃这个命令";
+}
+
+bool ProgressWindow::event(QEvent* event) {
+    if (event->type() == QEvent::DynamicPropertyChange &&
+        static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == kOfficeUnansweredProperty) {
+        showUnanswered();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void ProgressWindow::showUnanswered() {
+    const QVariant seconds = property(kOfficeUnansweredProperty);
+    if (!seconds.isValid()) {
+        notice_->hide();
+    } else {
+        notice_->setText(toQString(unansweredText(seconds.toInt())));
+        notice_->show();
+    }
+    update();
 }
 
 void ProgressWindow::showPainted(const std::function<void()>& runEvents) {

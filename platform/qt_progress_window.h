@@ -40,15 +40,25 @@ class ProgressWindow : public QWidget {
 
     QLabel* label() const { return label_; }
     QProgressBar* bar() const { return bar_; }
+    // Under the label while the office has not answered for a while (platform::kOfficeUnansweredProperty,
+    // set by the office layer's wait): how long, and that closing this window gives the office up;
+    // hidden otherwise.
+    QLabel* unansweredNotice() const { return notice_; }
+    // Those words for `seconds` (GBK).
+    static std::string unansweredText(int seconds);
 
   protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    void showUnanswered();
+
     bool painted_ = false;
     bool noted_ = false;
     QString beforeNote_;
     QLabel* label_;
+    QLabel* notice_;
     QProgressBar* bar_;
 };
 

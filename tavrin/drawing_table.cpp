@@ -2,7 +2,6 @@
 // with the design's lists, sizes, code, name on the tab and picture.
 #include "tavrin/drawing_table.h"
 
-#include <QCoreApplication>
 #include <set>
 
 #include "common/dialogs.h"
@@ -121,7 +120,8 @@ void exportDrawingTable(const std::string& dataFileList, const std::string& temp
         try {
             for (int i = 1; i <= n; ++i) {
                 const LoadedDesign& design = loadedDesigns[static_cast<size_t>(i - 1)];
-                QCoreApplication::processEvents();
+                // The windows answer, the user's input set aside, as between the office's calls.
+                platform::office::letWindowsAnswer();
                 progress->setStep("正在导出数据-", i);
                 book.copyFirstSheetToEnd();
                 Worksheet sheet = book.sheet(i + 1);

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "common/dialogs.h"
+#include "platform/office/window_events.h"
 #include "platform/qt_screen.h"
 #include "platform/qt_text.h"
 #include "tavrin/host.h"
@@ -62,9 +63,10 @@ void OptimisationSettingsWindow::optimiseMaterialGroups() {
     {
         ProgressWindow progress(true);
         progress.setRange(1, static_cast<int>(run_->groups.size()));
-        progress.show();
+        progress.showPainted(platform::office::letWindowsAnswer);
         optimiseGroups(*run_, yhcx_ ? yhcx_ : boundYhcx(), [&](int k, const std::string& label) {
-            QApplication::processEvents();
+            // The windows answer, the user's input set aside, as between the office's calls.
+            platform::office::letWindowsAnswer();
             progress.bar()->setValue(k);
             progress.setLabel(label);
         });

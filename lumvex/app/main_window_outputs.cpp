@@ -14,6 +14,7 @@
 #include "lumvex/app/main_window.h"
 #include "lumvex/editor/editor_window.h"
 #include "lumvex/model/design_state.h"
+#include "platform/office/window_events.h"
 #include "platform/program_ending.h"
 #include "platform/qt_grid.h"
 #include "platform/qt_text.h"
@@ -128,7 +129,9 @@ OutputContext MainWindow::outputContext() {
         window->raise();
         window->activateWindow();
     };
-    context.processEvents = [] { QApplication::processEvents(); };
+    // Between the one-click's reports the windows answer as between the office's calls, the user's
+    // input set aside.
+    context.processEvents = platform::office::letWindowsAnswer;
     return context;
 }
 

@@ -280,10 +280,11 @@ void Office::start(const StartNotice& notice) {
             return accepted;
         };
         // Judged by its progress: a slow start on a busy machine goes on as long as the office works;
-        // busy for ever without accepting is no start either.
+        // one busy for ever without accepting is given up by the user from the progress window.
         switch (waitFor(Wait{.done = pollEvery(connected),
                              .office = &impl_->process,
                              .boundSeconds = kStartLimitSeconds,
+                             .userGivesUp = true,
                              .afterCloseSeconds = 0,
                              .heldBack = startHeldBack})) {
             case WaitEnd::Done:
@@ -296,6 +297,7 @@ void Office::start(const StartNotice& notice) {
                 throw OfficeError(StartProgress::failureText(StartProgress::Verdict::Stopped));
             case WaitEnd::Stalled:
             case WaitEnd::Bound:
+            case WaitEnd::GivenUp:
                 throw OfficeError(StartProgress::failureText(StartProgress::Verdict::Stalled));
         }
         callWatched(

@@ -26,8 +26,8 @@ namespace {
 // How many times a call found its office gone in this process.
 std::atomic<int> lostOffices{0};
 
-// Test seam: LUMVEX_OFFICE_CALL_LIMIT gives the bound of one call in seconds, so that a test need
-// not wait the real one. Read only here; unset in the program's use.
+// Test seam: LUMVEX_OFFICE_CALL_LIMIT gives the bound of one call in a program without windows in
+// seconds, so that a test need not wait the real one. Read only here; unset in the program's use.
 double callLimitSeconds() {
     if (const char* limit = std::getenv("LUMVEX_OFFICE_CALL_LIMIT"); limit != nullptr && *limit != '\0') {
         const double seconds = std::atof(limit);
@@ -147,6 +147,7 @@ void callWatched(Office::Impl* office, const std::function<void()>& call, const 
         .meanwhile = meanwhile,
         .office = &office->process,
         .boundSeconds = watch.endAfterSeconds > 0 ? watch.endAfterSeconds : callLimitSeconds(),
+        .userGivesUp = watch.endAfterSeconds <= 0,
         .afterCloseSeconds = watch.afterCloseSeconds,
     });
     if (end != WaitEnd::Done) {
@@ -173,6 +174,8 @@ void callWatched(Office::Impl* office, const std::function<void()>& call, const 
         if (end == WaitEnd::Closed || platform::programEnding())
             words = watch.starting ? kStartEndedByClose : kCallEndedByClose;
         else
+            // An office the user gave up, or that passed its bound, is said as one that stalled: it
+            // did not answer.
             words = StartProgress::failureText(end == WaitEnd::Died      ? StartProgress::Verdict::Died
                                                : end == WaitEnd::Stopped ? StartProgress::Verdict::Stopped
                                                                          : StartProgress::Verdict::Stalled,

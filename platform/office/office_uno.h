@@ -41,23 +41,26 @@ std::string toGbk(const OUString& text);
 // Once the user has closed the program, a call still waits until this long after the close at most
 // (a report being saved finishes); a stopped office not at all.
 inline constexpr double kEndingSeconds = 10;
-// No call waits longer than this, however busy its office looks: only an office that never answers
-// meets it (one that is stopped or idle is ended for lack of progress long before), and the user can
-// always close the program meanwhile. Far above the slowest call of a working office on a slow or
-// busy machine, the save of a drawing table of 200 designs: 104-117 s with the office held to 5 % of
-// a processor, 120 s beside 60 busy loops on 8 cores (load 80-106); a report's other calls took 5 s
-// at most there.
+// In a program with windows the user gives up an office that is busy but never answers, from the
+// progress window (Wait::userGivesUp): no clock ends an office that works, however slow the machine.
+// Only in a program without windows (the build's converter, a test or benchmark without an
+// application object), where nobody can, does no call wait longer than this: only an office that
+// never answers meets it (one that is stopped or idle is ended for lack of progress long before). Far
+// above the slowest call of a working office on a slow or busy machine, the save of a drawing table
+// of 200 designs: 104-117 s with the office held to 5 % of a processor, 120 s beside 60 busy loops on
+// 8 cores (load 80-106); a report's other calls took 5 s at most there.
 inline constexpr double kCallLimitSeconds = 900;
-// Nor does a start that never accepts: far above the slowest start there (58 s at 5 % of a
+// Nor, there, does a start that never accepts: far above the slowest start there (58 s at 5 % of a
 // processor, 36 s beside the 60 loops, 2.3-2.9 s of the office's processor time), which other
 // programs' starts lengthen further.
 inline constexpr double kStartLimitSeconds = 900;
 
 // Runs `call` (UNO calls to `office`) on the office's own call thread while this thread waits by the
 // one wait's rules (waitFor): the windows answer, and an office that died, stopped or made no
-// progress for StartProgress::kStallSeconds, that passed the call's bound, or that is still busy
-// after the user closed the program, is ended so that the call returns, and OfficeError
-// (Cause::OfficeLost) says why in words. A slow office that keeps working is waited for. Whatever
+// progress for StartProgress::kStallSeconds, that the user gave up from the progress window (or, in
+// a program without windows, that passed the call's bound), or that is still busy after the user
+// closed the program, is ended so that the call returns, and OfficeError (Cause::OfficeLost) says why
+// in words. A slow office that keeps working is waited for. Whatever
 // `call` throws is thrown here. Without an office (gone already), or when the call thread is busy (a
 // call made within a call, or from another thread), the call runs here as it is.
 struct CallWatch {

@@ -1,18 +1,22 @@
 // Lets the windows run their events between the office's calls, the user's input set aside.
 #include "platform/office/window_events.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QThread>
 #include <QWidget>
 #include <QWindow>
+#include <cstdlib>
 #include <optional>
 #include <thread>
 
 #include "platform/program_ending.h"
+#include "platform/progress_shown.h"
 
 namespace platform::office {
 
@@ -50,11 +54,113 @@ bool isUserInput(QEvent::Type type) {
     }
 }
 
+// The user's give-up of an office that does not answer: the waits that offer it (Wait::userGivesUp)
+// and the user's close of a progress window that says so. Only on the thread of the windows.
+struct GiveUp {
+    int waits = 0;                                // offering waits running, one within another
+    std::chrono::steady_clock::time_point since;  // when the outermost began waiting
+    bool asked = false;                           // the user closed a progress window that said so
+};
+GiveUp giveUp;
+
+// Test seam: LUMVEX_OFFICE_UNANSWERED_SECONDS gives the time before the progress windows say that the
+// office does not answer, so that a test of the windows alone need not wait the minute. Read once;
+// unset in the program's use.
+double unansweredSeconds() {
+    static const double seconds = [] {
+        const char* text = std::getenv("LUMVEX_OFFICE_UNANSWERED_SECONDS");
+        const double value = text != nullptr ? std::atof(text) : 0;
+        return value > 0 ? value : kUnansweredSeconds;
+    }();
+    return seconds;
+}
+
+// The progress window of a target of the window system's events (one of its widgets, or its window).
+QWidget* progressWindowOf(QObject* target) {
+    QWidget* window = nullptr;
+    if (target->isWidgetType()) {
+        window = static_cast<QWidget*>(target)->window();
+    } else if (target->isWindowType()) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->windowHandle() == target) window = w;
+    }
+    return window != nullptr && window->property(platform::kProgressWindowProperty).toBool() ? window
+                                                                                             : nullptr;
+}
+
+// Whether the event is the user's close of a progress window that says its office does not answer:
+// its close from the desktop (close box, Alt+F4 of the window manager), Escape, or Alt+F4 that reaches
+// the window. Taken as the give-up; the window stays until its command is over.
+bool userGivesUp(QObject* target, QEvent* event) {
+    if (giveUp.waits == 0 || !event->spontaneous()) return false;
+    bool closing = false;
+    if (event->type() == QEvent::Close) {
+        closing = target->isWidgetType();  // decided at the widget, which the window passes it on to
+    } else if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        closing = (key->key() == Qt::Key_Escape && modifiers == Qt::NoModifier) ||
+                  (key->key() == Qt::Key_F4 && modifiers == Qt::AltModifier);
+    }
+    if (!closing) return false;
+    const QWidget* window = progressWindowOf(target);
+    if (window == nullptr || !window->property(platform::kOfficeUnansweredProperty).isValid()) return false;
+    giveUp.asked = true;
+    event->ignore();
+    return true;
+}
+
+// Tells the shown progress windows how long the office has not answered; below 0: that it answers.
+void sayUnanswered(int seconds) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->property(platform::kProgressWindowProperty).toBool()) continue;
+        if (seconds >= 0 && w->isVisible())
+            w->setProperty(platform::kOfficeUnansweredProperty, seconds);
+        else if (w->property(platform::kOfficeUnansweredProperty).isValid())
+            w->setProperty(platform::kOfficeUnansweredProperty, QVariant());
+    }
+}
+
+// Held by a wait that offers the give-up: the outermost one starts the time and ends the offer.
+class GiveUpOffered {
+  public:
+    GiveUpOffered() {
+        if (giveUp.waits++ > 0) return;
+        outermost_ = true;
+        giveUp.since = std::chrono::steady_clock::now();
+        giveUp.asked = false;
+    }
+    ~GiveUpOffered() {
+        if (--giveUp.waits > 0) return;
+        giveUp.asked = false;
+        sayUnanswered(-1);
+    }
+    GiveUpOffered(const GiveUpOffered&) = delete;
+    GiveUpOffered& operator=(const GiveUpOffered&) = delete;
+
+    // The time a test holds the office back does not count.
+    void heldBack() {
+        if (outermost_) giveUp.since = std::chrono::steady_clock::now();
+    }
+    // Says how long the office has not answered once that is long enough; true once the user gave it
+    // up.
+    bool givenUp() const {
+        const double waited =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - giveUp.since).count();
+        if (waited >= unansweredSeconds()) sayUnanswered(static_cast<int>(waited));
+        return giveUp.asked;
+    }
+
+  private:
+    bool outermost_ = false;
+};
+
 }  // namespace
 
 class InputSetAside::Filter : public QObject {
   public:
     bool eventFilter(QObject* target, QEvent* event) override {
+        if (userGivesUp(target, event)) return true;
         // A window that blocks the others, opened within the wait, takes its user's answer.
         if (target->isWidgetType() && openedWithin(static_cast<QWidget*>(target))) return false;
         // A key is first offered to the shortcuts: taken here, no menu command starts from it.
@@ -132,9 +238,14 @@ WaitEnd waitFor(const Wait& wait) {
     constexpr std::chrono::milliseconds kStep(20);
     constexpr double kLookEvery = 0.25;
     std::optional<platform::CommandRunning> running;
+    std::optional<GiveUpOffered> offered;
     if (QCoreApplication* app = QCoreApplication::instance();
-        app != nullptr && QThread::currentThread() == app->thread())
+        app != nullptr && QThread::currentThread() == app->thread()) {
         running.emplace();
+        // The user gives the office up where windows can say so.
+        if (wait.userGivesUp && wait.meanwhile && qobject_cast<QApplication*>(app) != nullptr)
+            offered.emplace();
+    }
     const auto begin = std::chrono::steady_clock::now();
     const auto seconds = [&] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
@@ -152,7 +263,9 @@ WaitEnd waitFor(const Wait& wait) {
         if (held) {
             progress.heldBack(now);
             boundFrom = now;
+            if (offered) offered->heldBack();
         }
+        if (offered && giveUp.asked) return WaitEnd::GivenUp;
         if (now >= nextLook) {
             nextLook = now + kLookEvery;
             if (wait.office != nullptr) {
@@ -172,7 +285,11 @@ WaitEnd waitFor(const Wait& wait) {
                 // A stopped office is not waited for once the user has closed the program.
                 if (sinceClose >= 0 && activity.stopped) return WaitEnd::Closed;
             }
-            if (wait.boundSeconds > 0 && now - boundFrom >= wait.boundSeconds) return WaitEnd::Bound;
+            if (offered) {
+                if (offered->givenUp()) return WaitEnd::GivenUp;
+            } else if (wait.boundSeconds > 0 && now - boundFrom >= wait.boundSeconds) {
+                return WaitEnd::Bound;
+            }
         }
         if (wait.meanwhile) wait.meanwhile();
     }

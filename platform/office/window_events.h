@@ -21,7 +21,9 @@ LUMVEX_OFFICE_API void letWindowsAnswer();
 // While it lives, the user's input to the program's windows (keys, clicks, the wheel, a window's
 // close from the desktop) is set aside and dropped, so that nothing starts within a running command;
 // only the close of a window marked closable while busy (platform::kClosableWhileBusyProperty, the
-// main window) goes through. Only on the thread of the program's windows.
+// main window) goes through, and the close of a progress window that says its office has not answered
+// for a while (its close box, Escape or Alt+F4) is taken as the user giving that office up (see
+// Wait::userGivesUp). Only on the thread of the program's windows.
 class LUMVEX_OFFICE_API InputSetAside {
   public:
     InputSetAside();
@@ -45,8 +47,15 @@ struct Wait {
     // The office the wait is for: judged by its progress (StartProgress), the wait gives up when it
     // died, or made no progress for a while (stopped, or alive but doing nothing).
     const OfficeProcess* office = nullptr;
-    // Given up after this long however the office does; 0: no bound.
+    // Given up after this long however the office does; 0: no bound. Not for a wait the user gives
+    // up (userGivesUp) where windows can say so.
     double boundSeconds = 0;
+    // The user decides when the office is given up: once the wait has gone kUnansweredSeconds without
+    // what it awaits, the shown progress windows say how long (platform::kOfficeUnansweredProperty),
+    // and the close of one ends the wait (WaitEnd::GivenUp). Only on the thread of the program's
+    // windows; in a program without windows the bound ends such a wait instead. A wait within such a
+    // wait (a call of the start) counts from the outer one's beginning.
+    bool userGivesUp = false;
     // Once the user has closed the program the wait goes on only until this long after the close (a
     // call of a report being saved finishes), and not at all for a stopped office; 0: it gives up at
     // once (nothing is started, waited for or handed to the desktop after the close).
@@ -55,9 +64,13 @@ struct Wait {
     // the progress nor against the bound.
     std::function<bool()> heldBack;
 };
+// How long a wait the user gives up (Wait::userGivesUp) goes without an answer before the progress
+// windows say so: about a minute, far above a working office's calls (a report's calls take 5 s at
+// most on a slow or busy machine, but the save of a large drawing table: up to 2 minutes).
+inline constexpr double kUnansweredSeconds = 60;
 // How a wait ended: what it waited for came, the user closed the program, the office died, stopped
-// or stalled, or the bound passed.
-enum class WaitEnd { Done, Closed, Died, Stopped, Stalled, Bound };
+// or stalled, the bound passed, or the user gave the office up from its progress window.
+enum class WaitEnd { Done, Closed, Died, Stopped, Stalled, Bound, GivenUp };
 // Waits by those rules, on the thread of the windows or any other. While it waits a command counts
 // as running (platform::CommandRunning), so that words said meanwhile wait for its end.
 LUMVEX_OFFICE_API WaitEnd waitFor(const Wait& wait);

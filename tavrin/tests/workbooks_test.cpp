@@ -1,5 +1,6 @@
 // The production workbooks and the drawing table written by the office and read back from the
 // saved files (label office). The program starts the process's office once.
+#include <QtTest/qtestspontaneevent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -8,8 +9,12 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QLabel>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -368,6 +373,50 @@ TEST_F(WorkbooksTest, ProgressWindowIsPaintedBeforeTheOfficeStarts) {
     EXPECT_EQ(watch.label, "正在导出数据-");
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_EQ(read(out + "/T.xls").size(), 1u);
+}
+
+// The per-design loop lets the windows answer as the office's calls do, the user's input set aside:
+// the progress window's close from the desktop and its Escape, tried at every turn of the loop, are
+// neither taken (the window stays to the last design, the report is written whole) nor do they give
+// up an office that answers.
+TEST_F(WorkbooksTest, DrawingTableKeepsItsProgressWindowThroughTheLoopWhateverTheUserDoes) {
+    constexpr int kDesigns = 12;
+    std::vector<LoadedDesign> designs;
+    for (int i = 1; i <= kDesigns; ++i) designs.push_back(makeDesign("C" + std::to_string(i), 1, 1, 1));
+    const std::string designList = list(designs);
+    int tries = 0, hiddenWhileRunning = 0;
+    std::string lastLabel;
+    QTimer user;
+    user.setInterval(5);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* progress = dynamic_cast<ProgressWindow*>(w);
+            if (progress == nullptr || progress->windowHandle() == nullptr) continue;
+            const std::string label = platform::fromQString(progress->label()->text());
+            if (label.rfind("正在导出数据-", 0) != 0 || label == "正在导出数据-")
+                continue;  // not in the loop yet
+            if (!progress->isVisible()) {
+                ++hiddenWhileRunning;
+                continue;
+            }
+            lastLabel = label;
+            QCloseEvent close;
+            QSpontaneKeyEvent::setSpontaneous(&close);
+            QCoreApplication::sendEvent(progress->windowHandle(), &close);
+            QTest::keyClick(progress->windowHandle(), Qt::Key_Escape);
+            ++tries;
+        }
+    });
+    user.start();
+    const int lostBefore = platform::office::lostOfficeCount();
+    exportDrawingTable(designList, mcData("BZTK.xls"), out, "T", 0);
+    user.stop();
+    EXPECT_GT(tries, 0) << "the loop never let the windows answer";
+    EXPECT_EQ(hiddenWhileRunning, 0) << "the progress window was closed under the running report";
+    EXPECT_EQ(lastLabel, "正在导出数据-100%") << "the progress window was gone before the last design";
+    EXPECT_EQ(platform::office::lostOfficeCount(), lostBefore);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(read(out + "/T.xls").size(), static_cast<size_t>(kDesigns));
 }
 
 TEST_F(WorkbooksTest, NoDesignsKeepTheModelSheet) {

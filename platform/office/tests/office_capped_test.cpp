@@ -1,6 +1,7 @@
 // An office held to a few percent of a processor (a cgroup's CPU quota, as on a slow machine or one
-// busy with other work) through its start and a workbook: judged by its progress, with the office
-// layer's own bounds, it is waited for and nothing fails. The office is put into the cgroup by a
+// busy with other work) through its start and a workbook: judged by its progress, in a program with
+// windows (where no clock bounds a call or the start: the user gives up an office that never answers),
+// it is waited for and nothing fails. The office is put into the cgroup by a
 // script started in its place (a seam of the office layer for tests). Needs root and the cgroup v1
 // cpu controller; skipped, saying why, without them.
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include "common/texts.h"
 #include "platform/office/office.h"
 #include "platform/testing/cpu_cap.h"
+#include "platform/testing/qt_test_app.h"
 
 using namespace platform::office;
 
@@ -73,6 +75,8 @@ TEST(OfficeCappedTest, AnOfficeAtAFewPercentOfAProcessorIsWaitedForThroughAStart
     chmod(script.c_str(), 0700);
     setenv("LUMVEX_OFFICE_START_WRAPPER", script.c_str(), 1);
     unsetenv("LUMVEX_OFFICE_CALL_LIMIT");  // the bounds are the layer's own
+    // The waits of a program with windows: the user's give-up, no bound.
+    platform::testing::testApplication();
 
     const std::string path = writeWorkbook(folder + "/book.fods");
     std::vector<std::vector<std::string>> rows;

@@ -1,5 +1,6 @@
 // An office that no longer answers, and offices whose programs were killed: a call on a busy office
-// that never answers is ended at its bound; a call whose office keeps its connection open after the
+// that never answers is ended at its bound in a program without windows (with windows the user gives
+// it up from the progress window); a call whose office keeps its connection open after the
 // kill returns at once; a program killed by its name, or with its whole session, leaves no office
 // running, and the next start removes whatever it left in /tmp, never what a live program or another
 // user has there.
@@ -116,7 +117,8 @@ void expectEndedForNoAnswer(const std::function<void()>& call) {
 
 // A call on an office that keeps using processor time but never answers (its own processes stopped,
 // another process of its group spinning, as an office spinning on a damaged document does) is not
-// waited for without end: at its bound the office is ended, and the call fails saying so in words.
+// waited for without end in a program without windows, where nobody can give it up: at its bound the
+// office is ended, and the call fails saying so in words.
 TEST_F(OfficeLostTest, ACallOnABusyOfficeThatNeverAnswersEndsAtItsBound) {
     startThrough(true);
     // The bound is minutes; the seam makes it short for the test.

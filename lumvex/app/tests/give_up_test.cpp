@@ -1,0 +1,223 @@
+// An office that is busy but never answers, given up by the user from the report's progress window: on
+// a desktop of its own (Xvfb with openbox), "工程列表选择到报表" over one design whose earlier report is
+// in place, the real libtavrin.so and office. At the workbook's save the office's own processes are
+// stopped while another process of its group keeps using processor time (as an office spinning on a
+// damaged document does), so its progress alone never ends the call. After about a minute the
+// progress window says so; its close from the window manager ends the office within seconds, said in
+// the words of an office that stopped responding, the earlier report kept byte for byte; the program
+// goes on, and the same report run again starts a new office and is written.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "common/dialog_stub.h"
+#include "common/fs.h"
+#include "lumvex/app/main_window.h"
+#include "lumvex/app/tests/design_pair.h"
+#include "lumvex/app/tests/one_design_window.h"
+#include "lumvex/app/tests/pinger.h"
+#include "lumvex/model/design_state.h"
+#include "platform/office/office.h"
+#include "platform/office/window_events.h"
+#include "platform/progress_shown.h"
+#include "platform/qt_text.h"
+#include "platform/testing/process_group.h"
+#include "platform/testing/qt_test_app.h"
+#include "platform/testing/qt_widgets.h"
+#include "tavrin/tests/fixtures.h"
+
+using namespace lumvex;
+using lumvex::testing::Pinger;
+using lumvex::testing::U8;
+namespace fs = common::fs;
+
+namespace {
+
+using platform::testing::groupState;
+using platform::testing::readPid;
+using platform::testing::readText;
+
+double secondsSince(std::chrono::steady_clock::time_point begin) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+}
+
+// The shown progress window (of the library: known by its mark, not its class).
+QWidget* shownProgressWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->property(platform::kProgressWindowProperty).toBool()) return w;
+    return nullptr;
+}
+
+// The texts of a window's shown labels, one a line.
+std::string shownLabels(const QWidget& window) {
+    std::string texts;
+    for (const QLabel* label : window.findChildren<QLabel*>())
+        if (label->isVisible()) texts += platform::fromQString(label->text()) + "\n";
+    return texts;
+}
+
+TEST(GiveUp, AnOfficeBusyWithoutAnswerIsGivenUpFromTheProgressWindowAndTheNextReportWorks) {
+    platform::testing::testApplication();
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    platform::office::sharedOffice().quit();
+    common::DialogStub dialogs;
+    std::vector<std::string> shown;
+    platform::office::setDesktopOpener([&](const std::string& path) {
+        shown.push_back(path);
+        return true;
+    });
+    resetDesignState();
+    tavrin::testing::ScratchFolder scratch;
+    lumvex::testing::OneCategoryRun made;
+    ASSERT_TRUE(lumvex::testing::makeOneCategoryRun(std::getenv("LUMVEX_RUN_DIR"), scratch.path, made));
+    ASSERT_TRUE(lumvex::testing::writeDesignPair(
+        made.data + "/A/外窗", tavrin::testing::makeDesign("C1", 3, 1, 2, 1260.9, 1450, 2)));
+    const std::string report = fs::toOsPath(made.reports + "/外窗.xls").string();
+    std::ofstream(report, std::ios::binary) << "the earlier report, kept as it is\n";
+    const std::string earlier = readText(report);
+
+    // The office starts through a script of the test (a seam of the office layer): it notes its
+    // process group and, once told, stops the office's own processes and spins in their place.
+    const std::string folder = fs::toOsPath(scratch.path).string();
+    const std::string groupFile = folder + "/office-group", trigger = folder + "/hang-now";
+    const std::string script = folder + "/office";
+    std::ofstream(script) << "#!/bin/sh\necho $$ > '" << groupFile << "'\n\"$@\" &\n"
+                          << "while [ ! -e '" << trigger << "' ]; do sleep 0.05; done\n"
+                          << "for p in $(pgrep -g $$); do [ \"$p\" = $$ ] || kill -STOP \"$p\"; done\n"
+                          << "while :; do :; done\n";
+    chmod(script.c_str(), 0700);
+    setenv("LUMVEX_OFFICE_START_WRAPPER", script.c_str(), 1);
+    // At the workbook's save the office hangs, busy: the save's call waits on it.
+    platform::office::setDocumentStepHook([&](platform::office::DocumentStep step, const std::string&) {
+        if (step != platform::office::DocumentStep::Save || std::filesystem::exists(trigger)) return;
+        std::ofstream(trigger).put('\n');
+        const pid_t group = readPid(groupFile);
+        for (int i = 0; i < 500 && !groupState(group).hungBusy(2); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    });
+
+    MainWindow window(made.run);
+    ASSERT_TRUE(lumvex::testing::showWithTheOneDesignSelected(window));
+    QAction* action = platform::testing::findAction(window.menuBar()->actions(), "工程列表选择到报表");
+    ASSERT_NE(action, nullptr);
+
+    // Once the office spins, the progress window is watched from the program's own thread (its timers
+    // run while the call waits): the moment it says the office does not answer, what it says, and its
+    // picture. Then the window manager closes it.
+    const auto begin = std::chrono::steady_clock::now();
+    std::atomic<double> hungAt{-1}, saidAt{-1}, closedAt{-1};
+    std::atomic<bool> hung{false}, said{false}, closed{false};
+    std::atomic<xcb_window_t> progressId{0};
+    std::string words;
+    QTimer look;
+    look.setInterval(50);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        QWidget* progress = shownProgressWindow();
+        if (progress == nullptr || said) return;
+        progressId = static_cast<xcb_window_t>(progress->winId());
+        if (!progress->property(platform::kOfficeUnansweredProperty).isValid()) return;
+        saidAt = secondsSince(begin);
+        said = true;
+        QApplication::processEvents();  // its layout and picture with the words
+        words = shownLabels(*progress);
+        platform::testing::saveShot(*progress, "progress_office_unanswered");
+    });
+    look.start();
+    // The boxes, the library's own among them, are answered and kept.
+    std::vector<std::string> boxes;
+    QTimer answerer;
+    answerer.setInterval(50);
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        if (QWidget* box = QApplication::activeModalWidget(); box && box->inherits("QMessageBox")) {
+            boxes.push_back(platform::fromQString(static_cast<QMessageBox*>(box)->text()));
+            box->close();
+        }
+    });
+    answerer.start();
+    std::thread desktop([&] {
+        Pinger pinger;
+        if (!pinger.connected()) return;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(4);
+        pid_t group = 0;
+        while (!hung && std::chrono::steady_clock::now() < deadline) {
+            if (group <= 0 && std::filesystem::exists(trigger)) group = readPid(groupFile);
+            hung = group > 0 && groupState(group).hungBusy(2);
+            if (!hung) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (!hung) return;
+        hungAt = secondsSince(begin);
+        while (!said && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!said || progressId == 0) return;
+        // Still spinning when the user gives it up.
+        if (!groupState(group).hungBusy(2)) return;
+        closedAt = secondsSince(begin);
+        pinger.askToClose(progressId);
+        closed = true;
+    });
+    action->trigger();
+    const double reportEnded = secondsSince(begin);
+    look.stop();
+    desktop.join();
+    unsetenv("LUMVEX_OFFICE_START_WRAPPER");
+    platform::office::setDocumentStepHook({});
+
+    ASSERT_TRUE(hung) << "the office never spun at the save";
+    ASSERT_TRUE(said) << "the progress window never said that the office does not answer";
+    ASSERT_TRUE(closed) << "the office stopped spinning before the progress window's close";
+    // About a minute after the office stopped answering (it was asked to save shortly before it spun).
+    EXPECT_GE(saidAt - hungAt, platform::office::kUnansweredSeconds - 5);
+    EXPECT_NE(words.find("正在导出数据-"), std::string::npos) << "the window's own text went: " << words;
+    EXPECT_NE(words.find("办公软件已有"), std::string::npos) << words;
+    EXPECT_NE(words.find("秒没有响应"), std::string::npos) << words;
+    EXPECT_NE(words.find("关闭此窗口将结束办公软件"), std::string::npos) << words;
+    // Given up within seconds of the close (a generous guard on a busy machine), and said once in the
+    // words of an office that stopped responding.
+    EXPECT_LT(reportEnded - closedAt, 30) << "the report went on after the progress window's close";
+    for (const auto& box : dialogs.boxes) boxes.push_back(box.text);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("办公软件停止了响应，已被结束；再次执行这个命令会重新启动办公软件"), std::string::npos)
+        << boxes[0];
+    EXPECT_EQ(readText(report), earlier) << "the earlier report was not kept";
+    EXPECT_TRUE(shown.empty());
+    EXPECT_FALSE(platform::office::sharedOffice().running());
+    const pid_t group = readPid(groupFile);
+    for (int i = 0; i < 500 && !groupState(group).live.empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(groupState(group).live.empty()) << "a process of the given-up office's group lives on";
+
+    // The program goes on: the same report again starts a new office and is written.
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(shownProgressWindow(), nullptr) << "the progress window stayed after its command";
+    dialogs.boxes.clear();
+    boxes.clear();
+    action->trigger();
+    answerer.stop();
+    for (const auto& box : dialogs.boxes) boxes.push_back(box.text);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_TRUE(platform::office::sharedOffice().running());
+    const std::string written = readText(report);
+    EXPECT_NE(written, earlier) << "the next report was not written";
+    EXPECT_EQ(written.substr(0, 4), std::string("\xD0\xCF\x11\xE0")) << "the next report is no workbook";
+
+    platform::office::sharedOffice().quit();
+    platform::office::setDesktopOpener(nullptr);
+    resetDesignState();
+}
+
+}  // namespace
