@@ -101,11 +101,11 @@ class Watchdog {
                 const int fd = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
                 if (fd >= 0) ::close(fd);
             }
-            if (spent > 4 * bound || memoryFigure("VmRSS") > (1L << 30)) {
-                std::fprintf(
-                    stderr, "FAILED: the export of \"%s\" still ran after %lld s or used over 1 GB\n",
-                    what_.c_str(),
-                    static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(spent).count()));
+            const char* fault = spent > 4 * bound ? "was still running after four times its bound"
+                                : memoryFigure("VmRSS") > (1L << 30) ? "used more than a gigabyte"
+                                                                     : nullptr;
+            if (fault) {
+                std::fprintf(stderr, "FAILED: the export of \"%s\" %s\n", what_.c_str(), fault);
                 std::_Exit(1);
             }
         }
