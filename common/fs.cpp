@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -127,6 +128,42 @@ bool readWholeFile(const std::string& path, std::string& bytes) {
     if (in.bad()) return false;
     bytes = std::move(data);
     return true;
+}
+
+PlainFileRead readPlainFile(const std::string& path, std::string& bytes, size_t limit) {
+    bytes.clear();
+    const stdfs::path osPath = toOsPath(path);
+    // Only a plain file is opened: opening a FIFO would wait for its writer, and a device may do
+    // anything. The look is made again on the opened file, which may have been replaced meanwhile.
+    struct stat status {};
+    if (::stat(osPath.c_str(), &status) != 0) return PlainFileRead::Unreadable;
+    if (!S_ISREG(status.st_mode)) return PlainFileRead::NotPlain;
+    const int fd = ::open(osPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return PlainFileRead::Unreadable;
+    const auto done = [fd](PlainFileRead outcome) {
+        ::close(fd);
+        return outcome;
+    };
+    if (::fstat(fd, &status) != 0) return done(PlainFileRead::Unreadable);
+    if (!S_ISREG(status.st_mode)) return done(PlainFileRead::NotPlain);
+    if (status.st_size < 0 || static_cast<uint64_t>(status.st_size) > limit)
+        return done(PlainFileRead::TooLarge);
+    std::string data;
+    data.reserve(static_cast<size_t>(status.st_size));
+    // Read up to the end, whatever the size said (the file may change while it is read), but never
+    // more than one byte past the limit.
+    char block[1 << 16];
+    for (;;) {
+        const size_t want = std::min(sizeof block, limit + 1 - data.size());
+        const ssize_t got = ::read(fd, block, want);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return done(PlainFileRead::Unreadable);
+        if (got == 0) break;
+        data.append(block, static_cast<size_t>(got));
+        if (data.size() > limit) return done(PlainFileRead::TooLarge);
+    }
+    bytes = std::move(data);
+    return done(PlainFileRead::Read);
 }
 
 bool writeWholeFile(const std::string& path, const std::string& bytes) {

@@ -41,6 +41,12 @@ std::vector<std::string> listFolders(const std::string& folder);
 
 // Whole-file access. Reading returns false for a missing or unreadable file.
 bool readWholeFile(const std::string& path, std::string& bytes);
+// How a bounded read of a plain file went.
+enum class PlainFileRead { Read, Unreadable, NotPlain, TooLarge };
+// Reads the whole file at `path` (through links) when it is a plain file of at most `limit` bytes,
+// without ever waiting: a FIFO, device, socket or folder is NotPlain at once, and a file of more
+// bytes, also one that grows past the limit while it is read, is TooLarge; neither is read further.
+PlainFileRead readPlainFile(const std::string& path, std::string& bytes, size_t limit);
 // Creates or replaces the file.
 bool writeWholeFile(const std::string& path, const std::string& bytes);
 // Writing the user's files goes through one staged-write service. A set of targets gets a set of

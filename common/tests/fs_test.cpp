@@ -1,7 +1,14 @@
 // Tests of the files-and-folders helpers behind GBK paths.
 #include "common/fs.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace common;
 
@@ -134,6 +141,51 @@ TEST(Fs, FilesWrittenTogetherAreAllOrNothing) {
     EXPECT_TRUE(fs::writeWholeFileAtomic(root + "/szwj.ini", "[mlsz]"));
     EXPECT_EQ(fs::listFiles(root), std::vector<std::string>{"szwj.ini"});
     EXPECT_FALSE(fs::writeWholeFileAtomic(root + "/missing/szwj.ini", "[mlsz]"));
+    fs::deleteFolder(root);
+}
+
+// A bounded read takes a plain file (also through a link) up to its limit, and refuses at once
+// what is more, or no plain file: a FIFO without a writer and a link to an endless device.
+TEST(Fs, BoundedReadTakesOnlyPlainFilesWithinTheLimit) {
+    std::string root = scratchFolder();
+    ASSERT_TRUE(fs::createFolder(root));
+    const std::string os = fs::toOsPath(root).string();
+    ASSERT_TRUE(fs::writeWholeFile(root + "/十字节", "0123456789"));
+    ASSERT_TRUE(fs::writeWholeFile(root + "/十一字节", "0123456789A"));
+    std::filesystem::create_symlink(fs::toOsPath(root + "/十字节"), os + "/link");
+    std::filesystem::create_symlink("/dev/zero", os + "/zero");
+    ASSERT_EQ(::mkfifo((os + "/fifo").c_str(), 0600), 0);
+    // Should a FIFO be waited on after all, its writer comes after a while, and the case fails.
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 2000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (done) return;
+        const int fd = ::open((os + "/fifo").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) ::close(fd);
+    });
+    const struct {
+        const char* name;
+        fs::PlainFileRead outcome;
+        const char* bytes;
+    } cases[] = {
+        {"/十字节", fs::PlainFileRead::Read, "0123456789"},
+        {"/link", fs::PlainFileRead::Read, "0123456789"},
+        {"/十一字节", fs::PlainFileRead::TooLarge, ""},
+        {"/missing", fs::PlainFileRead::Unreadable, ""},
+        {"", fs::PlainFileRead::NotPlain, ""},
+        {"/fifo", fs::PlainFileRead::NotPlain, ""},
+        {"/zero", fs::PlainFileRead::NotPlain, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = "before";
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(fs::readPlainFile(root + c.name, bytes, 10), c.outcome);
+        EXPECT_EQ(bytes, c.bytes);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << "the read waited";
+    }
+    done = true;
+    writer.join();
     fs::deleteFolder(root);
 }
 

@@ -8,13 +8,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <iterator>
+#include <istream>
 #include <limits>
+#include <map>
 #include <memory>
 #include <new>
 #include <optional>
-#include <sstream>
+#include <set>
+#include <streambuf>
 #include <string_view>
 #include <vector>
 
@@ -24,103 +25,186 @@ namespace platform::cad {
 
 namespace {
 
-// dxflib reads a file as pairs of lines, a group code and its value, and trusts a few counts among
-// the groups: at the count it makes an array of that many entries and fills it before any entry is
-// read, in int arithmetic that wraps; where that allocation fails it has already freed the former
-// array, which it frees once more when it is destroyed. The entity, the group of the count and the
-// group each entry begins with:
-struct CountedGroup {
-    std::string_view entity;
-    int count;
-    int entry;
-};
-constexpr CountedGroup kCountedGroups[] = {
-    {"LWPOLYLINE", 90, 10},  // vertices
-    {"SPLINE", 72, 40},      // knots
-    {"SPLINE", 73, 10},      // control points (and their weights)
-    {"SPLINE", 74, 11},      // fit points
-    {"LEADER", 76, 10},      // vertices
-};
-// dxflib keeps up to four numbers an entry; beyond this many entries its sizes wrap.
-constexpr long kMostEntries = std::numeric_limits<int>::max() / 4;
-// dxflib reads a line into a buffer of DL_DXF_MAXLINE bytes with its end and a terminating zero: a
-// line of more bytes is read as two.
-constexpr size_t kLongestLine = DL_DXF_MAXLINE - 2;
+// dxflib trusts the file it reads: at a count it makes an array of that many entries before any
+// entry is read, an entity without a count of its own is handed the entries of the one before, and
+// a group code 9 starts an entity as 0 does. So it is given only what this layer writes: a file that
+// holds an entity, a group code or a count that the writer below never writes, or a line it never
+// writes, is refused before dxflib sees it. What is taken is read in time and memory in proportion
+// to the file, and what is not written back byte for byte is refused after all.
 
-// A number as dxflib reads it: the leading decimal integer, cut to an int.
-int dxfInt(std::string_view text) {
-    return static_cast<int>(std::strtol(std::string(text).c_str(), nullptr, 10));
+// The largest drawing read: some hundreds of blocks of doors and windows of some dozens of
+// polylines each, read and written back in a second or two and in about three times its size.
+constexpr size_t kLargestDrawing = size_t{8} << 20;
+// dxflib reads a line into a buffer of DL_DXF_MAXLINE bytes with its end and a terminating zero.
+constexpr size_t kLongestLine = DL_DXF_MAXLINE - 2;
+// The only count the writer writes: the vertices of a lightweight polyline, each its x and then its
+// y, as numbers of at least 16 bytes a vertex with their codes.
+constexpr std::string_view kPolyline = "LWPOLYLINE";
+constexpr int kVertexCount = 90;
+constexpr int kVertexX = 10;
+constexpr int kVertexY = 20;
+constexpr size_t kLeastVertexBytes = 16;
+
+// The groups of a text as the writer writes them and dxflib pairs them: a line of the group code,
+// right-aligned in three places, and a line of the value; every line ends with a line feed and holds
+// no control character.
+class Groups {
+  public:
+    explicit Groups(std::string_view text) : text_(text) {}
+    bool atEnd() const { return at_ == text_.size(); }
+    // The next group; false at a line the writer never writes, and at the end.
+    bool next(int& code, std::string_view& value) {
+        std::string_view codeLine;
+        if (!line(codeLine) || !line(value) || codeLine.size() < 3 || codeLine.size() > 4) return false;
+        const size_t digits = codeLine.find_first_not_of(' ');
+        if (digits == std::string_view::npos) return false;
+        code = 0;
+        for (const char c : codeLine.substr(digits)) {
+            if (c < '0' || c > '9') return false;
+            code = code * 10 + (c - '0');
+        }
+        const std::string written = std::to_string(code);
+        return codeLine == std::string(written.size() < 3 ? 3 - written.size() : 0, ' ') + written;
+    }
+
+  private:
+    bool line(std::string_view& line) {
+        const size_t end = text_.find('\n', at_);
+        if (end == std::string_view::npos || end - at_ > kLongestLine) return false;
+        line = text_.substr(at_, end - at_);
+        at_ = end + 1;
+        return std::none_of(line.begin(), line.end(), [](char c) {
+            const auto byte = static_cast<unsigned char>(c);
+            return byte < 0x20 || byte == 0x7f;
+        });
+    }
+
+    std::string_view text_;
+    size_t at_ = 0;
+};
+
+// What the writer writes, as it writes it for a drawing of a block of a closed and an open polyline
+// (every kind of group it writes for any drawing): the group codes of each entity, known by the code
+// that starts it (0, or 9 for a header variable) and its name; the groups before the first entity
+// belong to the entity {-1, ""}, among them the comment naming dxflib, whose text is kept.
+struct Vocabulary {
+    std::map<std::pair<int, std::string>, std::set<int>> codes;
+    std::string comment;
+};
+constexpr int kComment = 999;
+const std::pair<int, std::string> kBeforeEntities{-1, ""};
+
+bool startsEntity(int code) { return code == 0 || code == 9; }
+
+const Vocabulary& writerVocabulary() {
+    static const Vocabulary vocabulary = [] {
+        CadDrawing sample;
+        sample.blocks.push_back(
+            {"1000", {1, 2}, {{{{0, 0}, {3, 0}, {3, 4}, {0, 4}}, true}, {{{0, 0}, {3, 4}}, false}}});
+        const std::string text = drawingBytes(sample);
+        Vocabulary learnt;
+        Groups groups(text);
+        std::set<int>* codes = &learnt.codes[kBeforeEntities];
+        int code = 0;
+        std::string_view value;
+        while (groups.next(code, value)) {
+            if (startsEntity(code)) {
+                codes = &learnt.codes[{code, std::string(value)}];
+            } else {
+                codes->insert(code);
+                if (code == kComment) learnt.comment = value;
+            }
+        }
+        // A text that cannot be learnt from leaves nothing known, and every file is refused.
+        if (!groups.atEnd()) learnt = {};
+        return learnt;
+    }();
+    return vocabulary;
 }
 
-// Reads the groups of a file as dxflib pairs its lines and counts them in `groups`; false where a
-// count promises more entries than its entity holds after it, or all the counts together more than
-// the file has groups (a count repeated in an entity fills its array again), and where dxflib would
-// pair the lines otherwise, which no file this layer writes gives it: a zero byte (which ends
-// dxflib's line), a line too long for its buffer, a last line without its end or a code without its
-// value (read with the value before it).
-bool countsHeld(const std::string& bytes, size_t& groups) {
-    groups = 0;
-    if (bytes.find('\0') != std::string::npos || (!bytes.empty() && bytes.back() != '\n')) return false;
-    constexpr size_t kinds = std::size(kCountedGroups);
-    struct Promise {
-        size_t kind;
-        long count, entriesBefore;
-    };
-    std::vector<Promise> promises;  // of the entity being read
-    long entries[kinds] = {};       // of the entity being read, by kind
-    long promised = 0;
-    // The entity ends at the next code 0; the groups before the first belong to none.
-    std::string_view entity;
-    auto entityHoldsItsCounts = [&] {
-        for (const Promise& p : promises)
-            if (p.count > entries[p.kind] - p.entriesBefore) return false;
-        promises.clear();
-        std::fill(std::begin(entries), std::end(entries), 0);
-        return true;
-    };
-    std::optional<std::string_view> codeLine;
-    for (size_t at = 0; at < bytes.size();) {
-        const size_t end = bytes.find('\n', at);
-        if (end - at > kLongestLine) return false;
-        std::string_view line(bytes.data() + at, end - at);
-        at = end + 1;
-        while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (!codeLine) {
-            codeLine = line;
+// A count as the writer writes one: a decimal int without sign or leading zero.
+std::optional<long> writtenCount(std::string_view text) {
+    if (text.empty() || text.size() > 10 || (text[0] == '0' && text.size() > 1)) return std::nullopt;
+    long count = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        count = count * 10 + (c - '0');
+    }
+    if (count > std::numeric_limits<int>::max()) return std::nullopt;
+    return count;
+}
+
+// A number as the writer writes one: decimals with a point and one to 16 places, below 1e12.
+bool writtenNumber(std::string_view text) {
+    if (!text.empty() && text[0] == '-') text.remove_prefix(1);
+    const size_t point = text.find('.');
+    if (point == std::string_view::npos || point == 0 || point > 12 || text.size() - point < 2 ||
+        text.size() - point > 17)
+        return false;
+    return std::all_of(text.begin(), text.end(), [](char c) { return c == '.' || (c >= '0' && c <= '9'); }) &&
+           text.find('.', point + 1) == std::string_view::npos;
+}
+
+// Whether the file holds only entities, group codes and lines the writer writes, each lightweight
+// polyline with its one count, written before its vertices and equal to the vertices that follow,
+// each an x and a y as the writer writes them.
+bool writtenHere(std::string_view bytes) {
+    const Vocabulary& vocabulary = writerVocabulary();
+    const std::set<int>* codes = nullptr;
+    if (auto known = vocabulary.codes.find(kBeforeEntities); known != vocabulary.codes.end())
+        codes = &known->second;
+    bool inPolyline = false;
+    std::optional<long> count;
+    long vertices = 0;
+    bool yFollows = false;
+    const auto polylineHeld = [&] { return !inPolyline || (count && *count == vertices && !yFollows); };
+    Groups groups(bytes);
+    int code = 0;
+    std::string_view value;
+    while (!groups.atEnd()) {
+        if (!groups.next(code, value)) return false;
+        if (startsEntity(code)) {
+            if (!polylineHeld()) return false;
+            const auto known = vocabulary.codes.find({code, std::string(value)});
+            if (known == vocabulary.codes.end()) return false;
+            codes = &known->second;
+            inPolyline = code == 0 && value == kPolyline;
+            count.reset();
+            vertices = 0;
+            yFollows = false;
             continue;
         }
-        const int code = dxfInt(*codeLine);
-        codeLine.reset();
-        ++groups;
-        if (code == 0) {
-            if (!entityHoldsItsCounts()) return false;
-            entity = line;
-            continue;
-        }
-        for (size_t kind = 0; kind < kinds; ++kind) {
-            const CountedGroup& counted = kCountedGroups[kind];
-            if (entity != counted.entity) continue;
-            if (code == counted.entry) ++entries[kind];
-            if (code != counted.count) continue;
-            const long count = dxfInt(line);
-            if (count > kMostEntries) return false;
-            if (count <= 0) continue;  // no array made
-            promised += count;
-            promises.push_back({kind, count, entries[kind]});
+        if (codes == nullptr || codes->count(code) == 0) return false;
+        if (code == kComment && value != vocabulary.comment) return false;
+        if (!inPolyline) continue;
+        if (yFollows != (code == kVertexY)) return false;
+        yFollows = code == kVertexX;
+        if (code == kVertexCount) {
+            if (count) return false;
+            count = writtenCount(value);
+            if (!count) return false;
+        } else if (code == kVertexX || code == kVertexY) {
+            if (!count || !writtenNumber(value)) return false;
+            if (code == kVertexX) ++vertices;
         }
     }
-    return !codeLine && entityHoldsItsCounts() && promised <= static_cast<long>(groups);
+    return polylineHeld();
 }
 
-// Thrown by the reader when dxflib hands over more entries than the file has groups: it hands over
-// an earlier entity's entries again for a later one that has no count of its own.
-struct EntriesBeyondTheFile {};
+// dxflib's stream over the bytes checked, without a copy of them.
+class BytesBuffer : public std::streambuf {
+  public:
+    explicit BytesBuffer(const std::string& bytes) {
+        char* begin = const_cast<char*>(bytes.data());
+        setg(begin, begin, begin + bytes.size());
+    }
+};
 
 // Collects the blocks of polylines; everything else is skipped here and makes the file fail the
 // write-back comparison.
 class DrawingReader : public DL_CreationAdapter {
   public:
-    DrawingReader(CadDrawing& drawing, size_t groups) : drawing_(drawing), entriesLeft_(groups) {}
+    explicit DrawingReader(CadDrawing& drawing) : drawing_(drawing) {}
 
     void addBlock(const DL_BlockData& data) override {
         inBlock_ = !data.name.empty() && data.name[0] != '*';
@@ -132,29 +216,19 @@ class DrawingReader : public DL_CreationAdapter {
     }
     void addPolyline(const DL_PolylineData& data) override {
         inPolyline_ = inBlock_;
-        if (inPolyline_) drawing_.blocks.back().polylines.push_back({{}, (data.flags & 1) != 0});
+        if (!inPolyline_) return;
+        drawing_.blocks.back().polylines.push_back({{}, (data.flags & 1) != 0});
+        // As many vertices as the count, which was found to hold that many.
+        drawing_.blocks.back().polylines.back().vertices.reserve(
+            std::min<size_t>(data.number, kLargestDrawing / kLeastVertexBytes));
     }
     void addVertex(const DL_VertexData& data) override {
-        take();
         if (inPolyline_) drawing_.blocks.back().polylines.back().vertices.push_back({data.x, data.y});
     }
     void endEntity() override { inPolyline_ = false; }
-    // The other entries dxflib hands over from its arrays and lists; each needs a group of its own.
-    void addControlPoint(const DL_ControlPointData&) override { take(); }
-    void addFitPoint(const DL_FitPointData&) override { take(); }
-    void addKnot(const DL_KnotData&) override { take(); }
-    void addLeaderVertex(const DL_LeaderVertexData&) override { take(); }
-    void addHatchLoop(const DL_HatchLoopData&) override { take(); }
-    void addHatchEdge(const DL_HatchEdgeData&) override { take(); }
 
   private:
-    void take() {
-        if (entriesLeft_ == 0) throw EntriesBeyondTheFile();
-        --entriesLeft_;
-    }
-
     CadDrawing& drawing_;
-    size_t entriesLeft_;
     bool inBlock_ = false;
     bool inPolyline_ = false;
 };
@@ -248,16 +322,24 @@ bool writeDxf(const std::string& osPath, const CadDrawing& drawing) {
 std::string readDrawing(const std::string& path, CadDrawing& drawing) {
     drawing = {};
     if (!common::fs::exists(path)) return {};
-    std::string bytes;
-    if (!common::fs::readWholeFile(path, bytes)) return "文件不能读取";
     const char* const notWritable = "文件含有本程序不能原样写回的内容(例如在CAD程序中修改过)";
-    size_t groups = 0;
-    if (!countsHeld(bytes, groups)) return notWritable;
+    std::string bytes;
+    switch (common::fs::readPlainFile(path, bytes, kLargestDrawing)) {
+        case common::fs::PlainFileRead::Read:
+            break;
+        case common::fs::PlainFileRead::Unreadable:
+            return "文件不能读取";
+        case common::fs::PlainFileRead::NotPlain:
+        case common::fs::PlainFileRead::TooLarge:
+            return notWritable;
+    }
+    if (!writtenHere(bytes)) return notWritable;
     bool read = false;
     {
         // dxflib reads the very bytes checked, not the file again.
-        std::istringstream stream(bytes);
-        DrawingReader reader(drawing, groups);
+        BytesBuffer buffer(bytes);
+        std::istream stream(&buffer);
+        DrawingReader reader(drawing);
         auto dxf = std::make_unique<DL_Dxf>();
         try {
             read = dxf->in(stream, &reader);
@@ -266,7 +348,7 @@ std::string readDrawing(const std::string& path, CadDrawing& drawing) {
             // free it again when destroyed; it is left as it is.
             static_cast<void>(dxf.release());
         } catch (...) {
-            // The reader's stop, or dxflib's own failure on a damaged group (a substring out of range).
+            // dxflib's own failure on a damaged group (a substring out of range).
         }
     }
     if (!read || drawingBytes(drawing) != bytes) {

@@ -35,8 +35,9 @@ struct CadDrawing {
 
 // Reads the drawing at `path` (GBK). A missing file is a new, empty drawing. A file this layer
 // cannot write back byte for byte (not DXF, or holding anything but the blocks of polylines it
-// writes, e.g. after editing in a CAD program) is refused. Returns the user-facing reason, empty
-// when the drawing was read.
+// writes, e.g. after editing in a CAD program), and anything but a plain file of a size it writes,
+// is refused at once, without waiting on it. Returns the user-facing reason, empty when the drawing
+// was read.
 std::string readDrawing(const std::string& path, CadDrawing& drawing);
 
 // The DXF bytes of a drawing (AutoCAD 2000 format, which has lightweight polylines).

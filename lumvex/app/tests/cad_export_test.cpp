@@ -1,10 +1,18 @@
 // CadExport: geometry in millimetres with y upwards, blocks added to CAD.dxf, read back with dxflib.
 #include "lumvex/app/cad_export.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "common/dialog_stub.h"
 #include "common/fs.h"
@@ -60,6 +68,53 @@ TEST(CadGeometry, BlockNumbers) {
     EXPECT_GE(*n, 1000);
     EXPECT_LE(*n, 10000);
 }
+
+// A figure of the process's memory from /proc/self/status ("VmRSS", "VmHWM"), in bytes.
+long memoryFigure(const std::string& name) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(name + ":", 0) == 0) return std::stol(line.substr(name.size() + 1)) * 1024;
+    return -1;
+}
+
+// Keeps one case of a test from holding or filling the process: after `bound` a FIFO the case may
+// wait on is opened from the other end (so the wait ends and the case fails on its time), and a case
+// still going after four bounds, or past a gigabyte, ends the process with words.
+class Watchdog {
+  public:
+    Watchdog(std::string what, std::string fifo, std::chrono::seconds bound)
+        : what_(std::move(what)), fifo_(std::move(fifo)), thread_([this, bound] { watch(bound); }) {}
+    ~Watchdog() {
+        done_ = true;
+        thread_.join();
+    }
+
+  private:
+    void watch(std::chrono::seconds bound) {
+        const auto start = std::chrono::steady_clock::now();
+        bool fifoOpened = false;
+        while (!done_) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            const auto spent = std::chrono::steady_clock::now() - start;
+            if (!fifoOpened && !fifo_.empty() && spent > bound) {
+                fifoOpened = true;
+                const int fd = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) ::close(fd);
+            }
+            const char* fault = spent > 4 * bound ? "was still running after four times its bound"
+                                : memoryFigure("VmRSS") > (1L << 30) ? "used more than a gigabyte"
+                                                                     : nullptr;
+            if (fault) {
+                std::fprintf(stderr, "FAILED: the export of \"%s\" %s\n", what_.c_str(), fault);
+                std::_Exit(1);
+            }
+        }
+    }
+
+    std::string what_, fifo_;
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
 
 class CadExportTest : public ::testing::Test {
   protected:
@@ -280,8 +335,9 @@ TEST_F(CadExportTest, DrawingSavedByACadProgramIsKeptAndTheBlockGoesBesideIt) {
     EXPECT_EQ(d.blocks.size(), 1u);
 }
 
-// Damaged drawings, whose counts dxflib trusts to size and fill its arrays, as CAD.dxf: each is passed
-// over with one message and kept as it is, and the block goes to CAD-2.dxf.
+// Damaged drawings, whose counts dxflib trusts to size and fill its arrays, and files that are no
+// drawing at all, as CAD.dxf: each is passed over at once, in little memory, with one message and kept
+// as it is, and the block goes to CAD-2.dxf; the program's own CAD.dxf still takes the next blocks.
 TEST_F(CadExportTest, DamagedDrawingIsKeptAndTheBlockGoesBesideIt) {
     frameWithSash();
     const std::string path = reports + "/CAD.dxf", second = reports + "/CAD-2.dxf";
@@ -308,9 +364,11 @@ TEST_F(CadExportTest, DamagedDrawingIsKeptAndTheBlockGoesBesideIt) {
         return all;
     };
     const std::string polyline = "  0\nLWPOLYLINE\n  8\n0\n";
+    enum Kind { File, Fifo, LinkToZero };
     struct Case {
         const char* what;
         std::string bytes;
+        Kind kind = File;
     } cases[] = {
         // Four numbers a vertex: the size wraps around to four numbers, filled for a billion vertices.
         {"vertex count past the int range", replaced(" 90\n4\n", " 90\n1073741825\n")},
@@ -332,29 +390,78 @@ TEST_F(CadExportTest, DamagedDrawingIsKeptAndTheBlockGoesBesideIt) {
          inBlock("  0\nHATCH\n  8\n0\n 91\n1\n 92\n1\n 93\n20000\n" +
                  repeated(" 72\n1\n 10\n0.0\n 20\n0.0\n 11\n1.0\n 21\n1.0\n", 20000) +
                  repeated("  0\nHATCH\n", 20000))},
+        // dxflib starts an entity at a group code 9 as at 0.
+        {"polyline started by code 9", "  9\nLWPOLYLINE\n 90\n1073741825\n"},
+        {"leader started by code 9", "  9\nLEADER\n 76\n1073741825\n"},
+        {"spline started by code 9", "  9\nSPLINE\n 74\n1073741825\n"},
+        {"own drawing with a polyline started by code 9", replaced("  0\nLWPOLYLINE\n", "  9\nLWPOLYLINE\n")},
+        {"spline of 200 million knots started by code 9", "9\nSPLINE\n 72\n200000000\n"},
+        // A count dxflib reads as INT_MIN.
+        {"spline knot count past the int range", "  0\nSPLINE\n 72\n2147483648\n 40\n0\n"},
+        {"hatch loop handed on to 16,000 hatches",
+         "  0\nHATCH\n 91\n1\n 92\n2\n 72\n0\n 73\n1\n 93\n32000\n" + repeated(" 10\n0\n 20\n0\n", 32000) +
+             repeated("  0\nHATCH\n", 16000)},
+        {"FIFO", "", Fifo},
+        {"link to /dev/zero", "", LinkToZero},
     };
+    const std::string osPath = common::fs::toOsPath(path).string();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(common::fs::writeWholeFile(path, c.bytes));
+        std::filesystem::remove(osPath);
+        if (c.kind == File) ASSERT_TRUE(common::fs::writeWholeFile(path, c.bytes));
+        if (c.kind == Fifo) ASSERT_EQ(::mkfifo(osPath.c_str(), 0600), 0);
+        if (c.kind == LinkToZero) std::filesystem::create_symlink("/dev/zero", osPath);
         common::fs::deleteFile(second);
         dialogs.boxes.clear();
         opened.clear();
-        CadExport(ini).exportToCad();
+        // The peak of the memory is measured from here (where the kernel lets it be reset).
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const long before = memoryFigure("VmRSS");
+        const auto start = std::chrono::steady_clock::now();
+        {
+            Watchdog watchdog(c.what, c.kind == Fifo ? osPath : std::string(), std::chrono::seconds(15));
+            CadExport(ini).exportToCad();
+        }
+        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(spent.count(), 10.0) << "the export took " << spent.count() << " s";
+        EXPECT_LT(memoryFigure("VmHWM") - before, 64L << 20) << "the export's memory grew by more than 64 MB";
         ASSERT_EQ(dialogs.boxes.size(), 1u);
         EXPECT_EQ(dialogs.boxes[0].text, "“" + path +
                                              "”: 文件含有本程序不能原样写回的内容(例如在CAD程序中修改过), "
                                              "未作改动。\n图形已写入“" +
                                              second + "”。");
         EXPECT_EQ(dialogs.boxes[0].style, common::kOk | common::kIconInformation);
-        std::string after;
-        EXPECT_TRUE(common::fs::readWholeFile(path, after));
-        EXPECT_TRUE(after == c.bytes);
+        if (c.kind == File) {
+            std::string after;
+            EXPECT_TRUE(common::fs::readWholeFile(path, after));
+            EXPECT_TRUE(after == c.bytes);
+        }
+        if (c.kind == Fifo) EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(osPath)));
+        if (c.kind == LinkToZero) {
+            std::error_code ec;
+            EXPECT_EQ(std::filesystem::read_symlink(osPath, ec), "/dev/zero");
+        }
         EXPECT_EQ(opened, std::vector<std::string>{common::fs::toOsPath(second).string()});
         platform::cad::CadDrawing d;
         ASSERT_EQ(platform::cad::readDrawing(second, d), "");
         ASSERT_EQ(d.blocks.size(), 1u);
         EXPECT_EQ(d.blocks[0].polylines.size(), 4u);
     }
+
+    // The program's own drawing takes a second block and a third, without a word.
+    std::filesystem::remove(osPath);
+    common::fs::deleteFile(second);
+    ASSERT_TRUE(common::fs::writeWholeFile(path, saved));
+    dialogs.boxes.clear();
+    CadExport(ini).exportToCad();
+    CadExport(ini).exportToCad();
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_FALSE(common::fs::exists(second));
+    platform::cad::CadDrawing d = readBack();
+    ASSERT_EQ(d.blocks.size(), 3u);
+    EXPECT_EQ(d.blocks[0].name, "1001");
+    EXPECT_EQ(d.blocks[0].polylines.size(), 2u);
+    EXPECT_EQ(d.blocks[2].polylines.size(), 4u);
 }
 
 TEST_F(CadExportTest, ApplicationThatDoesNotStartIsNamedWithTheSavedFile) {
