@@ -359,8 +359,8 @@ TEST(CloseOverWindowsProgram, Side) {
         }
     });
     // A program that does not end after its main window closed gives another code.
-    QTimer::singleShot(240000, [] { QApplication::exit(3); });
-    EXPECT_EQ(app.exec(), 0) << "the program did not end within 4 minutes";
+    QTimer::singleShot(180000, [] { QApplication::exit(3); });
+    EXPECT_EQ(app.exec(), 0) << "the program did not end within 3 minutes";
     user.stop();
     EXPECT_TRUE(closedOver) << "the window to close over never came";
     EXPECT_TRUE(mainWindowWent) << "the main window's close was not taken";
