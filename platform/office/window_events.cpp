@@ -76,6 +76,8 @@ class InputSetAside::Filter : public QObject {
 
     QGuiApplication* app = nullptr;
     QWindow* modalBefore = nullptr;  // the window that blocked the others when the input was set aside
+    // While the input is set aside, words kept for later wait (platform::whenNoCommandRuns).
+    const platform::InputSetAsideCount counted;
 
   private:
     bool openedWithin(QObject* target) const {
@@ -100,7 +102,6 @@ InputSetAside::InputSetAside() {
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr || QThread::currentThread() != app->thread()) return;
     filter_ = new Filter;
-    counted_.emplace();
     filter_->app = qobject_cast<QGuiApplication*>(app);
     if (filter_->app != nullptr) filter_->modalBefore = QGuiApplication::modalWindow();
     app->installEventFilter(filter_);

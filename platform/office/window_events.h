@@ -4,10 +4,8 @@
 
 #include <chrono>
 #include <functional>
-#include <optional>
 
 #include "platform/office/office_process.h"  // LUMVEX_OFFICE_API
-#include "platform/program_ending.h"
 
 namespace platform::office {
 
@@ -34,7 +32,6 @@ class LUMVEX_OFFICE_API InputSetAside {
   private:
     class Filter;
     Filter* filter_ = nullptr;
-    std::optional<platform::InputSetAsideCount> counted_;  // words kept for later wait meanwhile
 };
 
 // What a wait waits for, and its one set of rules for giving up.
