@@ -2,6 +2,7 @@
 #include "common/exports.h"
 #include "nolvek/tech_notes_editor.h"
 #include "nolvek/tech_notes_writer.h"
+#include "platform/program_ending.h"
 #include "platform/qt_app.h"
 #include "platform/qt_dialogs.h"
 
@@ -11,5 +12,7 @@ extern "C" __attribute__((visibility("default"))) void BBSM() {
     platform::ensureApplication("nolvek");
     platform::installQtDialogs();
     nolvek::TechNotesEditor editor(nolvek::techNotesTemplatePath());
+    // The user works in it: the main window's close waits for it to close.
+    const platform::WindowInUse inUse;
     editor.exec();
 }

@@ -5,6 +5,7 @@
 #include "common/fs.h"
 #include "pelmor/material_editor.h"
 #include "pelmor/material_store.h"
+#include "platform/program_ending.h"
 #include "platform/qt_app.h"
 #include "platform/qt_dialogs.h"
 
@@ -14,6 +15,8 @@ extern "C" LUMVEX_EXPORT void QDCX() {
     platform::ensureApplication("pelmor");
     platform::installQtDialogs();
     pelmor::MaterialEditor editor(common::fs::runDirectory());
+    // The user works in it: the main window's close waits for it to close.
+    const platform::WindowInUse inUse;
     editor.exec();
 }
 

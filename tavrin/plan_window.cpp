@@ -12,6 +12,7 @@
 #include "platform/qt_dialogs.h"
 #include "platform/qt_screen.h"
 #include "platform/qt_text.h"
+#include "tavrin/host.h"
 #include "tavrin/plan_document.h"
 #include "tavrin/progress_window.h"
 #include "tavrin/report_support.h"
@@ -133,6 +134,12 @@ void CuttingPlanWindow::print(bool all) {
 }
 
 void CuttingPlanWindow::savePlansAsDocument() {
+    // A command of its own, as a report is: one at a time, and what comes late waits for its end.
+    CommandScope scope;
+    if (!scope.entered()) {
+        sayAnotherCommandRunning();
+        return;
+    }
     std::optional<std::string> path = platform::askSaveFileName("保存文件", "doc文件(*.doc)|*.doc", "*.doc");
     if (!path) return;
     hide();

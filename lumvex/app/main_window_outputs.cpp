@@ -6,6 +6,8 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QTabWidget>
+#include <QThread>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "common/fs.h"
@@ -35,19 +37,42 @@ void MainWindow::runCommand(const std::function<void()>& command) {
 bool MainWindow::commandRunning() const { return platform::commandRunning(); }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // A menu open over the window (the list's or the tree's right-click menu, whose loop then ends)
+    // goes with it.
+    for (int open = 0; open < 8; ++open)
+        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
     QMainWindow::closeEvent(event);
     // Deleted on close as usual, but not while a command still runs below this event, the program's
-    // own or a library's (a button of the optimisation window): the command is brought to its end at
-    // once (no office started, a call given a few seconds after the close at most, nothing handed to
-    // the desktop, no box shown but over a window the user still works in), and the program ends
-    // once no command runs.
-    if (event->isAccepted() && commandRunning() && testAttribute(Qt::WA_DeleteOnClose)) {
-        setAttribute(Qt::WA_DeleteOnClose, false);
-        platform::setProgramEnding();
-        platform::whenNoCommandRuns([window = QPointer<MainWindow>(this)] {
+    // own or a library's (a button of the optimisation window), nor while a loop of its own runs
+    // below it (a menu's, a box's or a dialog's, whose window on that loop's stack is a child of this
+    // one): the window goes once it is back in the program's own event loop with no command running,
+    // and the program ends then.
+    if (!event->isAccepted() || !testAttribute(Qt::WA_DeleteOnClose)) return;
+    if (!commandRunning() && !platform::windowInUse() && QThread::currentThread()->loopLevel() <= 1) return;
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    const QPointer<MainWindow> window(this);
+    const auto endOnceNoCommandRuns = [window] {
+        // The command is brought to its end at once (no office started, a call given a few seconds
+        // after the close at most, nothing handed to the desktop, no box shown but over a window the
+        // user still works in).
+        if (platform::commandRunning()) platform::setProgramEnding();
+        platform::whenNoCommandRuns([window] {
             if (!window.isNull()) window->deleteLater();
         });
-    }
+    };
+    if (!platform::windowInUse()) return endOnceNoCommandRuns();
+    // A library's window the user works in (the material database editor, the settings, the report
+    // notes) stays and does its whole work, its office save included: the program is marked as
+    // ending only once the last of them has closed.
+    auto* waiting = new QTimer(qApp);
+    waiting->setInterval(50);
+    connect(waiting, &QTimer::timeout, qApp, [waiting, endOnceNoCommandRuns] {
+        if (platform::windowInUse()) return;
+        waiting->stop();
+        waiting->deleteLater();
+        endOnceNoCommandRuns();
+    });
+    waiting->start();
 }
 
 void MainWindow::buildOutputMenus() {

@@ -161,8 +161,9 @@ class InputSetAside::Filter : public QObject {
   public:
     bool eventFilter(QObject* target, QEvent* event) override {
         if (userGivesUp(target, event)) return true;
-        // A window that blocks the others, opened within the wait, takes its user's answer.
-        if (target->isWidgetType() && openedWithin(static_cast<QWidget*>(target))) return false;
+        // A window that blocks the others, opened within the wait, takes its user's answer: the window
+        // system's input goes first to its window, then to its widgets.
+        if (openedWithin(target)) return false;
         // A key is first offered to the shortcuts: taken here, no menu command starts from it.
         if (event->type() == QEvent::ShortcutOverride) {
             event->accept();
@@ -181,14 +182,25 @@ class InputSetAside::Filter : public QObject {
 
     QGuiApplication* app = nullptr;
     QWindow* modalBefore = nullptr;  // the window that blocked the others when the input was set aside
+    // While the input is set aside, words kept for later wait (platform::whenNoCommandRuns).
+    const platform::InputSetAsideCount counted;
 
   private:
-    bool openedWithin(QWidget* target) const {
+    bool openedWithin(QObject* target) const {
         if (app == nullptr) return false;
         QWindow* modal = QGuiApplication::modalWindow();
         if (modal == nullptr || modal == modalBefore) return false;
-        const QWidget* window = target->window();
-        return window != nullptr && window->windowHandle() == modal;
+        const QWindow* window = nullptr;
+        if (target->isWidgetType()) {
+            const QWidget* widget = static_cast<QWidget*>(target)->window();
+            window = widget != nullptr ? widget->windowHandle() : nullptr;
+        } else if (target->isWindowType()) {
+            window = static_cast<QWindow*>(target);
+        }
+        // The modal window itself, or one it opened (a list that drops down from it).
+        for (; window != nullptr; window = window->transientParent())
+            if (window == modal) return true;
+        return false;
     }
 };
 
@@ -298,7 +310,12 @@ WaitEnd waitFor(const Wait& wait) {
 void sayWhenNoCommandRuns(std::function<void()> words) {
     if (!words) return;
     if (QCoreApplication::instance() == nullptr) return words();
-    platform::whenNoCommandRuns(std::move(words));
+    platform::whenNoCommandRuns([words = std::move(words)] {
+        // Said as a command: the main window's close while the box is up is taken, and ends the
+        // program once the box is answered.
+        const platform::CommandRunning saying;
+        words();
+    });
 }
 
 }  // namespace platform::office

@@ -77,8 +77,10 @@ LUMVEX_OFFICE_API WaitEnd waitFor(const Wait& wait);
 // A look for Wait::done from a plain test: true at once when it holds, else false after the step.
 LUMVEX_OFFICE_API std::function<bool(std::chrono::milliseconds)> pollEvery(std::function<bool()> test);
 
-// Says something to the user (a box that takes the answer) once no command or wait runs: words that
-// come late, from an event of a wait, are never shown where the user's input is set aside.
+// Says something to the user (a box that takes the answer) once no command or wait runs, from the
+// windows' own event loop: words that come late, from an event of a wait, are never shown where the
+// user's input is set aside, whether or not the command around it counts as running. While they are
+// said a command runs (the main window's close is taken and ends the program after them).
 LUMVEX_OFFICE_API void sayWhenNoCommandRuns(std::function<void()> words);
 
 }  // namespace platform::office

@@ -18,6 +18,7 @@
 #include "common/dialog_stub.h"
 #include "common/fs.h"
 #include "common/texts.h"
+#include "platform/qt_dialogs.h"
 #include "platform/qt_text.h"
 #include "platform/qt_text_printer.h"
 #include "platform/testing/pdf_pages.h"
@@ -322,6 +323,20 @@ TEST(OptimisationSettingsWindow, ConfirmingRunsItsOwnGroupsWithTheEditedSettings
         EXPECT_EQ(stub.boxes[0].text,
                   "上一个报表或优化命令还没有完成,这个命令没有执行。请等它完成后再试一次。");
         EXPECT_TRUE(two->isVisible());
+        // The plans' "保存为Word文档" is a command too: not even the file is asked for.
+        bool asked = false;
+        platform::setSaveFileAnswer(
+            [&](const std::string&, const std::string&) -> std::optional<std::string> {
+                asked = true;
+                return std::nullopt;
+            });
+        stub.boxes.clear();
+        QTest::mouseClick(plans[0]->saveButton(), Qt::LeftButton);
+        platform::setSaveFileAnswer(nullptr);
+        EXPECT_FALSE(asked);
+        ASSERT_EQ(stub.boxes.size(), 1u);
+        EXPECT_EQ(stub.boxes[0].text,
+                  "上一个报表或优化命令还没有完成,这个命令没有执行。请等它完成后再试一次。");
     }
     QTest::mouseClick(two->confirmButton(), Qt::LeftButton);
     EXPECT_EQ(calls.size(), 2u) << "the next click runs it";
