@@ -191,7 +191,8 @@ TEST(GiveUp, AnOfficeBusyWithoutAnswerIsGivenUpFromTheProgressWindowAndTheNextRe
     EXPECT_LT(reportEnded - closedAt, 30) << "the report went on after the progress window's close";
     for (const auto& box : dialogs.boxes) boxes.push_back(box.text);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].find("办公软件停止了响应，已被结束；再次执行这个命令会重新启动办公软件"), std::string::npos)
+    EXPECT_NE(boxes[0].find("办公软件停止了响应，已被结束；再次执行这个命令会重新启动办公软件"),
+              std::string::npos)
         << boxes[0];
     EXPECT_EQ(readText(report), earlier) << "the earlier report was not kept";
     EXPECT_TRUE(shown.empty());

@@ -4,6 +4,7 @@
 // desktop's close, Escape, Alt+F4) ends the wait; before that, and for any other window, the close is
 // set aside as all of the user's input is while a command runs. The time before the words is
 // shortened through the layer's seam; the whole minute is tried with a real office elsewhere.
+#include <QtTest/qtestspontaneevent.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,7 +13,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
-#include <QtTest/qtestspontaneevent.h>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -63,7 +63,8 @@ const Way kWays[] = {
 
 // A wait that the user gives up, on something that never comes (but for the guard).
 WaitEnd waitOnNothing(std::chrono::steady_clock::time_point begin) {
-    return waitFor(Wait{.done = pollEvery([&] { return since(begin) > kGuardSeconds; }), .userGivesUp = true});
+    return waitFor(
+        Wait{.done = pollEvery([&] { return since(begin) > kGuardSeconds; }), .userGivesUp = true});
 }
 
 // Each way of closing: set aside before the words, the give-up once they are shown. The window stays
@@ -92,7 +93,8 @@ TEST(GiveUpTest, TheProgressWindowsCloseGivesTheWaitUpOnceItSaysTheOfficeDoesNot
                 earlyClosed = true;
                 return;
             }
-            if (earlyClosed && !progress.unansweredNotice()->isVisible()) visibleAfterEarly = progress.isVisible();
+            if (earlyClosed && !progress.unansweredNotice()->isVisible())
+                visibleAfterEarly = progress.isVisible();
             if (closedAt < 0 && progress.unansweredNotice()->isVisible()) {
                 noticeAt = now;
                 notice = platform::fromQString(progress.unansweredNotice()->text());
@@ -195,15 +197,16 @@ TEST(GiveUpTest, WaitsWithinAWaitCountFromItsBeginning) {
         if (progress.unansweredNotice()->isVisible()) closeFromTheDesktop(progress);
     });
     look.start();
-    const WaitEnd end = waitFor(Wait{.done = pollEvery([&] {
-                                         // Each inner wait is done after a few tenths of a second.
-                                         const auto call = std::chrono::steady_clock::now();
-                                         ++inner;
-                                         innerEnd = waitFor(Wait{.done = pollEvery([&] { return since(call) > 0.3; }),
-                                                                 .userGivesUp = true});
-                                         return innerEnd == WaitEnd::GivenUp || since(begin) > kGuardSeconds;
-                                     }),
-                                     .userGivesUp = true});
+    const WaitEnd end =
+        waitFor(Wait{.done = pollEvery([&] {
+                         // Each inner wait is done after a few tenths of a second.
+                         const auto call = std::chrono::steady_clock::now();
+                         ++inner;
+                         innerEnd = waitFor(
+                             Wait{.done = pollEvery([&] { return since(call) > 0.3; }), .userGivesUp = true});
+                         return innerEnd == WaitEnd::GivenUp || since(begin) > kGuardSeconds;
+                     }),
+                     .userGivesUp = true});
     look.stop();
     EXPECT_GT(inner, 3);
     EXPECT_TRUE(innerEnd == WaitEnd::GivenUp || end == WaitEnd::GivenUp)
