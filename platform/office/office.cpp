@@ -370,6 +370,7 @@ void Office::convertFile(const std::string& from, const std::string& to, const s
     std::string what = "转换文件失败：" + from;
     Reference<lang::XComponent> doc = impl_->load(fileUrl(from), what);
     OUString target = fileUrl(to);
+    const UserFileMode mode(to);
     try {
         guarded(impl_.get(), what, [&] {
             Reference<frame::XStorable> storable(doc, UNO_QUERY_THROW);
@@ -382,6 +383,7 @@ void Office::convertFile(const std::string& from, const std::string& to, const s
         closeUnsaved(impl_.get(), doc);
         throw;
     }
+    mode.restore();
     guarded(impl_.get(), what, [&] { Reference<util::XCloseable>(doc, UNO_QUERY_THROW)->close(true); });
 }
 
@@ -521,10 +523,12 @@ void Workbook::setDisplayAlerts(bool on) { impl_->displayAlerts = on; }
 void Workbook::save() {
     std::string what = "保存工作簿失败：" + impl_->path;
     documentStep(DocumentStep::Save, impl_->path);
+    const UserFileMode mode(impl_->path);
     guarded(impl_->office.lock().get(), what, [&] {
         Reference<frame::XStorable> storable(impl_->doc(), UNO_QUERY_THROW);
         storable->store();
     });
+    mode.restore();
 }
 
 void Workbook::close() {

@@ -11,10 +11,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <sstream>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "platform/office/office_leftovers.h"
@@ -33,9 +31,7 @@ int main() {
     std::vector<const char*> pointers;
     for (const std::string& name : pipes) pointers.push_back(name.c_str());
     if (!platform::office::keepOffice(3, group, profile.c_str(), pointers.data(), pointers.size())) return 0;
-    if (profile.rfind("/tmp/lumvex-office-", 0) == 0) {
-        std::error_code ec;
-        std::filesystem::remove_all(profile, ec);  // links are removed, never followed
-    }
+    // Its owner record last: a keeper killed meanwhile leaves a folder the next start removes.
+    if (profile.rfind("/tmp/lumvex-office-", 0) == 0) platform::office::removeProfileFolder(profile.c_str());
     return 0;
 }

@@ -217,43 +217,21 @@ long long readNumber(const char*& at) {
     return negative ? -number : number;
 }
 
-// Whether one of the process's open files (in its "fd" folder, at `process`) is the office's start
-// script, as the shell that runs a script keeps it open.
-bool runsStartScript(int process) {
-    const int fds = openat(process, "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fds < 0) return false;
-    bool runs = false;
-    alignas(8) char entries[4096];
-    char target[sizeof kOfficeStartScript + 1];
-    while (!runs) {
-        const long got = syscall(SYS_getdents64, fds, entries, sizeof entries);
-        if (got <= 0) break;
-        for (long at = 0; at < got && !runs;) {
-            unsigned short length = 0;
-            std::memcpy(&length, entries + at + 16, sizeof length);
-            const char* entry = entries + at + 19;
-            at += length;
-            const ssize_t targetLength = readlinkat(fds, entry, target, sizeof target);
-            runs = targetLength == static_cast<ssize_t>(sizeof kOfficeStartScript - 1) &&
-                   std::memcmp(target, kOfficeStartScript, sizeof kOfficeStartScript - 1) == 0;
-        }
-    }
-    close(fds);
-    return runs;
-}
-
-// Looks at one process (its folder in /proc open at `process`): whether it is an office's, and then
-// what `seen` says of it, its profile pointing into `arguments`.
+// Looks at one process (its folder in /proc open at `process`): whether it is an office's (with
+// `anyProgram`, whatever it runs), and then what `seen` says of it, its profile pointing into
+// `arguments`.
 bool lookAtProcess(int process, pid_t pid, uid_t user, char* arguments, size_t argumentsSize,
-                   OfficeProcessSeen& seen) {
+                   OfficeProcessSeen& seen, bool anyProgram = false) {
     struct stat status {};
     if (fstat(process, &status) != 0 || status.st_uid != user) return false;
-    // What it runs: an office's own program (also one replaced since by an update, " (deleted)").
+    // What it runs: an office's own program (also one replaced since by an update, " (deleted)"), as
+    // the kernel says; never a file it only has open or names.
     char program[256];
     const ssize_t programLength = readlinkat(process, "exe", program, sizeof program);
     if (programLength <= 0) return false;  // a kernel's thread, or gone
-    const bool officeProgram = startsWith(program, static_cast<size_t>(programLength), kOfficeProgramFolder,
-                                          sizeof kOfficeProgramFolder - 1);
+    if (!anyProgram && !startsWith(program, static_cast<size_t>(programLength), kOfficeProgramFolder,
+                                   sizeof kOfficeProgramFolder - 1))
+        return false;
     // Its profile, a whole argument of its own.
     static constexpr char kArgument[] = "-env:UserInstallation=file://";
     static constexpr char kEnd[] = "/profile";
@@ -285,7 +263,6 @@ bool lookAtProcess(int process, pid_t pid, uid_t user, char* arguments, size_t a
     if (state == 'Z' || state == 'X' || *at++ != ' ') return false;
     readNumber(at);  // its parent
     const long long group = readNumber(at);
-    if (!officeProgram && !runsStartScript(process)) return false;
     seen.pid = pid;
     seen.group = static_cast<pid_t>(group);
     seen.profile = profile;
@@ -345,6 +322,34 @@ bool officeRunsIn(const char* profile, pid_t group) {
     return wanted.found;
 }
 
+namespace {
+
+// Whether the leader of the process group `group` is a process of this user started on the profile
+// folder `profile` that runs no office program yet: the shell running the office's start script,
+// before the office's program takes its place. Never a reason to signal it, only to look again.
+bool startingIn(const char* profile, pid_t group) {
+    char path[32] = "/proc/";
+    char digits[16];
+    int count = 0;
+    for (unsigned long value = static_cast<unsigned long>(group); count == 0 || value != 0; value /= 10)
+        digits[count++] = static_cast<char>('0' + value % 10);
+    size_t at = 6;
+    while (count > 0) path[at++] = digits[--count];
+    path[at] = '\0';
+    const int process = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (process < 0) return false;
+    char arguments[16384];
+    OfficeProcessSeen seen;
+    const size_t length = std::strlen(profile);
+    const bool starting = lookAtProcess(process, group, geteuid(), arguments, sizeof arguments, seen, true) &&
+                          seen.group == group && seen.profileLength == length &&
+                          std::memcmp(seen.profile, profile, length) == 0;
+    close(process);
+    return starting;
+}
+
+}  // namespace
+
 bool keepOffice(int readEnd, pid_t group, const char* profile, const char** pipes, size_t pipeCount) {
     char byte;
     int told = 0;
@@ -354,10 +359,21 @@ bool keepOffice(int readEnd, pid_t group, const char* profile, const char** pipe
         if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) break;
     }
     // The group is signalled only while an office of that profile runs in it: its id may have been
-    // taken by another process once the office's leader was reaped.
-    if (told == 0 && officeRunsIn(profile, group)) {
-        killpg(group, SIGKILL);
-        killpg(group, SIGCONT);
+    // taken by another process once the office's leader was reaped. While the office is still in its
+    // start script (a shell, which runs no office program yet) it is looked at again until its program
+    // runs, or the start has ended otherwise (for a minute at most).
+    if (told == 0 && profile != nullptr && *profile != '\0') {
+        for (int look = 0; look < 600; ++look) {
+            if (officeRunsIn(profile, group)) {
+                killpg(group, SIGKILL);
+                killpg(group, SIGCONT);
+                break;
+            }
+            if (!startingIn(profile, group)) break;
+            struct timespec pause = {0, 100 * 1000 * 1000};
+            while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+            }
+        }
     }
     // Then the sockets go, and the profile folder, once the killed processes have let go of them.
     struct timespec pause = {0, 300 * 1000 * 1000};
@@ -365,6 +381,71 @@ bool keepOffice(int readEnd, pid_t group, const char* profile, const char** pipe
     }
     removePipeSockets(pipes, pipeCount);
     return true;
+}
+
+namespace {
+
+// How deep a profile folder's removal goes; an office's profile is far shallower.
+constexpr int kDeepestFolder = 32;
+
+// Removes what the folder open at `dir` holds, but the entry named `keep` (none when null), folders
+// depth first; links are removed, never followed. Between removals `step` (when given) is asked
+// whether to go on. False when anything stayed or the removal was stopped.
+bool emptyFolder(int dir, const char* keep, int depth, const RemovalStep& step) {
+    if (depth > kDeepestFolder) return false;
+    alignas(8) char entries[2048];
+    // Entries removed while the folder is read may move the rest: it is read again until a reading
+    // removes nothing.
+    for (bool removedSome = true; removedSome;) {
+        removedSome = false;
+        bool all = true;
+        if (lseek(dir, 0, SEEK_SET) != 0) return false;
+        for (;;) {
+            const long got = syscall(SYS_getdents64, dir, entries, sizeof entries);
+            if (got < 0) return false;
+            if (got == 0) break;
+            for (long at = 0; at < got;) {
+                unsigned short length = 0;
+                std::memcpy(&length, entries + at + 16, sizeof length);
+                const char* entry = entries + at + 19;
+                at += length;
+                if (std::strcmp(entry, ".") == 0 || std::strcmp(entry, "..") == 0) continue;
+                if (keep != nullptr && std::strcmp(entry, keep) == 0) continue;
+                bool gone = unlinkat(dir, entry, 0) == 0 || errno == ENOENT;
+                if (!gone && errno == EISDIR) {
+                    const int folder = openat(dir, entry, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                    if (folder >= 0) {
+                        const bool emptied = emptyFolder(folder, nullptr, depth + 1, step);
+                        close(folder);
+                        if (!emptied) return false;
+                    }
+                    gone = unlinkat(dir, entry, AT_REMOVEDIR) == 0 || errno == ENOENT;
+                }
+                if (!gone) {
+                    all = false;
+                    continue;
+                }
+                removedSome = true;
+                if (step.next != nullptr && !step.next(step.context)) return false;
+            }
+        }
+        if (!removedSome) return all;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool removeProfileFolder(const char* path, const RemovalStep& step) {
+    const int folder = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) return errno == ENOENT;
+    // Its owner record goes last: a removal cut short at any moment leaves a folder that the next
+    // start still knows by its record, and removes.
+    const bool emptied = emptyFolder(folder, kOwnerRecordName, 0, step);
+    const bool removed = emptied && (unlinkat(folder, kOwnerRecordName, 0) == 0 || errno == ENOENT) &&
+                         (rmdir(path) == 0 || errno == ENOENT);
+    close(folder);
+    return removed;
 }
 
 }  // namespace platform::office

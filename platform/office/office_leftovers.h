@@ -64,9 +64,10 @@ struct OfficeProcessSeen {
     size_t profileLength = 0;
 };
 // Calls `visit` with each live process of this user that is an office's: one that runs the office's
-// own program files (or is the shell running its start script) and was started on a profile folder,
-// whose whole argument "-env:UserInstallation=file://<folder>/profile" it has. A process that only
-// names such a folder (an editor, or a `tail -f`, on a file of it) is none. Stops once `visit` returns
+// own program files (its executable, as the kernel says, is one of kOfficeProgramFolder) and was
+// started on a profile folder, whose whole argument "-env:UserInstallation=file://<folder>/profile"
+// it has. A process that only names such a folder, or has a file of the office open (an editor, a
+// `tail -f` on a file of the profile, a viewer of the start script), is none. Stops once `visit` returns
 // false. One look at the process list; only system calls, no allocation: it also runs in a forked copy
 // of a process with threads.
 void visitOfficeProcesses(bool (*visit)(void* context, const OfficeProcessSeen& seen), void* context);
@@ -75,12 +76,25 @@ void visitOfficeProcesses(bool (*visit)(void* context, const OfficeProcessSeen& 
 // was reaped. Only system calls, no allocation.
 bool officeRunsIn(const char* profile, pid_t group);
 
+// What a removal asks between its steps: whether to go on (`next` with `context`); none goes on.
+struct RemovalStep {
+    bool (*next)(void* context) = nullptr;
+    void* context = nullptr;
+};
+// Removes an office's profile folder `path`: all it holds first, its owner record (kOwnerRecordName)
+// last, then the folder, so that a removal cut short at any moment (the process killed) leaves a
+// folder the next start still knows by its record. Links are removed, never followed. True when
+// the folder is gone. Only system calls, no allocation: it also runs in a forked copy of a process
+// with threads.
+bool removeProfileFolder(const char* path, const RemovalStep& step = {});
+
 // What keeps an office once its program is gone, in the keeper program and in the copy of the
 // program that stands in for it where that program is missing. It reads `readEnd` (the program's end
 // of a pipe): a byte once the program has killed the office's group itself, a second once the
 // office's files are removed too. Told both, it returns false: nothing is left to do. Once the pipe
 // ends (the program gone), it kills the office's group `group` unless told the first byte, and only
-// while an office of `profile` runs in it (officeRunsIn), then removes the sockets of the office's
+// while an office of `profile` runs in it (officeRunsIn; an office still in its start script is
+// waited for until its program runs), then removes the sockets of the office's
 // pipes and returns true: the caller removes the profile folder. Only system calls, no allocation.
 bool keepOffice(int readEnd, pid_t group, const char* profile, const char** pipes, size_t pipeCount);
 

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <rtl/digest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -27,16 +28,15 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <sstream>
 #include <system_error>
 #include <thread>
-#include <unordered_set>
 #include <vector>
 
 #include "common/fs.h"
 #include "platform/office/office.h"
 #include "platform/office/office_leftovers.h"
+#include "platform/office/office_uno.h"
 #include "platform/office/window_events.h"
 #include "platform/program_ending.h"
 
@@ -124,7 +124,111 @@ bool exitedWithoutReaping(pid_t pid) {
     return info.si_pid == pid;
 }
 
+// Starts the office's program in a process group of its own, its input /dev/null and its output into
+// `log`, with the default handling of every signal, none blocked, and a umask that masks group and
+// other: the office makes its pipes' sockets itself as it starts, and they are open to nobody else
+// whatever the program's umask, from the moment they exist (the files it saves for the user get the
+// modes of the program's umask back, UserFileMode). Its process id, or -1 when it could not be run.
+pid_t spawnOffice(const char* program, char* const* argv, char* const* envp, const char* log) {
+    int told[2];
+    if (pipe2(told, O_CLOEXEC) != 0) return -1;
+    // No handler of this process runs in the copy before it runs the office.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // Only async-signal-safe calls from here: this is a copy of a process with threads.
+        close(told[0]);
+        setpgid(0, 0);  // its own process group, ended as a whole
+        for (int signal = 1; signal < NSIG; ++signal) {
+            // This process's handlers never run in the copy; of the signals it ignores, the office
+            // takes back those it must end by (and a broken pipe, as any program).
+            struct sigaction action {};
+            if (sigaction(signal, nullptr, &action) != 0 || action.sa_handler == SIG_DFL) continue;
+            if (action.sa_handler == SIG_IGN && signal != SIGPIPE && signal != SIGTERM && signal != SIGINT)
+                continue;
+            action = {};
+            action.sa_handler = SIG_DFL;
+            sigaction(signal, &action, nullptr);
+        }
+        const mode_t mask = umask(077);
+        umask(mask | 077);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        const int in = open("/dev/null", O_RDONLY);
+        const int out = open(log, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
+        if (in >= 0 && out >= 0 && dup2(in, 0) == 0 && dup2(out, 1) == 1 && dup2(out, 2) == 2) {
+            if (in > 2) close(in);
+            if (out > 2) close(out);
+            execve(program, argv, envp);
+        }
+        const int error = errno;
+        while (write(told[1], &error, sizeof error) < 0 && errno == EINTR) {
+        }
+        _exit(127);
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    close(told[1]);
+    if (pid < 0) {
+        close(told[0]);
+        return -1;
+    }
+    // The copy says why when it could not run the office; its end of the pipe closes once it does.
+    int error = 0;
+    ssize_t got;
+    while ((got = read(told[0], &error, sizeof error)) < 0 && errno == EINTR) {
+    }
+    close(told[0]);
+    if (got > 0) {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        return -1;
+    }
+    return pid;
+}
+
 }  // namespace
+
+namespace {
+
+// The program's umask, read once as the layer is loaded, without changing it (where /proc does not
+// say, set and put back at once, while the program is still starting).
+mode_t readProgramUmask() {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("Umask:", 0) == 0)
+            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8) & 0777);
+    const mode_t mask = umask(022);
+    umask(mask);
+    return mask;
+}
+const mode_t programUmask = readProgramUmask();
+
+}  // namespace
+
+UserFileMode::UserFileMode(const std::string& gbkPath) : path_(common::fs::toOsPath(gbkPath).string()) {
+    struct stat status {};
+    if (lstat(path_.c_str(), &status) == 0 && S_ISREG(status.st_mode))
+        mode_ = status.st_mode & 07777;
+    else
+        mode_ = 0666 & ~programUmask;
+}
+
+void UserFileMode::restore() const {
+    const int fd = open(path_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat status {};
+    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == geteuid() &&
+        (status.st_mode & 07777) != mode_) {
+        // The file held open, not its name again: what was checked is what changes.
+        const std::string held = "/proc/self/fd/" + std::to_string(fd);
+        chmod(held.c_str(), mode_);
+    }
+    close(fd);
+}
 
 std::string temporaryFolderFailure() {
     // The room an office's profile and its temporary files take while it starts.
@@ -161,7 +265,7 @@ std::string OfficeProcess::launch() {
     // The names are new: a socket there already is another program's, which would take the office's
     // connection (its name is for everyone to read) or hold its start. No office is started then.
     if (pipeOwner() != PipeOwner::None) {
-        std::filesystem::remove_all(profileDir_, ec);
+        removeProfileFolder(profileDir_.c_str());
         profileDir_.clear();
         pipeNames_.clear();
         return kPipeTakenText;
@@ -207,31 +311,10 @@ std::string OfficeProcess::launch() {
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
 
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setpgroup(&attr, 0);  // its own process group, ended as a whole
-    sigset_t defaults, empty;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigaddset(&defaults, SIGTERM);
-    sigaddset(&defaults, SIGINT);
-    sigemptyset(&empty);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setsigmask(&attr, &empty);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    std::string log = profileDir_ + "/soffice.log";
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-
-    pid_t pid = -1;
-    int rc = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    if (rc != 0) {
-        std::filesystem::remove_all(profileDir_, ec);
+    const std::string log = profileDir_ + "/soffice.log";
+    const pid_t pid = spawnOffice(program.c_str(), argv.data(), envp.data(), log.c_str());
+    if (pid < 0) {
+        removeProfileFolder(profileDir_.c_str());
         profileDir_.clear();
         pipeNames_.clear();
         return "无法启动办公软件（" + std::string(kSoffice) + "）";
@@ -284,10 +367,6 @@ void OfficeProcess::startWatcher() {
     const pid_t office = pid_;
     // Made before the fork: the watcher may not allocate.
     const std::string profile = profileDir_;
-    std::string rm = "/bin/rm";
-    std::string rmArgs[] = {"rm", "-rf", "--", profileDir_};
-    char* rmArgv[] = {rmArgs[0].data(), rmArgs[1].data(), rmArgs[2].data(), rmArgs[3].data(), nullptr};
-    char* noEnv[] = {nullptr};
     // The names of the pipes whose socket files a killed office leaves behind.
     std::vector<const char*> pipePointers;
     for (const std::string& name : pipeNames_) pipePointers.push_back(name.c_str());
@@ -300,7 +379,7 @@ void OfficeProcess::startWatcher() {
         if (readEnd > 3) syscall(SYS_close_range, 3u, static_cast<unsigned>(readEnd - 1), 0u);
         syscall(SYS_close_range, static_cast<unsigned>(readEnd + 1), ~0u, 0u);
         if (keepOffice(readEnd, office, profile.c_str(), pipePointers.data(), pipePointers.size()))
-            execve(rm.c_str(), rmArgv, noEnv);  // the profile folder goes last
+            removeProfileFolder(profile.c_str());  // the profile folder goes last, its record last of all
         _exit(0);
     }
     close(fds[0]);
@@ -500,8 +579,7 @@ void OfficeProcess::end(const std::function<void()>& meanwhile) {
     pipeNames_.clear();
     pipeName_.clear();
     if (!profileDir_.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(profileDir_, ec);
+        removeProfileFolder(profileDir_.c_str());
         profileDir_.clear();
     }
     if (ending) endStep(6);
@@ -706,79 +784,7 @@ void OfficeStartTurn::release() {
     }
 }
 
-namespace {
-
-// The work of removeLeftOffices(), on whichever thread.
-void removeLeftOfficesNow() {
-    const int tmp = open("/tmp", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (tmp < 0) return;
-    std::vector<std::string> names;
-    if (DIR* dir = fdopendir(dup(tmp))) {
-        while (dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            // mkdtemp's folders: the prefix and six characters.
-            if (name.size() == 20 && name.rfind("lumvex-office-", 0) == 0) names.push_back(name);
-        }
-        closedir(dir);
-    }
-    const uid_t user = geteuid();
-    const OfficeOwner self = thisProgram();
-    std::vector<std::string> gone;       // the profile folders of programs that are gone
-    std::vector<std::string> gonePipes;  // and the names of their offices' pipes
-    for (const std::string& name : names) {
-        struct stat status {};
-        if (fstatat(tmp, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(status.st_mode) ||
-            status.st_uid != user)
-            continue;
-        const int folder = openat(tmp, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (folder < 0) continue;
-        std::string text;
-        const int record = openat(folder, kOwnerRecordName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-        struct stat recordStatus {};
-        if (record >= 0 && fstat(record, &recordStatus) == 0 && S_ISREG(recordStatus.st_mode) &&
-            recordStatus.st_uid == user && recordStatus.st_size < 4096) {
-            char buffer[4096];
-            const ssize_t got = read(record, buffer, sizeof buffer);
-            if (got > 0) text.assign(buffer, static_cast<size_t>(got));
-        }
-        if (record >= 0) close(record);
-        close(folder);
-        OfficeOwner owner;
-        // No record, or not a whole one: not known to be an office of ours, left alone; so is one
-        // whose program is not known to be gone.
-        if (!readOwnerRecord(text, owner) || owner.user != user || !ownerGone(owner, self)) continue;
-        gone.push_back("/tmp/" + name);
-        gonePipes.insert(gonePipes.end(), owner.pipes.begin(), owner.pipes.end());
-    }
-    close(tmp);
-    if (!gone.empty()) {
-        // Their offices still run where their keepers went with their programs: one look at the
-        // processes finds them all.
-        struct Search {
-            std::unordered_set<std::string> profiles;
-            std::vector<pid_t> found;
-        } search{{gone.begin(), gone.end()}, {}};
-        visitOfficeProcesses(
-            [](void* context, const OfficeProcessSeen& seen) {
-                Search& s = *static_cast<Search*>(context);
-                if (s.profiles.count(std::string(seen.profile, seen.profileLength)) != 0)
-                    s.found.push_back(seen.pid);
-                return true;
-            },
-            &search);
-        for (const pid_t pid : search.found) {
-            ::kill(pid, SIGKILL);
-            ::kill(pid, SIGCONT);
-        }
-        std::vector<const char*> pipes;
-        for (const std::string& pipe : gonePipes) pipes.push_back(pipe.c_str());
-        removePipeSockets(pipes.data(), pipes.size());
-        for (const std::string& profile : gone) {
-            std::error_code ec;
-            std::filesystem::remove_all(profile, ec);  // links are removed, never followed
-        }
-    }
-    // The tickets of the start's turn whose programs are gone, and the turn's folder once empty.
+void OfficeStartTurn::removeGoneTickets() {
     const std::string turns = turnFolder();
     const int folder = open(turns.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folder < 0) return;
@@ -788,25 +794,6 @@ void removeLeftOfficesNow() {
         rmdir(turns.c_str());
     }
     close(folder);
-}
-
-}  // namespace
-
-void removeLeftOffices(const std::function<void()>& meanwhile) {
-    if (!meanwhile) {
-        removeLeftOfficesNow();
-        return;
-    }
-    // Off the caller's thread, the caller's `meanwhile` run between looks at it.
-    std::future<void> work;
-    try {
-        work = std::async(std::launch::async, removeLeftOfficesNow);
-    } catch (const std::system_error&) {
-        removeLeftOfficesNow();  // no thread to be had: here, then
-        return;
-    }
-    while (work.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) meanwhile();
-    work.get();
 }
 
 }  // namespace platform::office

@@ -97,8 +97,10 @@ inline constexpr const char* kPipeTakenText =
 // alone, and is judged only in the pid namespace its program ran in; those of live programs, of other
 // namespaces and of other users are left alone, and of the processes only the office's own are ended.
 // Called at each office start and at the program's start. With `meanwhile` the work runs off the
-// calling thread, and `meanwhile` is called (a few times a second at least) until it is done: the
-// windows answer while it runs.
+// calling thread while the one wait (waitFor) calls `meanwhile`: the windows answer while it runs,
+// and the user's close of the program ends the wait at once (the work then stops at its next step;
+// what it left is removed by the next start). A removal cut short at any moment leaves nothing that
+// the next start does not remove: a profile folder's owner record goes last.
 LUMVEX_OFFICE_API void removeLeftOffices(const std::function<void()>& meanwhile = {});
 
 // Why the temporary folder (/tmp), where an office keeps its profile while it runs, cannot take an
@@ -153,6 +155,9 @@ class LUMVEX_OFFICE_API OfficeStartTurn {
     void take(const std::function<void()>& meanwhile,
               const std::function<void(const std::string&)>& note = {});
     void release();
+    // Removes the tickets of the starts whose programs are gone, and the queue's folder once it is
+    // empty (as the clean-up at a start does).
+    static void removeGoneTickets();
 
   private:
     int folder_ = -1;  // the queue's folder

@@ -144,6 +144,21 @@ OUString fileUrl(const std::string& gbkPath);
 beans::PropertyValue property(const char* name, const Any& value);
 Sequence<beans::PropertyValue> properties(std::initializer_list<beans::PropertyValue> list);
 
+// The mode of a file the office saves for the user (GBK path). The office runs with a umask that
+// masks group and other (its sockets are its own), so what it saves would be the user's alone: made
+// before the save, restore() after it gives the file the mode any program's file gets, the program's
+// umask's (0666 & ~umask) for a new file and its former mode for one the save replaced. Only a
+// regular file of this user at the path is changed, no link followed.
+class UserFileMode {
+  public:
+    explicit UserFileMode(const std::string& gbkPath);
+    void restore() const;
+
+  private:
+    std::string path_;  // as the system sees it
+    unsigned mode_ = 0;
+};
+
 // ---- the instance -----------------------------------------------------------------------------
 
 // The thread the calls to one office run on (callWatched).

@@ -19,19 +19,23 @@
 #include <QGuiApplication>
 #include <QTimer>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/office/office.h"
 #include "platform/office/office_process.h"
 #include "platform/office/tests/office_probe.h"
 #include "platform/office/window_events.h"
+#include "platform/program_ending.h"
 
 using namespace platform::office;
 
@@ -295,11 +299,31 @@ TEST_F(OfficeLeftoversTest, TheCleanUpEndsAndRemovesOnlyAGoneProgramsOwnOffice) 
             startProgram({"sh", "-c", "sleep 600; :", "sh", "-env:UserInstallation=" + url}, stranger));
         others.push_back(startProgram(
             {"sh", "-c", "sleep 600; :", "sh", url + "/user/registrymodifications.xcu"}, stranger));
-        // Both run their shells before the clean-up looks.
-        for (int i = 0; i < 1000 && (processesWithArgument("-env:UserInstallation=" + url).empty() ||
-                                     processesWithArgument(url + "/user/registrymodifications.xcu").empty());
-             ++i)
-            usleep(10000);
+        // Processes that have the office's start script open (as a shell running it would) and name
+        // the profile as the office does: a shell, and python.
+        const std::string script = kOfficeStartScript;
+        others.push_back(startProgram({"sh", "-c", "exec 3<'" + script + "'; sleep 600; :", "sh",
+                                       "-env:UserInstallation=" + url, script},
+                                      stranger));
+        others.push_back(
+            startProgram({"python3", "-c", "import sys, time\nheld = open(sys.argv[2])\ntime.sleep(600)",
+                          "-env:UserInstallation=" + url, script},
+                         stranger));
+        // All run before the clean-up looks, the script open where it is to be.
+        const auto holdsScript = [&](pid_t pid) {
+            std::error_code ec;
+            for (const auto& fd :
+                 std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec))
+                if (std::filesystem::read_symlink(fd.path(), ec) == script) return true;
+            return false;
+        };
+        const auto ready = [&] {
+            return processesWithArgument("-env:UserInstallation=" + url).size() == 3 &&
+                   !processesWithArgument(url + "/user/registrymodifications.xcu").empty() &&
+                   holdsScript(others[2]) && holdsScript(others[3]);
+        };
+        for (int i = 0; i < 3000 && !ready(); ++i) usleep(10000);
+        ASSERT_TRUE(ready()) << "the processes that are no office did not start within 30 s";
         {
             AsStranger as;
             removeLeftOffices(letWindowsAnswer);
@@ -411,6 +435,130 @@ TEST_F(OfficeLeftoversTest, TheCleanUpEndsAndRemovesOnlyAGoneProgramsOwnOffice) 
         for (const DeadOffice& office : dead) left += removed(office) ? 0 : 1;
         EXPECT_EQ(left, 0u) << "of " << dead.size() << " gone programs' offices";
         for (const pid_t program : programs) EXPECT_TRUE(running(program));
+    }
+}
+
+// The user's close of the program while a start's clean-up removes 1,000 gone programs' offices (the
+// clean-up held there by a seam, as a slow machine holds it): the start ends at once, saying the
+// program is closing, and no office is started; what the clean-up had not removed yet, the next
+// start removes.
+TEST_F(OfficeLeftoversTest, TheUsersCloseDuringTheCleanUpEndsTheStartAtOnce) {
+    if (geteuid() != 0) GTEST_SKIP() << "the case needs another user";
+    QGuiApplication& app = application();
+    std::vector<DeadOffice> dead;
+    {
+        AsStranger as;
+        ASSERT_TRUE(as.ok());
+        for (int i = 0; i < 1000; ++i) dead.push_back(makeDeadOffice(i));
+    }
+    // The gate is opened by the windows' timer while the start runs as the user of the test's own.
+    const std::string gates = folder + "/gates", starts = folder + "/starts", gate = gates + "/gate";
+    ASSERT_EQ(mkdir(gates.c_str(), 0700), 0);
+    ASSERT_EQ(chown(gates.c_str(), strangerId(), strangerId()), 0);
+    {
+        const std::string script = folder + "/noting-office";
+        std::ofstream(script) << "#!/bin/sh\necho start >> '" << starts << "'\nexec \"$@\"\n";
+        chmod(script.c_str(), 0755);
+        setenv("LUMVEX_OFFICE_START_WRAPPER", script.c_str(), 1);
+    }
+    setenv("LUMVEX_OFFICE_CLEANUP_GATE", gate.c_str(), 1);
+    const AtScopeEnd reset{[&] {
+        unsetenv("LUMVEX_OFFICE_CLEANUP_GATE");
+        app.setProperty(platform::kProgramEndingProperty, false);
+    }};
+    // The windows' timer: the user closes the program once the clean-up has begun to remove folders
+    // (their sockets go just before); ten seconds later the seam lets the clean-up go on, so that a
+    // start that waits for the whole clean-up still ends.
+    using Clock = std::chrono::steady_clock;
+    std::optional<Clock::time_point> closed;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (!closed && !present(dead.front().sockets.front())) {
+            closed = Clock::now();
+            platform::setProgramEnding();
+        }
+        if (closed && Clock::now() - *closed > std::chrono::seconds(10)) std::ofstream(gate).put('\n');
+    });
+    timer.start(5);
+    OfficeProcess office;
+    std::string failure;
+    {
+        AsStranger as;
+        ASSERT_TRUE(as.ok());
+        failure = office.launch();
+    }
+    const Clock::time_point ended = Clock::now();
+    timer.stop();
+    ASSERT_TRUE(closed.has_value()) << "the clean-up never began to remove the folders";
+    EXPECT_EQ(failure, kStartEndedByClose);
+    // A generous guard: the close is taken at the wait's next look, a few hundredths of a second on.
+    EXPECT_LT(std::chrono::duration<double>(ended - *closed).count(), 3.0)
+        << "the start went on after the user's close";
+    EXPECT_FALSE(present(starts)) << "an office was started after the close";
+    EXPECT_EQ(office.pid(), -1);
+
+    app.setProperty(platform::kProgramEndingProperty, false);
+    std::ofstream(gate).put('\n');
+    {
+        AsStranger as;
+        removeLeftOffices();  // the next start's
+    }
+    size_t left = 0;
+    for (const DeadOffice& office : dead) left += removed(office) ? 0 : 1;
+    EXPECT_EQ(left, 0u) << "of " << dead.size() << " gone programs' offices after the next start";
+}
+
+// A clean-up killed at any moment of its removals (a seam stops it after so many, and it is killed
+// there): every folder it leaves still has its owner record, and the next start removes all of it.
+TEST_F(OfficeLeftoversTest, ACleanUpKilledMidwayLeavesNothingTheNextStartDoesNotRemove) {
+    if (geteuid() != 0) GTEST_SKIP() << "the case needs another user";
+    const uid_t stranger = strangerId();
+    // Each gone program's folder holds ten entries, its record removed last, once the nine others are
+    // gone: the kills fall after the first removal, in the middle, just before the record, and in the
+    // second folder; the entries left in all then.
+    const struct Case {
+        int after;
+        size_t left;
+    } cases[] = {{1, 19}, {4, 16}, {9, 11}, {13, 6}};
+    for (const auto [after, left] : cases) {
+        SCOPED_TRACE("killed after removal " + std::to_string(after));
+        std::vector<DeadOffice> dead;
+        {
+            AsStranger as;
+            ASSERT_TRUE(as.ok());
+            dead = {makeDeadOffice(0), makeDeadOffice(1)};
+        }
+        const pid_t cleaner = startProgram({OFFICE_PROBE_PATH, "clean"}, stranger, [after] {
+            setenv("LUMVEX_OFFICE_CLEANUP_STOP", std::to_string(after).c_str(), 1);
+        });
+        ASSERT_GT(cleaner, 0);
+        const AtScopeEnd endCleaner{[&] { endChild(cleaner); }};
+        bool held = false;
+        for (int i = 0; i < 3000 && !held && running(cleaner); ++i) {
+            const std::string stat = readText("/proc/" + std::to_string(cleaner) + "/stat");
+            const size_t close = stat.rfind(')');
+            held = close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T';
+            if (!held) usleep(10000);
+        }
+        ASSERT_TRUE(held) << "the clean-up did not come to its removal " << after << " within 30 s";
+        endChild(cleaner);
+        // What is left: each folder that is still there has its record.
+        size_t entries = 0;
+        for (const DeadOffice& office : dead) {
+            if (!present(office.profile)) continue;
+            EXPECT_TRUE(present(office.profile + "/" + kOwnerRecordName))
+                << office.profile << " was left without its owner record";
+            std::error_code ec;
+            for (auto it = std::filesystem::recursive_directory_iterator(office.profile, ec);
+                 it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+                ++entries;
+        }
+        EXPECT_EQ(entries, left) << "the clean-up was not killed where the seam stopped it";
+        {
+            AsStranger as;
+            removeLeftOffices();  // the next start's
+        }
+        for (const DeadOffice& office : dead) EXPECT_TRUE(removed(office)) << office.profile;
     }
 }
 

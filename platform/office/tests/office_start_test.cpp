@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pwd.h>
-#include <rtl/digest.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -31,6 +30,7 @@
 
 #include "platform/office/office.h"
 #include "platform/office/office_process.h"
+#include "platform/office/tests/office_pipe_names.h"
 #include "platform/program_ending.h"
 
 using namespace platform::office;
@@ -233,21 +233,6 @@ std::string pipeSocketPath(const std::string& name) {
     return "/tmp/OSL_PIPE_" + std::to_string(getuid()) + "_" + name;
 }
 
-// The name of the office's single-instance pipe for its profile folder URL: the MD5 of the URL in
-// UTF-16, each byte in hexadecimal without a leading zero.
-std::string singleInstancePipe(const std::string& profileUrl) {
-    std::u16string url(profileUrl.begin(), profileUrl.end());
-    sal_uInt8 digest[RTL_DIGEST_LENGTH_MD5];
-    rtl_digest_MD5(url.data(), static_cast<sal_uInt32>(url.size() * 2), digest, sizeof digest);
-    std::string name = "SingleOfficeIPC_";
-    char hex[4];
-    for (sal_uInt8 b : digest) {
-        std::snprintf(hex, sizeof hex, "%x", b);
-        name += hex;
-    }
-    return name;
-}
-
 // Another user's socket at the office's pipe, or at its single-instance pipe, bound before the office
 // makes it (the office held back meanwhile by the script in its place): the start ends at once,
 // saying another program holds the office's connection; the program never connects to that socket;
@@ -275,7 +260,7 @@ TEST_F(OfficeStartTest, AnotherUsersSocketAtAPipeOfTheOfficeEndsTheStartAtOnce) 
                 if (!single && line.rfind("--accept=pipe,name=", 0) == 0)
                     path = pipeSocketPath(line.substr(19, line.find(';') - 19));
                 if (single && line.rfind("-env:UserInstallation=", 0) == 0)
-                    path = pipeSocketPath(singleInstancePipe(line.substr(22)));
+                    path = pipeSocketPath(platform::testing::singleInstancePipe(line.substr(22)));
             }
             if (!path.empty()) stranger = std::make_unique<StrangerSocket>(path);
             std::ofstream(go).put('\n');
