@@ -12,8 +12,16 @@ void showExportFailure(const ExportFailed& failure) {
     std::string text = "报表没有完成:" + failure.file;
     if (!failure.reason.empty()) text += "\r\n" + failure.reason;
     if (failure.notWritten.size() > 1) {
-        text += "\r\n以下报表都没有写入,原来的文件保持不变:";
-        for (const std::string& path : failure.notWritten) text += "\r\n" + path;
+        // Only a report that had a file before keeps it; one written for the first time has none.
+        std::string kept, none;
+        for (const std::string& path : failure.notWritten)
+            (common::fs::isFile(path) ? kept : none) += "\r\n" + path;
+        if (none.empty())
+            text += "\r\n以下报表都没有写入,原来的文件保持不变:" + kept;
+        else if (kept.empty())
+            text += "\r\n以下报表都没有写入:" + none;
+        else
+            text += "\r\n以下报表都没有写入:" + none + "\r\n以下报表也没有写入,原来的文件保持不变:" + kept;
     }
     common::messageBox(text, common::kOk | common::kIconWarning, "提示信息:");
 }

@@ -25,7 +25,8 @@ struct ExportFailed {
     std::vector<std::string> notWritten;
 };
 
-// Shows the one failure message of an export ("提示信息:", warning): the file was not written.
+// Shows the one failure message of an export ("提示信息:", warning): the file was not written, nor
+// the others of its command, each said to keep its earlier file only when it has one.
 void showExportFailure(const ExportFailed& failure);
 
 // Shows that a file (or folder) was written but the desktop could not show it ("提示信息:",
