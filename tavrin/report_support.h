@@ -35,11 +35,12 @@ void showSavedButNotShown(const std::string& path, const std::string& reason);
 
 // Opens a saved workbook or document in the desktop's office application; when that fails the
 // user is told that it was saved, where, and why it is not shown, in the same words when the
-// desktop finds so only after it was taken as shown.
+// desktop finds so only after it was taken as shown. Once the user has closed the program nothing is
+// handed over, and the words say so (platform::office::kNotHandedForTheClose).
 void showSavedFile(const std::string& path);
 
 // Opens a folder holding saved reports on the desktop, or says why it cannot (also when that shows
-// only later).
+// only later) or why it was not handed over (the user's close), as showSavedFile.
 void showSavedFolder(const std::string& folder);
 
 // The output path folder + "/" + file name; a base name that is not a plain file name ends the
