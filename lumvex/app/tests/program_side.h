@@ -70,14 +70,24 @@ inline ChildEnd runProgramSide(const std::string& test, const std::vector<std::s
     return end;
 }
 
-// Office processes whose command line carries the pipe name of the given process.
+// Office processes whose command line carries the pipe name of the given process, an ended program:
+// those still on their way out (a killed office takes a moment to go on a busy machine) are given a
+// few seconds first.
 inline int officesOf(pid_t pid) {
     const std::string mark = "lumvex_office_" + std::to_string(pid) + "_";
-    int found = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::ifstream in(entry.path() / "cmdline");
-        std::string cmd((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (cmd.find(mark) != std::string::npos) ++found;
+    const auto count = [&] {
+        int found = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            std::ifstream in(entry.path() / "cmdline");
+            std::string cmd((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (cmd.find(mark) != std::string::npos) ++found;
+        }
+        return found;
+    };
+    int found = count();
+    for (int i = 0; i < 200 && found > 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        found = count();
     }
     return found;
 }
