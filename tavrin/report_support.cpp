@@ -12,8 +12,16 @@ void showExportFailure(const ExportFailed& failure) {
     std::string text = "报表没有完成:" + failure.file;
     if (!failure.reason.empty()) text += "\r\n" + failure.reason;
     if (failure.notWritten.size() > 1) {
-        text += "\r\n以下报表都没有写入,原来的文件保持不变:";
-        for (const std::string& path : failure.notWritten) text += "\r\n" + path;
+        // Only a report that had a file before keeps it; one written for the first time has none.
+        std::string kept, none;
+        for (const std::string& path : failure.notWritten)
+            (common::fs::isFile(path) ? kept : none) += "\r\n" + path;
+        if (none.empty())
+            text += "\r\n以下报表都没有写入,原来的文件保持不变:" + kept;
+        else if (kept.empty())
+            text += "\r\n以下报表都没有写入:" + none;
+        else
+            text += "\r\n以下报表都没有写入:" + none + "\r\n以下报表也没有写入,原来的文件保持不变:" + kept;
     }
     common::messageBox(text, common::kOk | common::kIconWarning, "提示信息:");
 }
@@ -23,22 +31,32 @@ void showSavedButNotShown(const std::string& path, const std::string& reason) {
                        "提示信息:");
 }
 
-void showSavedFile(const std::string& path) {
-    const auto notShown = [path](const platform::office::OfficeError&) {
-        showSavedButNotShown(path, "但桌面没有能打开它的程序(xdg-open 没有打开它),请自行打开。");
-    };
-    try {
-        platform::office::showWorkbookFile(path, notShown);
-    } catch (const platform::office::OfficeError& e) {
-        notShown(e);
+namespace {
+
+// Hands a saved file or folder to the desktop and says why it is not shown: the desktop could not
+// (`cannot`, also when it finds so only later), or the user had closed the program before it.
+void handOver(const std::string& path, const char* cannot) {
+    const auto notShown = [path, cannot] { showSavedButNotShown(path, cannot); };
+    switch (platform::office::handToDesktop(common::fs::toOsPath(path).string(), notShown)) {
+        case platform::office::HandOver::Shown:
+            return;
+        case platform::office::HandOver::NotShown:
+            notShown();
+            return;
+        case platform::office::HandOver::NotHandedForTheClose:
+            showSavedButNotShown(path, platform::office::kNotHandedForTheClose);
+            return;
     }
 }
 
+}  // namespace
+
+void showSavedFile(const std::string& path) {
+    handOver(path, "但桌面没有能打开它的程序(xdg-open 没有打开它),请自行打开。");
+}
+
 void showSavedFolder(const std::string& folder) {
-    const auto notShown = [folder] {
-        showSavedButNotShown(folder, "但桌面打不开这个文件夹(xdg-open 没有打开它),请自行打开。");
-    };
-    if (!platform::office::openOnDesktop(common::fs::toOsPath(folder).string(), notShown)) notShown();
+    handOver(folder, "但桌面打不开这个文件夹(xdg-open 没有打开它),请自行打开。");
 }
 
 std::string outputPath(const std::string& folder, const std::string& baseName, const std::string& suffix) {

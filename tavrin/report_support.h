@@ -25,7 +25,8 @@ struct ExportFailed {
     std::vector<std::string> notWritten;
 };
 
-// Shows the one failure message of an export ("提示信息:", warning): the file was not written.
+// Shows the one failure message of an export ("提示信息:", warning): the file was not written, nor
+// the others of its command, each said to keep its earlier file only when it has one.
 void showExportFailure(const ExportFailed& failure);
 
 // Shows that a file (or folder) was written but the desktop could not show it ("提示信息:",
@@ -34,11 +35,12 @@ void showSavedButNotShown(const std::string& path, const std::string& reason);
 
 // Opens a saved workbook or document in the desktop's office application; when that fails the
 // user is told that it was saved, where, and why it is not shown, in the same words when the
-// desktop finds so only after it was taken as shown.
+// desktop finds so only after it was taken as shown. Once the user has closed the program nothing is
+// handed over, and the words say so (platform::office::kNotHandedForTheClose).
 void showSavedFile(const std::string& path);
 
 // Opens a folder holding saved reports on the desktop, or says why it cannot (also when that shows
-// only later).
+// only later) or why it was not handed over (the user's close), as showSavedFile.
 void showSavedFolder(const std::string& folder);
 
 // The output path folder + "/" + file name; a base name that is not a plain file name ends the

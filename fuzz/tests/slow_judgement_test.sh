@@ -69,11 +69,13 @@ STUB
 printf '#!/bin/sh\n' > "$work/bin/python3"
 chmod +x "$work/fuzzer" "$work/bin/"*
 
-# Runs scripts/fuzz -j jobs 5 targets... on a new scratch copy whose yhcx corpus holds the given
+# Runs scripts/fuzz -j jobs 60 targets... on a new scratch copy whose yhcx corpus holds the given
 # inputs (name=text; a counted input's file is named from the copy's top folder); output in
 # $work/out, exit status in $status. Calls may take $call seconds of processor time, a replay 10 times
 # that (in whole seconds, rounded up) and 6 times that of the wall clock. A command that does not end
-# within two minutes fails.
+# within two minutes fails. The stand-ins end at once, so a run takes only what its processes take:
+# its 60 s leave a run that goes on after a time-out its time for that also on a busy machine, where
+# starting a process can take seconds.
 call=0.3
 fuzz() {
   local jobs=$1 inputs=$2 input
@@ -86,7 +88,7 @@ fuzz() {
   for input in $inputs; do printf '%s' "${input#*=}" | tr _ ' ' > "$work/repo/fuzz/corpus/yhcx/${input%%=*}"; done
   status=0
   (cd "$work/repo" && PATH="$work/bin:$PATH" LUMVEX_FUZZ_CALL_SECONDS=$call timeout -k 5 120 \
-    scripts/fuzz -j "$jobs" 5 "$@" > "$work/out" 2>&1) || status=$?
+    scripts/fuzz -j "$jobs" 60 "$@" > "$work/out" 2>&1) || status=$?
   [ "$status" -ne 124 ] || fail "scripts/fuzz did not end: $(cat "$work/out")"
 }
 finds=$work/repo/build-fuzz/finds cleared=$work/repo/build-fuzz/cleared

@@ -678,6 +678,12 @@ void EarlierReports::noteWritten() {
     step(EarlierStep::Noted);
 }
 
+std::vector<std::string> EarlierReports::written() const {
+    std::vector<std::string> names;
+    for (const auto& [index, content] : record_.wrote) names.push_back(record_.expected[index]);
+    return names;
+}
+
 bool EarlierReports::whole() const {
     return recordFd_ >= 0 && judgeFolder(reportFd_, record_, true) == Holds::Whole;
 }

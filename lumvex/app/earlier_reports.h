@@ -73,6 +73,8 @@ class EarlierReports {
     bool whole() const;
     // Whether there was an earlier folder, set aside by begin().
     bool hadEarlier() const { return !record_.aside.empty(); }
+    // The expected reports noted as written so far (by noteWritten or finish), in their order.
+    std::vector<std::string> written() const;
     // Drops the earlier folder (whole) or removes the new folder and puts the earlier one back (not
     // whole). A folder that is not the command's own (the user put another in its place) is left as
     // it is. False with a text naming the folder, and where the earlier reports are when they could

@@ -192,15 +192,23 @@ bool buildProductionReports(const OutputContext& context, bool ticked) {
         return false;
     }
     if (!whole) {
-        // The new folder is gone; the earlier one, where there was one, is back in its place. An
-        // office that failed to start or was lost was said by the report that met it: once is enough.
-        if (platform::office::failedStartCount() != failedStarts ||
-            platform::office::lostOfficeCount() != lostOffices)
+        // The new folder is gone, with the reports already written into it (the folder is replaced
+        // only whole); the earlier one, where there was one, is back in its place. An office that
+        // failed to start or was lost was said by the report that met it: once is enough, unless
+        // reports written before it went with the folder, which that report cannot know.
+        const std::vector<std::string> removed = earlier.written();
+        if (removed.empty() && (platform::office::failedStartCount() != failedStarts ||
+                                platform::office::lostOfficeCount() != lostOffices))
             return false;
-        common::messageBox(earlier.hadEarlier()
+        std::string text = earlier.hadEarlier()
                                ? "一键建立的报表没有完成,原来的工艺单文件夹保持不变:" + folder
-                               : "一键建立的报表没有完成,工艺单文件夹没有建立:" + folder,
-                           common::kOk | common::kIconWarning, kMessageTitle);
+                               : "一键建立的报表没有完成,工艺单文件夹没有建立:" + folder;
+        if (!removed.empty()) {
+            text += earlier.hadEarlier() ? "\r\n这次已经写入的以下报表没有保留:"
+                                         : "\r\n已经写入的以下报表随文件夹一起删除了:";
+            for (const std::string& name : removed) text += "\r\n" + common::fs::joinPath(folder, name);
+        }
+        common::messageBox(text, common::kOk | common::kIconWarning, kMessageTitle);
         return false;
     }
     // A program closed meanwhile ends with the reports written; it opens no window any more.

@@ -60,12 +60,12 @@ ReplacedOpener& replacedOpener() {
 
 // What xdg-open made of a path: whether the desktop took it, and the xdg-open still running at the
 // end of the wait (null once it has ended).
-struct HandOver {
+struct XdgOpenAnswer {
     bool shown = false;
     QProcess* running = nullptr;
 };
 
-HandOver handToXdgOpen(const std::string& osPath) {
+XdgOpenAnswer handToXdgOpen(const std::string& osPath) {
     if (QCoreApplication::instance() == nullptr) return {};
     auto* process = new QProcess;
     process->setProgram(QStringLiteral("xdg-open"));
@@ -132,19 +132,23 @@ void watchXdgOpen(QProcess* process, int number, NotShownAfterAll said) {
 
 void setDesktopOpener(DesktopOpener opener) { replacedOpener() = {true, std::move(opener)}; }
 
-bool openOnDesktop(const std::string& osPath, NotShownAfterAll notShownAfterAll) {
+HandOver handToDesktop(const std::string& osPath, NotShownAfterAll notShownAfterAll) {
     // Once the user has closed the program nothing more is handed to the desktop.
-    if (platform::programEnding()) return false;
+    if (platform::programEnding()) return HandOver::NotHandedForTheClose;
     if (const ReplacedOpener& replaced = replacedOpener(); replaced.inPlace) {
-        if (!replaced.opener || !replaced.opener(osPath)) return false;
+        if (!replaced.opener || !replaced.opener(osPath)) return HandOver::NotShown;
         ++shownCount;
-        return true;
+        return HandOver::Shown;
     }
-    const HandOver handOver = handToXdgOpen(osPath);
-    if (!handOver.shown) return false;
+    const XdgOpenAnswer answer = handToXdgOpen(osPath);
+    if (!answer.shown) return HandOver::NotShown;
     const int number = ++shownCount;
-    if (handOver.running != nullptr) watchXdgOpen(handOver.running, number, std::move(notShownAfterAll));
-    return true;
+    if (answer.running != nullptr) watchXdgOpen(answer.running, number, std::move(notShownAfterAll));
+    return HandOver::Shown;
+}
+
+bool openOnDesktop(const std::string& osPath, NotShownAfterAll notShownAfterAll) {
+    return handToDesktop(osPath, std::move(notShownAfterAll)) == HandOver::Shown;
 }
 
 int shownOnDesktopCount() { return shownCount.load(); }
@@ -166,7 +170,14 @@ void showWorkbookFile(const std::string& path, std::function<void(const OfficeEr
     const OfficeError notShown("无法打开工作簿：" + path);
     NotShownAfterAll late;
     if (notShownAfterAll) late = [notShown, said = std::move(notShownAfterAll)] { said(notShown); };
-    if (!openOnDesktop(common::fs::toOsPath(path).string(), std::move(late))) throw notShown;
+    switch (handToDesktop(common::fs::toOsPath(path).string(), std::move(late))) {
+        case HandOver::Shown:
+            return;
+        case HandOver::NotShown:
+            throw notShown;
+        case HandOver::NotHandedForTheClose:
+            throw OfficeError(kNotHandedForTheClose);
+    }
 }
 
 }  // namespace platform::office

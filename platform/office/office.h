@@ -232,9 +232,16 @@ LUMVEX_OFFICE_API void setDesktopOpener(DesktopOpener opener);
 // foreground) that ends later finding no application, or in another failure soon after. Called
 // once, on the thread of the hand-over from its event loop; never for an opener tests put in place.
 using NotShownAfterAll = std::function<void()>;
+// What came of a hand-over: the desktop took it, could not show it, or it was not made at all because
+// the user had closed the program (nothing is handed to the desktop after the close).
+enum class HandOver { Shown, NotShown, NotHandedForTheClose };
+// What a caller says of a file or folder it saved but did not hand over for the user's close.
+inline constexpr const char* kNotHandedForTheClose = "程序正在关闭,没有交给桌面打开,请自行打开。";
 // The one way the program and its libraries show a file or folder on the desktop (workbooks and
-// documents left open for the user, report folders, drawings): the opener in place; true when the
-// desktop took it. A caller that says a false answer passes the same words as `notShownAfterAll`.
+// documents left open for the user, report folders, drawings): the opener in place. A caller that
+// says NotShown passes the same words as `notShownAfterAll`.
+LUMVEX_OFFICE_API HandOver handToDesktop(const std::string& osPath, NotShownAfterAll notShownAfterAll = {});
+// handToDesktop, true when the desktop took it.
 LUMVEX_OFFICE_API bool openOnDesktop(const std::string& osPath, NotShownAfterAll notShownAfterAll = {});
 // How many files and folders openOnDesktop has handed to the desktop successfully in this process:
 // a command compares it before and after a library call to know whether its result was shown. A
@@ -255,8 +262,9 @@ LUMVEX_OFFICE_API int failedStartCount();
 LUMVEX_OFFICE_API int lostOfficeCount();
 // Opens a saved workbook file (GBK path) in the desktop's office application, as
 // Workbook::showToUser does after its save; for a workbook that was saved under another name and
-// then moved into place. Throws OfficeError when no application opens it; when that turns out only
-// later, `notShownAfterAll` is given the same error.
+// then moved into place. Throws OfficeError when no application opens it (when that turns out only
+// later, `notShownAfterAll` is given the same error), or, saying kNotHandedForTheClose, when it was
+// not handed over because the user had closed the program.
 LUMVEX_OFFICE_API void showWorkbookFile(const std::string& path,
                                         std::function<void(const OfficeError&)> notShownAfterAll = {});
 

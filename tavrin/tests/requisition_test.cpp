@@ -190,6 +190,11 @@ TEST_F(RequisitionTest, OkWhenTheDesktopCannotShowTheFolderSaysItWasSaved) {
     lists = {"4,", "4,"};
     dialogs.answers = {common::MessageAnswer::Ok};
     QTest::mouseClick(requisition(out, "P-C")->confirmButton(), Qt::LeftButton);
+    // On a busy machine xdg-open answers only after the hand-over's wait; its words then come after
+    // the command, from the windows' event loop. A guard only: xdg-open finds no application at once.
+    constexpr int kDesktopAnswerMs = 120000;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs.boxes.size() >= 2; }, kDesktopAnswerMs))
+        << "the desktop's answer was not said within " << kDesktopAnswerMs / 1000 << " s";
     ASSERT_EQ(dialogs.boxes.size(), 2u);
     EXPECT_EQ(dialogs.boxes[0].text, "所有数据输出成功!是否查看?");
     EXPECT_EQ(dialogs.boxes[1].title, "提示信息:");

@@ -24,6 +24,7 @@
 #include "common/dialog_stub.h"
 #include "common/fs.h"
 #include "platform/office/office.h"
+#include "platform/program_ending.h"
 #include "platform/qt_text.h"
 #include "platform/testing/ods_reader.h"
 #include "platform/testing/office_failures.h"
@@ -310,6 +311,38 @@ TEST_F(WorkbooksTest, KeepOpenSavedButNotShownSaysSoWithThePath) {
         << dialogs.boxes[0].text;
     EXPECT_NE(dialogs.boxes[0].text.find("xdg-open"), std::string::npos) << "why it is not shown";
     EXPECT_EQ(read(out + "/P-C.xls")[0].name, "C1");
+}
+
+// The user closes the program while the workbook to be left open is saved: the save finishes (a
+// call is given a few seconds after the close), but nothing is handed to the desktop after the close,
+// and the words say that, not that the desktop has no application for it; so for a folder.
+TEST_F(WorkbooksTest, ASavedReportNotHandedOverForTheCloseSaysSo) {
+    std::vector<std::string> opened;
+    platform::office::setDesktopOpener([&](const std::string& path) {
+        opened.push_back(path);
+        return true;
+    });
+    platform::office::setDocumentStepHook([](platform::office::DocumentStep step, const std::string&) {
+        if (step == platform::office::DocumentStep::Save) platform::setProgramEnding();
+    });
+    exportDrawingTable(list({makeDesign("C1", 1, 1, 1)}), mcData("BZTK.xls"), out, "P-C", 1);
+    platform::office::setDocumentStepHook({});
+    const bool ended = platform::programEnding();
+    showSavedFolder(out);
+    qApp->setProperty(platform::kProgramEndingProperty, false);
+    platform::office::setDesktopOpener(nullptr);
+    ASSERT_TRUE(ended) << "the save was not reached";
+
+    EXPECT_TRUE(opened.empty()) << "handed to the desktop after the close: " << opened[0];
+    EXPECT_EQ(read(out + "/P-C.xls")[0].name, "C1");
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    const std::string why = platform::office::kNotHandedForTheClose;
+    EXPECT_EQ(dialogs.boxes[0].text, "报表已保存:" + out + "/P-C.xls\r\n" + why);
+    EXPECT_EQ(dialogs.boxes[1].text, "报表已保存:" + out + "\r\n" + why);
+    for (const auto& box : dialogs.boxes) {
+        EXPECT_EQ(box.title, "提示信息:");
+        EXPECT_EQ(box.style, common::kOk | common::kIconWarning);
+    }
 }
 
 TEST_F(WorkbooksTest, DrawingTableLinesBeyondTheSheetAreLeftOutAndNamed) {

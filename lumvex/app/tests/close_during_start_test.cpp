@@ -40,6 +40,7 @@
 #include "lumvex/app/tests/program_run.h"
 #include "lumvex/app/tests/program_side.h"
 #include "platform/office/office.h"
+#include "platform/program_ending.h"
 #include "platform/qt_text.h"
 #include "platform/testing/process_group.h"
 #include "platform/testing/qt_test_app.h"
@@ -56,9 +57,14 @@ namespace {
 const char* const kCaseMark = "LUMVEX_CLOSE_DURING_START_CASE";
 const char* const kGroupNote = "LUMVEX_CLOSE_DURING_START_GROUP_NOTE";
 constexpr int kDesigns = 3;
+// Past this long the moment to close counts as not come (a guard only, far past what a case takes on
+// a busy machine): the main window is closed all the same, so that the program ends and the case
+// fails in words rather than waiting for a close that nobody gives.
+constexpr auto kMomentBound = std::chrono::seconds(170);
 // Past this long after the close the program counts as not ended: a guard against a hang only, far
-// past the few seconds the end takes on a busy machine, far below the office's bounds.
-constexpr auto kEndGuard = std::chrono::seconds(90);
+// past the few seconds the end takes on a busy machine, far below the office's bounds. With the
+// moment's bound it stays within the test's bound of the program side (kProgramSideBound).
+constexpr auto kEndGuard = std::chrono::seconds(60);
 
 using platform::testing::groupState;
 using platform::testing::readPid;
@@ -74,21 +80,27 @@ size_t lineCount(const std::string& path) {
 }
 
 // The window manager's side of a case: waits for the moment, closes the main window, notes what was
-// started and handed over until then, and ends the program's process if it does not end.
+// started and handed over until then, and ends the program's process if it does not end. A moment
+// that does not come (within kMomentBound, or the program side gave up on it) is said, and the main
+// window is closed all the same.
 struct Closer {
     std::string starts, shown, groupFile, hangTrigger;
     std::atomic<bool> nextReportRuns{false};  // the stopped office's second report is under way
+    std::atomic<bool> gaveUp{false};          // the program side cannot bring the case to its moment
     std::atomic<bool> ended{false};           // the program returned from its event loop
-    bool closed = false;
+    bool closed = false;                      // at the moment of the case
     size_t startsAtClose = 0, shownAtClose = 0;
     std::chrono::steady_clock::time_point closedAt;
 
     void run(const std::string& which, xcb_window_t mainId) {
         lumvex::testing::Pinger desktop;
-        if (!desktop.connected()) return;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(4);
+        if (!desktop.connected()) {
+            std::fprintf(stderr, "the test could not reach the desktop to close the main window\n");
+            std::_Exit(3);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + kMomentBound;
         const auto until = [&](const auto& ready) {
-            while (!ready() && std::chrono::steady_clock::now() < deadline)
+            while (!ready() && !gaveUp && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             return ready();
         };
@@ -111,13 +123,21 @@ struct Closer {
         } else if (which == "requisition") {
             ready = until([&] { return groupState(readPid(groupFile)).hungBusy(2); });
         }
-        if (!ready) return;
+        if (!ready) {
+            if (gaveUp)
+                std::fprintf(stderr, "the case %s did not come to its moment to close (see above)",
+                             which.c_str());
+            else
+                std::fprintf(stderr, "the moment to close of the case %s did not come within %lld s",
+                             which.c_str(), static_cast<long long>(kMomentBound.count()));
+            std::fprintf(stderr, ": the main window is closed now\n");
+        }
         startsAtClose = lineCount(starts);
         shownAtClose = lineCount(shown);
         closedAt = std::chrono::steady_clock::now();
-        closed = true;
+        closed = ready;
         desktop.askToClose(mainId);
-        if (const char* shots = std::getenv("LUMVEX_SHOT_DIR"); shots != nullptr) {
+        if (const char* shots = std::getenv("LUMVEX_SHOT_DIR"); ready && shots != nullptr) {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             desktop.photograph(shots, "close_during_start_" + which);
         }
@@ -128,6 +148,22 @@ struct Closer {
                          static_cast<long long>(kEndGuard.count()));
             std::_Exit(3);
         }
+    }
+};
+
+// Held by the step of the program side that brings a case to its moment to close: when it returns
+// without the program ending (a failed assertion, a report that did not get there), the closer is
+// told at once, or, before the closer runs, the program ends; no case waits for a close that will
+// not come.
+struct UnlessClosed {
+    Closer& closer;
+    const std::thread& helper;
+    ~UnlessClosed() {
+        if (platform::programEnding()) return;
+        if (helper.joinable())
+            closer.gaveUp = true;
+        else
+            QTimer::singleShot(0, [] { QApplication::exit(3); });
     }
 };
 
@@ -208,6 +244,7 @@ TEST(CloseDuringStart, ProgramSide) {
     ASSERT_FALSE(picker.isNull());
     std::thread helper;
     QTimer::singleShot(0, [&] {
+        const UnlessClosed unlessClosed{closer, helper};
         QPointer<MainWindow> mainWindow = lumvex::testing::openFirstProject(*picker);
         ASSERT_FALSE(mainWindow.isNull());
         const xcb_window_t mainId = static_cast<xcb_window_t>(mainWindow->winId());

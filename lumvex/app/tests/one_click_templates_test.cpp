@@ -232,6 +232,63 @@ TEST_F(OneClickTemplatesTest, AnOfficeLostDuringTheFirstReportEndsTheOneClickWit
     expectEarlierFolderKept(dialogs, folder);
 }
 
+// An office lost at the one-click's second document (as the door and window table's workbook is
+// opened, after the drawing table was written into the new folder), with no earlier folder and with
+// one: the report that met the loss says it once, naming the three workbooks it did not write and
+// claiming no earlier file for them (the new folder has none); the program says where the folder
+// stands and that the drawing table already written went with the new folder, which is replaced only
+// whole. Every file a box says stays is there as it was.
+TEST_F(OneClickTemplatesTest, AnOfficeLostAtTheSecondDocumentSaysWhatWasNotMadeAndWhatStays) {
+    const std::string folder = reports + "/A-外窗(工艺单)";
+    const std::string table = folder + "/A-外窗(加工工艺单).xls";
+    for (const bool hadEarlier : {false, true}) {
+        SCOPED_TRACE(hadEarlier ? "an earlier folder" : "no earlier folder");
+        stdfs::remove_all(common::fs::toOsPath(folder));
+        if (hadEarlier) {
+            ASSERT_TRUE(common::fs::createFolderPath(folder + "/"));
+            ASSERT_TRUE(common::fs::writeWholeFile(folder + "/A-外窗(门窗表).xls", "earlier"));
+        }
+        platform::office::sharedOffice().ensureRunning();
+        common::DialogStub dialogs;
+        BoxAnswerer library;
+        {
+            platform::testing::OfficeLostAt lost(platform::office::DocumentStep::Open, 2);
+            EXPECT_FALSE(buildSelectedProductionReports(context));
+            EXPECT_TRUE(lost.reached()) << "the office was not ended at the second document";
+        }
+        library.timer.stop();
+
+        ASSERT_EQ(library.texts.size(), 1u);
+        const std::string& said = library.texts[0];
+        EXPECT_EQ(
+            said.rfind("报表没有完成:" + folder + "/A-外窗(门窗表).xls\r\n无法写入报表:办公软件意外退出", 0),
+            0u)
+            << said;
+        for (const char* name : {"(门窗表)", "(配件领料单)", "(玻璃采购单)"})
+            EXPECT_NE(said.find(folder + "/A-外窗" + name + ".xls"), std::string::npos)
+                << name << ": " << said;
+        EXPECT_NE(said.find("以下报表都没有写入:"), std::string::npos) << said;
+        EXPECT_EQ(said.find("原来的文件保持不变"), std::string::npos) << "claims earlier files: " << said;
+
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].text,
+                  (hadEarlier ? "一键建立的报表没有完成,原来的工艺单文件夹保持不变:" + folder +
+                                    "\r\n这次已经写入的以下报表没有保留:\r\n"
+                              : "一键建立的报表没有完成,工艺单文件夹没有建立:" + folder +
+                                    "\r\n已经写入的以下报表随文件夹一起删除了:\r\n") +
+                      table);
+        if (hadEarlier) {
+            EXPECT_EQ(common::fs::listFiles(folder), std::vector<std::string>{"A-外窗(门窗表).xls"});
+            std::string bytes;
+            EXPECT_TRUE(common::fs::readWholeFile(folder + "/A-外窗(门窗表).xls", bytes));
+            EXPECT_EQ(bytes, "earlier");
+        } else {
+            EXPECT_FALSE(common::fs::exists(folder)) << "the folder the box says was not made is there";
+        }
+        EXPECT_FALSE(platform::office::sharedOffice().running());
+    }
+}
+
 // Another program of the user holds the turn of an office start while a report starts the office:
 // stopped, it is not waited for; alive, it is waited for a few seconds, the progress window saying
 // so. Either way the report is written, with no message.

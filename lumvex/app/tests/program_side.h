@@ -3,16 +3,20 @@
 // office of it is left.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -24,10 +28,17 @@ struct ChildEnd {
     int status = 0;  // as waitpid gives it
 };
 
+// How long a program side may run before the test ends it: far past what a case takes on a busy
+// machine, well under ctest's limit, so that a program that never ends fails its test in words.
+inline constexpr std::chrono::seconds kProgramSideBound{270};
+
 // Runs this program's test `test` in a child process with this process's environment, less the
-// variables whose names `dropped` lists, with the entries of `added` ("NAME=value"); waits for it.
+// variables whose names `dropped` lists, with the entries of `added` ("NAME=value"); waits for it,
+// for `bound` at most: a child still running then is killed (its office goes with it), and the test
+// fails saying so; the end is then a kill by signal.
 inline ChildEnd runProgramSide(const std::string& test, const std::vector<std::string>& added,
-                               const std::vector<std::string>& dropped = {}) {
+                               const std::vector<std::string>& dropped = {},
+                               std::chrono::seconds bound = kProgramSideBound) {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     std::string filter = "--gtest_filter=" + test;
     std::vector<char*> argv{const_cast<char*>(self.c_str()), filter.data(), nullptr};
@@ -44,19 +55,39 @@ inline ChildEnd runProgramSide(const std::string& test, const std::vector<std::s
     envp.push_back(nullptr);
     ChildEnd end;
     if (posix_spawn(&end.pid, self.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return {};
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    for (;;) {
+        const pid_t ended = waitpid(end.pid, &end.status, WNOHANG);
+        if (ended == end.pid || (ended < 0 && errno != EINTR)) return end;
+        if (std::chrono::steady_clock::now() >= deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ADD_FAILURE() << "the program side " << test << " did not end within " << bound.count()
+                  << " s: the test killed it (its output is above)";
+    kill(end.pid, SIGKILL);
     while (waitpid(end.pid, &end.status, 0) < 0 && errno == EINTR) {
     }
     return end;
 }
 
-// Office processes whose command line carries the pipe name of the given process.
+// Office processes whose command line carries the pipe name of the given process, an ended program:
+// those still on their way out (a killed office takes a moment to go on a busy machine) are given a
+// few seconds first.
 inline int officesOf(pid_t pid) {
     const std::string mark = "lumvex_office_" + std::to_string(pid) + "_";
-    int found = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::ifstream in(entry.path() / "cmdline");
-        std::string cmd((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (cmd.find(mark) != std::string::npos) ++found;
+    const auto count = [&] {
+        int found = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            std::ifstream in(entry.path() / "cmdline");
+            std::string cmd((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (cmd.find(mark) != std::string::npos) ++found;
+        }
+        return found;
+    };
+    int found = count();
+    for (int i = 0; i < 200 && found > 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        found = count();
     }
     return found;
 }
