@@ -10,6 +10,8 @@
 #include "lumvex/geometry/geometry_helper.h"
 #include "lumvex/model/design_state.h"
 #include "platform/cad/cad_drawing.h"
+#include "platform/office/office.h"
+#include "platform/program_ending.h"
 
 namespace lumvex {
 
@@ -53,7 +55,11 @@ void CadExport::exportToCad() {
     // Said the same when the DXF application does not start at once and when that shows only later.
     const auto notShown = [target] { warn("图形已保存到“" + target + "”, 但不能启动打开DXF文件的程序。"); };
     if (!platform::cad::showDrawing(target, notShown)) {
-        notShown();
+        // After the user's close nothing is handed to the desktop: that, not the desktop, is why.
+        if (platform::programEnding())
+            warn("图形已保存到“" + target + "”, " + platform::office::kNotHandedForTheClose);
+        else
+            notShown();
         return;
     }
     if (target != path)

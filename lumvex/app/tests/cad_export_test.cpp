@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -19,6 +20,8 @@
 #include "common/ini.h"
 #include "lumvex/model/design_state.h"
 #include "platform/cad/cad_drawing.h"
+#include "platform/office/office.h"
+#include "platform/program_ending.h"
 
 namespace lumvex {
 namespace {
@@ -470,6 +473,23 @@ TEST_F(CadExportTest, ApplicationThatDoesNotStartIsNamedWithTheSavedFile) {
     CadExport(ini).exportToCad();
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_NE(dialogs.boxes[0].text.find(reports + "/CAD.dxf"), std::string::npos);
+    EXPECT_EQ(readBack().blocks.size(), 1u);
+}
+
+TEST_F(CadExportTest, DrawingSavedAfterTheUsersCloseSaysItWasNotHandedOver) {
+    frameWithSash();
+    int argc = 1;
+    char name[] = "cad_export_tests";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    platform::setProgramEnding();
+    opens = false;  // nothing is handed to the desktop after the close
+    CadExport(ini).exportToCad();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    const std::string& text = dialogs.boxes[0].text;
+    EXPECT_NE(text.find(reports + "/CAD.dxf"), std::string::npos);
+    EXPECT_NE(text.find(platform::office::kNotHandedForTheClose), std::string::npos) << text;
+    EXPECT_EQ(text.find("不能启动"), std::string::npos) << text;
     EXPECT_EQ(readBack().blocks.size(), 1u);
 }
 
