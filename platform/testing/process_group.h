@@ -69,4 +69,12 @@ inline std::vector<pid_t> childrenNamed(pid_t parent, const std::string& name) {
     return found;
 }
 
+// The end of an office start script (LUMVEX_OFFICE_START_WRAPPER, a shell script): it runs the office
+// and, once `trigger` exists, stops the office's own processes and spins in their place, busy but
+// never answering (as an office spinning on a damaged document does).
+inline std::string officeSpinsOnceTold(const std::string& trigger) {
+    return "\"$@\" &\nwhile [ ! -e '" + trigger + "' ]; do sleep 0.05; done\n" +
+           "for p in $(pgrep -g $$); do [ \"$p\" = $$ ] || kill -STOP \"$p\"; done\nwhile :; do :; done\n";
+}
+
 }  // namespace platform::testing

@@ -6,9 +6,12 @@
 #include <QApplication>
 #include <QList>
 #include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
 #include <QWidget>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "common/fs.h"
 #include "platform/qt_text.h"
@@ -44,5 +47,23 @@ inline bool saveShot(QWidget& window, const char* name) {
     if (dir == nullptr) common::fs::deleteFile(path);
     return saved;
 }
+
+// Every modal box the program or a library raises is answered (closed) and its text kept, so nothing
+// waits for a user; it answers from its making until stop() or its end.
+struct BoxAnswerer {
+    BoxAnswerer() {
+        timer.setInterval(50);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (QWidget* box = QApplication::activeModalWidget(); box && box->inherits("QMessageBox")) {
+                texts.push_back(fromQString(static_cast<QMessageBox*>(box)->text()));
+                box->close();
+            }
+        });
+        timer.start();
+    }
+    void stop() { timer.stop(); }
+    QTimer timer;
+    std::vector<std::string> texts;
+};
 
 }  // namespace platform::testing

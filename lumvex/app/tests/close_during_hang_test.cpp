@@ -77,10 +77,8 @@ TEST(CloseDuringHang, ProgramSide) {
     const std::string folder = fs::toOsPath(program.scratch.path).string();
     const std::string groupFile = std::getenv(kGroupNote), trigger = folder + "/hang-now";
     const std::string script = folder + "/office";
-    std::ofstream(script) << "#!/bin/sh\necho $$ > '" << groupFile << "'\n\"$@\" &\n"
-                          << "while [ ! -e '" << trigger << "' ]; do sleep 0.05; done\n"
-                          << "for p in $(pgrep -g $$); do [ \"$p\" = $$ ] || kill -STOP \"$p\"; done\n"
-                          << "while :; do :; done\n";
+    std::ofstream(script) << "#!/bin/sh\necho $$ > '" << groupFile << "'\n"
+                          << platform::testing::officeSpinsOnceTold(trigger);
     chmod(script.c_str(), 0700);
     setenv("LUMVEX_OFFICE_START_WRAPPER", script.c_str(), 1);
     // At the workbook's save the office hangs, busy: the save's call waits on it.

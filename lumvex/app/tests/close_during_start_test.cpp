@@ -215,9 +215,7 @@ TEST(CloseDuringStart, ProgramSide) {
     if (kase == "spinning")
         script += "while :; do :; done\n";
     else
-        script +=
-            "\"$@\" &\nwhile [ ! -e '" + closer.hangTrigger + "' ]; do sleep 0.05; done\n" +
-            "for p in $(pgrep -g $$); do [ \"$p\" = $$ ] || kill -STOP \"$p\"; done\nwhile :; do :; done\n";
+        script += platform::testing::officeSpinsOnceTold(closer.hangTrigger);
     std::ofstream(folder + "/office") << script;
     chmod((folder + "/office").c_str(), 0700);
     setenv("LUMVEX_OFFICE_START_WRAPPER", (folder + "/office").c_str(), 1);

@@ -96,10 +96,8 @@ TEST(GiveUp, AnOfficeBusyWithoutAnswerIsGivenUpFromTheProgressWindowAndTheNextRe
     const std::string folder = fs::toOsPath(scratch.path).string();
     const std::string groupFile = folder + "/office-group", trigger = folder + "/hang-now";
     const std::string script = folder + "/office";
-    std::ofstream(script) << "#!/bin/sh\necho $$ > '" << groupFile << "'\n\"$@\" &\n"
-                          << "while [ ! -e '" << trigger << "' ]; do sleep 0.05; done\n"
-                          << "for p in $(pgrep -g $$); do [ \"$p\" = $$ ] || kill -STOP \"$p\"; done\n"
-                          << "while :; do :; done\n";
+    std::ofstream(script) << "#!/bin/sh\necho $$ > '" << groupFile << "'\n"
+                          << platform::testing::officeSpinsOnceTold(trigger);
     chmod(script.c_str(), 0700);
     setenv("LUMVEX_OFFICE_START_WRAPPER", script.c_str(), 1);
     // At the workbook's save the office hangs, busy: the save's call waits on it.
@@ -139,16 +137,8 @@ TEST(GiveUp, AnOfficeBusyWithoutAnswerIsGivenUpFromTheProgressWindowAndTheNextRe
     });
     look.start();
     // The boxes, the library's own among them, are answered and kept.
-    std::vector<std::string> boxes;
-    QTimer answerer;
-    answerer.setInterval(50);
-    QObject::connect(&answerer, &QTimer::timeout, [&] {
-        if (QWidget* box = QApplication::activeModalWidget(); box && box->inherits("QMessageBox")) {
-            boxes.push_back(platform::fromQString(static_cast<QMessageBox*>(box)->text()));
-            box->close();
-        }
-    });
-    answerer.start();
+    platform::testing::BoxAnswerer answerer;
+    std::vector<std::string>& boxes = answerer.texts;
     std::thread desktop([&] {
         Pinger pinger;
         if (!pinger.connected()) return;

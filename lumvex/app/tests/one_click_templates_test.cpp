@@ -27,6 +27,7 @@
 #include "platform/qt_text.h"
 #include "platform/testing/office_failures.h"
 #include "platform/testing/qt_test_app.h"
+#include "platform/testing/qt_widgets.h"
 #include "platform/testing/turn_holder.h"
 
 namespace lumvex {
@@ -34,21 +35,7 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-// Every modal box the library raises is answered and its text kept, so nothing waits for a user.
-struct BoxAnswerer {
-    BoxAnswerer() {
-        timer.setInterval(50);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            if (QWidget* box = QApplication::activeModalWidget(); box && box->inherits("QMessageBox")) {
-                texts.push_back(platform::fromQString(static_cast<QMessageBox*>(box)->text()));
-                box->close();
-            }
-        });
-        timer.start();
-    }
-    QTimer timer;
-    std::vector<std::string> texts;
-};
+using platform::testing::BoxAnswerer;
 
 class OneClickTemplatesTest : public ::testing::Test {
   protected:

@@ -147,16 +147,8 @@ TEST(WindowAnswers, WindowsAnswerTheWindowManagerWhileTheOfficeEndsAfterAFailedS
     setenv("LUMVEX_OFFICE_START_WRAPPER", script.c_str(), 1);
     setenv("LUMVEX_OFFICE_END_GATE", gate.c_str(), 1);
     // The library's boxes are answered and kept.
-    std::vector<std::string> boxes;
-    QTimer answerer;
-    answerer.setInterval(50);
-    QObject::connect(&answerer, &QTimer::timeout, [&] {
-        if (QWidget* box = QApplication::activeModalWidget(); box && box->inherits("QMessageBox")) {
-            boxes.push_back(platform::fromQString(static_cast<QMessageBox*>(box)->text()));
-            box->close();
-        }
-    });
-    answerer.start();
+    platform::testing::BoxAnswerer answerer;
+    std::vector<std::string>& boxes = answerer.texts;
 
     const xcb_window_t mainWindow = static_cast<xcb_window_t>(window.winId());
     struct Round {
@@ -267,16 +259,8 @@ TEST(WindowAnswers, WindowsRunTheirEventsWhileTheDesignsOfALongListAreRead) {
     ASSERT_NE(action, nullptr);
 
     // The library's boxes are answered and kept.
-    std::vector<std::string> said;
-    QTimer answerer;
-    answerer.setInterval(50);
-    QObject::connect(&answerer, &QTimer::timeout, [&] {
-        if (QWidget* box = QApplication::activeModalWidget(); box && box->inherits("QMessageBox")) {
-            said.push_back(platform::fromQString(static_cast<QMessageBox*>(box)->text()));
-            box->close();
-        }
-    });
-    answerer.start();
+    platform::testing::BoxAnswerer answerer;
+    std::vector<std::string>& said = answerer.texts;
     // The ticks of the preparation, until the report's progress window is shown as the office starts:
     // before the program's box those of its check, after it those of the report's reading.
     bool commandRuns = false, progressShown = false;

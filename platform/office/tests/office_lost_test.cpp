@@ -85,9 +85,7 @@ class OfficeLostTest : public ::testing::Test {
         std::ofstream out(script);
         out << "#!/bin/sh\necho $$ > '" << groupFile() << "'\n";
         if (spin)
-            out << "\"$@\" &\nwhile [ ! -e '" << spinFile() << "' ]; do sleep 0.05; done\n"
-                << "for p in $(pgrep -g $$); do [ \"$p\" = $$ ] || kill -STOP \"$p\"; done\n"
-                << "while :; do :; done\n";
+            out << platform::testing::officeSpinsOnceTold(spinFile());
         else
             out << "exec \"$@\"\n";
         out.close();
