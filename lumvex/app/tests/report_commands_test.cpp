@@ -293,7 +293,15 @@ TEST_F(ReportCommandsTest, OneClickReportsKeepTheEarlierFolderWhenAReportIsNotWr
     common::fs::createFolderPath(folder + "/");
     for (const std::string& name : earlier)
         common::fs::writeWholeFile(folder + "/" + name, "earlier " + name);
-    for (const char* failing : {"xcclbg", "JLMCB"}) {
+    // What the stand-ins had written into the new folder before the failure goes with it, named.
+    const struct {
+        const char* failing;
+        std::vector<std::string> notKept;
+    } cases[] = {
+        {"xcclbg", {"A-外窗(门窗表).xls", "A-外窗(配件领料单).xls", "A-外窗(玻璃采购单).xls"}},
+        {"JLMCB", {"A-外窗(加工工艺单).xls"}},
+    };
+    for (const auto& [failing, notKept] : cases) {
         SCOPED_TRACE(failing);
         setenv("STANDIN_FAIL", failing, 1);
         stdfs::remove(log);
@@ -301,7 +309,10 @@ TEST_F(ReportCommandsTest, OneClickReportsKeepTheEarlierFolderWhenAReportIsNotWr
         EXPECT_FALSE(buildSelectedProductionReports(context));
         unsetenv("STANDIN_FAIL");
         ASSERT_EQ(dialogs.boxes.size(), 1u);
-        EXPECT_EQ(dialogs.boxes[0].text, "一键建立的报表没有完成,原来的工艺单文件夹保持不变:" + folder);
+        std::string said = "一键建立的报表没有完成,原来的工艺单文件夹保持不变:" + folder +
+                           "\r\n这次已经写入的以下报表没有保留:";
+        for (const std::string& name : notKept) said += "\r\n" + folder + "/" + name;
+        EXPECT_EQ(dialogs.boxes[0].text, said);
         EXPECT_EQ(common::fs::listFiles(folder), earlier);
         for (const std::string& name : earlier) {
             std::string bytes;
@@ -903,7 +914,10 @@ TEST_F(OneClickTest, AFolderTheUserPutInItsPlaceDuringAFailedOneClickStays) {
             if (name.rfind(".A-外窗(工艺单).earlier-", 0) == 0) aside = reports + "/" + name;
         ASSERT_EQ(dialogs.boxes.size(), 1u);
         if (c.users.empty()) {
-            EXPECT_EQ(dialogs.boxes[0].text, "一键建立的报表没有完成,工艺单文件夹没有建立:" + folder);
+            // The table written before the failure went with the folder, and the words say so.
+            EXPECT_EQ(dialogs.boxes[0].text, "一键建立的报表没有完成,工艺单文件夹没有建立:" + folder +
+                                                 "\r\n已经写入的以下报表随文件夹一起删除了:\r\n" + folder +
+                                                 "/A-外窗(加工工艺单).xls");
             EXPECT_FALSE(stdfs::exists(common::fs::toOsPath(folder)));
             EXPECT_EQ(besides(), std::vector<std::string>{});
             continue;
