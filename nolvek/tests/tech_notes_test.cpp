@@ -25,6 +25,7 @@
 #include "nolvek/tech_notes_writer.h"
 #include "platform/office/office.h"
 #include "platform/qt_text.h"
+#include "platform/testing/notes_template.h"
 #include "platform/testing/office_failures.h"
 #include "platform/testing/turn_holder.h"
 
@@ -59,21 +60,9 @@ class NolvekTest : public ::testing::Test {
     std::vector<std::string> notesInTemplate() {
         platform::office::Office office;
         office.start();
-        std::string csvFolder = folder + "/csv";
-        std::filesystem::create_directory(csvFolder);
-        office.convertFile(templatePath, csvFolder + "/out.csv", "Text - txt - csv (StarCalc)",
-                           "44,34,76,1,,0,false,true,false,false,false,1");
+        std::vector<std::string> notes = platform::testing::notesInTemplate(office, templatePath, folder);
         office.quit();
-        std::string text;
-        for (const auto& entry : std::filesystem::directory_iterator(csvFolder))
-            text = readBytes(entry.path().string());
-        std::filesystem::remove_all(csvFolder);
-        std::vector<std::string> rows;
-        std::istringstream lines(text);
-        std::string line;
-        while (std::getline(lines, line)) rows.push_back(line.substr(0, line.find(',')));
-        if (rows.size() < 21) return {};
-        return {rows.begin() + 17, rows.begin() + 21};
+        return notes;
     }
 
     std::string folder;

@@ -43,6 +43,7 @@
 #include "platform/qt_dialogs.h"
 #include "platform/qt_text.h"
 #include "platform/qt_window_close.h"
+#include "platform/testing/notes_template.h"
 #include "platform/testing/qt_test_app.h"
 #include "platform/testing/qt_typing.h"
 #include "platform/testing/qt_widgets.h"
@@ -223,29 +224,9 @@ const ChildCase kChildCases[] = {{OpenAtTheClose::ListMenu, "ListMenu"},
                                  {OpenAtTheClose::TreeMenu, "TreeMenu"},
                                  {OpenAtTheClose::Notes, "Notes"}};
 
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // Rows 18 to 21 of column A of the notes' template, read back through CSV by the program's office.
 std::vector<std::string> notesInTemplate(const std::string& templatePath, const std::string& scratch) {
-    const std::string csvFolder = scratch + "/csv";
-    std::filesystem::create_directory(csvFolder);
-    platform::office::sharedOffice().convertFile(templatePath, csvFolder + "/out.csv",
-                                                 "Text - txt - csv (StarCalc)",
-                                                 "44,34,76,1,,0,false,true,false,false,false,1");
-    std::string text;
-    for (const auto& entry : std::filesystem::directory_iterator(csvFolder))
-        text = readBytes(entry.path().string());
-    std::vector<std::string> rows;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) rows.push_back(line.substr(0, line.find(',')));
-    if (rows.size() < 21) return {};
-    return {rows.begin() + 17, rows.begin() + 21};
+    return platform::testing::notesInTemplate(platform::office::sharedOffice(), templatePath, scratch);
 }
 
 // The program opens its project, then opens the case's window and closes the main window from the
