@@ -13,8 +13,8 @@ namespace platform::testing {
 
 // Rows 18 to 21 of column A of the template's first sheet, read back through CSV (in a folder made
 // under `scratch`); empty when the sheet has fewer rows.
-inline std::vector<std::string> notesInTemplate(platform::office::Office& office, const std::string& templatePath,
-                                                const std::string& scratch) {
+inline std::vector<std::string> notesInTemplate(platform::office::Office& office,
+                                                const std::string& templatePath, const std::string& scratch) {
     const std::string csvFolder = scratch + "/csv";
     std::filesystem::create_directory(csvFolder);
     office.convertFile(templatePath, csvFolder + "/out.csv", "Text - txt - csv (StarCalc)",
