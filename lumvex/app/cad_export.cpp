@@ -11,7 +11,6 @@
 #include "lumvex/model/design_state.h"
 #include "platform/cad/cad_drawing.h"
 #include "platform/office/office.h"
-#include "platform/program_ending.h"
 
 namespace lumvex {
 
@@ -54,13 +53,15 @@ void CadExport::exportToCad() {
     if (!writeCadBlock(target)) return;
     // Said the same when the DXF application does not start at once and when that shows only later.
     const auto notShown = [target] { warn("图形已保存到“" + target + "”, 但不能启动打开DXF文件的程序。"); };
-    if (!platform::cad::showDrawing(target, notShown)) {
-        // After the user's close nothing is handed to the desktop: that, not the desktop, is why.
-        if (platform::programEnding())
-            warn("图形已保存到“" + target + "”, " + platform::office::kNotHandedForTheClose);
-        else
+    switch (platform::cad::showDrawing(target, notShown)) {
+        case platform::office::HandOver::Shown:
+            break;
+        case platform::office::HandOver::NotShown:
             notShown();
-        return;
+            return;
+        case platform::office::HandOver::NotHandedForTheClose:
+            warn("图形已保存到“" + target + "”, " + platform::office::kNotHandedForTheClose);
+            return;
     }
     if (target != path)
         inform("“" + path + "”: " + passedOver + ", 未作改动。\n图形已写入“" + target + "”。");

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+namespace platform::office {
+enum class HandOver;  // platform/office/office.h
+}
+
 namespace platform::cad {
 
 struct CadPoint {
@@ -54,8 +58,9 @@ using DxfOpener = std::function<bool(const std::string& osPath)>;
 void setDxfApplicationCheck(DxfApplicationCheck check);  // empty restores the desktop's
 void setDxfOpener(DxfOpener opener);                     // empty restores the desktop's
 bool hasDxfApplication();
-// Shows the drawing at `path` (GBK) in the DXF application; true when it was started. When the
-// desktop finds it did not start only later, `notShownAfterAll` is called (openOnDesktop).
-bool showDrawing(const std::string& path, std::function<void()> notShownAfterAll = {});
+// Shows the drawing at `path` (GBK) in the DXF application: what came of it, as of every file the
+// program hands to the desktop (nothing is handed over after the user's close). When the desktop
+// finds it did not start only later, `notShownAfterAll` is called (platform::office::handToDesktop).
+platform::office::HandOver showDrawing(const std::string& path, std::function<void()> notShownAfterAll = {});
 
 }  // namespace platform::cad

@@ -6,6 +6,7 @@
 #include "common/fs.h"
 #include "platform/cad/cad_drawing.h"
 #include "platform/office/office.h"
+#include "platform/program_ending.h"
 
 namespace platform::cad {
 
@@ -37,9 +38,13 @@ void setDxfOpener(DxfOpener open) { opener() = std::move(open); }
 
 bool hasDxfApplication() { return applicationCheck() ? applicationCheck()() : desktopHasDxfApplication(); }
 
-bool showDrawing(const std::string& path, std::function<void()> notShownAfterAll) {
+platform::office::HandOver showDrawing(const std::string& path, std::function<void()> notShownAfterAll) {
+    using platform::office::HandOver;
     std::string osPath = common::fs::toOsPath(path).string();
-    return opener() ? opener()(osPath) : platform::office::openOnDesktop(osPath, std::move(notShownAfterAll));
+    if (!opener()) return platform::office::handToDesktop(osPath, std::move(notShownAfterAll));
+    // A replaced opener is not reached after the user's close either.
+    if (platform::programEnding()) return HandOver::NotHandedForTheClose;
+    return opener()(osPath) ? HandOver::Shown : HandOver::NotShown;
 }
 
 }  // namespace platform::cad

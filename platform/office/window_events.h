@@ -62,7 +62,7 @@ struct Wait {
     double afterCloseSeconds = 0;
     // A test holds what is awaited back on purpose (a seam): the time held counts neither against
     // the progress nor against the bound.
-    std::function<bool()> heldBack;
+    std::function<bool()> heldBack = {};
 };
 // How long a wait the user gives up (Wait::userGivesUp) goes without an answer before the progress
 // windows say so: about a minute, far above a working office's calls (a report's calls take 5 s at

@@ -4,11 +4,13 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace platform::testing {
@@ -75,6 +77,18 @@ inline std::vector<pid_t> childrenNamed(pid_t parent, const std::string& name) {
 inline std::string officeSpinsOnceTold(const std::string& trigger) {
     return "\"$@\" &\nwhile [ ! -e '" + trigger + "' ]; do sleep 0.05; done\n" +
            "for p in $(pgrep -g $$); do [ \"$p\" = $$ ] || kill -STOP \"$p\"; done\nwhile :; do :; done\n";
+}
+
+// Tells the office of such a script, in the process group `group`, to spin (makes `trigger`) and
+// waits, ten seconds at most, until its group is seen stopped and spinning; the group's state then.
+inline GroupState makeOfficeSpin(const std::string& trigger, pid_t group) {
+    std::ofstream(trigger).put('\n');
+    GroupState state = groupState(group);
+    for (int i = 0; i < 500 && !state.hungBusy(2); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        state = groupState(group);
+    }
+    return state;
 }
 
 }  // namespace platform::testing

@@ -411,8 +411,12 @@ TEST_F(CadExportTest, DamagedDrawingIsKeptAndTheBlockGoesBesideIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(osPath);
-        if (c.kind == File) ASSERT_TRUE(common::fs::writeWholeFile(path, c.bytes));
-        if (c.kind == Fifo) ASSERT_EQ(::mkfifo(osPath.c_str(), 0600), 0);
+        if (c.kind == File) {
+            ASSERT_TRUE(common::fs::writeWholeFile(path, c.bytes));
+        }
+        if (c.kind == Fifo) {
+            ASSERT_EQ(::mkfifo(osPath.c_str(), 0600), 0);
+        }
         if (c.kind == LinkToZero) std::filesystem::create_symlink("/dev/zero", osPath);
         common::fs::deleteFile(second);
         dialogs.boxes.clear();
@@ -439,7 +443,9 @@ TEST_F(CadExportTest, DamagedDrawingIsKeptAndTheBlockGoesBesideIt) {
             EXPECT_TRUE(common::fs::readWholeFile(path, after));
             EXPECT_TRUE(after == c.bytes);
         }
-        if (c.kind == Fifo) EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(osPath)));
+        if (c.kind == Fifo) {
+            EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(osPath)));
+        }
         if (c.kind == LinkToZero) {
             std::error_code ec;
             EXPECT_EQ(std::filesystem::read_symlink(osPath, ec), "/dev/zero");
@@ -482,8 +488,7 @@ TEST_F(CadExportTest, DrawingSavedAfterTheUsersCloseSaysItWasNotHandedOver) {
     char name[] = "cad_export_tests";
     char* argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
-    platform::setProgramEnding();
-    opens = false;  // nothing is handed to the desktop after the close
+    platform::setProgramEnding();  // the desktop would take it; it is not handed over
     CadExport(ini).exportToCad();
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     const std::string& text = dialogs.boxes[0].text;

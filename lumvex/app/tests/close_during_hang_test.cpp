@@ -84,10 +84,7 @@ TEST(CloseDuringHang, ProgramSide) {
     // At the workbook's save the office hangs, busy: the save's call waits on it.
     platform::office::setDocumentStepHook([&](platform::office::DocumentStep step, const std::string&) {
         if (step != platform::office::DocumentStep::Save) return;
-        std::ofstream(trigger).put('\n');
-        const pid_t group = readPid(groupFile);
-        for (int i = 0; i < 500 && !groupState(group).hungBusy(2); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        platform::testing::makeOfficeSpin(trigger, readPid(groupFile));
     });
 
     startProgram(made.run);

@@ -231,10 +231,7 @@ TEST(CloseDuringStart, ProgramSide) {
     bool requisitionRuns = false;
     platform::office::setDocumentStepHook([&](platform::office::DocumentStep step, const std::string&) {
         if (!requisitionRuns || step != platform::office::DocumentStep::Open) return;
-        std::ofstream(closer.hangTrigger).put('\n');
-        const pid_t group = readPid(closer.groupFile);
-        for (int i = 0; i < 500 && !groupState(group).hungBusy(2); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        platform::testing::makeOfficeSpin(closer.hangTrigger, readPid(closer.groupFile));
     });
 
     startProgram(made.run);

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "common/fs.h"
+#include "platform/office/office.h"
 
 namespace platform::cad {
 namespace {
@@ -147,7 +148,7 @@ TEST_F(CadDrawingTest, ReplaceableDesktop) {
         return true;
     });
     EXPECT_FALSE(hasDxfApplication());
-    EXPECT_TRUE(showDrawing(path));
+    EXPECT_EQ(showDrawing(path), platform::office::HandOver::Shown);
     EXPECT_EQ(opened, common::fs::toOsPath(path).string());
     setDxfApplicationCheck(nullptr);
     setDxfOpener(nullptr);

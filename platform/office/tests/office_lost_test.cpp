@@ -125,11 +125,8 @@ TEST_F(OfficeLostTest, ACallOnABusyOfficeThatNeverAnswersEndsAtItsBound) {
     office.start();
     Workbook book = office.openWorkbook(workbook());
     Worksheet sheet = book.sheet(1);
-    std::ofstream(spinFile()).put('\n');
     const pid_t office_group = group();
-    for (int i = 0; i < 500 && !groupState(office_group).hungBusy(2); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    const platform::testing::GroupState hung = groupState(office_group);
+    const platform::testing::GroupState hung = platform::testing::makeOfficeSpin(spinFile(), office_group);
     ASSERT_TRUE(hung.hungBusy(2)) << "the office's processes were not stopped, or nothing of its group spins";
 
     const int lostBefore = lostOfficeCount();
