@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/office/office.h"
+#include "platform/testing/process_group.h"
 #include "platform/testing/qt_test_app.h"
 
 namespace platform::testing {
@@ -22,19 +23,7 @@ namespace platform::testing {
 // The soffice processes of this program (their command lines carry our process id); a process
 // that has ended (a zombie) has no command line and is not counted.
 inline std::set<int> ownOfficeProcesses() {
-    std::set<int> found;
-    const std::string mark = "lumvex_office_" + std::to_string(getpid()) + "_";
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
-        std::ifstream in(entry.path() / "cmdline");
-        std::string cmd((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (cmd.find(mark) == std::string::npos) continue;
-        try {
-            found.insert(std::stoi(entry.path().filename().string()));
-        } catch (...) {
-        }
-    }
-    return found;
+    return processesNaming("lumvex_office_" + std::to_string(getpid()) + "_");
 }
 
 // Kills this program's office as a crash would, and returns once none of its processes runs any

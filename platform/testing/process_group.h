@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -25,6 +27,22 @@ inline std::string readText(const std::string& path) {
 // A process id written as the first word of a file (a script's "echo $$ > file"); 0 when none.
 inline pid_t readPid(const std::string& file) {
     return static_cast<pid_t>(std::atol(readText(file).c_str()));
+}
+
+// The processes whose command line, as /proc shows it, holds `mark` (an office's carries the names of
+// its program's pipes). A process that ends while it is looked at is not counted: nothing here throws
+// (a /proc file read after its process went fails with ESRCH).
+inline std::set<pid_t> processesNaming(const std::string& mark) {
+    std::set<pid_t> found;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator entry("/proc", ec), end; !ec && entry != end;
+         entry.increment(ec)) {
+        const std::string name = entry->path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (readText(entry->path().string() + "/cmdline").find(mark) != std::string::npos)
+            found.insert(static_cast<pid_t>(std::atol(name.c_str())));
+    }
+    return found;
 }
 
 // The live (not zombie) processes of a process group, and how many of them are stopped.

@@ -53,18 +53,6 @@ std::string mcData(const std::string& name) { return runDir() + "/MCData/" + nam
 
 const common::DateTime kMay7{2024, 5, 7, 14, 5, 9};
 
-// The soffice processes of this program (their command lines carry our process id).
-std::set<std::string> ownOffices() {
-    std::set<std::string> found;
-    std::string mark = "lumvex_office_" + std::to_string(getpid()) + "_";
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::ifstream in(entry.path() / "cmdline");
-        std::string cmd((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (cmd.find(mark) != std::string::npos) found.insert(entry.path().filename().string());
-    }
-    return found;
-}
-
 class WorkbooksTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -180,7 +168,7 @@ TEST_F(WorkbooksTest, AMissingTemplateEndsWithOneMessageBeforeAnythingIsWritten)
     std::string run = scratch.path + "/run";
     common::fs::createFolderPath(run + "/MCData/");
     common::fs::copyFile(mcData("BLLL.xls"), run + "/MCData/BLLL.xls");
-    std::set<std::string> before = ownOffices();
+    std::set<int> before = platform::testing::ownOfficeProcesses();
     ASSERT_FALSE(before.empty());
     buildProductionWorkbooks(list({makeDesign("C1", 1, 1, 1)}), mcData("MCB.xls"), out, "P-C", run, kMay7);
     ASSERT_EQ(dialogs.boxes.size(), 1u);
@@ -188,7 +176,7 @@ TEST_F(WorkbooksTest, AMissingTemplateEndsWithOneMessageBeforeAnythingIsWritten)
     EXPECT_NE(dialogs.boxes[0].text.find("P-C(配件领料单).xls"), std::string::npos);
     EXPECT_NE(dialogs.boxes[0].text.find(run + "/MCData/PJLL.xls"), std::string::npos);
     EXPECT_TRUE(common::fs::listFiles(out).empty()) << "the three workbooks go together or not at all";
-    EXPECT_EQ(ownOffices(), before);  // the same office served every export
+    EXPECT_EQ(platform::testing::ownOfficeProcesses(), before);  // the same office served every export
 
     // A base name that is no plain file name writes nothing.
     buildProductionWorkbooks("", mcData("MCB.xls"), out, "../P-C", runDir(), kMay7);
@@ -201,7 +189,7 @@ TEST_F(WorkbooksTest, AMissingTemplateEndsWithOneMessageBeforeAnythingIsWritten)
     exportDrawingTable(list({makeDesign("C1", 1, 1, 1)}), scratch.path + "/none.xls", out, "T", 0);
     ASSERT_EQ(dialogs.boxes.size(), 4u);
     EXPECT_NE(dialogs.boxes[3].text.find("none.xls"), std::string::npos);
-    EXPECT_EQ(ownOffices(), before);
+    EXPECT_EQ(platform::testing::ownOfficeProcesses(), before);
 }
 
 TEST_F(WorkbooksTest, DrawingTableOfOneSheetPerDesign) {
@@ -571,7 +559,7 @@ TEST_F(WorkbooksTest, AFailedReportKeepsTheEarlierOneAndNamesTheCause) {
             if (armed && event->type() == QEvent::Paint && dynamic_cast<QLabel*>(watched) &&
                 dynamic_cast<ProgressWindow*>(watched->parent()) && sharedOffice().openDocumentCount() > 0) {
                 armed = false;
-                for (const std::string& pid : ownOffices()) ::kill(std::stoi(pid), SIGKILL);
+                for (const int pid : platform::testing::ownOfficeProcesses()) ::kill(pid, SIGKILL);
             }
             return false;
         }

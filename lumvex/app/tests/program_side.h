@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/testing/process_group.h"
+
 extern char** environ;
 
 namespace lumvex::testing {
@@ -75,15 +77,7 @@ inline ChildEnd runProgramSide(const std::string& test, const std::vector<std::s
 // few seconds first.
 inline int officesOf(pid_t pid) {
     const std::string mark = "lumvex_office_" + std::to_string(pid) + "_";
-    const auto count = [&] {
-        int found = 0;
-        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-            std::ifstream in(entry.path() / "cmdline");
-            std::string cmd((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            if (cmd.find(mark) != std::string::npos) ++found;
-        }
-        return found;
-    };
+    const auto count = [&] { return static_cast<int>(platform::testing::processesNaming(mark).size()); };
     int found = count();
     for (int i = 0; i < 200 && found > 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
