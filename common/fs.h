@@ -83,7 +83,12 @@ bool lockWithin(int fd, int waitMs, const std::function<void()>& meanwhile = {})
 // (another of its windows): writeFailureText says which.
 void setStagedLockWaitHook(std::function<void()> meanwhile);
 
-// One file: the target keeps its former content unless the whole new one is on the disk.
+// The mode bits a new file of the user gets: what the program's umask leaves of 0666.
+unsigned newFileMode();
+
+// One file: the target keeps its former content unless the whole new one is on the disk. A target
+// that was a plain file keeps its mode; a new one gets newFileMode(). (So do the targets of every
+// staged set, whoever wrote their stand-ins.)
 bool writeWholeFileAtomic(const std::string& path, const std::string& bytes);
 // Files that belong together (path, bytes), e.g. a design and its data file in DATA: all or none.
 // On failure false is returned with the file that failed in `failedPath`.

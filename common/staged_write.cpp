@@ -81,11 +81,24 @@ int writeFlushed(const stdfs::path& file, const std::string& bytes) {
     return error;
 }
 
-// Flushes a file written by someone else (the office, a library) to the disk; 0 or the errno.
-int flushFile(const stdfs::path& file) {
+// The mode a target's new content takes: the target's own where it replaces a plain file (a replaced
+// file keeps its mode), else the one the user's umask gives a new file. No link is followed.
+mode_t modeFor(const stdfs::path& target) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 0777;
+    return static_cast<mode_t>(newFileMode());
+}
+
+// Gives a stand-in, whoever wrote it (this service, the office, a library), the mode of its target
+// and flushes it to the disk; 0 or the errno. The mode is set on the file held open, never by its
+// name again, and only on a plain file: what is checked is what changes.
+int finishStandIn(const stdfs::path& file, mode_t mode) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return errno;
-    int error = ::fsync(fd) != 0 ? errno : 0;
+    struct stat st {};
+    int error = ::fstat(fd, &st) != 0 ? errno : !S_ISREG(st.st_mode) ? ELOOP : 0;
+    if (error == 0 && (st.st_mode & 07777) != mode && ::fchmod(fd, mode) != 0) error = errno;
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
     if (::close(fd) != 0 && error == 0) error = errno;
     return error;
 }
@@ -319,10 +332,11 @@ bool StagedWrite::write(size_t index, const std::string& bytes) {
 bool StagedWrite::commit() {
     if (error_ != 0 || set_.empty()) return fail(0, error_);
     std::error_code ec;
-    // Every new content is complete on the disk before any target changes.
+    // Every new content is complete on the disk, with its target's mode, before any target changes.
     for (size_t i = 0; i < targets_.size(); ++i) {
         if (const int e = step(StagedStep::Flush, i)) return fail(i, e);
-        if (const int e = flushFile(set_ / standInName(i, targets_[i]))) return fail(i, e);
+        if (const int e = finishStandIn(set_ / standInName(i, targets_[i]), modeFor(targets_[i])))
+            return fail(i, e);
     }
     const stdfs::path staging = set_.parent_path();
     const FolderLock lock(staging, "commit.lock");  // two copies of the program never mix their sets

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -282,6 +283,63 @@ TEST(StagedWrite, FailureNamesItsCause) {
     ASSERT_TRUE(fs::writeWholeFile(category.root + "/报表", "x"));
     fs::StagedWrite set({category.root + "/报表/工程总报表.xls"});
     EXPECT_EQ(fs::writeFailureText(set.error()), "文件夹的位置上是一个文件");
+}
+
+// The mode of a file a save replaces stays as it was, whoever wrote the new content (the service
+// itself, or another writer at the stand-in that made it its own way, as the office does), also when
+// the save is finished by the next start's recovery; a new file gets what the umask gives.
+TEST(StagedWrite, AReplacedFileKeepsItsModeAndANewOneTakesTheUmasks) {
+    const Category category;
+    const std::string target = category.folder + "/报表.xls";
+    const std::string os = fs::toOsPath(target).string();
+    const auto modeOf = [&] {
+        struct stat st {};
+        return ::lstat(os.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+    };
+    enum class Writer { Service, OtherMaking0600, OtherMaking0666, KilledThenRecovered };
+    const mode_t before = ::umask(022);
+    for (const mode_t mask : {mode_t{000}, mode_t{022}, mode_t{077}}) {
+        for (const int former : {-1, 0600, 0604, 0640, 0755}) {
+            for (const Writer writer : {Writer::Service, Writer::OtherMaking0600, Writer::OtherMaking0666,
+                                        Writer::KilledThenRecovered}) {
+                SCOPED_TRACE("umask " + std::to_string(mask) + ", former mode " + std::to_string(former) +
+                             ", writer " + std::to_string(static_cast<int>(writer)));
+                ::umask(022);
+                fs::deleteFile(target);
+                if (former >= 0) {
+                    ASSERT_TRUE(fs::writeWholeFile(target, "old"));
+                    ASSERT_EQ(::chmod(os.c_str(), static_cast<mode_t>(former)), 0);
+                }
+                ::umask(mask);
+                {
+                    fs::StagedWrite set({target});
+                    if (writer == Writer::Service || writer == Writer::KilledThenRecovered) {
+                        ASSERT_TRUE(set.write(0, "new"));
+                    } else {
+                        const std::string standIn = fs::toOsPath(set.standIn(0)).string();
+                        const int fd = ::open(standIn.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                              writer == Writer::OtherMaking0600 ? 0600 : 0666);
+                        ASSERT_GE(fd, 0);
+                        ASSERT_EQ(::write(fd, "new", 3), 3);
+                        ::fchmod(fd, writer == Writer::OtherMaking0600 ? 0600 : 0666);
+                        ::close(fd);
+                    }
+                    if (writer == Writer::KilledThenRecovered)
+                        fs::setStagedFaultPoint([](fs::StagedStep step, size_t) {
+                            return step == fs::StagedStep::Rename ? fs::kStagedStopHere : 0;
+                        });
+                    const bool committed = set.commit();
+                    fs::setStagedFaultPoint({});
+                    EXPECT_EQ(committed, writer != Writer::KilledThenRecovered);
+                }
+                if (writer == Writer::KilledThenRecovered)
+                    EXPECT_TRUE(fs::finishStagedWrites(category.folder));
+                EXPECT_EQ(content(target), "new");
+                EXPECT_EQ(modeOf(), former >= 0 ? former : static_cast<int>(0666 & ~mask));
+            }
+        }
+    }
+    ::umask(before);
 }
 
 TEST(StagedWrite, ADeadCopysSaveNeverLandsOverANewerOne) {
