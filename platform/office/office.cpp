@@ -10,9 +10,6 @@
 #include <com/sun/star/awt/Size.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
-#include <com/sun/star/bridge/UnoUrlResolver.hpp>
-#include <com/sun/star/bridge/XUnoUrlResolver.hpp>
-#include <com/sun/star/connection/NoConnectException.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
@@ -251,8 +248,6 @@ void Office::start(const StartNotice& notice) {
     try {
         if (platform::programEnding()) throw OfficeError(kStartEndedByClose);
         if (std::string failure = impl_->process.launch(); !failure.empty()) throw OfficeError(failure);
-        OUString url = OUString::createFromAscii(impl_->process.connectionUrl().c_str());
-        Reference<bridge::XUnoUrlResolver> resolver = bridge::UnoUrlResolver::create(local);
         // Connected once it accepts, on its own socket only. An office that accepts and then never
         // answers is watched like every later call.
         const auto connected = [&] {
@@ -265,19 +260,15 @@ void Office::start(const StartNotice& notice) {
                 case OfficeProcess::PipeOwner::Office:
                     break;
             }
-            bool accepted = false;
+            const int connection = impl_->process.openConnection();
+            if (connection < 0) return false;  // not accepting yet
             callWatched(
                 impl_.get(),
                 [&] {
-                    try {
-                        impl_->context.set(resolver->resolve(url), UNO_QUERY_THROW);
-                        accepted = true;
-                    } catch (const connection::NoConnectException&) {
-                        // Not accepting yet.
-                    }
+                    impl_->context = bridgeToOffice(local, connection, impl_->process.pipeNames().front());
                 },
                 startCall);
-            return accepted;
+            return true;
         };
         // Judged by its progress: a slow start on a busy machine goes on as long as the office works;
         // one busy for ever without accepting is given up by the user from the progress window.
@@ -370,7 +361,6 @@ void Office::convertFile(const std::string& from, const std::string& to, const s
     std::string what = "转换文件失败：" + from;
     Reference<lang::XComponent> doc = impl_->load(fileUrl(from), what);
     OUString target = fileUrl(to);
-    const UserFileMode mode(to);
     try {
         guarded(impl_.get(), what, [&] {
             Reference<frame::XStorable> storable(doc, UNO_QUERY_THROW);
@@ -383,7 +373,6 @@ void Office::convertFile(const std::string& from, const std::string& to, const s
         closeUnsaved(impl_.get(), doc);
         throw;
     }
-    mode.restore();
     guarded(impl_.get(), what, [&] { Reference<util::XCloseable>(doc, UNO_QUERY_THROW)->close(true); });
 }
 
@@ -523,12 +512,10 @@ void Workbook::setDisplayAlerts(bool on) { impl_->displayAlerts = on; }
 void Workbook::save() {
     std::string what = "保存工作簿失败：" + impl_->path;
     documentStep(DocumentStep::Save, impl_->path);
-    const UserFileMode mode(impl_->path);
     guarded(impl_->office.lock().get(), what, [&] {
         Reference<frame::XStorable> storable(impl_->doc(), UNO_QUERY_THROW);
         storable->store();
     });
-    mode.restore();
 }
 
 void Workbook::close() {

@@ -172,14 +172,12 @@ void Document::setFooter(const std::vector<PagePiece>& pieces, Alignment alignme
 
 void Document::saveAsWord97(const std::string& path) {
     documentStep(DocumentStep::Save, path);
-    const UserFileMode mode(path);
     guarded(impl_->office.lock().get(), "保存文档失败：" + path, [&] {
         Reference<frame::XStorable> storable(impl_->doc(), UNO_QUERY_THROW);
         Sequence<beans::PropertyValue> args = properties(
             {property("FilterName", Any(OUString("MS Word 97"))), property("Overwrite", Any(true))});
         storable->storeAsURL(fileUrl(path), args);
     });
-    mode.restore();
     impl_->savedPath = path;
 }
 

@@ -1,5 +1,5 @@
-// What a private office leaves in /tmp while it runs (its pipes' sockets, its profile folder and the
-// record of the program it belongs to), and the removal of it: shared by the office layer and the
+// What a private office leaves in /tmp while it runs (its profile folder, with its pipes' sockets and
+// the record of the program it belongs to), and the removal of it: shared by the office layer and the
 // office's keeper.
 #pragma once
 
@@ -13,8 +13,9 @@
 
 namespace platform::office {
 
-// Removes the socket files the office made in /tmp for the pipes of these names. The office puts
-// its user's id between ("OSL_PIPE_<uid>_<name>") only when the user has a passwd entry, and
+// Removes the socket files an office made in /tmp for the pipes of these names (an office of an
+// earlier version of the program made them there; an office now makes them in its profile folder). The office
+// puts its user's id between ("OSL_PIPE_<uid>_<name>") only when the user has a passwd entry, and
 // "OSL_PIPE_<name>" otherwise (a container run with an arbitrary uid), so a socket is known by the
 // name we gave its pipe, whatever the office put before it; and only a socket of this user's own is
 // removed (no link followed, nothing else of that name). One look at /tmp for all the names, which it

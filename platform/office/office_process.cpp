@@ -78,19 +78,30 @@ constexpr const char* kKeeperName = "office-keeper";
 // How long the end waits for a killed office to die before it leaves it to be reaped later.
 constexpr double kReapSeconds = 2;
 
-// The keeper program beside this layer's shared object (the run directory); empty when it is not
-// there.
+// A file of the run directory, beside this layer's shared object; empty when it is not there (or, with
+// `program`, cannot be run).
+std::string besideTheLayer(const char* name, bool program) {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<const void*>(&besideTheLayer), &info) == 0 || info.dli_fname == nullptr)
+        return std::string();
+    std::error_code ec;
+    const std::filesystem::path library = std::filesystem::canonical(info.dli_fname, ec);
+    if (ec) return std::string();
+    const std::string path = (library.parent_path() / name).string();
+    return access(path.c_str(), program ? X_OK : R_OK) == 0 ? path : std::string();
+}
+
+// The keeper program beside this layer; empty when it is not there.
 std::string keeperProgram() {
-    static const std::string path = [] {
-        Dl_info info{};
-        if (dladdr(reinterpret_cast<const void*>(&keeperProgram), &info) == 0 || info.dli_fname == nullptr)
-            return std::string();
-        std::error_code ec;
-        const std::filesystem::path library = std::filesystem::canonical(info.dli_fname, ec);
-        if (ec) return std::string();
-        const std::string keeper = (library.parent_path() / kKeeperName).string();
-        return access(keeper.c_str(), X_OK) == 0 ? keeper : std::string();
-    }();
+    static const std::string path = besideTheLayer(kKeeperName, true);
+    return path;
+}
+
+// The library the office is started with, beside this layer, that makes it put its pipes' sockets into
+// its own profile folder (office_sockets.cpp); empty when it is not there.
+constexpr const char* kSocketsLibrary = "liblumvex_office_sockets.so";
+std::string socketsLibrary() {
+    static const std::string path = besideTheLayer(kSocketsLibrary, false);
     return path;
 }
 
@@ -125,10 +136,9 @@ bool exitedWithoutReaping(pid_t pid) {
 }
 
 // Starts the office's program in a process group of its own, its input /dev/null and its output into
-// `log`, with the default handling of every signal, none blocked, and a umask that masks group and
-// other: the office makes its pipes' sockets itself as it starts, and they are open to nobody else
-// whatever the program's umask, from the moment they exist (the files it saves for the user get the
-// modes of the program's umask back, UserFileMode). Its process id, or -1 when it could not be run.
+// `log`, with the default handling of every signal, none blocked, under the program's own umask (the
+// office also writes the machine's shared caches, which stay readable to all; its sockets are private
+// by the folder they are in). Its process id, or -1 when it could not be run.
 pid_t spawnOffice(const char* program, char* const* argv, char* const* envp, const char* log) {
     int told[2];
     if (pipe2(told, O_CLOEXEC) != 0) return -1;
@@ -152,8 +162,6 @@ pid_t spawnOffice(const char* program, char* const* argv, char* const* envp, con
             action.sa_handler = SIG_DFL;
             sigaction(signal, &action, nullptr);
         }
-        const mode_t mask = umask(077);
-        umask(mask | 077);
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -191,44 +199,6 @@ pid_t spawnOffice(const char* program, char* const* argv, char* const* envp, con
 }
 
 }  // namespace
-
-namespace {
-
-// The program's umask, read once as the layer is loaded, without changing it (where /proc does not
-// say, set and put back at once, while the program is still starting).
-mode_t readProgramUmask() {
-    std::ifstream in("/proc/self/status");
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("Umask:", 0) == 0)
-            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8) & 0777);
-    const mode_t mask = umask(022);
-    umask(mask);
-    return mask;
-}
-const mode_t programUmask = readProgramUmask();
-
-}  // namespace
-
-UserFileMode::UserFileMode(const std::string& gbkPath) : path_(common::fs::toOsPath(gbkPath).string()) {
-    struct stat status {};
-    if (lstat(path_.c_str(), &status) == 0 && S_ISREG(status.st_mode))
-        mode_ = status.st_mode & 07777;
-    else
-        mode_ = 0666 & ~programUmask;
-}
-
-void UserFileMode::restore() const {
-    const int fd = open(path_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return;
-    struct stat status {};
-    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == geteuid() &&
-        (status.st_mode & 07777) != mode_) {
-        // The file held open, not its name again: what was checked is what changes.
-        const std::string held = "/proc/self/fd/" + std::to_string(fd);
-        chmod(held.c_str(), mode_);
-    }
-    close(fd);
-}
 
 std::string temporaryFolderFailure() {
     // The room an office's profile and its temporary files take while it starts.
@@ -271,6 +241,22 @@ std::string OfficeProcess::launch() {
         return kPipeTakenText;
     }
 
+    // The library is named to the office by a link in the profile folder: a name without the spaces
+    // or colons a run directory's path may hold, which the loader would take as separators; the
+    // library itself is mapped from the run directory.
+    const std::string sockets = profileDir_ + "/sockets.so";
+    const std::string library = socketsLibrary();
+    if (library.empty() || symlink(library.c_str(), sockets.c_str()) != 0) {
+        removeProfileFolder(profileDir_.c_str());
+        profileDir_.clear();
+        pipeNames_.clear();
+        if (library.empty())
+            return std::string("办公软件启动失败：本程序的文件不完整(缺少") + kSocketsLibrary +
+                   ")，请重新安装本程序";
+        const std::string cause = temporaryFolderFailure();
+        return "无法建立办公软件的临时配置文件夹" + (cause.empty() ? std::string() : "：" + cause);
+    }
+
     std::vector<std::string> args = {
         kSoffice,
         "--headless",
@@ -284,17 +270,26 @@ std::string OfficeProcess::launch() {
         "-env:UserInstallation=file://" + profileDir_ + "/profile",
     };
     std::vector<std::string> env;
+    std::string preload = sockets;
     for (char** e = environ; e && *e; ++e) {
         std::string entry = *e;
         if (entry.rfind("LANG=", 0) == 0 || entry.rfind("LC_", 0) == 0 || entry.rfind("TMPDIR=", 0) == 0 ||
-            entry.rfind("LANGUAGE=", 0) == 0)
+            entry.rfind("LANGUAGE=", 0) == 0 || entry.rfind("OSL_SOCKET_PATH=", 0) == 0)
             continue;
+        if (entry.rfind("LD_PRELOAD=", 0) == 0) {
+            if (entry.size() > 11) preload += ":" + entry.substr(11);
+            continue;
+        }
         env.push_back(entry);
     }
     // A UTF-8 locale: saving to a Chinese file name fails otherwise.
     env.push_back("LANG=C.UTF-8");
     env.push_back("LC_ALL=C.UTF-8");
     env.push_back("TMPDIR=" + profileDir_ + "/tmp");
+    // Its pipes' sockets in its own profile folder, which only this user can enter (mkdtemp makes it
+    // so, whatever the umask): nobody else reaches them, whatever modes the umask gives them.
+    env.push_back("OSL_SOCKET_PATH=" + profileDir_);
+    env.push_back("LD_PRELOAD=" + preload);
 
     // Test seam: LUMVEX_OFFICE_START_WRAPPER names a program started in the office's place, with the
     // office's program and arguments after it, so that a test can make a start slow, stop it or end
@@ -412,10 +407,6 @@ void OfficeProcess::endWatcher() {
     }
 }
 
-std::string OfficeProcess::connectionUrl() const {
-    return "uno:pipe,name=" + pipeName_ + ";urp;StarOffice.ComponentContext";
-}
-
 bool OfficeProcess::alive() const { return pid_ > 0 && !exitedWithoutReaping(pid_); }
 
 namespace {
@@ -431,42 +422,83 @@ pid_t groupOf(pid_t pid) {
 
 }  // namespace
 
+namespace {
+
+// The names the office may give a pipe's socket in `folder`: with its user's id when the user has a
+// passwd entry ("OSL_PIPE_<uid>_<name>"), without it otherwise ("OSL_PIPE_<name>").
+std::vector<std::string> socketFiles(const std::string& folder, const std::string& name) {
+    return {folder + "/OSL_PIPE_" + std::to_string(geteuid()) + "_" + name, folder + "/OSL_PIPE_" + name};
+}
+
+// What is at a socket file: nothing, a socket of this user's, or anything else.
+enum class SocketFile { None, Own, Other };
+SocketFile socketFile(const std::string& file) {
+    struct stat status {};
+    if (lstat(file.c_str(), &status) != 0) return SocketFile::None;
+    return S_ISSOCK(status.st_mode) && status.st_uid == geteuid() ? SocketFile::Own : SocketFile::Other;
+}
+
+// A connection to the socket `file` whose peer is a process of the process group `group` of this
+// user: its descriptor; -1 while nothing accepts there, -2 when the peer is another.
+int connectToGroup(const std::string& file, pid_t group) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (file.size() >= sizeof address.sun_path) return -2;
+    std::memcpy(address.sun_path, file.c_str(), file.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);  // not listening yet
+        return -1;
+    }
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    const bool known = getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0;
+    // A peer in another pid namespace shows as 0: it is no process of ours.
+    if (!known || peer.uid != geteuid() || group <= 0 || peer.pid <= 0 || groupOf(peer.pid) != group) {
+        close(fd);
+        return -2;
+    }
+    return fd;
+}
+
+}  // namespace
+
 OfficeProcess::PipeOwner OfficeProcess::pipeOwner() const {
-    PipeOwner owner = PipeOwner::None;
-    const uid_t user = geteuid();
-    for (size_t i = 0; i < pipeNames_.size(); ++i) {
-        // The office puts its user's id in the name when the user has a passwd entry.
-        for (const std::string& file : {"/tmp/OSL_PIPE_" + std::to_string(user) + "_" + pipeNames_[i],
-                                        "/tmp/OSL_PIPE_" + pipeNames_[i]}) {
-            struct stat status {};
-            if (lstat(file.c_str(), &status) != 0) continue;
-            if (!S_ISSOCK(status.st_mode) || status.st_uid != user) return PipeOwner::Other;
-            // Its own single-instance pipe is the office's business: only the owner counts there.
-            if (i != 0) continue;
-            const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            if (probe < 0) continue;
-            sockaddr_un address{};
-            address.sun_family = AF_UNIX;
-            if (file.size() >= sizeof address.sun_path) {
-                close(probe);
-                return PipeOwner::Other;
-            }
-            std::memcpy(address.sun_path, file.c_str(), file.size() + 1);
-            ucred peer{};
-            socklen_t length = sizeof peer;
-            if (connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-                close(probe);  // not listening yet
+    // Where an office makes its sockets without a folder of its own, and where its launcher looks for
+    // a running office: anything there at the instance's new names is another's.
+    for (const std::string& name : pipeNames_)
+        for (const std::string& file : socketFiles("/tmp", name))
+            if (socketFile(file) != SocketFile::None) return PipeOwner::Other;
+    if (pipeNames_.empty() || profileDir_.empty()) return PipeOwner::None;
+    // In its own folder: the pipe it accepts UNO on, answered by a process of its group. (Its own
+    // single-instance pipe there is the office's business.)
+    for (const std::string& file : socketFiles(profileDir_, pipeNames_.front())) {
+        switch (socketFile(file)) {
+            case SocketFile::None:
                 continue;
-            }
-            const bool known = getsockopt(probe, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0;
-            close(probe);
-            // A peer in another pid namespace shows as 0: it is no process of ours.
-            if (!known || peer.uid != user || pid_ <= 0 || peer.pid <= 0 || groupOf(peer.pid) != pid_)
+            case SocketFile::Other:
                 return PipeOwner::Other;
-            owner = PipeOwner::Office;
+            case SocketFile::Own:
+                break;
+        }
+        const int fd = connectToGroup(file, pid_);
+        if (fd == -2) return PipeOwner::Other;
+        if (fd >= 0) {
+            close(fd);
+            return PipeOwner::Office;
         }
     }
-    return owner;
+    return PipeOwner::None;
+}
+
+int OfficeProcess::openConnection() const {
+    if (pipeNames_.empty() || profileDir_.empty()) return -1;
+    for (const std::string& file : socketFiles(profileDir_, pipeNames_.front())) {
+        if (socketFile(file) != SocketFile::Own) continue;
+        if (const int fd = connectToGroup(file, pid_); fd >= 0) return fd;
+    }
+    return -1;
 }
 
 bool OfficeProcess::waitForExit(double seconds, const std::function<void()>& meanwhile) const {

@@ -22,8 +22,6 @@ class LUMVEX_OFFICE_API OfficeProcess {
     // Starts soffice headless, accepting UNO on a fresh pipe; an empty text on success, else
     // the reason (GBK).
     std::string launch();
-    // The UNO connection string of the running instance.
-    std::string connectionUrl() const;
     // Whether the process is still alive (not yet exited).
     bool alive() const;
     // Waits up to `seconds` for the process to exit by itself, calling `meanwhile` between its looks;
@@ -41,16 +39,21 @@ class LUMVEX_OFFICE_API OfficeProcess {
     // The instance's own profile folder; empty when none.
     const std::string& profileFolder() const { return profileDir_; }
     // The names of the instance's pipes (the one it accepts UNO on and its own single-instance
-    // pipe); the office makes a socket file in /tmp for each ("OSL_PIPE_<uid>_<name>", or
-    // "OSL_PIPE_<name>" for a user with no passwd entry), removed with the instance; empty when none.
+    // pipe); the office makes a socket file for each ("OSL_PIPE_<uid>_<name>", or "OSL_PIPE_<name>"
+    // for a user with no passwd entry) in its profile folder, which only its user can enter, so that
+    // nobody else reaches them whatever the umask; they go with the folder. Empty when none.
     const std::vector<std::string>& pipeNames() const { return pipeNames_; }
-    // Whose the sockets at the instance's pipe names are (a socket file in /tmp for each, named as
-    // pipeNames says): none there yet, the office's own (this user's, and the pipe it accepts UNO on
-    // answered by a process of its group), or another's (another user's, or answered by a process
-    // that is not the office's). Nothing but a connection without a byte is ever made to tell, and
-    // only to a socket of this user's own.
+    // Whose the sockets at the instance's pipe names are: none there yet, the office's own (the pipe
+    // it accepts UNO on, in its folder, answered by a process of its group), or another's (anything at
+    // those names in /tmp, where an office without a folder of its own makes them and its launcher
+    // looks for a running office, or a socket in its folder answered by a process that is not the
+    // office's). Nothing but a connection without a byte is ever made to tell, and only to a socket
+    // of this user's own.
     enum class PipeOwner { None, Office, Other };
     PipeOwner pipeOwner() const;
+    // A connection to the pipe the office accepts UNO on, its peer a process of the office's group:
+    // the socket's descriptor, for the caller to keep; -1 when the office does not accept (yet).
+    int openConnection() const;
     // Kills the whole process group at once, without waiting: for an office that no longer answers.
     // end() still reaps it and removes what it left.
     void kill();

@@ -31,6 +31,13 @@ using ::com::sun::star::uno::UNO_QUERY;
 using ::com::sun::star::uno::UNO_QUERY_THROW;
 using rtl::OUString;
 
+// ---- the connection ---------------------------------------------------------------------------
+
+// The office's component context, over the bridge made on `fd`, a connection to the pipe named
+// `pipeName` that OfficeProcess::openConnection made (the bridge keeps it). Throws uno::Exception.
+Reference<uno::XComponentContext> bridgeToOffice(const Reference<uno::XComponentContext>& local, int fd,
+                                                 const std::string& pipeName);
+
 // ---- texts across the UNO border --------------------------------------------------------------
 
 // Throws OfficeError for a text that is no GBK.
@@ -143,21 +150,6 @@ void closeUnsaved(Office::Impl* office, const Reference<lang::XComponent>& compo
 OUString fileUrl(const std::string& gbkPath);
 beans::PropertyValue property(const char* name, const Any& value);
 Sequence<beans::PropertyValue> properties(std::initializer_list<beans::PropertyValue> list);
-
-// The mode of a file the office saves for the user (GBK path). The office runs with a umask that
-// masks group and other (its sockets are its own), so what it saves would be the user's alone: made
-// before the save, restore() after it gives the file the mode any program's file gets, the program's
-// umask's (0666 & ~umask) for a new file and its former mode for one the save replaced. Only a
-// regular file of this user at the path is changed, no link followed.
-class UserFileMode {
-  public:
-    explicit UserFileMode(const std::string& gbkPath);
-    void restore() const;
-
-  private:
-    std::string path_;  // as the system sees it
-    unsigned mode_ = 0;
-};
 
 // ---- the instance -----------------------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 #include "lumvex/app/drawing_report.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QMenu>
 #include <QMenuBar>
@@ -14,14 +15,18 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "common/dialog_stub.h"
 #include "common/fs.h"
+#include "common/ini.h"
 #include "common/record_db.h"
 #include "common/record_db_layouts.h"
+#include "lumvex/app/cad_export.h"
 #include "lumvex/app/main_window.h"
 #include "lumvex/app/tests/fixed_window.h"
+#include "lumvex/editor/design_writer.h"
 #include "lumvex/editor/editor_window.h"
 #include "lumvex/geometry/dimension_chains.h"
 #include "lumvex/geometry/testing/design_builder.h"
@@ -29,6 +34,7 @@
 #include "lumvex/materials/material_lines.h"
 #include "lumvex/materials/testing/material_fixture.h"
 #include "lumvex/model/design_state.h"
+#include "platform/canvas.h"
 #include "platform/office/office.h"
 #include "platform/qt_text.h"
 #include "platform/testing/ods_reader.h"
@@ -370,6 +376,67 @@ TEST_F(DrawingReportTest, FailuresKeepAnEarlierReportAndSayWhy) {
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_NE(dialogs.boxes[0].text.find(target("C7")), std::string::npos);
     EXPECT_EQ(firstSheet(target("C7")).text("I2"), "5");
+}
+
+// A file a save replaces keeps its mode, whoever writes it (the office the report, the program the
+// settings, a design's two files and the CAD drawing); a new file gets the mode the umask gives.
+TEST_F(DrawingReportTest, SavesKeepTheModesOfTheFilesTheyReplace) {
+    fixedWindow("C9");
+    designState.designFolder = fixture.path("示例工程/外窗/");
+    designState.dataFolder = designState.designFolder + "DATA/";
+    ASSERT_TRUE(common::fs::createFolderPath(designState.dataFolder));
+    const std::string settings = fixture.path("szwj.ini"), drawing = reportFolder + "/CAD.dxf";
+    platform::RecordingCanvas canvas;
+    CadExport cad(settings);
+    struct Save {
+        const char* what;
+        std::vector<std::string> files;
+        std::function<bool()> save;
+    };
+    const std::vector<Save> saves = {
+        {"the drawing report",
+         {target("C9")},
+         [&] {
+             exportReport();
+             return dialogs.boxes.empty() && common::fs::isFile(target("C9"));
+         }},
+        {"the settings", {settings}, [&] { return common::iniWrite(settings, "yhsz", "jf", "2.5"); }},
+        {"a design",
+         {designState.designFolder + "C9", designState.dataFolder + "C9"},
+         [&] {
+             return DesignWriter(canvas, fixture.runDirectory()).saveDesign(1, evaluator, "示例工程") == 1;
+         }},
+        {"the CAD drawing", {drawing}, [&] { return cad.writeCadBlock(drawing); }},
+    };
+    const auto modeOf = [](const std::string& path) {
+        struct stat st {};
+        return ::lstat(common::fs::toOsPath(path).c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777)
+                                                                     : -1;
+    };
+    const std::string settingsBytes = readBytes(settings);
+    const mode_t before = ::umask(022);
+    for (const mode_t mask : {mode_t{022}, mode_t{000}, mode_t{077}}) {
+        ::umask(mask);
+        for (const Save& save : saves) {
+            SCOPED_TRACE(std::string(save.what) + " under umask " + std::to_string(mask));
+            for (const std::string& file : save.files) common::fs::deleteFile(file);
+            ASSERT_TRUE(save.save());
+            for (const std::string& file : save.files) {
+                EXPECT_EQ(modeOf(file), static_cast<int>(0666 & ~mask)) << "new: " << file;
+            }
+            for (const std::string& file : save.files)
+                ::chmod(common::fs::toOsPath(file).c_str(), file == save.files.front() ? 0600 : 0640);
+            ASSERT_TRUE(save.save());
+            for (const std::string& file : save.files) {
+                EXPECT_EQ(modeOf(file), file == save.files.front() ? 0600 : 0640) << "replaced: " << file;
+            }
+            if (save.files.front() == settings) {
+                ASSERT_TRUE(common::fs::writeWholeFileAtomic(settings, settingsBytes));
+            }
+            dialogs.boxes.clear();
+        }
+    }
+    ::umask(before);
 }
 
 // A damaged template the office would take by its text import: the earlier report stays byte for

@@ -83,8 +83,9 @@ Outcome reportWithAHangingOffice(HangAt at) {
     if (at == HangAt::Accept) {
         out << "\"$@\" &\n"
                "for a in \"$@\"; do case \"$a\" in --accept=pipe,name=*) n=${a#--accept=pipe,name=}; "
-               "n=${n%%;*};; esac; done\n"
-               "while ! ls /tmp/OSL_PIPE_*\"$n\" >/dev/null 2>&1; do sleep 0.02; done\n"
+               "n=${n%%;*};; -env:UserInstallation=file://*) p=${a#-env:UserInstallation=file://}; "
+               "p=${p%/profile};; esac; done\n"
+               "while ! ls \"$p\"/OSL_PIPE_*\"$n\" >/dev/null 2>&1; do sleep 0.02; done\n"
                "kill -STOP 0\nwait\n";
     } else {
         out << "exec \"$@\"\n";

@@ -384,7 +384,7 @@ TEST_F(OfficeLeftoversTest, TheCleanUpEndsAndRemovesOnlyAGoneProgramsOwnOffice) 
         OfficeProcess office;
         ASSERT_EQ(office.launch(), "");
         unsetenv("LUMVEX_OFFICE_START_WRAPPER");
-        const std::string socket = pipeSocket("/tmp", office.pipeNames().front());
+        const std::string socket = pipeSocket(office.profileFolder(), office.pipeNames().front());
         ASSERT_TRUE(makeSocketFile(socket));
         std::string line;
         const pid_t maker = startInOwnNamespace({OFFICE_PROBE_PATH, "clean"}, line);
@@ -608,12 +608,13 @@ pid_t groupOf(pid_t pid) {
 // it and does the same.
 TEST_F(OfficeLeftoversTest, TheKeeperSignalsTheOfficesGroupOnlyWhileTheOfficeRunsInIt) {
     if (geteuid() != 0) GTEST_SKIP() << "giving a chosen process id takes root";
-    // The office layer alone in a folder, without its keeper: a program that loads it from there has
-    // the stand-in.
+    // The office layer alone in a folder (with the library it starts its office with), without its
+    // keeper: a program that loads it from there has the stand-in.
     const std::string alone = folder + "/layer-alone";
     std::filesystem::create_directory(alone);
-    const std::string layer = std::string(std::getenv("LUMVEX_RUN_DIR")) + "/liblumvex_office.so";
-    std::filesystem::copy_file(layer, alone + "/liblumvex_office.so");
+    for (const char* library : {"liblumvex_office.so", "liblumvex_office_sockets.so"})
+        std::filesystem::copy_file(std::string(std::getenv("LUMVEX_RUN_DIR")) + "/" + library,
+                                   alone + "/" + library);
     chmod(alone.c_str(), 0755);
     // The programs' offices, and the keepers once their programs are gone, are this test's children.
     ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
@@ -668,8 +669,8 @@ TEST_F(OfficeLeftoversTest, TheKeeperSignalsTheOfficesGroupOnlyWhileTheOfficeRun
         EXPECT_EQ(keeperRuns == std::filesystem::canonical(OFFICE_PROBE_PATH).string(), c.standIn)
             << keeperRuns;
         if (realOffice) {
-            ASSERT_TRUE(platform::testing::waitWhileStarting(pipeSocket("/tmp", office.acceptName), program,
-                                                             office.group))
+            ASSERT_TRUE(platform::testing::waitWhileStarting(pipeSocket(office.profile, office.acceptName),
+                                                             program, office.group))
                 << "the office never accepted";
         }
 
@@ -703,7 +704,7 @@ TEST_F(OfficeLeftoversTest, TheKeeperSignalsTheOfficesGroupOnlyWhileTheOfficeRun
             EXPECT_TRUE(running(given)) << "the process given the office's old group id was ended";
         }
         EXPECT_FALSE(present(office.profile));
-        EXPECT_FALSE(present(pipeSocket("/tmp", office.acceptName)));
+        EXPECT_FALSE(present(pipeSocket(office.profile, office.acceptName)));
     }
 }
 

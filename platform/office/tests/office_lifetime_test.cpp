@@ -47,7 +47,7 @@ TEST(OfficeLifetime, TheOfficeDiesWithAKilledProgramAndLeavesNothingInTmp) {
     ASSERT_FALSE(ownName.empty()) << line;
     EXPECT_EQ(acceptName.rfind("lumvex_office_" + std::to_string(probe) + "_", 0), 0u);
     EXPECT_EQ(ownName.rfind("SingleOfficeIPC_", 0), 0u);
-    const std::string acceptPipe = pipeSocket("/tmp", acceptName), ownPipe = pipeSocket("/tmp", ownName);
+    const std::string acceptPipe = pipeSocket(profile, acceptName), ownPipe = pipeSocket(profile, ownName);
     EXPECT_TRUE(std::filesystem::is_directory(profile));
     EXPECT_FALSE(groupState(group).live.empty());
     ASSERT_TRUE(waitWhileStarting(acceptPipe, probe, group)) << "the office never made its pipe";
@@ -57,7 +57,7 @@ TEST(OfficeLifetime, TheOfficeDiesWithAKilledProgramAndLeavesNothingInTmp) {
     EXPECT_TRUE(groupState(group).live.empty());
     for (int i = 0; i < 3000 && std::filesystem::exists(profile); ++i) usleep(20000);
     EXPECT_FALSE(std::filesystem::exists(profile));  // its profile folder removed too
-    // The watcher removes the pipes' sockets before the profile.
+    // The pipes' sockets went with the profile folder they are in.
     EXPECT_FALSE(present(acceptPipe));
     EXPECT_FALSE(present(ownPipe));
 }
@@ -89,10 +89,9 @@ TEST(OfficeLifetime, AKilledProgramOfAUserWithoutPasswdEntryLeavesNothingInTmp) 
     pid_t group = 0;
     fields >> where >> group >> profile >> acceptName >> ownName;
     ASSERT_FALSE(ownName.empty()) << "the probe did not start an office as uid " << stranger << ": " << line;
-    // Where the office's /tmp is seen from here.
-    const std::string tmp = where == "own" ? scratch : "/tmp";
     if (where == "own") profile = scratch + "/" + std::filesystem::path(profile).filename().string();
-    const std::string acceptPipe = tmp + "/OSL_PIPE_" + acceptName, ownPipe = tmp + "/OSL_PIPE_" + ownName;
+    const std::string acceptPipe = profile + "/OSL_PIPE_" + acceptName,
+                      ownPipe = profile + "/OSL_PIPE_" + ownName;
     std::printf("the office as uid %d in %s /tmp\n", static_cast<int>(stranger), where.c_str());
     ASSERT_TRUE(waitWhileStarting(acceptPipe, probe, group)) << "the office never made " << acceptPipe;
     EXPECT_TRUE(present(ownPipe));
@@ -280,8 +279,8 @@ TEST_P(AProgramKilledAtAStepOfItsOfficesEnd, LeavesNoOffice) {
     EXPECT_TRUE(groupState(group).live.empty()) << "the office outlived its program";
     for (int i = 0; i < 3000 && std::filesystem::exists(profile); ++i) usleep(20000);
     EXPECT_FALSE(std::filesystem::exists(profile));
-    EXPECT_FALSE(present(pipeSocket("/tmp", acceptName)));
-    EXPECT_FALSE(present(pipeSocket("/tmp", ownName)));
+    EXPECT_FALSE(present(pipeSocket(profile, acceptName)));
+    EXPECT_FALSE(present(pipeSocket(profile, ownName)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, AProgramKilledAtAStepOfItsOfficesEnd, ::testing::Range(1, 7),

@@ -44,8 +44,12 @@ bool groupEnds(pid_t group) {
     return groupState(group).live.empty();
 }
 
-// The socket file the office makes in /tmp for a pipe.
-std::string pipeSocket(const std::string& pipeName) {
+// The socket file the office makes for a pipe, in its profile folder; and where an office without a
+// folder of its own would make it, in /tmp.
+std::string pipeSocket(const std::string& profile, const std::string& pipeName) {
+    return platform::testing::pipeSocket(profile, pipeName);
+}
+std::string pipeSocketInTmp(const std::string& pipeName) {
     return platform::testing::pipeSocket("/tmp", pipeName);
 }
 
@@ -283,16 +287,19 @@ ProbeOffice startProbe(const std::string& program, bool ownSession) {
     ProbeOffice office;
     static_cast<platform::testing::ProbeOffice&>(office) = platform::testing::probeOffice(line);
     office.probe = probe;
-    if (probe > 0) platform::testing::waitWhileStarting(pipeSocket(office.acceptName), probe, office.group);
+    if (probe > 0)
+        platform::testing::waitWhileStarting(pipeSocket(office.profile, office.acceptName), probe,
+                                             office.group);
     return office;
 }
 
-// Whether what the office had in /tmp is gone: its profile folder and both sockets.
+// Whether what the office had in /tmp is gone: its profile folder with both sockets, and nothing at
+// their names in /tmp.
 bool leftNothing(const ProbeOffice& office) {
     for (int i = 0; i < 1500 && present(office.profile); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return !present(office.profile) && !present(pipeSocket(office.acceptName)) &&
-           !present(pipeSocket(office.ownName));
+    return !present(office.profile) && !present(pipeSocketInTmp(office.acceptName)) &&
+           !present(pipeSocketInTmp(office.ownName));
 }
 
 // The program killed by its name, as a user or an administrator ends a stuck program: its office goes
@@ -311,7 +318,7 @@ TEST_P(KilledByName, AProgramKilledByItsNameLeavesNoOffice) {
         const std::string name = "lvx" + std::to_string(getpid() % 100000) + "k";
         const ProbeOffice office = startProbe(probeCalled(folder, name), false);
         ASSERT_GT(office.probe, 0);
-        ASSERT_TRUE(present(pipeSocket(office.acceptName))) << "the office never accepted";
+        ASSERT_TRUE(present(pipeSocket(office.profile, office.acceptName))) << "the office never accepted";
         std::vector<char*> argv;
         std::vector<std::string> words = way.command;
         words.push_back(name);
@@ -355,7 +362,7 @@ TEST_F(OfficeLostTest, WhatAKilledSessionLeftIsRemovedByTheNextStart) {
                                     : "the session killed with its office");
         const ProbeOffice killed = startProbe(program, true);
         ASSERT_GT(killed.probe, 0);
-        ASSERT_TRUE(present(pipeSocket(killed.acceptName))) << "the office never accepted";
+        ASSERT_TRUE(present(pipeSocket(killed.profile, killed.acceptName))) << "the office never accepted";
         // What the kills leave: nothing of the session can remove it once killed. Another program of
         // this user that starts an office meanwhile is a next start too, and may remove it first.
         ASSERT_TRUE(present(killed.profile + "/" + kOwnerRecordName));
@@ -399,7 +406,7 @@ TEST_F(OfficeLostTest, WhatAKilledSessionLeftIsRemovedByTheNextStart) {
         // The live program's office is untouched.
         EXPECT_FALSE(groupState(live.group).live.empty());
         EXPECT_TRUE(present(live.profile));
-        EXPECT_TRUE(present(pipeSocket(live.acceptName)));
+        EXPECT_TRUE(present(pipeSocket(live.profile, live.acceptName)));
     }
     kill(live.probe, SIGKILL);
     waitpid(live.probe, nullptr, 0);

@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "end") == 0) {
         const std::string accept = process.pipeNames().front();
         for (bool accepting = false; !accepting && process.alive(); usleep(20000))
-            for (const auto& entry : std::filesystem::directory_iterator("/tmp")) {
+            for (const auto& entry : std::filesystem::directory_iterator(process.profileFolder())) {
                 const std::string name = entry.path().filename().string();
                 if (name.rfind("OSL_PIPE_", 0) == 0 && name.size() > accept.size() &&
                     name.compare(name.size() - accept.size(), accept.size(), accept) == 0)
