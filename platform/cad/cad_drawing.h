@@ -47,6 +47,8 @@ inline constexpr size_t kLargestDrawing = size_t{16} << 20;
 inline constexpr const char* kDrawingFull = "文件已满(图形文件最大16 MB)";
 // The words of a file larger than kLargestDrawing, which is not read.
 inline constexpr const char* kDrawingTooLarge = "文件大于16 MB, 超过了图形文件的最大大小";
+// The words of a block that makes even a drawing of its own larger than kLargestDrawing.
+inline constexpr const char* kBlockTooLarge = "图形太大(图形文件最大16 MB)";
 
 // Reads the drawing at `path` (GBK). A missing file is a new, empty drawing. A file this layer
 // cannot write back byte for byte (not DXF, or holding anything but the blocks of polylines it
