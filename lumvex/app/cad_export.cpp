@@ -1,8 +1,17 @@
 // CadExport: geometry of the export and the block added to CAD.dxf.
 #include "lumvex/app/cad_export.h"
 
+#include <QApplication>
+#include <QThread>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "common/dialogs.h"
 #include "common/fs.h"
@@ -11,6 +20,9 @@
 #include "lumvex/model/design_state.h"
 #include "platform/cad/cad_drawing.h"
 #include "platform/office/office.h"
+#include "platform/office/window_events.h"
+#include "platform/program_ending.h"
+#include "platform/qt_progress_window.h"
 
 namespace lumvex {
 
@@ -23,10 +35,158 @@ constexpr int kLastBlockNumber = 10000;
 constexpr int kRandomDraws = 200;
 // CAD.dxf, then CAD-2.dxf up to this number.
 constexpr int kLastDrawingNumber = 999;
+// A drawing of the largest size is read and saved in a second or two: a progress window shows once
+// the export has taken this long.
+constexpr double kProgressAfterSeconds = 0.5;
+// After the user's close the export may still save its block for this long, as a report's save in
+// the office may; past it no save is begun.
+constexpr double kAfterCloseSeconds = 10;
 
 void warn(const std::string& text) { common::messageBox(text, common::kOk | common::kIconWarning, kTitle); }
 void inform(const std::string& text) {
     common::messageBox(text, common::kOk | common::kIconInformation, kTitle);
+}
+
+std::string drawingPath(const std::string& folder, int k) {
+    return common::fs::joinPath(folder,
+                                k == 1 ? std::string("CAD.dxf") : "CAD-" + std::to_string(k) + ".dxf");
+}
+
+// What adding the block to the drawings of the report folder came to.
+struct Added {
+    std::string target;  // the drawing that took the block; empty when none did
+    // The drawings before it that did not take it, each with why (in the order tried).
+    std::vector<std::pair<std::string, std::string>> passedOver;
+    std::string failure;  // the words of what kept the block out (naming the file), when it was kept out
+};
+
+// Adds the block, named by a number no block of the drawing has, to the first drawing of the folder
+// that takes it: each is read once and, with the block, saved once. Touches no window and no design
+// state, so that it runs off the windows' thread; once `stop` is set it begins no save.
+Added addBlock(const std::string& folder, platform::cad::CadBlock block, unsigned seed,
+               const std::atomic<bool>& stop) {
+    Added added;
+    std::mt19937 random(seed);
+    for (int k = 1; k <= kLastDrawingNumber; ++k) {
+        const std::string path = drawingPath(folder, k);
+        if (stop) {
+            added.failure = "图形没有写入“" + path + "”: 程序正在关闭。";
+            return added;
+        }
+        platform::cad::CadDrawing drawing;
+        if (std::string reason = platform::cad::readDrawing(path, drawing); !reason.empty()) {
+            added.passedOver.emplace_back(path, std::move(reason));
+            continue;
+        }
+        std::set<std::string> taken;
+        for (const platform::cad::CadBlock& b : drawing.blocks) taken.insert(b.name);
+        const std::optional<int> number = CadExport::chooseBlockNumber(taken, random);
+        if (!number) {
+            added.failure = "不能写入文件“" + path + "”: 图块编号1000至10000都已使用。";
+            return added;
+        }
+        block.name = std::to_string(*number);
+        drawing.blocks.push_back(block);
+        if (stop) {
+            added.failure = "图形没有写入“" + path + "”: 程序正在关闭。";
+            return added;
+        }
+        // Done whole or not at all, whatever comes meanwhile.
+        const std::string reason = platform::cad::saveDrawing(path, drawing);
+        if (reason.empty()) {
+            added.target = path;
+            return added;
+        }
+        if (reason != platform::cad::kDrawingFull) {
+            added.failure = "不能写入文件“" + path + "”: " + reason + "。";
+            return added;
+        }
+        // A block that fills a drawing of its own fills every one.
+        if (drawing.blocks.size() == 1) {
+            added.failure = "不能写入文件“" + path + "”: " + platform::cad::kBlockTooLarge + "。";
+            return added;
+        }
+        added.passedOver.emplace_back(path, reason);
+    }
+    added.failure = "不能写入文件“" + drawingPath(folder, 1) + "”: " + added.passedOver.front().second + "。";
+    return added;
+}
+
+// Runs addBlock on a thread of its own while this thread waits through the one wait: the windows
+// answer meanwhile, the user's input set aside, and a progress window shows once it takes a while.
+// After the user's close it may go on for kAfterCloseSeconds; past that it is told to begin no save,
+// and is waited for until its read or save under way has ended: a save is done whole or not at all.
+Added addBlockOffTheWindowsThread(const std::string& folder, const platform::cad::CadBlock& block,
+                                  unsigned seed) {
+    struct Work {
+        std::atomic<bool> stop{false};
+        std::mutex mutex;
+        std::condition_variable finished;
+        bool done = false;
+        Added added;
+        std::exception_ptr error;
+    } work;
+    const auto run = [&] {
+        try {
+            work.added = addBlock(folder, block, seed, work.stop);
+        } catch (...) {
+            work.error = std::current_exception();
+        }
+        const std::lock_guard<std::mutex> lock(work.mutex);
+        work.done = true;
+        work.finished.notify_all();
+    };
+    std::thread thread;
+    try {
+        thread = std::thread(run);
+    } catch (const std::system_error&) {
+        run();  // no thread to be had: here, then
+    }
+    const auto done = [&](std::chrono::milliseconds step) {
+        std::unique_lock<std::mutex> lock(work.mutex);
+        return work.finished.wait_for(lock, step, [&] { return work.done; });
+    };
+    std::unique_ptr<platform::ProgressWindow> progress;
+    const auto begin = std::chrono::steady_clock::now();
+    const auto meanwhile = [&] {
+        platform::office::letWindowsAnswer();
+        if (progress || platform::programEnding() ||
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count() <
+                kProgressAfterSeconds)
+            return;
+        const auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+        if (app == nullptr || QThread::currentThread() != app->thread()) return;
+        progress = std::make_unique<platform::ProgressWindow>(true);
+        progress->setCaption("图形->CAD");
+        progress->setLabel("正在把图形写入CAD文件,请稍候.....");
+        progress->setRange(0, 0);
+        progress->showPainted(platform::office::letWindowsAnswer);
+    };
+    if (platform::office::waitFor(platform::office::Wait{
+            .done = done, .meanwhile = meanwhile, .afterCloseSeconds = kAfterCloseSeconds}) !=
+        platform::office::WaitEnd::Done) {
+        work.stop = true;
+        while (!done(std::chrono::milliseconds(20))) platform::office::letWindowsAnswer();
+    }
+    if (thread.joinable()) thread.join();
+    progress.reset();
+    if (work.error) std::rethrow_exception(work.error);
+    return std::move(work.added);
+}
+
+// The files passed over, a line for each run of them passed over for the same reason.
+std::string passedOverText(const std::vector<std::pair<std::string, std::string>>& passedOver) {
+    std::string text;
+    for (size_t first = 0; first < passedOver.size();) {
+        size_t last = first;
+        while (last + 1 < passedOver.size() && passedOver[last + 1].second == passedOver[first].second)
+            ++last;
+        text += "“" + passedOver[first].first + "”";
+        if (last > first) text += "至“" + passedOver[last].first + "”";
+        text += ": " + passedOver[first].second + ", 未作改动。\n";
+        first = last + 1;
+    }
+    return text;
 }
 
 }  // namespace
@@ -44,13 +204,20 @@ void CadExport::exportToCad() {
         warn("不能写入文件“" + path + "”: 报表目录不存在。");
         return;
     }
-    std::string passedOver;
-    std::string target = drawingFileFor(folder, passedOver);
-    if (target.empty()) {
-        warn("不能写入文件“" + path + "”: " + passedOver + "。");
+    CanvasPoint base = prepareCadGeometry();
+    removeDuplicateLines();
+    platform::cad::CadBlock block{{}, {base.x, base.y}, {}};
+    for (const auto& c : closedPolylines)
+        block.polylines.push_back({{{c[0], c[1]}, {c[2], c[3]}, {c[4], c[5]}, {c[6], c[7]}}, true});
+    for (const auto& o : openPolylines) block.polylines.push_back({{{o[0], o[1]}, {o[2], o[3]}}, false});
+    const auto seed = static_cast<unsigned>(std::chrono::system_clock::now().time_since_epoch().count());
+
+    const Added added = addBlockOffTheWindowsThread(folder, block, seed);
+    if (added.target.empty()) {
+        warn(added.failure);
         return;
     }
-    if (!writeCadBlock(target)) return;
+    const std::string& target = added.target;
     // Said the same when the DXF application does not start at once and when that shows only later.
     const auto notShown = [target] { warn("图形已保存到“" + target + "”, 但不能启动打开DXF文件的程序。"); };
     switch (platform::cad::showDrawing(target, notShown)) {
@@ -63,53 +230,7 @@ void CadExport::exportToCad() {
             warn("图形已保存到“" + target + "”, " + platform::office::kNotHandedForTheClose);
             return;
     }
-    if (target != path)
-        inform("“" + path + "”: " + passedOver + ", 未作改动。\n图形已写入“" + target + "”。");
-}
-
-std::string CadExport::drawingFileFor(const std::string& folder, std::string& passedOver) {
-    passedOver.clear();
-    for (int k = 1; k <= kLastDrawingNumber; ++k) {
-        std::string name = k == 1 ? std::string("CAD.dxf") : "CAD-" + std::to_string(k) + ".dxf";
-        std::string path = common::fs::joinPath(folder, name);
-        platform::cad::CadDrawing drawing;
-        std::string reason = platform::cad::readDrawing(path, drawing);
-        if (reason.empty()) return path;
-        if (k == 1) passedOver = reason;
-    }
-    return {};
-}
-
-bool CadExport::writeCadBlock(const std::string& path) {
-    platform::cad::CadDrawing drawing;
-    std::string reason = platform::cad::readDrawing(path, drawing);
-    if (!reason.empty()) {
-        warn("不能写入文件“" + path + "”: " + reason + "。");
-        return false;
-    }
-    std::set<std::string> taken;
-    for (const platform::cad::CadBlock& block : drawing.blocks) taken.insert(block.name);
-    std::mt19937 random(static_cast<unsigned>(std::chrono::system_clock::now().time_since_epoch().count()));
-    std::optional<int> number = chooseBlockNumber(taken, random);
-    if (!number) {
-        warn("不能写入文件“" + path + "”: 图块编号1000至10000都已使用。");
-        return false;
-    }
-
-    CanvasPoint base = prepareCadGeometry();
-    removeDuplicateLines();
-    platform::cad::CadBlock block{std::to_string(*number), {base.x, base.y}, {}};
-    for (const auto& c : closedPolylines)
-        block.polylines.push_back({{{c[0], c[1]}, {c[2], c[3]}, {c[4], c[5]}, {c[6], c[7]}}, true});
-    for (const auto& o : openPolylines) block.polylines.push_back({{{o[0], o[1]}, {o[2], o[3]}}, false});
-    drawing.blocks.push_back(std::move(block));
-
-    reason = platform::cad::saveDrawing(path, drawing);
-    if (!reason.empty()) {
-        warn("不能写入文件“" + path + "”: " + reason + "。");
-        return false;
-    }
-    return true;
+    if (!added.passedOver.empty()) inform(passedOverText(added.passedOver) + "图形已写入“" + target + "”。");
 }
 
 std::optional<int> CadExport::chooseBlockNumber(const std::set<std::string>& takenNames,

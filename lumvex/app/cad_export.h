@@ -18,17 +18,15 @@ class CadExport {
     // szwj.ini of the run directory gives the report folder ([mlsz] bgml) when the export runs.
     explicit CadExport(std::string settingsPath);
 
-    // Checks for the desktop's DXF application, then writes the block and opens the drawing; every
-    // failure is told to the user and leaves the drawings as they were, and a block that went to
-    // another file than CAD.dxf is told with that file's name.
+    // Checks for the desktop's DXF application, adds the block to the drawing of the report folder
+    // and opens that drawing; every failure is told to the user and leaves the drawings as they were.
+    // The block goes to CAD.dxf, unless that file holds what this program cannot write back unchanged
+    // (it was saved by a CAD program) or is full: the file is then kept as it is and the first of
+    // CAD-2.dxf, CAD-3.dxf ... that is missing, or still a drawing of ours with room for the block,
+    // takes it; the user is told which files were passed over and why, and where the block went. The
+    // drawings are read and written off the windows' thread while the windows answer, the user's
+    // input set aside, with a progress window when that takes a while.
     void exportToCad();
-    // The drawing the block goes to: CAD.dxf in the folder, unless that file holds what this program
-    // cannot write back unchanged (it was saved by a CAD program); the user's file is then kept as
-    // it is and the first of CAD-2.dxf, CAD-3.dxf ... that is missing or still a drawing of ours is
-    // taken. `passedOver` says why CAD.dxf was not taken; empty when every file is refused.
-    static std::string drawingFileFor(const std::string& folder, std::string& passedOver);
-    // Adds the block to the drawing at `path`; false (with a message) when nothing was written.
-    bool writeCadBlock(const std::string& path);
     // The block's base point; fills closedPolylines and openPolylines.
     CanvasPoint prepareCadGeometry();
     void removeDuplicateLines();

@@ -10,9 +10,11 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <thread>
 
 #include "common/dialog_stub.h"
 #include "common/fs.h"
@@ -23,6 +25,9 @@
 #include "lumvex/app/tests/design_pair.h"
 #include "lumvex/editor/editor_window.h"
 #include "lumvex/model/design_state.h"
+#include "platform/cad/cad_drawing.h"
+#include "platform/cad/testing/grown_drawing.h"
+#include "platform/progress_shown.h"
 #include "platform/qt_text.h"
 #include "platform/testing/qt_menus.h"
 #include "platform/testing/qt_test_app.h"
@@ -295,6 +300,67 @@ TEST_F(MainWindowOutputsTest, CadExportOfAnEmptyDrawingIsRefused) {
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text, "当前没有绘制任何图形,请绘制后再转到CAD!");
     EXPECT_FALSE(fs::isFile(reports + "/CAD.dxf"));
+}
+
+// "图形->CAD" over a large drawing of the program's own, its save held back for a while (as a slow
+// disk would): the windows' events run meanwhile (a timer of the test ticks), a progress window shows
+// once it takes long, and the block is added to the drawing, which is handed to the desktop.
+TEST_F(MainWindowOutputsTest, CadExportOfALargeDrawingLetsTheWindowsAnswerWithAProgressWindow) {
+    platform::cad::setDxfApplicationCheck([] { return true; });
+    std::vector<std::string> opened;
+    platform::cad::setDxfOpener([&](const std::string& path) {
+        opened.push_back(path);
+        return true;
+    });
+    const std::string cad = reports + "/CAD.dxf";
+    const platform::cad::CadDrawing large = platform::cad::testing::grownDrawing(8 << 20);
+    ASSERT_EQ(platform::cad::saveDrawing(cad, large), "");
+    common::fs::setStagedFaultPoint([](common::fs::StagedStep step, size_t) {
+        if (step == common::fs::StagedStep::Write)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        return 0;
+    });
+    MainWindow window(run);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, platform::testing::kWindowWaitMs));
+    designState.designZoom = 7;
+    designState.designElements.resize(1);
+    designState.designElements[0].kind = 1.0f;
+    designState.designElements[0].centreLine = {{100, 100}, {1300.5, 100}};
+    designState.designElements[0].outline = {{100, 100}, {100, 150}, {1300.5, 100}, {1300.5, 150}};
+
+    bool commandRuns = false;
+    int ticks = 0;
+    std::string progressCaption;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (!commandRuns) return;
+        ++ticks;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->property(platform::kProgressWindowProperty).toBool())
+                progressCaption = platform::fromQString(w->windowTitle());
+    });
+    ticker.start();
+    commandRuns = true;
+    trigger(window, "图形->CAD");
+    commandRuns = false;
+    ticker.stop();
+    common::fs::setStagedFaultPoint({});
+    platform::cad::setDxfApplicationCheck(nullptr);
+    platform::cad::setDxfOpener(nullptr);
+
+    EXPECT_GT(ticks, 10) << "the windows' events did not run while the drawing was read and saved";
+    EXPECT_EQ(progressCaption, "图形->CAD");
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible() && w->property(platform::kProgressWindowProperty).toBool())
+            << "a progress window is left";
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(opened, std::vector<std::string>{fs::toOsPath(cad).string()});
+    platform::cad::CadDrawing read;
+    ASSERT_EQ(platform::cad::readDrawing(cad, read), "");
+    ASSERT_EQ(read.blocks.size(), large.blocks.size() + 1);
+    EXPECT_EQ(read.blocks.back().polylines.size(), 1u);
 }
 
 }  // namespace
