@@ -165,12 +165,12 @@ MainWindow::MainWindow(std::string runDirectory, QWidget* parent)
     buildToolBar2();
     QMenu* file = menuBar()->addMenu(q("文件(&F)"));
     controls_ = std::make_unique<EditorControls>(editor_, *this);
-    file->addAction(q("新建门窗工程(&N)"), this, &MainWindow::createProject);
-    file->addAction(q("新建门窗类别(&M)"), this, [this] { createCategory(); });
-    file->addAction(q("删除门窗工程(&S)"), this, &MainWindow::deleteProject);
-    file->addAction(q("删除门窗类别(&L)"), this, &MainWindow::deleteCategory);
+    file->addAction(q("新建门窗工程(&N)"), this, asCommand([this] { createProject(); }));
+    file->addAction(q("新建门窗类别(&M)"), this, asCommand([this] { createCategory(); }));
+    file->addAction(q("删除门窗工程(&S)"), this, asCommand([this] { deleteProject(); }));
+    file->addAction(q("删除门窗类别(&L)"), this, asCommand([this] { deleteCategory(); }));
     file->addSeparator();
-    file->addAction(q("重新加载门窗工程(&J)"), this, &MainWindow::reloadProjects);
+    file->addAction(q("重新加载门窗工程(&J)"), this, asCommand([this] { reloadProjects(); }));
     file->addSeparator();
     file->addAction(q("关闭程序(&X)"), this, [this] {
         close();
@@ -224,7 +224,7 @@ void MainWindow::buildToolBar2() {
         action->setToolTip(q(b.text));
         action->setData(b.index);
         const int index = b.index;
-        connect(action, &QAction::triggered, this, [this, index] { pressToolBar2(index); });
+        connect(action, &QAction::triggered, this, asCommand([this, index] { pressToolBar2(index); }));
     }
 }
 
@@ -331,10 +331,10 @@ void MainWindow::buildLayout() {
     // A double click on a project creates a category and leaves the project expanded; Qt's own
     // toggle after the handler would fold it up again.
     tree_->setExpandsOnDoubleClick(false);
-    connect(tree_, &QTreeWidget::itemDoubleClicked, this, [this] {
-        if (tree_->currentItem() != nullptr && tree_->currentItem()->parent() == nullptr)
-            createCategory(true);
-    });
+    connect(tree_, &QTreeWidget::itemDoubleClicked, this, asCommand([this] {
+                if (tree_->currentItem() != nullptr && tree_->currentItem()->parent() == nullptr)
+                    createCategory(true);
+            }));
     connect(tree_, &QTreeWidget::customContextMenuRequested, this, &MainWindow::showTreeMenu);
 }
 
@@ -345,36 +345,34 @@ void MainWindow::buildMenus() {
         for (QAction* a : edit->actions())
             if (a->text() == q("清除绘制图形(&Q)")) clear = a;
         auto* save = new QAction(q("保存(&B)"), edit);
-        connect(save, &QAction::triggered, this, &MainWindow::saveDesignCommand);
+        connect(save, &QAction::triggered, this, asCommand([this] { saveDesignCommand(); }));
         auto* remove = new QAction(q("删除门窗数据(&D)"), edit);
-        connect(remove, &QAction::triggered, this, &MainWindow::deleteDesigns);
+        connect(remove, &QAction::triggered, this, asCommand([this] { deleteDesigns(); }));
         edit->insertAction(clear, save);
         edit->insertAction(clear, remove);
         edit->insertSeparator(clear);
     }
     buildOutputMenus();
     QMenu* about = menuBar()->addMenu(q("关于(&H)"));
-    about->addAction(q("作者说明"), this, [this] {
-        AboutBox box(this);
-        box.exec();
-    });
+    about->addAction(q("作者说明"), this, asCommand([this] {
+                         AboutBox box(this);
+                         box.exec();
+                     }));
 
     // Toolbar 1: the material preview of the drawing (button 6) and the drawing to CAD (button 8).
     QToolBar* drawing = controls_->drawingToolBar();
     drawing->addSeparator();
     QAction* preview = drawing->addAction(q("材料预览"));
     preview->setToolTip(q("预览当前图形型材信息"));
-    connect(preview, &QAction::triggered, this, [this] {
-        runCommand([this] {
-            if (!readUsableDesignHeader() || reportDamagedMaterialDatabases(runDirectory_)) return;
-            MaterialCalculator(runDirectory_).calculateMaterials();
-            previewMaterials();
-        });
-    });
+    connect(preview, &QAction::triggered, this, asCommand([this] {
+                if (!readUsableDesignHeader() || reportDamagedMaterialDatabases(runDirectory_)) return;
+                MaterialCalculator(runDirectory_).calculateMaterials();
+                previewMaterials();
+            }));
     drawing->addSeparator();
     QAction* cad = drawing->addAction(q("图形->CAD"));
     cad->setToolTip(q("图形->CAD"));
-    connect(cad, &QAction::triggered, this, [this] { runCommand([this] { editor_.exportDrawingToCad(); }); });
+    connect(cad, &QAction::triggered, this, asCommand([this] { editor_.exportDrawingToCad(); }));
 }
 
 // ---- The design-information grid and saving
@@ -488,7 +486,7 @@ QtDesignList* MainWindow::makeCategoryList(const std::string& project, const std
         editor_.showDesignHeader(*headerGrid_, *view);
         showCountLine(*view);
     });
-    connect(view, &QTreeWidget::itemDoubleClicked, this, [this, view] { openDesign(*view); });
+    connect(view, &QTreeWidget::itemDoubleClicked, this, asCommand([this, view] { openDesign(*view); }));
     connect(view, &QTreeWidget::customContextMenuRequested, this,
             [this, view](const QPoint& at) { showListMenu(view, at); });
     categoryLists_.push_back({project, category, view});
@@ -540,6 +538,9 @@ int32_t MainWindow::countDesignFiles() const {
 }
 
 void MainWindow::loadProjects(const std::vector<ProjectSelection>& selections, QWidget* owner) {
+    // A choice made in the picker of 重新加载门窗工程 after this window was closed loads nothing:
+    // loading only reads, and the window it would fill and show again goes as the program ends.
+    if (platform::programEnding()) return;
     buildCategoryLists(selections);
     fillProjectTree(selections);
     loadFileCount_ = countDesignFiles();
@@ -651,13 +652,11 @@ void MainWindow::showListMenu(QtDesignList* list, const QPoint& at) {
     activeCategoryList_ = list;
     if (list->selectedRows().empty()) return;
     QMenu menu(this);
-    menu.addAction(q("复制门窗"), this, &MainWindow::copyDesign);
-    menu.addAction(q("删除门窗"), this, &MainWindow::deleteDesigns);
-    menu.addAction(q("预览材料信息"), this, [this] { runCommand([this] { previewMaterials(); }); });
-    menu.addAction(q("当前选择到报表"), this,
-                   [this] { runCommand([this] { exportSelectedToReport(outputContext()); }); });
-    menu.addAction(q("当前选择优化"), this,
-                   [this] { runCommand([this] { optimiseSelectedInList(outputContext()); }); });
+    menu.addAction(q("复制门窗"), this, asCommand([this] { copyDesign(); }));
+    menu.addAction(q("删除门窗"), this, asCommand([this] { deleteDesigns(); }));
+    menu.addAction(q("预览材料信息"), this, asCommand([this] { previewMaterials(); }));
+    menu.addAction(q("当前选择到报表"), this, asCommand([this] { exportSelectedToReport(outputContext()); }));
+    menu.addAction(q("当前选择优化"), this, asCommand([this] { optimiseSelectedInList(outputContext()); }));
     menu.exec(list->viewport()->mapToGlobal(at));
 }
 

@@ -151,12 +151,12 @@ void MainWindow::showTreeMenu(const QPoint& at) {
     QMenu menu(this);
     if (item->parent() == nullptr) {
         menu.setTitle(q("新门窗工程"));
-        menu.addAction(q("新建门窗工程"), this, &MainWindow::createProject);
-        menu.addAction(q("新建门窗类别"), this, [this] { createCategory(); });
-        menu.addAction(q("删除门窗工程"), this, &MainWindow::deleteProject);
+        menu.addAction(q("新建门窗工程"), this, asCommand([this] { createProject(); }));
+        menu.addAction(q("新建门窗类别"), this, asCommand([this] { createCategory(); }));
+        menu.addAction(q("删除门窗工程"), this, asCommand([this] { deleteProject(); }));
     } else {
         menu.setTitle(q("新门窗类别"));
-        menu.addAction(q("删除门窗类别"), this, &MainWindow::deleteCategory);
+        menu.addAction(q("删除门窗类别"), this, asCommand([this] { deleteCategory(); }));
     }
     menu.exec(tree_->viewport()->mapToGlobal(at));
 }
