@@ -165,12 +165,12 @@ MainWindow::MainWindow(std::string runDirectory, QWidget* parent)
     buildToolBar2();
     QMenu* file = menuBar()->addMenu(q("文件(&F)"));
     controls_ = std::make_unique<EditorControls>(editor_, *this);
-    file->addAction(q("新建门窗工程(&N)"), this, &MainWindow::createProject);
-    file->addAction(q("新建门窗类别(&M)"), this, [this] { createCategory(); });
-    file->addAction(q("删除门窗工程(&S)"), this, &MainWindow::deleteProject);
-    file->addAction(q("删除门窗类别(&L)"), this, &MainWindow::deleteCategory);
+    file->addAction(q("新建门窗工程(&N)"), this, asCommand([this] { createProject(); }));
+    file->addAction(q("新建门窗类别(&M)"), this, asCommand([this] { createCategory(); }));
+    file->addAction(q("删除门窗工程(&S)"), this, asCommand([this] { deleteProject(); }));
+    file->addAction(q("删除门窗类别(&L)"), this, asCommand([this] { deleteCategory(); }));
     file->addSeparator();
-    file->addAction(q("重新加载门窗工程(&J)"), this, &MainWindow::reloadProjects);
+    file->addAction(q("重新加载门窗工程(&J)"), this, asCommand([this] { reloadProjects(); }));
     file->addSeparator();
     file->addAction(q("关闭程序(&X)"), this, [this] {
         close();
@@ -224,7 +224,7 @@ void MainWindow::buildToolBar2() {
         action->setToolTip(q(b.text));
         action->setData(b.index);
         const int index = b.index;
-        connect(action, &QAction::triggered, this, [this, index] { pressToolBar2(index); });
+        connect(action, &QAction::triggered, this, asCommand([this, index] { pressToolBar2(index); }));
     }
 }
 
@@ -331,10 +331,10 @@ void MainWindow::buildLayout() {
     // A double click on a project creates a category and leaves the project expanded; Qt's own
     // toggle after the handler would fold it up again.
     tree_->setExpandsOnDoubleClick(false);
-    connect(tree_, &QTreeWidget::itemDoubleClicked, this, [this] {
-        if (tree_->currentItem() != nullptr && tree_->currentItem()->parent() == nullptr)
-            createCategory(true);
-    });
+    connect(tree_, &QTreeWidget::itemDoubleClicked, this, asCommand([this] {
+                if (tree_->currentItem() != nullptr && tree_->currentItem()->parent() == nullptr)
+                    createCategory(true);
+            }));
     connect(tree_, &QTreeWidget::customContextMenuRequested, this, &MainWindow::showTreeMenu);
 }
 
@@ -345,36 +345,34 @@ void MainWindow::buildMenus() {
         for (QAction* a : edit->actions())
             if (a->text() == q("清除绘制图形(&Q)")) clear = a;
         auto* save = new QAction(q("保存(&B)"), edit);
-        connect(save, &QAction::triggered, this, &MainWindow::saveDesignCommand);
+        connect(save, &QAction::triggered, this, asCommand([this] { saveDesignCommand(); }));
         auto* remove = new QAction(q("删除门窗数据(&D)"), edit);
-        connect(remove, &QAction::triggered, this, &MainWindow::deleteDesigns);
+        connect(remove, &QAction::triggered, this, asCommand([this] { deleteDesigns(); }));
         edit->insertAction(clear, save);
         edit->insertAction(clear, remove);
         edit->insertSeparator(clear);
     }
     buildOutputMenus();
     QMenu* about = menuBar()->addMenu(q("关于(&H)"));
-    about->addAction(q("作者说明"), this, [this] {
-        AboutBox box(this);
-        box.exec();
-    });
+    about->addAction(q("作者说明"), this, asCommand([this] {
+                         AboutBox box(this);
+                         box.exec();
+                     }));
 
     // Toolbar 1: the material preview of the drawing (button 6) and the drawing to CAD (button 8).
     QToolBar* drawing = controls_->drawingToolBar();
     drawing->addSeparator();
     QAction* preview = drawing->addAction(q("材料预览"));
     preview->setToolTip(q("预览当前图形型材信息"));
-    connect(preview, &QAction::triggered, this, [this] {
-        runCommand([this] {
-            if (!readUsableDesignHeader() || reportDamagedMaterialDatabases(runDirectory_)) return;
-            MaterialCalculator(runDirectory_).calculateMaterials();
-            previewMaterials();
-        });
-    });
+    connect(preview, &QAction::triggered, this, asCommand([this] {
+                if (!readUsableDesignHeader() || reportDamagedMaterialDatabases(runDirectory_)) return;
+                MaterialCalculator(runDirectory_).calculateMaterials();
+                previewMaterials();
+            }));
     drawing->addSeparator();
     QAction* cad = drawing->addAction(q("图形->CAD"));
     cad->setToolTip(q("图形->CAD"));
-    connect(cad, &QAction::triggered, this, [this] { runCommand([this] { editor_.exportDrawingToCad(); }); });
+    connect(cad, &QAction::triggered, this, asCommand([this] { editor_.exportDrawingToCad(); }));
 }
 
 // ---- The design-information grid and saving
@@ -488,7 +486,7 @@ QtDesignList* MainWindow::makeCategoryList(const std::string& project, const std
         editor_.showDesignHeader(*headerGrid_, *view);
         showCountLine(*view);
     });
-    connect(view, &QTreeWidget::itemDoubleClicked, this, [this, view] { openDesign(*view); });
+    connect(view, &QTreeWidget::itemDoubleClicked, this, asCommand([this, view] { openDesign(*view); }));
     connect(view, &QTreeWidget::customContextMenuRequested, this,
             [this, view](const QPoint& at) { showListMenu(view, at); });
     categoryLists_.push_back({project, category, view});
@@ -540,6 +538,9 @@ int32_t MainWindow::countDesignFiles() const {
 }
 
 void MainWindow::loadProjects(const std::vector<ProjectSelection>& selections, QWidget* owner) {
+    // A choice made in the picker of 重新加载门窗工程 after this window was closed loads nothing:
+    // loading only reads, and the window it would fill and show again goes as the program ends.
+    if (platform::programEnding()) return;
     buildCategoryLists(selections);
     fillProjectTree(selections);
     loadFileCount_ = countDesignFiles();
@@ -567,16 +568,6 @@ void MainWindow::loadProjects(const std::vector<ProjectSelection>& selections, Q
     }
 }
 
-void MainWindow::reloadProjects() {
-    // The LoadingWindow belongs to the picker, as at start.
-    ProjectPicker* owner = nullptr;
-    ProjectPicker picker(
-        runDirectory_, nullptr,
-        [this, &owner](const std::vector<ProjectSelection>& s) { loadProjects(s, owner); }, this);
-    owner = &picker;
-    picker.exec();
-}
-
 void MainWindow::openTreeItem() {
     QTreeWidgetItem* item = tree_->currentItem();
     if (item == nullptr) return;
@@ -602,116 +593,6 @@ void MainWindow::openTreeItem() {
     for (const CategoryList& c : categoryLists_)
         if (c.project == project && c.category == category) shown = c.view;
     lists_->setCurrentWidget(shown);
-}
-
-std::string MainWindow::checkFolderName(const std::string& name) {
-    std::string reason = fs::checkFileName(name);
-    if (reason.empty() && common::containsCharacter(name, '|')) reason = "名称中不能含有字符\"|\"!";
-    return reason;
-}
-
-void MainWindow::createProject() {
-    const auto name = common::dialogs().inputBox("新建门窗工程", "", "请输入工程名称");
-    if (!name) return;
-    // The name is judged before the disk: "" or ".." name a folder that is there, yet that is not
-    // why they are refused.
-    if (const std::string reason = checkFolderName(*name); !reason.empty()) {
-        common::messageBox(reason, kWarning, kDrawingTitle);
-        return;
-    }
-    const std::string data = commandDataFolder();
-    if (data.empty()) return;
-    if (fs::exists(data + "/" + *name)) {
-        common::messageBox("工程名称不能重复!", kWarning, kDrawingTitle);
-        return;
-    }
-    if (!fs::createFolder(data + "/" + *name)) {
-        common::messageBox("无法创建工程文件夹:" + data + "/" + *name, kWarning, kDrawingTitle);
-        return;
-    }
-    const QSignalBlocker blocker(tree_);
-    addTreeItem(*tree_, nullptr, *name);
-}
-
-void MainWindow::createCategory(bool fromDoubleClick) {
-    QTreeWidgetItem* project = tree_->currentItem();
-    if (project == nullptr) return;
-    if (!fromDoubleClick && project->parent() != nullptr) {
-        common::messageBox("请选择要新建类别的门窗工程!", kWarning, kDrawingTitle);
-        return;
-    }
-    const auto name = common::dialogs().inputBox("新建门窗类别", "", "请输入门窗类别");
-    if (!name) return;
-    if (const std::string reason = checkFolderName(*name); !reason.empty()) {
-        common::messageBox(reason, kWarning, kDrawingTitle);
-        project->setExpanded(true);
-        return;
-    }
-    const std::string data = commandDataFolder();
-    if (data.empty()) return;
-    const std::string projectName = itemText(project);
-    const std::string folder = data + "/" + projectName + "/" + *name;
-    if (fs::exists(folder)) {
-        common::messageBox("门窗类别名称不能重复!", kWarning, kDrawingTitle);
-    } else if (!fs::createFolderPath(folder + "/DATA/")) {
-        common::messageBox("无法创建类别文件夹:" + folder, kWarning, kDrawingTitle);
-    } else {
-        const QSignalBlocker blocker(tree_);
-        addTreeItem(*tree_, project, *name);
-        makeCategoryList(projectName, *name);
-    }
-    project->setExpanded(true);
-}
-
-void MainWindow::deleteProject() {
-    QTreeWidgetItem* item = tree_->currentItem();
-    if (item == nullptr) return;
-    if (item->parent() != nullptr) {
-        common::messageBox("请选择要删除的门窗工程!", kWarning, kDrawingTitle);
-        return;
-    }
-    if (common::messageBox("如果删除门窗工程,则下属分类将全部删除!是否继续删除?", kAskWarning, "提示信息:") !=
-        common::MessageAnswer::Ok)
-        return;
-    const std::string data = commandDataFolder();
-    if (data.empty()) return;
-    const std::string project = itemText(item);
-    fs::deleteFolder(data + "/" + project);
-    for (size_t i = categoryLists_.size(); i-- > 0;)
-        if (categoryLists_[i].project == project) dropCategoryList(i);
-    removeCurrentTreeItem(item);
-}
-
-void MainWindow::deleteCategory() {
-    QTreeWidgetItem* item = tree_->currentItem();
-    if (item == nullptr) return;
-    if (item->parent() == nullptr) {
-        common::messageBox("请选择要删除的门窗类别!", kWarning, kDrawingTitle);
-        return;
-    }
-    if (common::messageBox("此分类门窗数据将彻底清除!是否继续删除?", kAskWarning, "提示信息:") !=
-        common::MessageAnswer::Ok)
-        return;
-    const std::string data = commandDataFolder();
-    if (data.empty()) return;
-    const std::string project = itemText(item->parent());
-    const std::string category = itemText(item);
-    fs::deleteFolder(data + "/" + project + "/" + category);
-    for (size_t i = categoryLists_.size(); i-- > 0;)
-        if (categoryLists_[i].project == project && categoryLists_[i].category == category)
-            dropCategoryList(i);
-    removeCurrentTreeItem(item);
-}
-
-void MainWindow::removeCurrentTreeItem(QTreeWidgetItem* item) {
-    // Qt would make a neighbour current and open it: its caption, [gcmc] and folders would follow
-    // without the user choosing it. The tree is left without a current item and the list tab shows
-    // the empty list until the user picks one.
-    const QSignalBlocker blocker(tree_);
-    delete item;
-    tree_->setCurrentItem(nullptr);
-    tree_->clearSelection();
-    lists_->setCurrentWidget(templateList_);
 }
 
 QtDesignList* MainWindow::findCategoryList() const {
@@ -767,33 +648,15 @@ void MainWindow::showCountLine(QtDesignList& list) {
         " 个, 当前选中的有:" + common::intToText(static_cast<int64_t>(list.selectedRows().size())) + " 个"));
 }
 
-void MainWindow::showTreeMenu(const QPoint& at) {
-    QTreeWidgetItem* item = tree_->currentItem();
-    if (item == nullptr) return;
-    QMenu menu(this);
-    if (item->parent() == nullptr) {
-        menu.setTitle(q("新门窗工程"));
-        menu.addAction(q("新建门窗工程"), this, &MainWindow::createProject);
-        menu.addAction(q("新建门窗类别"), this, [this] { createCategory(); });
-        menu.addAction(q("删除门窗工程"), this, &MainWindow::deleteProject);
-    } else {
-        menu.setTitle(q("新门窗类别"));
-        menu.addAction(q("删除门窗类别"), this, &MainWindow::deleteCategory);
-    }
-    menu.exec(tree_->viewport()->mapToGlobal(at));
-}
-
 void MainWindow::showListMenu(QtDesignList* list, const QPoint& at) {
     activeCategoryList_ = list;
     if (list->selectedRows().empty()) return;
     QMenu menu(this);
-    menu.addAction(q("复制门窗"), this, &MainWindow::copyDesign);
-    menu.addAction(q("删除门窗"), this, &MainWindow::deleteDesigns);
-    menu.addAction(q("预览材料信息"), this, [this] { runCommand([this] { previewMaterials(); }); });
-    menu.addAction(q("当前选择到报表"), this,
-                   [this] { runCommand([this] { exportSelectedToReport(outputContext()); }); });
-    menu.addAction(q("当前选择优化"), this,
-                   [this] { runCommand([this] { optimiseSelectedInList(outputContext()); }); });
+    menu.addAction(q("复制门窗"), this, asCommand([this] { copyDesign(); }));
+    menu.addAction(q("删除门窗"), this, asCommand([this] { deleteDesigns(); }));
+    menu.addAction(q("预览材料信息"), this, asCommand([this] { previewMaterials(); }));
+    menu.addAction(q("当前选择到报表"), this, asCommand([this] { exportSelectedToReport(outputContext()); }));
+    menu.addAction(q("当前选择优化"), this, asCommand([this] { optimiseSelectedInList(outputContext()); }));
     menu.exec(list->viewport()->mapToGlobal(at));
 }
 

@@ -140,9 +140,15 @@ class MainWindow : public QMainWindow {
     QtDesignList* makeCategoryList(const std::string& project, const std::string& category);
 
     // Runs a command that may let window events run meanwhile (a progress window, a library's
-    // window). A close of this window during the command hides it; the window goes only once the
-    // command has returned, so the command never reaches a deleted window.
+    // window, a box or a dialog). A close of this window during the command hides it; the window goes
+    // only once the command has returned, so the command never reaches a deleted window, and the
+    // program then ends.
     void runCommand(const std::function<void()>& command);
+    // The handler of a user's action in this window, run as a command (runCommand): every item of
+    // the window's own menus, toolbars and right-click menus and every double click on its tree or
+    // lists goes through it, so that the desktop's close of the window is taken while a box, an
+    // input box or a dialog of the action is up, the answer is done, and the program ends after it.
+    std::function<void()> asCommand(std::function<void()> action);
     // Whether a command runs: a close now hides the window and leaves its end to the command's.
     bool commandRunning() const;
 

@@ -34,6 +34,10 @@ void MainWindow::runCommand(const std::function<void()>& command) {
     command();
 }
 
+std::function<void()> MainWindow::asCommand(std::function<void()> action) {
+    return [this, action = std::move(action)] { runCommand(action); };
+}
+
 bool MainWindow::commandRunning() const { return platform::commandRunning(); }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -76,10 +80,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::buildOutputMenus() {
-    editor_.cadExport = [this] {
-        runCommand([this] { CadExport(common::fs::joinPath(runDirectory_, "szwj.ini")).exportToCad(); });
-    };
-    auto command = [this](std::function<void()> run) { return [this, run] { runCommand(run); }; };
+    editor_.cadExport =
+        asCommand([this] { CadExport(common::fs::joinPath(runDirectory_, "szwj.ini")).exportToCad(); });
 
     // The database, report and optimisation menus stand before the editor's 系统设置(&S).
     QMenu* settings = controls_->menu("系统设置(&S)");
@@ -90,35 +92,36 @@ void MainWindow::buildOutputMenus() {
     };
 
     QMenu* database = addMenu("门窗材料数据库(&V)");
-    database->addAction(q("材料数据编辑"), this, command([this] {
+    database->addAction(q("材料数据编辑"), this, asCommand([this] {
                             editMaterialData(outputContext(), *systemCombos_[0], *systemCombos_[1],
                                              *systemCombos_[2], *systemCombos_[3]);
                         }));
 
     QMenu* reports = addMenu("材料报表(&Y)");
-    reports->addAction(q("预览当前图形型材信息"), this, command([this] { previewMaterials(); }));
-    reports->addAction(q("输出编辑图形到报表"), this, command([this] { exportDrawingReport(); }));
+    reports->addAction(q("预览当前图形型材信息"), this, asCommand([this] { previewMaterials(); }));
+    reports->addAction(q("输出编辑图形到报表"), this, asCommand([this] { exportDrawingReport(); }));
     reports->addAction(q("工程列表选择到报表"), this,
-                       command([this] { exportSelectedToReport(outputContext()); }));
+                       asCommand([this] { exportSelectedToReport(outputContext()); }));
     reports->addAction(q("工程目录选择到报表"), this,
-                       command([this] { exportTickedToReport(outputContext()); }));
+                       asCommand([this] { exportTickedToReport(outputContext()); }));
     QMenu* production = reports->addMenu(q("一键建立生产报表"));
     production->addAction(q("工程列表选择建立"), this,
-                          command([this] { buildSelectedProductionReports(outputContext()); }));
+                          asCommand([this] { buildSelectedProductionReports(outputContext()); }));
     production->addAction(q("工程目录选择建立"), this,
-                          command([this] { buildTickedProductionReports(outputContext()); }));
+                          asCommand([this] { buildTickedProductionReports(outputContext()); }));
 
     QMenu* optimise = addMenu("型材优化(&H)");
     optimise->addAction(q("列表选择优化"), this,
-                        command([this] { optimiseSelectedInList(outputContext()); }));
-    optimise->addAction(q("目录选择优化"), this, command([this] { optimiseTickedDesigns(outputContext()); }));
+                        asCommand([this] { optimiseSelectedInList(outputContext()); }));
+    optimise->addAction(q("目录选择优化"), this,
+                        asCommand([this] { optimiseTickedDesigns(outputContext()); }));
 
     if (settings == nullptr) settings = menuBar()->addMenu(q("系统设置(&S)"));
-    settings->addAction(q("门窗参数设置"), this, command([] { editSettings(); }));
-    settings->addAction(q("修改报表技术说明"), this, command([] { editReportNotes(); }));
+    settings->addAction(q("门窗参数设置"), this, asCommand([] { editSettings(); }));
+    settings->addAction(q("修改报表技术说明"), this, asCommand([] { editReportNotes(); }));
 
     QMenu* other = menuBar()->addMenu(q("其它功能(&G)"));
-    other->addAction(q("图形->CAD"), this, command([this] { editor_.exportDrawingToCad(); }));
+    other->addAction(q("图形->CAD"), this, asCommand([this] { editor_.exportDrawingToCad(); }));
 }
 
 OutputContext MainWindow::outputContext() {

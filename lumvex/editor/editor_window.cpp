@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/program_ending.h"
 #include "platform/qt_text.h"
 
 namespace lumvex {
@@ -74,9 +75,13 @@ void CanvasWidget::paintEvent(QPaintEvent*) {
 void CanvasWidget::mousePressEvent(QMouseEvent* event) {
     const int32_t state = keyStateOf(event->modifiers());
     switch (event->button()) {
-        case Qt::LeftButton:
+        case Qt::LeftButton: {
+            // A command of the program, as the menus' are: the dimension's input box or a refusal
+            // it shows never holds the main window's close.
+            const platform::CommandRunning running;
             editor_.onCanvasLeftClick(x0f(event), y0f(event), state);
             break;
+        }
         case Qt::RightButton: {
             const int32_t menu = editor_.onCanvasRightClick(x0f(event), y0f(event), state);
             if (menu != 0 && popupMenu) popupMenu(menu, event->globalPosition().toPoint());
@@ -227,7 +232,12 @@ QMenu* EditorControls::addMenu(QWidget* parent, const char* gbkTitle) {
 
 QAction* EditorControls::addItem(QMenu* menu, const char* gbkText, std::function<void()> handler) {
     QAction* action = menu->addAction(platform::toQString(gbkText));
-    QObject::connect(action, &QAction::triggered, menu, [handler = std::move(handler)] { handler(); });
+    // Every item runs as a command of the program, as the main window's own items do: a box it shows
+    // (a joint refused, a question) never holds the main window's close.
+    QObject::connect(action, &QAction::triggered, menu, [handler = std::move(handler)] {
+        const platform::CommandRunning running;
+        handler();
+    });
     return action;
 }
 

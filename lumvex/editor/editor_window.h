@@ -35,7 +35,8 @@ int32_t keyStateOf(Qt::KeyboardModifiers modifiers);
 // The editor's code of a key: letters and digits as their capital ASCII code, Esc 27; 0 for others.
 int32_t keyCodeOf(int qtKey);
 
-// The visible canvas: shows the presented buffer 1:1 and hands its events to the editor.
+// The visible canvas: shows the presented buffer 1:1 and hands its events to the editor; a left click
+// runs as a command of the program (platform::CommandRunning), as a menu item does.
 class CanvasWidget : public QWidget {
   public:
     explicit CanvasWidget(DrawingEditor& editor, QWidget* parent = nullptr);
@@ -109,6 +110,7 @@ class EditorControls {
 
   private:
     QMenu* addMenu(QWidget* parent, const char* gbkTitle);
+    // An item whose handler runs as a command of the program (platform::CommandRunning).
     QAction* addItem(QMenu* menu, const char* gbkText, std::function<void()> handler);
     // A drawing-tool item: the tool is chosen and the canvas takes the keyboard focus.
     QAction* addToolItem(QMenu* menu, const char* gbkText, std::function<void()> choose);
