@@ -332,14 +332,47 @@ TEST(StagedWrite, AReplacedFileKeepsItsModeAndANewOneTakesTheUmasks) {
                     fs::setStagedFaultPoint({});
                     EXPECT_EQ(committed, writer != Writer::KilledThenRecovered);
                 }
-                if (writer == Writer::KilledThenRecovered)
+                if (writer == Writer::KilledThenRecovered) {
                     EXPECT_TRUE(fs::finishStagedWrites(category.folder));
+                }
                 EXPECT_EQ(content(target), "new");
                 EXPECT_EQ(modeOf(), former >= 0 ? former : static_cast<int>(0666 & ~mask));
             }
         }
     }
     ::umask(before);
+}
+
+// A folder of the user's inside a folder others may write (a shared folder), swapped for a link to
+// another folder of the user's once the new content is written: the mode is set on the file written,
+// never on whatever the same name reaches afterwards. The save fails, and a file of the same name in
+// the folder the link reaches keeps its content and its mode.
+TEST(StagedWrite, AModeIsSetOnlyOnTheFileWritten) {
+    const Category category;
+    const std::string shared = category.root + "/共享", mine = shared + "/我的", moved = shared + "/挪走",
+                      privateFolder = category.root + "/私人";
+    ASSERT_TRUE(fs::createFolderPath(mine + "/"));
+    ASSERT_TRUE(fs::createFolderPath(privateFolder + "/"));
+    const std::string secret = fs::toOsPath(privateFolder + "/报表.xls").string();
+    ASSERT_TRUE(fs::writeWholeFile(privateFolder + "/报表.xls", "secret"));
+    ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+    ASSERT_TRUE(fs::writeWholeFile(mine + "/报表.xls", "old"));
+    ASSERT_EQ(::chmod(fs::toOsPath(mine + "/报表.xls").c_str(), 0644), 0);
+    fs::setStagedFaultPoint([&](fs::StagedStep step, size_t) {
+        if (step != fs::StagedStep::Flush) return 0;
+        std::filesystem::rename(fs::toOsPath(mine), fs::toOsPath(moved));
+        std::filesystem::create_directory_symlink(fs::toOsPath(privateFolder), fs::toOsPath(mine));
+        return 0;
+    });
+    fs::StagedWrite set({mine + "/报表.xls"});
+    ASSERT_TRUE(set.write(0, "new"));
+    EXPECT_FALSE(set.commit());
+    fs::setStagedFaultPoint({});
+    struct stat st {};
+    ASSERT_EQ(::lstat(secret.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(content(privateFolder + "/报表.xls"), "secret");
+    EXPECT_EQ(content(moved + "/报表.xls"), "old");
 }
 
 TEST(StagedWrite, ADeadCopysSaveNeverLandsOverANewerOne) {

@@ -204,20 +204,9 @@ void CadExport::exportToCad() {
         warn("不能写入文件“" + path + "”: 报表目录不存在。");
         return;
     }
-    CanvasPoint base = prepareCadGeometry();
-    removeDuplicateLines();
-    platform::cad::CadBlock block{{}, {base.x, base.y}, {}};
-    for (const auto& c : closedPolylines)
-        block.polylines.push_back({{{c[0], c[1]}, {c[2], c[3]}, {c[4], c[5]}, {c[6], c[7]}}, true});
-    for (const auto& o : openPolylines) block.polylines.push_back({{{o[0], o[1]}, {o[2], o[3]}}, false});
-    const auto seed = static_cast<unsigned>(std::chrono::system_clock::now().time_since_epoch().count());
-
-    const Added added = addBlockOffTheWindowsThread(folder, block, seed);
-    if (added.target.empty()) {
-        warn(added.failure);
-        return;
-    }
-    const std::string& target = added.target;
+    std::string passedOver;
+    const std::string target = writeCadBlock(folder, passedOver);
+    if (target.empty()) return;
     // Said the same when the DXF application does not start at once and when that shows only later.
     const auto notShown = [target] { warn("图形已保存到“" + target + "”, 但不能启动打开DXF文件的程序。"); };
     switch (platform::cad::showDrawing(target, notShown)) {
@@ -230,7 +219,26 @@ void CadExport::exportToCad() {
             warn("图形已保存到“" + target + "”, " + platform::office::kNotHandedForTheClose);
             return;
     }
-    if (!added.passedOver.empty()) inform(passedOverText(added.passedOver) + "图形已写入“" + target + "”。");
+    if (!passedOver.empty()) inform(passedOver + "图形已写入“" + target + "”。");
+}
+
+std::string CadExport::writeCadBlock(const std::string& folder, std::string& passedOver) {
+    passedOver.clear();
+    CanvasPoint base = prepareCadGeometry();
+    removeDuplicateLines();
+    platform::cad::CadBlock block{{}, {base.x, base.y}, {}};
+    for (const auto& c : closedPolylines)
+        block.polylines.push_back({{{c[0], c[1]}, {c[2], c[3]}, {c[4], c[5]}, {c[6], c[7]}}, true});
+    for (const auto& o : openPolylines) block.polylines.push_back({{{o[0], o[1]}, {o[2], o[3]}}, false});
+    const auto seed = static_cast<unsigned>(std::chrono::system_clock::now().time_since_epoch().count());
+
+    const Added added = addBlockOffTheWindowsThread(folder, block, seed);
+    if (added.target.empty()) {
+        warn(added.failure);
+        return {};
+    }
+    passedOver = passedOverText(added.passedOver);
+    return added.target;
 }
 
 std::optional<int> CadExport::chooseBlockNumber(const std::set<std::string>& takenNames,

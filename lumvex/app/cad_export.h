@@ -27,6 +27,11 @@ class CadExport {
     // drawings are read and written off the windows' thread while the windows answer, the user's
     // input set aside, with a progress window when that takes a while.
     void exportToCad();
+    // Builds the geometry and adds the block, named by a number no block of that drawing has, to the
+    // drawing of the report folder `folder` that takes it, as exportToCad says: that drawing's path,
+    // with the files passed over on the way and why in `passedOver` (empty when none was); empty, the
+    // user told why, when none took the block.
+    std::string writeCadBlock(const std::string& folder, std::string& passedOver);
     // The block's base point; fills closedPolylines and openPolylines.
     CanvasPoint prepareCadGeometry();
     void removeDuplicateLines();

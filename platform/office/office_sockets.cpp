@@ -40,8 +40,7 @@ __attribute__((constructor)) void decide() {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int access(const char* path, int mode) {
-    if (redirecting && (mode & W_OK) != 0 &&
-        (strcmp(path, "/tmp") == 0 || strcmp(path, "/var/tmp") == 0)) {
+    if (redirecting && (mode & W_OK) != 0 && (strcmp(path, "/tmp") == 0 || strcmp(path, "/var/tmp") == 0)) {
         errno = EACCES;
         return -1;
     }

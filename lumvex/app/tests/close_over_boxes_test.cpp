@@ -114,8 +114,7 @@ void clickTreeItem(MainWindow& window, QTreeWidgetItem* item) {
 void openMenuBarMenu(MainWindow& window, const char* title) {
     QMenuBar* bar = window.menuBar();
     for (QAction* action : bar->actions())
-        if (action->text() == platform::toQString(title))
-            clickAt(*bar, bar->actionGeometry(action).center());
+        if (action->text() == platform::toQString(title)) clickAt(*bar, bar->actionGeometry(action).center());
 }
 
 // The category A/外窗 opened from the tree and its one design picked in its list.
@@ -177,15 +176,14 @@ std::string designHolds(const lumvex::testing::OneCategoryRun& made, size_t elem
     DesignFile file;
     if (!fs::readWholeFile(made.category() + "/C1", bytes) || !readDesignFile(bytes, file))
         return "C1 cannot be read back";
-    return file.elements.size() == elements
-               ? std::string()
-               : "C1 holds " + std::to_string(file.elements.size()) + " elements, not " +
-                     std::to_string(elements);
+    return file.elements.size() == elements ? std::string()
+                                            : "C1 holds " + std::to_string(file.elements.size()) +
+                                                  " elements, not " + std::to_string(elements);
 }
 
 const BoxCase kBoxCases[] = {
-    {"FileNewProject", [](MainWindow& w, const auto&) { openMenuBarMenu(w, "文件(&F)"); },
-     "新建门窗工程(&N)", "新建门窗工程", nullptr, Answer::TypeAndReturn, "新工程",
+    {"FileNewProject", [](MainWindow& w, const auto&) { openMenuBarMenu(w, "文件(&F)"); }, "新建门窗工程(&N)",
+     "新建门窗工程", nullptr, Answer::TypeAndReturn, "新工程",
      [](const auto& made) { return folderThere(made.data + "/新工程", true); }},
     {"FileNewCategory",
      [](MainWindow& w, const auto&) {
@@ -210,8 +208,8 @@ const BoxCase kBoxCases[] = {
      [](const auto& made) {
          return fs::isFile(made.category() + "/C1") ? std::string() : "the cancelled deletion removed C1";
      }},
-    {"FileReload", [](MainWindow& w, const auto&) { openMenuBarMenu(w, "文件(&F)"); },
-     "重新加载门窗工程(&J)", "确定需要载入的数据....", nullptr, Answer::Ok, nullptr,
+    {"FileReload", [](MainWindow& w, const auto&) { openMenuBarMenu(w, "文件(&F)"); }, "重新加载门窗工程(&J)",
+     "确定需要载入的数据....", nullptr, Answer::Ok, nullptr,
      // Nothing is loaded into the window that went (the test sees it never shown again), nothing
      // touched.
      [](const auto& made) { return folderThere(made.category(), true); }},
@@ -387,8 +385,8 @@ TEST(CloseOverBoxesProgram, Side) {
     // The drawing's profile settings, as the shipped run directory has them.
     ASSERT_TRUE(fs::copyFile(std::string(std::getenv("LUMVEX_RUN_DIR")) + "/Yybw.ini",
                              program.made.run + "/Yybw.ini"));
-    ASSERT_TRUE(lumvex::testing::writeDesignPair(program.made.category(),
-                                                 tavrin::testing::makeDesign("C1", 3, 1, 2, 1260.9, 1450, 2)));
+    ASSERT_TRUE(lumvex::testing::writeDesignPair(
+        program.made.category(), tavrin::testing::makeDesign("C1", 3, 1, 2, 1260.9, 1450, 2)));
 
     startProgram(program.made.run);
     QPointer<ProjectPicker> picker = platform::testing::shownWindow<ProjectPicker>();
@@ -407,7 +405,8 @@ TEST(CloseOverBoxesProgram, Side) {
     QObject::connect(&user, &QTimer::timeout, [&] {
         if (c.item != nullptr && !itemChosen) {
             QPointer<QMenu> menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (menu.isNull() || menu->windowHandle() == nullptr || !menu->windowHandle()->isExposed()) return;
+            if (menu.isNull() || menu->windowHandle() == nullptr || !menu->windowHandle()->isExposed())
+                return;
             QAction* item = platform::testing::findAction(menu->actions(), c.item);
             if (item == nullptr) return;
             itemChosen = true;

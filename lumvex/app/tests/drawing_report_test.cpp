@@ -406,7 +406,12 @@ TEST_F(DrawingReportTest, SavesKeepTheModesOfTheFilesTheyReplace) {
          [&] {
              return DesignWriter(canvas, fixture.runDirectory()).saveDesign(1, evaluator, "示例工程") == 1;
          }},
-        {"the CAD drawing", {drawing}, [&] { return cad.writeCadBlock(drawing); }},
+        {"the CAD drawing",
+         {drawing},
+         [&] {
+             std::string passedOver;
+             return cad.writeCadBlock(reportFolder, passedOver) == drawing && passedOver.empty();
+         }},
     };
     const auto modeOf = [](const std::string& path) {
         struct stat st {};
