@@ -362,23 +362,27 @@ bool keepOffice(int readEnd, pid_t group, const char* profile, const char** pipe
     // taken by another process once the office's leader was reaped. While the office is still in its
     // start script (a shell, which runs no office program yet) it is looked at again until its program
     // runs, or the start has ended otherwise (for a minute at most).
+    const auto pause = [](long milliseconds) {
+        struct timespec left = {0, milliseconds * 1000 * 1000};
+        while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+        }
+    };
     if (told == 0 && profile != nullptr && *profile != '\0') {
         for (int look = 0; look < 600; ++look) {
             if (officeRunsIn(profile, group)) {
                 killpg(group, SIGKILL);
                 killpg(group, SIGCONT);
+                // Killed processes may still write into the profile until they are gone: a busy
+                // machine takes a while to end them (ten seconds at most are waited for).
+                for (int gone = 0; gone < 100 && officeRunsIn(profile, group); ++gone) pause(100);
                 break;
             }
             if (!startingIn(profile, group)) break;
-            struct timespec pause = {0, 100 * 1000 * 1000};
-            while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
-            }
+            pause(100);
         }
     }
     // Then the sockets go, and the profile folder, once the killed processes have let go of them.
-    struct timespec pause = {0, 300 * 1000 * 1000};
-    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
-    }
+    pause(300);
     removePipeSockets(pipes, pipeCount);
     return true;
 }
