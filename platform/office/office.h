@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -269,6 +270,27 @@ LUMVEX_OFFICE_API int failedStartCount();
 // after a lost office (said once, by that report) it ends instead of starting the office again for
 // the next report.
 LUMVEX_OFFICE_API int lostOfficeCount();
+// What a command of several reports (the one-click) leaves undone when it ends at a failed start or
+// a lost office: the reports of the command that are not written (GBK paths), and what becomes of
+// the command's folder, in the command's words.
+struct CommandLeftUndone {
+    std::vector<std::string> reports;
+    std::string folder;
+};
+// Held by such a command around the library call that writes its first report: a failed start or a
+// lost office there ends the command, and the report that met it says so once, in its one box, with
+// what that leaves undone (leftUndoneByOfficeFailure): the cause and the consequence together.
+class LUMVEX_OFFICE_API OfficeFailureEndsCommand {
+  public:
+    explicit OfficeFailureEndsCommand(CommandLeftUndone undone);
+    ~OfficeFailureEndsCommand();
+    OfficeFailureEndsCommand(const OfficeFailureEndsCommand&) = delete;
+    OfficeFailureEndsCommand& operator=(const OfficeFailureEndsCommand&) = delete;
+};
+// For a report that failed: what the command around it leaves undone when a start of the office
+// failed or the office was lost since the command's OfficeFailureEndsCommand was made; nothing
+// otherwise (no such command, or the report failed for another cause).
+LUMVEX_OFFICE_API std::optional<CommandLeftUndone> leftUndoneByOfficeFailure();
 // Opens a saved workbook file (GBK path) in the desktop's office application, as
 // Workbook::showToUser does after its save; for a workbook that was saved under another name and
 // then moved into place. Throws OfficeError when no application opens it (when that turns out only

@@ -14,8 +14,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/office/office_uno.h"
 #include "platform/program_ending.h"
@@ -72,6 +74,35 @@ void cutConnections(const OfficeProcess& process) {
 void noteOfficeLost() { ++lostOffices; }
 
 int lostOfficeCount() { return lostOffices.load(); }
+
+namespace {
+
+// The command of several reports whose report is being written (OfficeFailureEndsCommand), and the
+// counts of failed starts and lost offices when it began.
+struct EndedByOffice {
+    std::optional<CommandLeftUndone> undone;
+    int failedStarts = 0;
+    int lostOffices = 0;
+};
+EndedByOffice& endedByOffice() {
+    static EndedByOffice held;
+    return held;
+}
+
+}  // namespace
+
+OfficeFailureEndsCommand::OfficeFailureEndsCommand(CommandLeftUndone undone) {
+    endedByOffice() = {std::move(undone), failedStartCount(), lostOfficeCount()};
+}
+
+OfficeFailureEndsCommand::~OfficeFailureEndsCommand() { endedByOffice() = {}; }
+
+std::optional<CommandLeftUndone> leftUndoneByOfficeFailure() {
+    const EndedByOffice& held = endedByOffice();
+    if (!held.undone || (failedStartCount() == held.failedStarts && lostOfficeCount() == held.lostOffices))
+        return std::nullopt;
+    return held.undone;
+}
 
 // One thread per office that makes its calls, so that the windows' thread can answer and watch the
 // office while a call waits. It takes one call at a time.
