@@ -2,6 +2,9 @@
 // the hand-over of a saved file to the desktop.
 #include "tavrin/report_support.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "common/dialogs.h"
 #include "common/fs.h"
 #include "common/office_lock.h"
@@ -11,11 +14,21 @@ namespace tavrin {
 void showExportFailure(const ExportFailed& failure) {
     std::string text = "报表没有完成:" + failure.file;
     if (!failure.reason.empty()) text += "\r\n" + failure.reason;
-    if (failure.notWritten.size() > 1) {
+    // A failed start or a lost office that ends a command of several reports leaves its other reports
+    // unwritten too: said here, with what becomes of the command's folder, once.
+    std::vector<std::string> notWritten = failure.notWritten;
+    const std::optional<platform::office::CommandLeftUndone> undone =
+        platform::office::leftUndoneByOfficeFailure();
+    if (undone) {
+        if (notWritten.empty()) notWritten.push_back(failure.file);
+        for (const std::string& path : undone->reports)
+            if (std::find(notWritten.begin(), notWritten.end(), path) == notWritten.end())
+                notWritten.push_back(path);
+    }
+    if (notWritten.size() > 1) {
         // Only a report that had a file before keeps it; one written for the first time has none.
         std::string kept, none;
-        for (const std::string& path : failure.notWritten)
-            (common::fs::isFile(path) ? kept : none) += "\r\n" + path;
+        for (const std::string& path : notWritten) (common::fs::isFile(path) ? kept : none) += "\r\n" + path;
         if (none.empty())
             text += "\r\n以下报表都没有写入,原来的文件保持不变:" + kept;
         else if (kept.empty())
@@ -23,6 +36,7 @@ void showExportFailure(const ExportFailed& failure) {
         else
             text += "\r\n以下报表都没有写入:" + none + "\r\n以下报表也没有写入,原来的文件保持不变:" + kept;
     }
+    if (undone && !undone->folder.empty()) text += "\r\n" + undone->folder;
     common::messageBox(text, common::kOk | common::kIconWarning, "提示信息:");
 }
 

@@ -26,7 +26,9 @@ struct ExportFailed {
 };
 
 // Shows the one failure message of an export ("提示信息:", warning): the file was not written, nor
-// the others of its command, each said to keep its earlier file only when it has one.
+// the others of its command, each said to keep its earlier file only when it has one. A failed start
+// or a lost office that ends a command of several reports of the program (the one-click) names that
+// command's reports too, and what becomes of its folder (platform::office::leftUndoneByOfficeFailure).
 void showExportFailure(const ExportFailed& failure);
 
 // Shows that a file (or folder) was written but the desktop could not show it ("提示信息:",

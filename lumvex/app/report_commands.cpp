@@ -2,6 +2,7 @@
 #include "lumvex/app/report_commands.h"
 
 #include <cstdlib>
+#include <optional>
 
 #include "common/binding.h"
 #include "common/dialogs.h"
@@ -172,12 +173,24 @@ bool buildProductionReports(const OutputContext& context, bool ticked) {
         return false;
     }
 
+    // What becomes of the folder when the reports are not all written: the earlier one stays, or none
+    // is made.
+    const std::string notDone = earlier.hadEarlier()
+                                    ? "一键建立的报表没有完成,原来的工艺单文件夹保持不变:" + folder
+                                    : "一键建立的报表没有完成,工艺单文件夹没有建立:" + folder;
     // One failed start of the office, or one office lost during a report (said by the report that met
     // it), ends the one-click: the office is not started again for each of the reports that follow.
+    // Met before any report is written, it leaves them all unwritten and the folder as it was: the
+    // report that met it says so with its cause, in its one box.
     const int failedStarts = platform::office::failedStartCount();
     const int lostOffices = platform::office::lostOfficeCount();
+    std::vector<std::string> paths;
+    for (const std::string& name : expected) paths.push_back(common::fs::joinPath(folder, name));
+    std::optional<platform::office::OfficeFailureEndsCommand> noneWritten;
+    noneWritten.emplace(platform::office::CommandLeftUndone{paths, notDone});
     callXcclbg(context, tableList, 0, folder, baseName + "(加工工艺单)");
     earlier.noteWritten();
+    if (!earlier.written().empty()) noneWritten.reset();  // a later failure is said below too
     if (!list.empty() && platform::office::failedStartCount() == failedStarts &&
         platform::office::lostOfficeCount() == lostOffices) {
         if (context.processEvents) context.processEvents();
@@ -185,6 +198,7 @@ bool buildProductionReports(const OutputContext& context, bool ticked) {
         jlmcb(list.c_str(), templatePath(context, "MCB.xls").c_str(), folder.c_str(), baseName.c_str());
         earlier.noteWritten();
     }
+    noneWritten.reset();
     const bool whole = earlier.whole();
     if (std::string failure; !earlier.finish(whole, failure)) {
         common::messageBox("一键建立的报表没有完成," + failure, common::kOk | common::kIconWarning,
@@ -194,15 +208,14 @@ bool buildProductionReports(const OutputContext& context, bool ticked) {
     if (!whole) {
         // The new folder is gone, with the reports already written into it (the folder is replaced
         // only whole); the earlier one, where there was one, is back in its place. An office that
-        // failed to start or was lost was said by the report that met it: once is enough, unless
-        // reports written before it went with the folder, which that report cannot know.
+        // failed to start or was lost was said by the report that met it, with the folder's words when
+        // no report had been written: once is enough, unless reports written before it went with the
+        // folder, which that report cannot know.
         const std::vector<std::string> removed = earlier.written();
         if (removed.empty() && (platform::office::failedStartCount() != failedStarts ||
                                 platform::office::lostOfficeCount() != lostOffices))
             return false;
-        std::string text = earlier.hadEarlier()
-                               ? "一键建立的报表没有完成,原来的工艺单文件夹保持不变:" + folder
-                               : "一键建立的报表没有完成,工艺单文件夹没有建立:" + folder;
+        std::string text = notDone;
         if (!removed.empty()) {
             text += earlier.hadEarlier() ? "\r\n这次已经写入的以下报表没有保留:"
                                          : "\r\n已经写入的以下报表随文件夹一起删除了:";

@@ -288,8 +288,9 @@ void Office::start(const StartNotice& notice) {
                 throw OfficeError(StartProgress::failureText(StartProgress::Verdict::Stopped));
             case WaitEnd::Stalled:
             case WaitEnd::Bound:
-            case WaitEnd::GivenUp:
                 throw OfficeError(StartProgress::failureText(StartProgress::Verdict::Stalled));
+            case WaitEnd::GivenUp:
+                throw OfficeError(givenUpText(givenUpSeconds()), OfficeError::Cause::Other, {}, true);
         }
         callWatched(
             impl_.get(), [&] { impl_->desktop = frame::Desktop::create(impl_->context); }, startCall);
@@ -319,15 +320,19 @@ void Office::ensureRunning(const StartNotice& notice) {
         bool answers = false;
         if (impl_->process.alive()) {
             try {
-                // One round trip: is the bridge still up, and does the office answer?
-                callWatched(impl_.get(), [&] { impl_->desktop->getCurrentFrame(); });
+                // One round trip: is the bridge still up, and does the office answer? One lost meanwhile
+                // (died, stopped, stalled) is replaced below; one the user gave up ends the command.
+                callWatched(
+                    impl_.get(), [&] { impl_->desktop->getCurrentFrame(); },
+                    CallWatch{.replacedWhenLost = true});
                 answers = true;
             } catch (const uno::Exception&) {
-            } catch (const OfficeError&) {
+            } catch (const OfficeError& e) {
+                if (e.givenUp()) throw;
             }
         }
         if (answers) return;
-        impl_->quit();  // lost: clear what is left, then start anew
+        impl_->abandon();  // lost: what is left is ended without asking it, then it starts anew
     }
     start(notice);
 }

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -33,16 +34,21 @@ class LUMVEX_OFFICE_API OfficeError : public std::runtime_error {
         NotSpreadsheet,  // a file opened as a workbook is no spreadsheet (a text document)
         OtherFormat,     // a workbook the office opened by another import filter than the one required
     };
-    explicit OfficeError(const std::string& what, Cause cause = Cause::Other, std::string lostCause = {})
-        : std::runtime_error(what), cause_(cause), lostCause_(std::move(lostCause)) {}
+    explicit OfficeError(const std::string& what, Cause cause = Cause::Other, std::string lostCause = {},
+                         bool givenUp = false)
+        : std::runtime_error(what), cause_(cause), lostCause_(std::move(lostCause)), givenUp_(givenUp) {}
     Cause cause() const { return cause_; }
-    // For an office we ended because it stopped answering: why, in words ("办公软件停止了响应，已被
-    // 结束；…"); empty otherwise.
+    // For an office we ended because it stopped answering, or that the user gave up: why, in words
+    // ("办公软件停止了响应，已被结束；…", givenUpText); empty otherwise.
     const std::string& lostCause() const { return lostCause_; }
+    // The user gave the office up from the progress window (it had not answered for a while): its
+    // command ends here, and no office is started again for it.
+    bool givenUp() const { return givenUp_; }
 
   private:
     Cause cause_;
     std::string lostCause_;
+    bool givenUp_;
 };
 
 // What a start says when the user closed the program before or while it waited (no office is started
@@ -88,8 +94,11 @@ class LUMVEX_OFFICE_API Office {
     // painted and answer the window manager meanwhile, as they do between the office's calls and
     // while it ends; the user's input waits for the end of the command. Throws OfficeError.
     void start(const StartNotice& notice = {});
-    // Starts the instance when it is not running, or starts it anew when it was lost (the
-    // process gone or no longer answering). Throws OfficeError.
+    // Starts the instance when it is not running, or starts it anew when it was lost (the process
+    // gone, or at the first look no longer answering: died, stopped or stalled meanwhile); an office
+    // lost so is replaced, not counted as lost (lostOfficeCount). An office that the user gives up at
+    // that look is not replaced: the command ends, saying so (OfficeError::givenUp). Throws
+    // OfficeError.
     void ensureRunning(const StartNotice& notice = {});
     bool running() const;
     // Ends the instance (documents still open are closed unsaved), its process group and its
@@ -256,10 +265,32 @@ LUMVEX_OFFICE_API void whenNotShownAfterAll(int number, std::function<void()> un
 // instead of starting the office again for the next report.
 LUMVEX_OFFICE_API int failedStartCount();
 // How many times a call found the office gone in this process (ended because it stopped answering,
-// or lost by itself): a command of several reports compares it before and after a library call, and
+// given up by the user, or lost by itself; not a kept office that a command's first look found lost
+// and replaced): a command of several reports compares it before and after a library call, and
 // after a lost office (said once, by that report) it ends instead of starting the office again for
 // the next report.
 LUMVEX_OFFICE_API int lostOfficeCount();
+// What a command of several reports (the one-click) leaves undone when it ends at a failed start or
+// a lost office: the reports of the command that are not written (GBK paths), and what becomes of
+// the command's folder, in the command's words.
+struct CommandLeftUndone {
+    std::vector<std::string> reports;
+    std::string folder;
+};
+// Held by such a command around the library call that writes its first report: a failed start or a
+// lost office there ends the command, and the report that met it says so once, in its one box, with
+// what that leaves undone (leftUndoneByOfficeFailure): the cause and the consequence together.
+class LUMVEX_OFFICE_API OfficeFailureEndsCommand {
+  public:
+    explicit OfficeFailureEndsCommand(CommandLeftUndone undone);
+    ~OfficeFailureEndsCommand();
+    OfficeFailureEndsCommand(const OfficeFailureEndsCommand&) = delete;
+    OfficeFailureEndsCommand& operator=(const OfficeFailureEndsCommand&) = delete;
+};
+// For a report that failed: what the command around it leaves undone when a start of the office
+// failed or the office was lost since the command's OfficeFailureEndsCommand was made; nothing
+// otherwise (no such command, or the report failed for another cause).
+LUMVEX_OFFICE_API std::optional<CommandLeftUndone> leftUndoneByOfficeFailure();
 // Opens a saved workbook file (GBK path) in the desktop's office application, as
 // Workbook::showToUser does after its save; for a workbook that was saved under another name and
 // then moved into place. Throws OfficeError when no application opens it (when that turns out only
@@ -280,7 +311,8 @@ inline bool officeLost(const OfficeError& error) {
 }
 
 // Why the office went away during the call that failed `error`, in words for the user: the office
-// ended because it stopped answering (OfficeError::lostCause), or else "办公软件意外退出".
+// ended because it stopped answering or the user gave it up (OfficeError::lostCause), or else
+// "办公软件意外退出".
 inline std::string lostOfficeCause(const OfficeError& error) {
     return error.lostCause().empty() ? std::string("办公软件意外退出") : error.lostCause();
 }

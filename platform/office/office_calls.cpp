@@ -1,4 +1,5 @@
-// The office's calls made on a thread of their own while the windows answer and the office is watched.
+// The office's calls made on a thread of their own while the windows answer and the office is watched,
+// and the offices they found lost.
 #include <dirent.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -13,8 +14,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/office/office_uno.h"
 #include "platform/program_ending.h"
@@ -71,6 +74,35 @@ void cutConnections(const OfficeProcess& process) {
 void noteOfficeLost() { ++lostOffices; }
 
 int lostOfficeCount() { return lostOffices.load(); }
+
+namespace {
+
+// The command of several reports whose report is being written (OfficeFailureEndsCommand), and the
+// counts of failed starts and lost offices when it began.
+struct EndedByOffice {
+    std::optional<CommandLeftUndone> undone;
+    int failedStarts = 0;
+    int lostOffices = 0;
+};
+EndedByOffice& endedByOffice() {
+    static EndedByOffice held;
+    return held;
+}
+
+}  // namespace
+
+OfficeFailureEndsCommand::OfficeFailureEndsCommand(CommandLeftUndone undone) {
+    endedByOffice() = {std::move(undone), failedStartCount(), lostOfficeCount()};
+}
+
+OfficeFailureEndsCommand::~OfficeFailureEndsCommand() { endedByOffice() = {}; }
+
+std::optional<CommandLeftUndone> leftUndoneByOfficeFailure() {
+    const EndedByOffice& held = endedByOffice();
+    if (!held.undone || (failedStartCount() == held.failedStarts && lostOfficeCount() == held.lostOffices))
+        return std::nullopt;
+    return held.undone;
+}
 
 // One thread per office that makes its calls, so that the windows' thread can answer and watch the
 // office while a call waits. It takes one call at a time.
@@ -167,21 +199,24 @@ void callWatched(Office::Impl* office, const std::function<void()>& call, const 
     // failure.
     const bool overdue = watch.endAfterSeconds > 0 && (end == WaitEnd::Bound || end == WaitEnd::Closed);
     if (end != WaitEnd::Done && !overdue) {
-        noteOfficeLost();
-        office->abandon(watch.windowsAnswer);  // the next command starts it anew
         // However it was ended, once the user has closed the program that is what is said.
+        const bool closed = end == WaitEnd::Closed || platform::programEnding();
+        const bool givenUp = end == WaitEnd::GivenUp && !closed;
+        if (!watch.replacedWhenLost || givenUp) noteOfficeLost();
+        office->abandon(watch.windowsAnswer);  // the next command starts it anew
         std::string words;
-        if (end == WaitEnd::Closed || platform::programEnding())
+        if (closed)
             words = watch.starting ? kStartEndedByClose : kCallEndedByClose;
+        else if (givenUp)
+            words = givenUpText(givenUpSeconds());
         else
-            // An office the user gave up, or that passed its bound, is said as one that stalled: it
-            // did not answer.
+            // An office that passed its bound is said as one that stalled: it did not answer.
             words = StartProgress::failureText(end == WaitEnd::Died      ? StartProgress::Verdict::Died
                                                : end == WaitEnd::Stopped ? StartProgress::Verdict::Stopped
                                                                          : StartProgress::Verdict::Stalled,
                                                watch.starting);
-        if (watch.starting) throw OfficeError(words);
-        throw OfficeError(words, OfficeError::Cause::OfficeLost, words);
+        if (watch.starting) throw OfficeError(words, OfficeError::Cause::Other, {}, givenUp);
+        throw OfficeError(words, OfficeError::Cause::OfficeLost, words, givenUp);
     }
     if (error) std::rethrow_exception(error);
 }

@@ -67,7 +67,7 @@ inline constexpr double kStartLimitSeconds = 900;
 // progress for StartProgress::kStallSeconds, that the user gave up from the progress window (or, in
 // a program without windows, that passed the call's bound), or that is still busy after the user
 // closed the program, is ended so that the call returns, and OfficeError (Cause::OfficeLost) says why
-// in words. A slow office that keeps working is waited for. Whatever
+// in words (givenUp() for the user's give-up). A slow office that keeps working is waited for. Whatever
 // `call` throws is thrown here. Without an office (gone already), or when the call thread is busy (a
 // call made within a call, or from another thread), the call runs here as it is.
 struct CallWatch {
@@ -77,6 +77,9 @@ struct CallWatch {
                                  // (its end: it is ended anyway)
     // How long after the user's close the call may still wait (Wait::afterCloseSeconds).
     double afterCloseSeconds = kEndingSeconds;
+    // The first look of a command at an office kept from an earlier one: an office ended here is
+    // replaced by its caller, not counted as lost (lostOfficeCount); one the user gave up is.
+    bool replacedWhenLost = false;
 };
 void callWatched(Office::Impl* office, const std::function<void()>& call, const CallWatch& watch = {});
 // Counts an office found gone by a call (lostOfficeCount).
@@ -132,7 +135,8 @@ auto guarded(Office::Impl* office, const std::string& what, F&& f) -> decltype(f
         }
     } catch (const OfficeError& e) {
         if (e.cause() == OfficeError::Cause::OfficeLost && !e.lostCause().empty())
-            throw OfficeError(what + "：" + e.lostCause(), OfficeError::Cause::OfficeLost, e.lostCause());
+            throw OfficeError(what + "：" + e.lostCause(), OfficeError::Cause::OfficeLost, e.lostCause(),
+                              e.givenUp());
         throw;
     } catch (const lang::DisposedException&) {
         noteOfficeLost();

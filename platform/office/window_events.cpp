@@ -15,6 +15,7 @@
 #include <optional>
 #include <thread>
 
+#include "common/texts.h"
 #include "platform/program_ending.h"
 #include "platform/progress_shown.h"
 
@@ -62,6 +63,8 @@ struct GiveUp {
     bool asked = false;                           // the user closed a progress window that said so
 };
 GiveUp giveUp;
+// How long the last wait the user gave up had gone without an answer.
+int lastGivenUpSeconds = 0;
 
 // Test seam: LUMVEX_OFFICE_UNANSWERED_SECONDS gives the time before the progress windows say that the
 // office does not answer, so that a test of the windows alone need not wait the minute. Read once;
@@ -145,10 +148,13 @@ class GiveUpOffered {
     // Says how long the office has not answered once that is long enough; true once the user gave it
     // up.
     bool givenUp() const {
-        const double waited =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - giveUp.since).count();
+        const double waited = unansweredFor();
         if (waited >= unansweredSeconds()) sayUnanswered(static_cast<int>(waited));
         return giveUp.asked;
+    }
+    // The seconds without an answer, from the outermost offering wait's beginning.
+    static double unansweredFor() {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - giveUp.since).count();
     }
 
   private:
@@ -244,6 +250,23 @@ std::function<bool(std::chrono::milliseconds)> pollEvery(std::function<bool()> t
     };
 }
 
+namespace {
+
+// The end of a wait the user gave up: how long it went without an answer is kept for the words.
+WaitEnd givenUpNow() {
+    lastGivenUpSeconds = static_cast<int>(GiveUpOffered::unansweredFor());
+    return WaitEnd::GivenUp;
+}
+
+}  // namespace
+
+std::string givenUpText(int seconds) {
+    return "办公软件" + common::intToText(seconds) +
+           "秒没有响应，已按你的要求结束，这个命令已放弃；再次执行这个命令会重新启动办公软件";
+}
+
+int givenUpSeconds() { return lastGivenUpSeconds; }
+
 WaitEnd waitFor(const Wait& wait) {
     // A few looks at what is awaited each second; the office's progress and the bound a few times a
     // second (reading the office's processes costs more).
@@ -277,7 +300,7 @@ WaitEnd waitFor(const Wait& wait) {
             boundFrom = now;
             if (offered) offered->heldBack();
         }
-        if (offered && giveUp.asked) return WaitEnd::GivenUp;
+        if (offered && giveUp.asked) return givenUpNow();
         if (now >= nextLook) {
             nextLook = now + kLookEvery;
             if (wait.office != nullptr) {
@@ -298,7 +321,7 @@ WaitEnd waitFor(const Wait& wait) {
                 if (sinceClose >= 0 && activity.stopped) return WaitEnd::Closed;
             }
             if (offered) {
-                if (offered->givenUp()) return WaitEnd::GivenUp;
+                if (offered->givenUp()) return givenUpNow();
             } else if (wait.boundSeconds > 0 && now - boundFrom >= wait.boundSeconds) {
                 return WaitEnd::Bound;
             }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 
 #include "platform/office/office_process.h"  // LUMVEX_OFFICE_API
 
@@ -71,6 +72,12 @@ inline constexpr double kUnansweredSeconds = 60;
 // How a wait ended: what it waited for came, the user closed the program, the office died, stopped
 // or stalled, the bound passed, or the user gave the office up from its progress window.
 enum class WaitEnd { Done, Closed, Died, Stopped, Stalled, Bound, GivenUp };
+// What is said of an office the user gave up (WaitEnd::GivenUp), for its start and its calls alike:
+// that it had not answered for `seconds`, was ended at the user's word and its command given up (GBK).
+LUMVEX_OFFICE_API std::string givenUpText(int seconds);
+// How long the last wait the user gave up had gone without an answer, in whole seconds (counted as
+// the progress windows count it, from the outermost offering wait's beginning).
+LUMVEX_OFFICE_API int givenUpSeconds();
 // Waits by those rules, on the thread of the windows or any other. While it waits a command counts
 // as running (platform::CommandRunning), so that words said meanwhile wait for its end.
 LUMVEX_OFFICE_API WaitEnd waitFor(const Wait& wait);

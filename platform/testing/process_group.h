@@ -97,8 +97,16 @@ inline std::string officeSpinsOnceTold(const std::string& trigger) {
            "for p in $(pgrep -g $$); do [ \"$p\" = $$ ] || kill -STOP \"$p\"; done\nwhile :; do :; done\n";
 }
 
-// Tells the office of such a script, in the process group `group`, to spin (makes `trigger`) and
-// waits, ten seconds at most, until its group is seen stopped and spinning; the group's state then.
+// The same, but once told the office stalls: its own processes stopped, the script sleeps in their
+// place, alive and not stopped yet using no processor time (as an office blocked for good does).
+inline std::string officeStallsOnceTold(const std::string& trigger) {
+    return "\"$@\" &\nwhile [ ! -e '" + trigger + "' ]; do sleep 0.05; done\n" +
+           "for p in $(pgrep -g $$); do [ \"$p\" = $$ ] || kill -STOP \"$p\"; done\nexec sleep 100000\n";
+}
+
+// Tells the office of such a script, in the process group `group`, to spin or stall (makes `trigger`)
+// and waits, ten seconds at most, until its own processes are seen stopped while the script lives on;
+// the group's state then.
 inline GroupState makeOfficeSpin(const std::string& trigger, pid_t group) {
     std::ofstream(trigger).put('\n');
     GroupState state = groupState(group);

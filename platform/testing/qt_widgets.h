@@ -49,12 +49,14 @@ inline bool saveShot(QWidget& window, const char* name) {
 }
 
 // Every modal box the program or a library raises is answered (closed) and its text kept, so nothing
-// waits for a user; it answers from its making until stop() or its end.
+// waits for a user; it answers from its making until stop() or its end. With `shotName` the first
+// box's picture is saved too (saveShot).
 struct BoxAnswerer {
-    BoxAnswerer() {
+    explicit BoxAnswerer(const char* shotName = nullptr) {
         timer.setInterval(50);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
+        QObject::connect(&timer, &QTimer::timeout, [this, shotName] {
             if (QWidget* box = QApplication::activeModalWidget(); box && box->inherits("QMessageBox")) {
+                if (shotName != nullptr && texts.empty()) saveShot(*box, shotName);
                 texts.push_back(fromQString(static_cast<QMessageBox*>(box)->text()));
                 box->close();
             }

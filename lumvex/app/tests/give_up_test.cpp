@@ -4,8 +4,9 @@
 // stopped while another process of its group keeps using processor time (as an office spinning on a
 // damaged document does), so its progress alone never ends the call. After about a minute the
 // progress window says so; its close from the window manager ends the office within seconds, said in
-// the words of an office that stopped responding, the earlier report kept byte for byte; the program
-// goes on, and the same report run again starts a new office and is written.
+// the words of a give-up (how long it had not answered, ended at the user's word), the earlier report
+// kept byte for byte; the program goes on, and the same report run again starts a new office and is
+// written.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -174,13 +175,15 @@ TEST(GiveUp, AnOfficeBusyWithoutAnswerIsGivenUpFromTheProgressWindowAndTheNextRe
     EXPECT_NE(words.find("秒没有响应"), std::string::npos) << words;
     EXPECT_NE(words.find("关闭此窗口将结束办公软件"), std::string::npos) << words;
     // Given up within seconds of the close (a generous guard on a busy machine), and said once in the
-    // words of an office that stopped responding.
+    // words of a give-up: not those of an office that stopped responding.
     EXPECT_LT(reportEnded - closedAt, 30) << "the report went on after the progress window's close";
     for (const auto& box : dialogs.boxes) boxes.push_back(box.text);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].find("办公软件停止了响应，已被结束；再次执行这个命令会重新启动办公软件"),
-              std::string::npos)
+    EXPECT_GE(platform::office::givenUpSeconds(), platform::office::kUnansweredSeconds);
+    EXPECT_EQ(boxes[0], "报表没有完成:" + made.reports + "/外窗.xls\r\n无法写入报表:" +
+                            platform::office::givenUpText(platform::office::givenUpSeconds()))
         << boxes[0];
+    EXPECT_EQ(boxes[0].find("停止了响应"), std::string::npos) << boxes[0];
     EXPECT_EQ(readText(report), earlier) << "the earlier report was not kept";
     EXPECT_TRUE(shown.empty());
     EXPECT_FALSE(platform::office::sharedOffice().running());

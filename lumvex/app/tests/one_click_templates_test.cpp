@@ -21,6 +21,7 @@
 #include "common/material_data_file.h"
 #include "lumvex/app/earlier_reports.h"
 #include "lumvex/app/report_commands.h"
+#include "lumvex/app/tests/one_click_fixture.h"
 #include "lumvex/editor/design_file.h"
 #include "lumvex/model/design_state.h"
 #include "platform/office/office.h"
@@ -37,52 +38,7 @@ namespace stdfs = std::filesystem;
 
 using platform::testing::BoxAnswerer;
 
-class OneClickTemplatesTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        platform::testing::testApplication();
-        char dir[] = "/tmp/lumvex-one-click-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        root = dir;
-        run = root + "/run";
-        reports = root + "/reports";
-        ASSERT_TRUE(common::fs::createFolderPath(run + "/MCData/"));
-        ASSERT_TRUE(common::fs::createFolderPath(reports + "/"));
-        const std::string shipped = std::getenv("LUMVEX_RUN_DIR");
-        for (const char* name : {"MCB.xls", "PJLL.xls", "BLLL.xls", "BZTK.xls", "XCLL.xls"})
-            stdfs::copy_file(shipped + "/MCData/" + name, run + "/MCData/" + name);
-        common::iniWriteAll(run + "/szwj.ini", {{"mlsz", "data", root + "/data"},
-                                                {"mlsz", "bgml", reports},
-                                                {"yhsz", "ylc", "6000"},
-                                                {"yhsz", "jf", "4.5"}});
-        context.runDirectory = run;
-        // A category of one design: its DesignFile and its MaterialDataFile in DATA.
-        const std::string data = root + "/data/A/外窗/DATA/";
-        ASSERT_TRUE(common::fs::createFolderPath(data));
-        DesignFileHeader h;
-        h.code = "C1";
-        h.width = 1500;
-        h.height = 1260.9;
-        h.quantity = 1;
-        ASSERT_TRUE(common::fs::writeWholeFile(data + "../C1", writeDesignFile(h, {}, {})));
-        common::LoadedDesign d;
-        d.profileLines.push_back({"窗框", "HD50-01", 1450.5, 2, 45.0f, 45.0f, "白色"});
-        d.code = "C1";
-        d.width = 1500;
-        d.height = 1260.9;
-        d.quantity = 1;
-        ASSERT_TRUE(common::fs::writeWholeFile(data + "C1", common::writeMaterialDataFile(d)));
-        context.listDataFolder = data;
-        context.currentParent = "A";
-        context.currentItem = "外窗";
-        context.categoryList = std::vector<ListRow>{{"C1", true}};
-        resetDesignState();
-    }
-    void TearDown() override { stdfs::remove_all(common::fs::toOsPath(root)); }
-
-    std::string root, run, reports;
-    OutputContext context;
-};
+class OneClickTemplatesTest : public lumvex::testing::OneClickTest {};
 
 // A damaged MCB.xls (cut at 2 KB, zeroed after 1 KB: it still begins as a workbook) ends the
 // one-click before any report is replaced: Tavrin names the template and the cause, and the six
@@ -143,20 +99,25 @@ TEST_F(OneClickTemplatesTest, ADamagedTemplateKeepsTheSixEarlierReports) {
 }
 
 // After a one-click ended at its first report for its office: no word of the program's own (the
-// report that met the office said it), the folder as it was (its one earlier report "earlier"), and
-// no office left running.
-void expectEarlierFolderKept(const common::DialogStub& dialogs, const std::string& folder) {
+// report that met the office said it), the folder as it was (its one earlier report "earlier", or none
+// at all), and no office left running.
+void expectFolderAsItWas(const common::DialogStub& dialogs, const std::string& folder, bool hadEarlier) {
     EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].text;
-    EXPECT_EQ(common::fs::listFiles(folder), std::vector<std::string>{"A-外窗(门窗表).xls"});
-    std::string bytes;
-    EXPECT_TRUE(common::fs::readWholeFile(folder + "/A-外窗(门窗表).xls", bytes));
-    EXPECT_EQ(bytes, "earlier");
+    if (hadEarlier) {
+        EXPECT_EQ(common::fs::listFiles(folder), std::vector<std::string>{"A-外窗(门窗表).xls"});
+        std::string bytes;
+        EXPECT_TRUE(common::fs::readWholeFile(folder + "/A-外窗(门窗表).xls", bytes));
+        EXPECT_EQ(bytes, "earlier");
+    } else {
+        EXPECT_FALSE(common::fs::exists(folder)) << "the folder the box says was not made is there";
+    }
     EXPECT_FALSE(platform::office::sharedOffice().running());
 }
 
 // An office that fails its start (it exits at once: a script in its place, a seam of the office layer
 // for tests) ends the one-click at its first report: the failure is said once, by the report that met
-// it, in words; the office is not started again for the reports that follow; the earlier folder stays.
+// it, in words, with what it leaves undone (every report, the folder as it was); the office is not
+// started again for the reports that follow; the earlier folder stays.
 TEST_F(OneClickTemplatesTest, AFailedOfficeStartEndsTheOneClickWithOneMessage) {
     const std::string folder = reports + "/A-外窗(工艺单)";
     ASSERT_TRUE(common::fs::createFolderPath(folder + "/"));
@@ -174,20 +135,20 @@ TEST_F(OneClickTemplatesTest, AFailedOfficeStartEndsTheOneClickWithOneMessage) {
     unsetenv("LUMVEX_OFFICE_START_WRAPPER");
     EXPECT_EQ(platform::office::failedStartCount(), failedBefore + 1);
     ASSERT_EQ(library.texts.size(), 1u);
-    EXPECT_NE(library.texts[0].find(platform::office::StartProgress::failureText(
-                  platform::office::StartProgress::Verdict::Died)),
-              std::string::npos)
-        << library.texts[0];
-    expectEarlierFolderKept(dialogs, folder);
+    EXPECT_EQ(library.texts[0], "报表没有完成:" + folder + "/A-外窗(加工工艺单).xls\r\n" +
+                                    platform::office::StartProgress::failureText(
+                                        platform::office::StartProgress::Verdict::Died) +
+                                    lumvex::testing::noneWrittenText(folder, true));
+    expectFolderAsItWas(dialogs, folder, true);
 }
 
-// An office lost during the one-click's first report (killed as its workbook is saved) ends the
-// one-click there: the loss is said once, by the report that met it, in words; no office is started
-// again for the reports that follow; the earlier folder stays as it was.
+// An office lost during the one-click's first report (killed as its workbook is saved), with no
+// earlier folder and with one, ends the one-click there: the loss is said once, by the report that met
+// it, in words, with what it leaves undone: every report of the one-click not written, and the folder
+// not made or kept as it was. No office is started again for the reports that follow; the folder is as
+// the box says.
 TEST_F(OneClickTemplatesTest, AnOfficeLostDuringTheFirstReportEndsTheOneClickWithOneMessage) {
     const std::string folder = reports + "/A-外窗(工艺单)";
-    ASSERT_TRUE(common::fs::createFolderPath(folder + "/"));
-    ASSERT_TRUE(common::fs::writeWholeFile(folder + "/A-外窗(门窗表).xls", "earlier"));
     // Every start goes through a script that counts it (a seam of the office layer for tests).
     const std::string starts = common::fs::toOsPath(root + "/starts").string();
     const std::string group = common::fs::toOsPath(root + "/group").string();
@@ -195,28 +156,40 @@ TEST_F(OneClickTemplatesTest, AnOfficeLostDuringTheFirstReportEndsTheOneClickWit
     ASSERT_TRUE(common::fs::writeWholeFile(
         script, "#!/bin/sh\necho start >> '" + starts + "'\necho $$ > '" + group + "'\nexec \"$@\"\n"));
     ::chmod(common::fs::toOsPath(script).c_str(), 0700);
-    platform::office::sharedOffice().quit();
-    setenv("LUMVEX_OFFICE_START_WRAPPER", common::fs::toOsPath(script).c_str(), 1);
-    platform::office::setDocumentStepHook([&](platform::office::DocumentStep step, const std::string&) {
-        std::string text;
-        if (step == platform::office::DocumentStep::Save && common::fs::readWholeFile(root + "/group", text))
-            ::killpg(std::atoi(text.c_str()), SIGKILL);
-    });
-    const int lostBefore = platform::office::lostOfficeCount();
-    common::DialogStub dialogs;
-    BoxAnswerer library;
-    EXPECT_FALSE(buildSelectedProductionReports(context));
-    library.timer.stop();
-    platform::office::setDocumentStepHook({});
-    unsetenv("LUMVEX_OFFICE_START_WRAPPER");
-    EXPECT_GT(platform::office::lostOfficeCount(), lostBefore);
-    // One start: none after the loss.
-    std::string started;
-    ASSERT_TRUE(common::fs::readWholeFile(root + "/starts", started));
-    EXPECT_EQ(started, "start\n");
-    ASSERT_EQ(library.texts.size(), 1u);
-    EXPECT_NE(library.texts[0].find("办公软件意外退出"), std::string::npos) << library.texts[0];
-    expectEarlierFolderKept(dialogs, folder);
+    for (const bool hadEarlier : {false, true}) {
+        SCOPED_TRACE(hadEarlier ? "an earlier folder" : "no earlier folder");
+        stdfs::remove_all(common::fs::toOsPath(folder));
+        stdfs::remove(starts);
+        if (hadEarlier) {
+            ASSERT_TRUE(common::fs::createFolderPath(folder + "/"));
+            ASSERT_TRUE(common::fs::writeWholeFile(folder + "/A-外窗(门窗表).xls", "earlier"));
+        }
+        platform::office::sharedOffice().quit();
+        setenv("LUMVEX_OFFICE_START_WRAPPER", common::fs::toOsPath(script).c_str(), 1);
+        platform::office::setDocumentStepHook([&](platform::office::DocumentStep step, const std::string&) {
+            std::string text;
+            if (step == platform::office::DocumentStep::Save &&
+                common::fs::readWholeFile(root + "/group", text))
+                ::killpg(std::atoi(text.c_str()), SIGKILL);
+        });
+        const int lostBefore = platform::office::lostOfficeCount();
+        common::DialogStub dialogs;
+        BoxAnswerer library;
+        EXPECT_FALSE(buildSelectedProductionReports(context));
+        library.timer.stop();
+        platform::office::setDocumentStepHook({});
+        unsetenv("LUMVEX_OFFICE_START_WRAPPER");
+        EXPECT_GT(platform::office::lostOfficeCount(), lostBefore);
+        // One start: none after the loss.
+        std::string started;
+        ASSERT_TRUE(common::fs::readWholeFile(root + "/starts", started));
+        EXPECT_EQ(started, "start\n");
+        ASSERT_EQ(library.texts.size(), 1u);
+        EXPECT_EQ(library.texts[0], "报表没有完成:" + folder +
+                                        "/A-外窗(加工工艺单).xls\r\n无法写入报表:办公软件意外退出" +
+                                        lumvex::testing::noneWrittenText(folder, hadEarlier));
+        expectFolderAsItWas(dialogs, folder, hadEarlier);
+    }
 }
 
 // An office lost at the one-click's second document (as the door and window table's workbook is

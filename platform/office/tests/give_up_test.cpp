@@ -110,6 +110,9 @@ TEST(GiveUpTest, TheProgressWindowsCloseGivesTheWaitUpOnceItSaysTheOfficeDoesNot
         look.stop();
 
         EXPECT_EQ(end, WaitEnd::GivenUp) << "the wait went on after the progress window's close";
+        // The words after it say how long the office had not answered.
+        EXPECT_GE(givenUpSeconds(), static_cast<int>(kNoticeSeconds));
+        EXPECT_LE(givenUpSeconds(), static_cast<int>(ended) + 1);
         EXPECT_TRUE(earlyClosed);
         EXPECT_TRUE(visibleAfterEarly) << "the close before the words was taken";
         ASSERT_GE(noticeAt, 0) << "the progress window never said that the office does not answer";
