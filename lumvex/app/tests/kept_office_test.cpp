@@ -4,6 +4,7 @@
 // to die. Given up by the user from the progress window, the one-click ends at once in the words of a
 // give-up, in one box, starts no office, keeps no report of its own and leaves the earlier folder byte
 // for byte and no office running; not given up, the office is replaced and every report is written.
+#include <QtTest/qtestspontaneevent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -13,7 +14,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
-#include <QtTest/qtestspontaneevent.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -46,10 +46,10 @@ using platform::testing::readPid;
 
 // What became of the kept office before the one-click.
 enum class Kept {
-    Spins,    // its own processes stopped, another of its group busy: it never answers, yet works
-    Stops,    // its whole group stopped
-    Stalls,   // its own processes stopped, another of its group alive but using no processor time
-    Died,     // its whole group killed
+    Spins,   // its own processes stopped, another of its group busy: it never answers, yet works
+    Stops,   // its whole group stopped
+    Stalls,  // its own processes stopped, another of its group alive but using no processor time
+    Died,    // its whole group killed
 };
 
 struct Case {
@@ -61,8 +61,8 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"SpinsGivenUp", Kept::Spins, Case::Escape},  {"StopsGivenUp", Kept::Stops, Case::CloseBox},
-    {"StopsReplaced", Kept::Stops, Case::None},   {"StallsReplaced", Kept::Stalls, Case::None},
+    {"SpinsGivenUp", Kept::Spins, Case::Escape}, {"StopsGivenUp", Kept::Stops, Case::CloseBox},
+    {"StopsReplaced", Kept::Stops, Case::None},  {"StallsReplaced", Kept::Stalls, Case::None},
     {"DiedReplaced", Kept::Died, Case::None},
 };
 
@@ -144,8 +144,8 @@ TEST_P(KeptOfficeTest, TheOneClickEndsInWordsOfAGiveUpOrReplacesTheOffice) {
         kept += "exec \"$@\"\n";
     ASSERT_TRUE(common::fs::writeWholeFile(keptScript, kept));
     // Every later start is counted.
-    ASSERT_TRUE(common::fs::writeWholeFile(laterScript,
-                                           "#!/bin/sh\necho start >> '" + starts + "'\nexec \"$@\"\n"));
+    ASSERT_TRUE(
+        common::fs::writeWholeFile(laterScript, "#!/bin/sh\necho start >> '" + starts + "'\nexec \"$@\"\n"));
     ::chmod(keptScript.c_str(), 0700);
     ::chmod(laterScript.c_str(), 0700);
     platform::office::Office& office = platform::office::sharedOffice();
@@ -257,7 +257,8 @@ TEST_P(KeptOfficeTest, TheOneClickEndsInWordsOfAGiveUpOrReplacesTheOffice) {
         for (size_t i = 0; i < written.size(); ++i) {
             const std::string csv = firstSheetCsv(written[i], scratch);
             for (const std::string& text : contents[i])
-                EXPECT_NE(csv.find(text), std::string::npos) << written[i] << " lacks " << text << ":\n" << csv;
+                EXPECT_NE(csv.find(text), std::string::npos) << written[i] << " lacks " << text << ":\n"
+                                                             << csv;
         }
     }
     EXPECT_EQ(common::fs::listFolders(reports),

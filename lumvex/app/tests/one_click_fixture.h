@@ -82,8 +82,9 @@ inline std::vector<std::string> oneClickReports(const std::string& folder) {
 inline std::string noneWrittenText(const std::string& folder, bool hadEarlier) {
     std::string text = "\r\n以下报表都没有写入:";
     for (const std::string& path : oneClickReports(folder)) text += "\r\n" + path;
-    return text + (hadEarlier ? "\r\n一键建立的报表没有完成,原来的工艺单文件夹保持不变:"
-                              : "\r\n一键建立的报表没有完成,工艺单文件夹没有建立:") +
+    return text +
+           (hadEarlier ? "\r\n一键建立的报表没有完成,原来的工艺单文件夹保持不变:"
+                       : "\r\n一键建立的报表没有完成,工艺单文件夹没有建立:") +
            folder;
 }
 
