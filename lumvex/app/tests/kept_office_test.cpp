@@ -121,13 +121,7 @@ TEST_P(KeptOfficeTest, TheOneClickEndsInWordsOfAGiveUpOrReplacesTheOffice) {
     setenv("LUMVEX_OFFICE_UNANSWERED_SECONDS", common::intToText(kNoticeSeconds).c_str(), 1);
     // The one-click folder of an earlier run, with its six reports.
     const std::string folder = reports + "/A-外窗(工艺单)";
-    std::vector<std::string> earlier = {"A-外窗(加工工艺单).xls", "A-外窗(门窗表).xls",
-                                        "A-外窗(配件领料单).xls", "A-外窗(玻璃采购单).xls",
-                                        "A-外窗(型材领料单).xls", "A-外窗(优化下料单).doc"};
-    std::sort(earlier.begin(), earlier.end());  // as listed: by byte order
-    ASSERT_TRUE(common::fs::createFolderPath(folder + "/"));
-    for (const std::string& name : earlier)
-        ASSERT_TRUE(common::fs::writeWholeFile(folder + "/" + name, "earlier " + name));
+    const std::vector<std::string> earlier = lumvex::testing::writeEarlierOneClickFolder(folder);
 
     // The office kept from an earlier command, started through a script of the test (a seam of the
     // office layer) that notes its process group and, once told, spins or stalls in its place.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -67,6 +68,19 @@ class OneClickTest : public ::testing::Test {
     std::string root, run, reports;
     OutputContext context;
 };
+
+// An earlier run's one-click folder `folder` with its six reports, each holding "earlier <its name>":
+// their names as the folder lists them (by byte order).
+inline std::vector<std::string> writeEarlierOneClickFolder(const std::string& folder) {
+    std::vector<std::string> earlier = {"A-外窗(加工工艺单).xls", "A-外窗(门窗表).xls",
+                                        "A-外窗(配件领料单).xls", "A-外窗(玻璃采购单).xls",
+                                        "A-外窗(型材领料单).xls", "A-外窗(优化下料单).doc"};
+    std::sort(earlier.begin(), earlier.end());
+    EXPECT_TRUE(common::fs::createFolderPath(folder + "/"));
+    for (const std::string& name : earlier)
+        EXPECT_TRUE(common::fs::writeWholeFile(folder + "/" + name, "earlier " + name));
+    return earlier;
+}
 
 // The reports the one-click writes for the fixture's design into `folder`, in its order.
 inline std::vector<std::string> oneClickReports(const std::string& folder) {

@@ -45,13 +45,7 @@ class OneClickTemplatesTest : public lumvex::testing::OneClickTest {};
 // earlier reports of the folder stay byte for byte.
 TEST_F(OneClickTemplatesTest, ADamagedTemplateKeepsTheSixEarlierReports) {
     const std::string folder = reports + "/A-外窗(工艺单)";
-    std::vector<std::string> earlier = {"A-外窗(加工工艺单).xls", "A-外窗(门窗表).xls",
-                                        "A-外窗(配件领料单).xls", "A-外窗(玻璃采购单).xls",
-                                        "A-外窗(型材领料单).xls", "A-外窗(优化下料单).doc"};
-    std::sort(earlier.begin(), earlier.end());  // as listed: by byte order
-    ASSERT_TRUE(common::fs::createFolderPath(folder + "/"));
-    for (const std::string& name : earlier)
-        ASSERT_TRUE(common::fs::writeWholeFile(folder + "/" + name, "earlier " + name));
+    const std::vector<std::string> earlier = lumvex::testing::writeEarlierOneClickFolder(folder);
     const std::string templ = run + "/MCData/MCB.xls";
     std::string good;
     ASSERT_TRUE(common::fs::readWholeFile(templ, good));
@@ -98,11 +92,9 @@ TEST_F(OneClickTemplatesTest, ADamagedTemplateKeepsTheSixEarlierReports) {
     ASSERT_TRUE(common::fs::writeWholeFile(templ, good));
 }
 
-// After a one-click ended at its first report for its office: no word of the program's own (the
-// report that met the office said it), the folder as it was (its one earlier report "earlier", or none
-// at all), and no office left running.
-void expectFolderAsItWas(const common::DialogStub& dialogs, const std::string& folder, bool hadEarlier) {
-    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].text;
+// The one-click's folder as it was: its one earlier report "earlier", or none at all; and no office
+// left running.
+void expectFolderKeptOrNotMade(const std::string& folder, bool hadEarlier) {
     if (hadEarlier) {
         EXPECT_EQ(common::fs::listFiles(folder), std::vector<std::string>{"A-外窗(门窗表).xls"});
         std::string bytes;
@@ -112,6 +104,13 @@ void expectFolderAsItWas(const common::DialogStub& dialogs, const std::string& f
         EXPECT_FALSE(common::fs::exists(folder)) << "the folder the box says was not made is there";
     }
     EXPECT_FALSE(platform::office::sharedOffice().running());
+}
+
+// After a one-click ended at its first report for its office: no word of the program's own (the
+// report that met the office said it), and the folder as it was.
+void expectFolderAsItWas(const common::DialogStub& dialogs, const std::string& folder, bool hadEarlier) {
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].text;
+    expectFolderKeptOrNotMade(folder, hadEarlier);
 }
 
 // An office that fails its start (it exits at once: a script in its place, a seam of the office layer
@@ -237,15 +236,7 @@ TEST_F(OneClickTemplatesTest, AnOfficeLostAtTheSecondDocumentSaysWhatWasNotMadeA
                               : "一键建立的报表没有完成,工艺单文件夹没有建立:" + folder +
                                     "\r\n已经写入的以下报表随文件夹一起删除了:\r\n") +
                       table);
-        if (hadEarlier) {
-            EXPECT_EQ(common::fs::listFiles(folder), std::vector<std::string>{"A-外窗(门窗表).xls"});
-            std::string bytes;
-            EXPECT_TRUE(common::fs::readWholeFile(folder + "/A-外窗(门窗表).xls", bytes));
-            EXPECT_EQ(bytes, "earlier");
-        } else {
-            EXPECT_FALSE(common::fs::exists(folder)) << "the folder the box says was not made is there";
-        }
-        EXPECT_FALSE(platform::office::sharedOffice().running());
+        expectFolderKeptOrNotMade(folder, hadEarlier);
     }
 }
 
