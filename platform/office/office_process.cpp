@@ -36,6 +36,7 @@
 #include "common/fs.h"
 #include "platform/office/office.h"
 #include "platform/office/office_leftovers.h"
+#include "platform/office/office_profile.h"
 #include "platform/office/office_uno.h"
 #include "platform/office/window_events.h"
 #include "platform/program_ending.h"
@@ -227,6 +228,7 @@ std::string OfficeProcess::launch() {
     profileDir_ = dirTemplate;
     std::error_code ec;
     std::filesystem::create_directory(profileDir_ + "/tmp", ec);
+    writeProfileSettings(profileDir_ + "/profile");
     pipeName_ = "lumvex_office_" + std::to_string(getpid()) + "_" +
                 std::to_string(instanceCounter.fetch_add(1)) + "_" +
                 profileDir_.substr(profileDir_.size() - 6);

@@ -17,6 +17,20 @@
 
 namespace platform::testing {
 
+// Waits until `done` holds, looking every `step`, for `bound` at most as the clock counts it (a look
+// that reads /proc takes long on a busy machine, so a count of looks bounds nothing); whether it
+// holds.
+template <typename Done>
+bool waitUntil(Done&& done, std::chrono::milliseconds bound,
+               std::chrono::milliseconds step = std::chrono::milliseconds(20)) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    for (;;) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return done();
+        std::this_thread::sleep_for(step);
+    }
+}
+
 inline std::string readText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream all;

@@ -30,6 +30,7 @@
 #include "platform/testing/office_failures.h"
 #include "platform/testing/own_tmp.h"
 #include "platform/testing/qt_test_app.h"
+#include "platform/testing/test_children.h"
 #include "tavrin/design_data.h"
 #include "tavrin/drawing_table.h"
 #include "tavrin/plan_document.h"
@@ -1023,8 +1024,10 @@ TEST(DrawingTableKill, AProgramKilledDuringTheDrawingTableLeavesNothingInTmp) {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
     const std::string log = folder + "/program.log";
     const platform::testing::OwnTmp ownTmp(tmp, platform::testing::buildFolders({folder}));
+    const pid_t test = getpid();
     const pid_t program = fork();
     if (program == 0) {
+        platform::testing::endWithTheTest(test);
         const bool own = ownTmp.enter();
         setenv("TMPDIR", own ? "/tmp" : tmp.c_str(), 1);
         setenv(kKillFolder, folder.c_str(), 1);
@@ -1043,21 +1046,23 @@ TEST(DrawingTableKill, AProgramKilledDuringTheDrawingTableLeavesNothingInTmp) {
         _exit(127);
     }
     ASSERT_GT(program, 0);
-    // Bounded well past a cold office start on a loaded machine; the program's own waits end sooner.
+    // Bounded well past a cold office start and the table's drawing on a busy machine (seconds, a
+    // minute at most), within half of ctest's limit.
     int status = 0;
     pid_t ended = 0;
-    for (int i = 0; i < 24000 && (ended = waitpid(program, &status, WNOHANG)) == 0; ++i) usleep(20000);
+    platform::testing::waitUntil([&] { return (ended = waitpid(program, &status, WNOHANG)) != 0; },
+                                 std::chrono::seconds(200));
     if (ended == 0) {
         kill(program, SIGKILL);
         waitpid(program, &status, 0);
     }
     std::string said;
     common::fs::readWholeFile(log, said);
-    ASSERT_NE(ended, 0) << "the program never reached the save\n" << said;
+    ASSERT_NE(ended, 0) << "the program did not reach the save within 200 s\n" << said;
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << said;
     std::printf("%s", said.substr(0, said.find('\n') + 1).c_str());  // which /tmp it had
     // The office's watcher ends the office and removes its files once the program is gone.
-    for (int i = 0; i < 6000 && !ownTmp.leftBehind().empty(); ++i) usleep(20000);
+    platform::testing::waitUntil([&] { return ownTmp.leftBehind().empty(); }, std::chrono::seconds(60));
     for (const std::string& name : ownTmp.leftBehind())
         ADD_FAILURE() << "left in /tmp: " << name << "\n" << said;
 }

@@ -57,13 +57,17 @@ namespace {
 const char* const kCaseMark = "LUMVEX_CLOSE_DURING_START_CASE";
 const char* const kGroupNote = "LUMVEX_CLOSE_DURING_START_GROUP_NOTE";
 constexpr int kDesigns = 3;
-// Past this long the moment to close counts as not come (a guard only, far past what a case takes on
-// a busy machine): the main window is closed all the same, so that the program ends and the case
-// fails in words rather than waiting for a close that nobody gives.
-constexpr auto kMomentBound = std::chrono::seconds(170);
+// A case comes to its moment to close in two steps, each watched from where it begins: the program
+// comes to the command whose office the close meets (the report at once; the stopped office's second
+// report after a first one; the requisition after the one-click's reports, an office start and three
+// exports), then that command to the moment. Past these bounds (guards only, far past what a case takes
+// on a busy machine) the moment counts as not come: the main window is closed all the same, so that
+// the program ends and the case fails in words rather than waiting for a close that nobody gives.
+constexpr auto kApproachBound = std::chrono::seconds(120);
+constexpr auto kMomentBound = std::chrono::seconds(60);
 // Past this long after the close the program counts as not ended: a guard against a hang only, far
 // past the few seconds the end takes on a busy machine, far below the office's bounds. With the
-// moment's bound it stays within the test's bound of the program side (kProgramSideBound).
+// bounds above it stays within the test's bound of the program side (kProgramSideBound).
 constexpr auto kEndGuard = std::chrono::seconds(60);
 
 using platform::testing::groupState;
@@ -85,10 +89,10 @@ size_t lineCount(const std::string& path) {
 // window is closed all the same.
 struct Closer {
     std::string starts, shown, groupFile, hangTrigger;
-    std::atomic<bool> nextReportRuns{false};  // the stopped office's second report is under way
-    std::atomic<bool> gaveUp{false};          // the program side cannot bring the case to its moment
-    std::atomic<bool> ended{false};           // the program returned from its event loop
-    bool closed = false;                      // at the moment of the case
+    std::atomic<bool> approached{false};  // the command whose office the close meets is under way
+    std::atomic<bool> gaveUp{false};      // the program side cannot bring the case to its moment
+    std::atomic<bool> ended{false};       // the program returned from its event loop
+    bool closed = false;                  // at the moment of the case
     size_t startsAtClose = 0, shownAtClose = 0;
     std::chrono::steady_clock::time_point closedAt;
 
@@ -98,17 +102,21 @@ struct Closer {
             std::fprintf(stderr, "the test could not reach the desktop to close the main window\n");
             std::_Exit(3);
         }
-        const auto deadline = std::chrono::steady_clock::now() + kMomentBound;
+        auto deadline = std::chrono::steady_clock::now() + kApproachBound;
         const auto until = [&](const auto& ready) {
             while (!ready() && !gaveUp && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             return ready();
         };
+        const bool near = until([&] { return approached.load(); });
+        deadline = std::chrono::steady_clock::now() + kMomentBound;
         const auto progressShown = [&] {
             return desktop.waitForWindow(lumvex::testing::U8(u8"提取数据.........请稍候"), 20) != 0;
         };
         bool ready = false;
-        if (which == "turn") {
+        if (!near) {
+            // Not even the command it waits for came.
+        } else if (which == "turn") {
             // The start waits for the other program's turn: no office launched yet.
             ready = until(progressShown);
         } else if (which == "held") {
@@ -119,7 +127,7 @@ struct Closer {
                 until([&] { return lineCount(starts) >= 1 && !groupState(readPid(groupFile)).live.empty(); });
             std::this_thread::sleep_for(std::chrono::seconds(1));
         } else if (which == "stopped") {
-            ready = until([&] { return nextReportRuns.load(); }) && until(progressShown);
+            ready = until(progressShown);
         } else if (which == "requisition") {
             ready = until([&] { return groupState(readPid(groupFile)).hungBusy(2); });
         }
@@ -127,8 +135,12 @@ struct Closer {
             if (gaveUp)
                 std::fprintf(stderr, "the case %s did not come to its moment to close (see above)",
                              which.c_str());
+            else if (!near)
+                std::fprintf(stderr, "the command of the case %s did not begin within %lld s", which.c_str(),
+                             static_cast<long long>(kApproachBound.count()));
             else
-                std::fprintf(stderr, "the moment to close of the case %s did not come within %lld s",
+                std::fprintf(stderr,
+                             "the moment to close of the case %s did not come within %lld s of its command",
                              which.c_str(), static_cast<long long>(kMomentBound.count()));
             std::fprintf(stderr, ": the main window is closed now\n");
         }
@@ -260,14 +272,16 @@ TEST(CloseDuringStart, ProgramSide) {
             ASSERT_EQ(killpg(group, SIGSTOP), 0);
             for (int i = 0; i < 500 && !groupState(group).allStopped(); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            closer.nextReportRuns = true;
+            closer.approached = true;
             if (!mainWindow.isNull()) report->trigger();
         } else if (kase == "requisition") {
             // The one-click's reports, then 确 定 in its optimisation window starts the requisition.
             report->trigger();
             requisitionRuns = true;
+            closer.approached = true;
             EXPECT_TRUE(clickButton("型材优化预览及修改", "确 定")) << "no optimisation window";
         } else {
+            closer.approached = true;
             report->trigger();
         }
     });

@@ -47,6 +47,7 @@
 #include "platform/testing/qt_test_app.h"
 #include "platform/testing/qt_typing.h"
 #include "platform/testing/qt_widgets.h"
+#include "tavrin/host.h"
 #include "tavrin/plan_window.h"
 #include "tavrin/tests/fixtures.h"
 
@@ -136,7 +137,7 @@ TEST_F(LateBoxTest, ALateFailureDuringTheWordSaveIsSaidAfterItAndTheCloseEndsThe
     const std::string lateSaid =
         "报表已保存:" + doc + "\r\n但桌面没有能打开它的程序(xdg-open 没有打开它),请自行打开。";
     std::vector<std::string> said;
-    bool saving = false, lateDuringTheSave = false, mainWindowWent = false, clickTaken = false;
+    bool lateDuringTheSave = false, mainWindowWent = false, clickTaken = false;
     int questions = 0;
     QPointer<QMessageBox> seen;
     QElapsedTimer shown;
@@ -151,7 +152,11 @@ TEST_F(LateBoxTest, ALateFailureDuringTheWordSaveIsSaidAfterItAndTheCloseEndsThe
             shown.start();
             said.push_back(text);
             if (text == lateSaid) {
-                lateDuringTheSave = saving;
+                // Within the save: its command still runs under the box, or the box came from one of
+                // its waits, where the user's input is set aside. (Not the test's click as a whole:
+                // after the command it runs the events that came meanwhile, and a box shown from
+                // there comes after the save.)
+                lateDuringTheSave = tavrin::commandRunning() || platform::inputSetAside();
                 platform::testing::saveShot(*box, "late_box_after_the_word_save");
                 // The main window's close from the desktop while the box is up.
                 user.stop();
@@ -180,9 +185,7 @@ TEST_F(LateBoxTest, ALateFailureDuringTheWordSaveIsSaidAfterItAndTheCloseEndsThe
     user.start();
 
     // The first save, its document handed to the desktop, taken as shown after the program's wait.
-    saving = true;
     clickThroughWindow(*plans->saveButton());
-    saving = false;
     ASSERT_TRUE(fs::isFile(doc));
     ASSERT_TRUE(fs::exists(scratch.path + "/first")) << "the document was not handed to the desktop";
     // The second save: as its office opens the document, the first hand-over ends finding no
@@ -195,9 +198,7 @@ TEST_F(LateBoxTest, ALateFailureDuringTheWordSaveIsSaidAfterItAndTheCloseEndsThe
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return plans->isVisible(); }, platform::testing::kWindowWaitMs));
-    saving = true;
     clickThroughWindow(*plans->saveButton());
-    saving = false;
     EXPECT_TRUE(fs::exists(scratch.path + "/late-ended")) << "the first hand-over never ended";
     EXPECT_TRUE(QTest::qWaitFor([&] { return program.isNull(); }, platform::testing::kWindowWaitMs))
         << "the main window stayed after its close and the late box's answer";

@@ -6,7 +6,8 @@
 // progress window says so; its close from the window manager ends the office within seconds, said in
 // the words of a give-up (how long it had not answered, ended at the user's word), the earlier report
 // kept byte for byte; the program goes on, and the same report run again starts a new office and is
-// written.
+// written. Each wait of the test counts from the moment it waits for and has its bound; past it the
+// test says what did not come and ends the report itself (it kills the office), as nobody else would.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -37,6 +38,7 @@
 #include "platform/office/window_events.h"
 #include "platform/progress_shown.h"
 #include "platform/qt_text.h"
+#include "platform/testing/office_failures.h"
 #include "platform/testing/process_group.h"
 #include "platform/testing/qt_test_app.h"
 #include "platform/testing/qt_widgets.h"
@@ -52,6 +54,17 @@ namespace {
 using platform::testing::groupState;
 using platform::testing::readPid;
 using platform::testing::readText;
+
+// The office spins at the save within this long of the report's start: its start and the export up
+// to the save take seconds, a minute at most on a busy machine.
+constexpr std::chrono::seconds kSpinBound{120};
+// The progress window says that the office does not answer within this long of its spin (it says so
+// about a minute after the save was asked for).
+constexpr std::chrono::seconds kSaidBound{static_cast<int>(platform::office::kUnansweredSeconds) + 45};
+// A report given up ends within this long of the progress window's close; a report that works ends
+// within the longer one. Past them the test ends the report (it kills the office) and fails.
+constexpr std::chrono::seconds kEndBound{30};
+constexpr std::chrono::seconds kReportBound{120};
 
 double secondsSince(std::chrono::steady_clock::time_point begin) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
@@ -117,7 +130,7 @@ TEST(GiveUp, AnOfficeBusyWithoutAnswerIsGivenUpFromTheProgressWindowAndTheNextRe
     // picture. Then the window manager closes it.
     const auto begin = std::chrono::steady_clock::now();
     std::atomic<double> hungAt{-1}, saidAt{-1}, closedAt{-1};
-    std::atomic<bool> hung{false}, said{false}, closed{false};
+    std::atomic<bool> said{false}, closed{false};
     std::atomic<xcb_window_t> progressId{0};
     std::string words;
     QTimer look;
@@ -137,37 +150,68 @@ TEST(GiveUp, AnOfficeBusyWithoutAnswerIsGivenUpFromTheProgressWindowAndTheNextRe
     // The boxes, the library's own among them, are answered and kept.
     platform::testing::BoxAnswerer answerer;
     std::vector<std::string>& boxes = answerer.texts;
+    // The window manager's side, each step watched from the moment it waits for: the office spins
+    // at the save, the progress window says so about a minute later, and is closed. What does not
+    // come within its bound is said, and the test then ends the report itself, as it ends one that
+    // does not end after the close: it kills the office, and the report's call returns.
+    std::atomic<bool> reportReturned{false}, endedByTest{false};
+    std::string missed;
     std::thread desktop([&] {
         Pinger pinger;
-        if (!pinger.connected()) return;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(4);
+        const auto until = [&](const auto& ready, std::chrono::steady_clock::time_point deadline) {
+            while (!ready() && !reportReturned && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            return ready();
+        };
         pid_t group = 0;
-        while (!hung && std::chrono::steady_clock::now() < deadline) {
+        const auto spinning = [&] {
             if (group <= 0 && std::filesystem::exists(trigger)) group = readPid(groupFile);
-            hung = group > 0 && groupState(group).hungBusy(2);
-            if (!hung) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            return group > 0 && groupState(group).hungBusy(2);
+        };
+        if (!pinger.connected()) {
+            missed = "the test could not reach the desktop";
+        } else if (!until(spinning, begin + kSpinBound)) {
+            missed = reportReturned ? std::string("the report ended before its office spun at the save")
+                                    : "the office did not spin at the save within " +
+                                          std::to_string(kSpinBound.count()) + " s of the report's start";
+        } else {
+            hungAt = secondsSince(begin);
+            const auto spun = std::chrono::steady_clock::now();
+            if (!until([&] { return said && progressId != 0; }, spun + kSaidBound)) {
+                missed = reportReturned
+                             ? std::string(
+                                   "the report ended before its progress window said that the office "
+                                   "does not answer")
+                             : "the progress window did not say that the office does not answer within " +
+                                   std::to_string(kSaidBound.count()) + " s of its spin";
+            } else if (!groupState(group).hungBusy(2)) {
+                missed = "the office stopped spinning before the progress window's close";
+            } else {
+                // Still spinning when the user gives it up.
+                closedAt = secondsSince(begin);
+                pinger.askToClose(progressId);
+                closed = true;
+            }
         }
-        if (!hung) return;
-        hungAt = secondsSince(begin);
-        while (!said && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (!said || progressId == 0) return;
-        // Still spinning when the user gives it up.
-        if (!groupState(group).hungBusy(2)) return;
-        closedAt = secondsSince(begin);
-        pinger.askToClose(progressId);
-        closed = true;
+        const auto endBy = std::chrono::steady_clock::now() + (closed ? kEndBound : std::chrono::seconds(0));
+        while (!reportReturned) {
+            if (std::chrono::steady_clock::now() >= endBy) {
+                endedByTest = true;
+                platform::testing::killOwnOffice();  // the script in its place and all it started
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
     });
     action->trigger();
+    reportReturned = true;
     const double reportEnded = secondsSince(begin);
     look.stop();
     desktop.join();
     unsetenv("LUMVEX_OFFICE_START_WRAPPER");
     platform::office::setDocumentStepHook({});
 
-    ASSERT_TRUE(hung) << "the office never spun at the save";
-    ASSERT_TRUE(said) << "the progress window never said that the office does not answer";
-    ASSERT_TRUE(closed) << "the office stopped spinning before the progress window's close";
+    ASSERT_TRUE(missed.empty()) << missed << ": the test ended the office so that the report returned";
+    ASSERT_TRUE(closed);
     // About a minute after the office stopped answering (it was asked to save shortly before it spun).
     EXPECT_GE(saidAt - hungAt, platform::office::kUnansweredSeconds - 5);
     EXPECT_NE(words.find("正在导出数据-"), std::string::npos) << "the window's own text went: " << words;
@@ -176,7 +220,10 @@ TEST(GiveUp, AnOfficeBusyWithoutAnswerIsGivenUpFromTheProgressWindowAndTheNextRe
     EXPECT_NE(words.find("关闭此窗口将结束办公软件"), std::string::npos) << words;
     // Given up within seconds of the close (a generous guard on a busy machine), and said once in the
     // words of a give-up: not those of an office that stopped responding.
-    EXPECT_LT(reportEnded - closedAt, 30) << "the report went on after the progress window's close";
+    EXPECT_FALSE(endedByTest) << "the report went on for " << kEndBound.count()
+                              << " s after the progress window's close: the test ended its office";
+    EXPECT_LT(reportEnded - closedAt, kEndBound.count())
+        << "the report went on after the progress window's close";
     for (const auto& box : dialogs.boxes) boxes.push_back(box.text);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_GE(platform::office::givenUpSeconds(), platform::office::kUnansweredSeconds);
@@ -197,7 +244,25 @@ TEST(GiveUp, AnOfficeBusyWithoutAnswerIsGivenUpFromTheProgressWindowAndTheNextRe
     EXPECT_EQ(shownProgressWindow(), nullptr) << "the progress window stayed after its command";
     dialogs.boxes.clear();
     boxes.clear();
-    action->trigger();
+    {
+        // Ended by the test (its office killed) when it has not returned within its bound.
+        std::atomic<bool> returned{false}, ended{false};
+        std::thread guard([&] {
+            const auto deadline = std::chrono::steady_clock::now() + kReportBound;
+            while (!returned) {
+                if (std::chrono::steady_clock::now() >= deadline) {
+                    ended = true;
+                    platform::testing::killOwnOffice();
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        });
+        action->trigger();
+        returned = true;
+        guard.join();
+        EXPECT_FALSE(ended) << "the next report did not end within " << kReportBound.count()
+                            << " s: the test ended its office";
+    }
     answerer.stop();
     for (const auto& box : dialogs.boxes) boxes.push_back(box.text);
     EXPECT_TRUE(boxes.empty()) << boxes.front();

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/testing/process_group.h"
+#include "platform/testing/test_children.h"
 
 extern char** environ;
 
@@ -34,6 +35,10 @@ struct ChildEnd {
 // machine, well under ctest's limit, so that a program that never ends fails its test in words.
 inline constexpr std::chrono::seconds kProgramSideBound{270};
 
+// A program side ends with the test that started it, however the test ends (killed by ctest's
+// timeout, a crash): it is killed as the test's thread ends, its office with it.
+inline const bool kProgramSideEndsWithTheTest = (platform::testing::endWithTheTestThatStartedThis(), true);
+
 // Runs this program's test `test` in a child process with this process's environment, less the
 // variables whose names `dropped` lists, with the entries of `added` ("NAME=value"); waits for it,
 // for `bound` at most: a child still running then is killed (its office goes with it), and the test
@@ -46,12 +51,14 @@ inline ChildEnd runProgramSide(const std::string& test, const std::vector<std::s
     std::vector<char*> argv{const_cast<char*>(self.c_str()), filter.data(), nullptr};
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
-        bool keep = true;
+        bool keep = std::strncmp(*e, platform::testing::kTestParentVariable,
+                                 std::strlen(platform::testing::kTestParentVariable)) != 0;
         for (const std::string& name : dropped)
             if (std::strncmp(*e, (name + "=").c_str(), name.size() + 1) == 0) keep = false;
         if (keep) env.emplace_back(*e);
     }
     env.insert(env.end(), added.begin(), added.end());
+    env.push_back(platform::testing::testParentEntry());
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);

@@ -75,13 +75,14 @@ class AsStranger {
 };
 
 // Starts a program (argument vector) in a process group of its own, as `user` unless 0, its output
-// thrown away; its process id.
+// thrown away, killed when the test's thread ends (endWithTheTest); its process id.
 pid_t startProgram(const std::vector<std::string>& words, uid_t user = 0,
                    const std::function<void()>& inChild = nullptr) {
     std::vector<std::string> copy = words;
     std::vector<char*> argv;
     for (std::string& word : copy) argv.push_back(word.data());
     argv.push_back(nullptr);
+    const pid_t test = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
         setpgid(0, 0);
@@ -89,6 +90,7 @@ pid_t startProgram(const std::vector<std::string>& words, uid_t user = 0,
         for (int fd = 0; fd < 3; ++fd) dup2(null, fd);
         if (inChild) inChild();
         if (user != 0 && (setgid(user) != 0 || setuid(user) != 0)) _exit(126);
+        platform::testing::endWithTheTest(test);
         execvp(argv[0], argv.data());
         _exit(127);
     }
@@ -322,8 +324,9 @@ TEST_F(OfficeLeftoversTest, TheCleanUpEndsAndRemovesOnlyAGoneProgramsOwnOffice) 
                    !processesWithArgument(url + "/user/registrymodifications.xcu").empty() &&
                    holdsScript(others[2]) && holdsScript(others[3]);
         };
-        for (int i = 0; i < 3000 && !ready(); ++i) usleep(10000);
-        ASSERT_TRUE(ready()) << "the processes that are no office did not start within 30 s";
+        ASSERT_TRUE(
+            platform::testing::waitUntil(ready, std::chrono::seconds(30), std::chrono::milliseconds(10)))
+            << "the processes that are no office did not start within 30 s";
         {
             AsStranger as;
             removeLeftOffices(letWindowsAnswer);
@@ -534,12 +537,14 @@ TEST_F(OfficeLeftoversTest, ACleanUpKilledMidwayLeavesNothingTheNextStartDoesNot
         ASSERT_GT(cleaner, 0);
         const AtScopeEnd endCleaner{[&] { endChild(cleaner); }};
         bool held = false;
-        for (int i = 0; i < 3000 && !held && running(cleaner); ++i) {
-            const std::string stat = readText("/proc/" + std::to_string(cleaner) + "/stat");
-            const size_t close = stat.rfind(')');
-            held = close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T';
-            if (!held) usleep(10000);
-        }
+        platform::testing::waitUntil(
+            [&] {
+                const std::string stat = readText("/proc/" + std::to_string(cleaner) + "/stat");
+                const size_t close = stat.rfind(')');
+                held = close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T';
+                return held || !running(cleaner);
+            },
+            std::chrono::seconds(30), std::chrono::milliseconds(10));
         ASSERT_TRUE(held) << "the clean-up did not come to its removal " << after << " within 30 s";
         endChild(cleaner);
         // What is left: each folder that is still there has its record.
@@ -565,13 +570,14 @@ TEST_F(OfficeLeftoversTest, ACleanUpKilledMidwayLeavesNothingTheNextStartDoesNot
 // ---- the keeper ---------------------------------------------------------------------------------
 
 // A child process given the process id `id` (so that its own group's id is `id` too), as `user`,
-// running `sleep`; -1 when the system does not give a chosen id.
+// running `sleep` until the test's thread ends; -1 when the system does not give a chosen id.
 pid_t startWithId(pid_t id, uid_t user) {
     pid_t ids[] = {id};
     clone_args args{};
     args.exit_signal = SIGCHLD;
     args.set_tid = reinterpret_cast<uint64_t>(ids);
     args.set_tid_size = 1;
+    const pid_t test = getpid();
     const long child = syscall(SYS_clone3, &args, sizeof args);
     if (child == 0) {
         // Only system calls here: a copy of a process that may have threads, made without the C
@@ -581,6 +587,7 @@ pid_t startWithId(pid_t id, uid_t user) {
             (syscall(SYS_setgroups, 0, nullptr) != 0 || syscall(SYS_setresgid, user, user, user) != 0 ||
              syscall(SYS_setresuid, user, user, user) != 0))
             syscall(SYS_exit_group, 126);
+        platform::testing::endWithTheTest(test);
         static char program[] = "sleep", seconds[] = "600";
         char* argv[] = {program, seconds, nullptr};
         char* envp[] = {nullptr};
@@ -656,11 +663,14 @@ TEST_F(OfficeLeftoversTest, TheKeeperSignalsTheOfficesGroupOnlyWhileTheOfficeRun
         }};
         const platform::testing::ProbeOffice office = platform::testing::probeOffice(line);
         ASSERT_FALSE(office.ownName.empty()) << line;
-        std::vector<pid_t> keepers = childrenNamed(program, "office-keeper");
-        for (int i = 0; i < 1000 && keepers.empty(); ++i) {
-            usleep(10000);  // the copy takes the keeper's name once it runs
-            keepers = childrenNamed(program, "office-keeper");
-        }
+        std::vector<pid_t> keepers;
+        // The copy takes the keeper's name once it runs.
+        platform::testing::waitUntil(
+            [&] {
+                keepers = childrenNamed(program, "office-keeper");
+                return !keepers.empty();
+            },
+            std::chrono::seconds(10), std::chrono::milliseconds(10));
         ASSERT_EQ(keepers.size(), 1u);
         keeper = keepers[0];
         // Which keeper it is: the program's copy, or the keeper program.
@@ -698,8 +708,9 @@ TEST_F(OfficeLeftoversTest, TheKeeperSignalsTheOfficesGroupOnlyWhileTheOfficeRun
         // The keeper does its work and ends.
         waitpid(keeper, nullptr, 0);
         if (realOffice) {
-            for (int i = 0; i < 1500 && !groupState(office.group).live.empty(); ++i) usleep(20000);
-            EXPECT_TRUE(groupState(office.group).live.empty()) << "the office outlived its program";
+            EXPECT_TRUE(platform::testing::waitUntil([&] { return groupState(office.group).live.empty(); },
+                                                     std::chrono::seconds(30)))
+                << "the office outlived its program";
         } else {
             EXPECT_TRUE(running(given)) << "the process given the office's old group id was ended";
         }

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,12 @@ using namespace platform::office;
 namespace {
 
 using platform::testing::groupState;
+using platform::testing::OwnedChild;
+using platform::testing::waitUntil;
+
+// How long a killed program's office and its files may take to go: a guard only, far past the
+// seconds its keeper takes on a busy machine.
+constexpr std::chrono::seconds kGoneBound{60};
 using platform::testing::pipeSocket;
 using platform::testing::present;
 using platform::testing::probeOffice;
@@ -41,6 +48,7 @@ TEST(OfficeLifetime, TheOfficeDiesWithAKilledProgramAndLeavesNothingInTmp) {
     std::string line;
     pid_t probe = startProbe(nullptr, line);
     ASSERT_GT(probe, 0);
+    const OwnedChild owned(probe);  // killed if the test ends before it kills it
     const ProbeOffice office = probeOffice(line);
     const pid_t group = office.group;
     const std::string &profile = office.profile, &acceptName = office.acceptName, &ownName = office.ownName;
@@ -53,10 +61,9 @@ TEST(OfficeLifetime, TheOfficeDiesWithAKilledProgramAndLeavesNothingInTmp) {
     ASSERT_TRUE(waitWhileStarting(acceptPipe, probe, group)) << "the office never made its pipe";
     kill(probe, SIGKILL);
     waitpid(probe, nullptr, 0);
-    for (int i = 0; i < 3000 && !groupState(group).live.empty(); ++i) usleep(20000);
-    EXPECT_TRUE(groupState(group).live.empty());
-    for (int i = 0; i < 3000 && std::filesystem::exists(profile); ++i) usleep(20000);
-    EXPECT_FALSE(std::filesystem::exists(profile));  // its profile folder removed too
+    EXPECT_TRUE(waitUntil([&] { return groupState(group).live.empty(); }, kGoneBound));
+    EXPECT_TRUE(waitUntil([&] { return !std::filesystem::exists(profile); }, kGoneBound))
+        << "its profile folder stayed";
     // The pipes' sockets went with the profile folder they are in.
     EXPECT_FALSE(present(acceptPipe));
     EXPECT_FALSE(present(ownPipe));
@@ -73,6 +80,14 @@ TEST(OfficeLifetime, AKilledProgramOfAUserWithoutPasswdEntryLeavesNothingInTmp) 
     char dir[] = "/tmp/lumvex-office-test-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     const std::string scratch = dir;
+    // Removed however the test ends, after the probe (ended first, as made last).
+    const struct Removed {
+        std::string path;
+        ~Removed() {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    } removed{scratch};
     chmod(dir, 01777);
     // The probe and the libraries it loads stay reachable when the build lies under /tmp.
     const platform::testing::OwnTmp ownTmp(scratch, platform::testing::buildFolders({OFFICE_PROBE_PATH}));
@@ -84,6 +99,7 @@ TEST(OfficeLifetime, AKilledProgramOfAUserWithoutPasswdEntryLeavesNothingInTmp) 
         if (write(1, where, std::strlen(where)) < 0) _exit(125);
     });
     ASSERT_GT(probe, 0);
+    const OwnedChild owned(probe);
     std::istringstream fields(line);
     std::string where, profile, acceptName, ownName;
     pid_t group = 0;
@@ -98,17 +114,13 @@ TEST(OfficeLifetime, AKilledProgramOfAUserWithoutPasswdEntryLeavesNothingInTmp) 
     EXPECT_TRUE(std::filesystem::is_directory(profile));
     kill(probe, SIGKILL);
     waitpid(probe, nullptr, 0);
-    for (int i = 0; i < 3000 && !groupState(group).live.empty(); ++i) usleep(20000);
-    EXPECT_TRUE(groupState(group).live.empty());
-    for (int i = 0; i < 3000 && std::filesystem::exists(profile); ++i) usleep(20000);
-    EXPECT_FALSE(std::filesystem::exists(profile));
+    EXPECT_TRUE(waitUntil([&] { return groupState(group).live.empty(); }, kGoneBound));
+    EXPECT_TRUE(waitUntil([&] { return !std::filesystem::exists(profile); }, kGoneBound));
     EXPECT_FALSE(present(acceptPipe));
     EXPECT_FALSE(present(ownPipe));
     if (where == "own") {
         for (const std::string& name : ownTmp.leftBehind()) ADD_FAILURE() << "left in /tmp: " << name;
     }
-    std::error_code ec;
-    std::filesystem::remove_all(scratch, ec);
 }
 
 // The tickets of the starts of this user's programs, but for those of `except`.
@@ -133,6 +145,7 @@ TEST(OfficeLifetime, TheStartTurnOrdersStartsAndNeverFailsOne) {
     std::string line;
     pid_t holder = startProbe("turn", line);
     ASSERT_GT(holder, 0);
+    const OwnedChild owned(holder);
     ASSERT_EQ(line, "held");
     const std::string folder = "/tmp/lumvex-office-start-" + std::to_string(getuid());
     const auto holderTicket = [&] {
@@ -258,27 +271,32 @@ TEST_P(AProgramKilledAtAStepOfItsOfficesEnd, LeavesNoOffice) {
     const pid_t probe = startProbe(
         "end", line, [step] { setenv("LUMVEX_OFFICE_END_STOP", std::to_string(step).c_str(), 1); });
     ASSERT_GT(probe, 0);
+    const OwnedChild owned(probe);
     const ProbeOffice office = probeOffice(line);
     const pid_t group = office.group;
     const std::string &profile = office.profile, &acceptName = office.acceptName, &ownName = office.ownName;
     ASSERT_FALSE(ownName.empty()) << line;
     // Stopped at the step (the office's start and the way to it may be slow on a busy machine).
-    bool stopped = false;
-    for (int i = 0; i < 15000 && !stopped; ++i) {
-        siginfo_t info{};
-        if (waitid(P_PID, static_cast<id_t>(probe), &info, WSTOPPED | WEXITED | WNOHANG | WNOWAIT) == 0 &&
-            info.si_pid == probe)
-            stopped = info.si_code == CLD_STOPPED;
-        if (info.si_pid == probe && !stopped) break;  // it ended without stopping
-        if (!stopped) usleep(20000);
-    }
-    ASSERT_TRUE(stopped) << "the program never reached the step";
+    bool stopped = false, ended = false;
+    waitUntil(
+        [&] {
+            siginfo_t info{};
+            if (waitid(P_PID, static_cast<id_t>(probe), &info, WSTOPPED | WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                info.si_pid == probe) {
+                stopped = info.si_code == CLD_STOPPED;
+                ended = !stopped;
+            }
+            return stopped || ended;
+        },
+        platform::testing::kProbeStartBound);
+    ASSERT_TRUE(stopped)
+        << (ended ? "the program ended without reaching the step"
+                  : "the program did not reach the step within the bound of its office's start");
     kill(probe, SIGKILL);
     waitpid(probe, nullptr, 0);
-    for (int i = 0; i < 3000 && !groupState(group).live.empty(); ++i) usleep(20000);
-    EXPECT_TRUE(groupState(group).live.empty()) << "the office outlived its program";
-    for (int i = 0; i < 3000 && std::filesystem::exists(profile); ++i) usleep(20000);
-    EXPECT_FALSE(std::filesystem::exists(profile));
+    EXPECT_TRUE(waitUntil([&] { return groupState(group).live.empty(); }, kGoneBound))
+        << "the office outlived its program";
+    EXPECT_TRUE(waitUntil([&] { return !std::filesystem::exists(profile); }, kGoneBound));
     EXPECT_FALSE(present(pipeSocket(profile, acceptName)));
     EXPECT_FALSE(present(pipeSocket(profile, ownName)));
 }

@@ -37,11 +37,10 @@ using platform::testing::groupState;
 using platform::testing::present;
 using platform::testing::readText;
 
-// Waits (bounded) until the group has no live process.
+// Waits (30 s at most) until the group has no live process.
 bool groupEnds(pid_t group) {
-    for (int i = 0; i < 1500 && !groupState(group).live.empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return groupState(group).live.empty();
+    return platform::testing::waitUntil([&] { return groupState(group).live.empty(); },
+                                        std::chrono::seconds(30));
 }
 
 // The socket file the office makes for a pipe, in its profile folder; and where an office without a
@@ -296,8 +295,7 @@ ProbeOffice startProbe(const std::string& program, bool ownSession) {
 // Whether what the office had in /tmp is gone: its profile folder with both sockets, and nothing at
 // their names in /tmp.
 bool leftNothing(const ProbeOffice& office) {
-    for (int i = 0; i < 1500 && present(office.profile); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    platform::testing::waitUntil([&] { return !present(office.profile); }, std::chrono::seconds(30));
     return !present(office.profile) && !present(pipeSocketInTmp(office.acceptName)) &&
            !present(pipeSocketInTmp(office.ownName));
 }

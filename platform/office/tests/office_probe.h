@@ -8,25 +8,30 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <sstream>
 #include <string>
 
 #include "platform/testing/process_group.h"
+#include "platform/testing/test_children.h"
 
 namespace platform::testing {
 
 // Starts the probe `program` (with an argument or none) and reads its first line; its process id.
-// `inChild` runs in the forked child first, its standard output already the pipe read here.
+// `inChild` runs in the forked child first, its standard output already the pipe read here. The probe
+// is killed when the test's thread ends (endWithTheTest), its office with it.
 inline pid_t startProbe(const std::string& program, const char* argument, std::string& line,
                         const std::function<void()>& inChild = nullptr) {
     int out[2];
     if (pipe(out) != 0) return -1;
+    const pid_t test = getpid();
     pid_t probe = fork();
     if (probe == 0) {
         dup2(out[1], 1);
         close(out[0]);
         if (inChild) inChild();
+        endWithTheTest(test);
         execl(program.c_str(), program.c_str(), argument, static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -62,16 +67,23 @@ inline std::string pipeSocket(const std::string& folder, const std::string& pipe
     return folder + "/OSL_PIPE_" + user + pipeName;
 }
 
-// Waits until the file exists, while the probe lives and its office group has a live member; true
-// when it does. Bounded by the office's progress, not by the clock: a cold start on a loaded machine
-// is slow but alive.
+// How long a probe's office may take to start before the test says it did not: far past a start on a
+// busy machine (twelve at once beside 24 busy loops and 3 offices started over and over: 17-24 s), so
+// that a share of three such tests ends within half of ctest's limit, in words, even when one fails.
+inline constexpr std::chrono::seconds kProbeStartBound{90};
+
+// Waits until the file exists, while the probe lives and its office group has a live member, for
+// kProbeStartBound at most; true when it does.
 inline bool waitWhileStarting(const std::string& path, pid_t probe, pid_t group) {
-    for (int i = 0; i < 15000; ++i) {
-        if (present(path)) return true;
-        if (waitpid(probe, nullptr, WNOHANG) != 0 || groupState(group).live.empty()) return false;
-        usleep(20000);
-    }
-    return present(path);
+    bool gone = false;
+    const bool made = waitUntil(
+        [&] {
+            if (present(path)) return true;
+            gone = waitpid(probe, nullptr, WNOHANG) != 0 || groupState(group).live.empty();
+            return gone;
+        },
+        kProbeStartBound);
+    return made && !gone;
 }
 
 }  // namespace platform::testing

@@ -30,6 +30,7 @@
 
 #include "platform/office/office.h"
 #include "platform/office/office_process.h"
+#include "platform/office/office_profile.h"
 #include "platform/office/tests/office_pipe_names.h"
 #include "platform/program_ending.h"
 
@@ -99,6 +100,39 @@ TEST_F(OfficeStartTest, ASlowStartThatKeepsWorkingIsWaitedFor) {
     doc.close();
     office.quit();
     EXPECT_FALSE(ownOfficeRunning());
+}
+
+// The office starts on a profile that counts as one its own version has run: it does not take it for
+// a new one and run its rendering checks first (most of a start's work, minutes of it when many
+// offices start at once on a busy machine). What the office is given is copied by the script in its
+// place; the version it names is the one the office itself says it is.
+TEST_F(OfficeStartTest, TheOfficeStartsOnAProfileOfItsOwnVersion) {
+    const std::string seen = folder + "/seen";
+    startThrough(
+        "for a in \"$@\"; do case \"$a\" in -env:UserInstallation=file://*) "
+        "profile=\"${a#-env:UserInstallation=file://}\";; esac; done\ncp -R \"$profile\" '" +
+        seen + "'\nexec \"$@\"");
+    Office office;
+    EXPECT_EQ(startFailure(office), "");
+    office.quit();
+    const std::string version = installedOfficeVersion();
+    ASSERT_FALSE(version.empty()) << "the office's installation does not say its version";
+    std::ifstream in(seen + "/user/registrymodifications.xcu");
+    std::stringstream settings;
+    settings << in.rdbuf();
+    EXPECT_NE(settings.str().find("<prop oor:name=\"ooSetupLastVersion\" oor:op=\"fuse\"><value>" + version +
+                                  "</value>"),
+              std::string::npos)
+        << settings.str();
+    // "LibreOffice 7.4.7.2 40(Build:2)": the version its program says begins with it.
+    const std::string said = folder + "/version";
+    ASSERT_EQ(
+        std::system(("/usr/lib/libreoffice/program/soffice --version > '" + said + "' 2>/dev/null").c_str()),
+        0);
+    std::ifstream saidIn(said);
+    std::string name, full;
+    saidIn >> name >> full;
+    EXPECT_EQ((full + ".").rfind(version + ".", 0), 0u) << name << " " << full;
 }
 
 // An office that stops, or dies, while it starts: the start fails saying which, is counted as a

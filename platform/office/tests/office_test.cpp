@@ -1,17 +1,15 @@
 // Drives the office layer on scratch workbooks and documents and checks the saved files by
-// converting them back to CSV, HTML, text or PDF.
+// converting them back to CSV, HTML, text or PDF, through the one office the program starts.
 #include "platform/office/office.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <optional>
-#include <sstream>
 
 #include "common/fs.h"
+#include "platform/office/tests/scratch_office.h"
 
 using namespace platform::office;
 
@@ -40,69 +38,28 @@ const auto* const environment = ::testing::AddGlobalTestEnvironment(new OfficeEn
 // The first bytes of an Excel 97 or Word 97 file (a compound document).
 const std::string kCompoundFile = "\xD0\xCF\x11\xE0";
 
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using platform::office::testing::causeOf;
+using platform::testing::readText;
 
 // A scratch folder per test, removed afterwards.
 class OfficeTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_NE(office, nullptr);
-        if (!office->running()) office->start();  // a test before ended it
+        if (!office->running()) office->start();  // lost by a test before
         char dir[] = "/tmp/lumvex-office-test-XXXXXX";
         ASSERT_NE(mkdtemp(dir), nullptr);
         folder = dir;
     }
     void TearDown() override { std::filesystem::remove_all(folder); }
 
-    // A workbook of two rows on sheet "S1": A1 "title", row 2 the model row (height 30 pt),
-    // row 3 "total"; converted from flat ODF to Excel 97 by the office itself.
+    // A scratch workbook of the test's folder (scratchWorkbook of scratch_office.h).
     std::string scratchWorkbook(const std::string& name = "scratch.xls") {
-        std::string fods = folder + "/scratch.fods";
-        std::ofstream(fods) << R"(<?xml version="1.0" encoding="UTF-8"?>
-<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
- xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
- xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
- xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
- xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
- office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
-<office:automatic-styles>
- <style:style style:name="ro1" style:family="table-row"><style:table-row-properties style:row-height="30pt" style:use-optimal-row-height="false"/></style:style>
-</office:automatic-styles>
-<office:body><office:spreadsheet>
-<table:table table:name="S1">
- <table:table-row><table:table-cell office:value-type="string"><text:p>title</text:p></table:table-cell></table:table-row>
- <table:table-row table:style-name="ro1"><table:table-cell office:value-type="string"><text:p>model</text:p></table:table-cell></table:table-row>
- <table:table-row><table:table-cell office:value-type="string"><text:p>total</text:p></table:table-cell></table:table-row>
-</table:table>
-</office:spreadsheet></office:body></office:document>
-)";
-        std::string xls = folder + "/" + name;
-        office->convertFile(fods, xls, "MS Excel 97");
-        return xls;
+        return platform::office::testing::scratchWorkbook(*office, folder, name);
     }
-
-    // The sheet at a 1-based position as CSV (comma, double quotes, UTF-8, formulas as values).
-    // Read through `through`, the shared office unless another is given.
-    std::string csv(const std::string& xls, int position, Office& through = *office) {
-        // With a sheet number the office appends "-" + the sheet's name to the file name.
-        std::string csvFolder = folder + "/csv";
-        std::filesystem::remove_all(csvFolder);
-        std::filesystem::create_directory(csvFolder);
-        through.convertFile(xls, csvFolder + "/out.csv", "Text - txt - csv (StarCalc)",
-                            "44,34,76,1,,0,false,true,false,false,false," + std::to_string(position));
-        std::string text;
-        int files = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(csvFolder)) {
-            text = readText(entry.path().string());
-            ++files;
-        }
-        EXPECT_EQ(files, 1);
-        return text;
+    // The sheet at a 1-based position as CSV, read through the shared office.
+    std::string csv(const std::string& xls, int position) {
+        return platform::office::testing::sheetCsv(*office, xls, position, folder);
     }
 
     std::string folder;
@@ -315,21 +272,6 @@ TEST_F(OfficeTest, FailedSaveAndBadInputAreReportedAsFailures) {
     EXPECT_TRUE(office->running());
 }
 
-// The cause of an OfficeError thrown by `call`, or nullopt when none was thrown; its message holds
-// none of the office's own (English) text.
-template <typename F>
-std::optional<OfficeError::Cause> causeOf(F&& call) {
-    try {
-        call();
-    } catch (const OfficeError& e) {
-        const std::string what = e.what();
-        EXPECT_EQ(what.find("URP"), std::string::npos) << what;
-        EXPECT_EQ(what.find("Exception"), std::string::npos) << what;
-        return e.cause();
-    }
-    return std::nullopt;
-}
-
 // Opened by the filter it must be opened by, a workbook the office takes by another (a damaged
 // .xls that its text import takes) is refused and closed; a file that is no spreadsheet says so.
 TEST_F(OfficeTest, AWorkbookOpenedByAnotherFilterThanTheRequiredOneIsRefused) {
@@ -413,16 +355,6 @@ TEST_F(OfficeTest, WordDocumentWithPagesHeaderAndFooter) {
     EXPECT_THROW(doc.appendText("x"), OfficeError);  // closed
 }
 
-// Whether a soffice of this test program (by its pipe name) is still running.
-bool ownOfficeRunning() {
-    std::string mark = "lumvex_office_" + std::to_string(getpid()) + "_";
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::string cmd = readText(entry.path().string() + "/cmdline");
-        if (cmd.find(mark) != std::string::npos) return true;
-    }
-    return false;
-}
-
 TEST_F(OfficeTest, ShowToUserSavesClosesAndOpensTheFileKeepingTheInstance) {
     std::string xls = scratchWorkbook("门窗表.xls");
 
@@ -474,85 +406,6 @@ TEST_F(OfficeTest, DocumentShowToUserClosesItAndOpensTheSavedFile) {
     again.saveAsWord97(path);
     EXPECT_THROW(again.showToUser(), OfficeError);
     setDesktopOpener(nullptr);
-}
-
-// The ids of this program's soffice processes started by `own` (marked by its pipe name).
-std::vector<pid_t> ownOfficeProcesses() {
-    std::vector<pid_t> found;
-    std::string mark = "lumvex_office_" + std::to_string(getpid()) + "_";
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::string cmd = readText(entry.path().string() + "/cmdline");
-        if (cmd.find(mark) != std::string::npos) found.push_back(std::stoi(entry.path().filename()));
-    }
-    return found;
-}
-
-TEST_F(OfficeTest, ALostOfficeIsAnErrorNotACrash) {
-    std::string xls = scratchWorkbook();
-    office->quit();  // only the instance below runs now
-    {
-        Office own;
-        own.start();
-        Workbook book = own.openWorkbook(xls);
-        Worksheet sheet = book.sheet(1);
-        for (pid_t pid : ownOfficeProcesses()) kill(pid, SIGKILL);
-        for (int i = 0; i < 3000 && !ownOfficeProcesses().empty(); ++i) usleep(20000);
-        // Said as the office lost, in our words: never the bridge's own text.
-        EXPECT_EQ(causeOf([&] { sheet.setValue("A1", "x"); }), OfficeError::Cause::OfficeLost);
-        EXPECT_EQ(causeOf([&] { book.save(); }), OfficeError::Cause::OfficeLost);
-        EXPECT_EQ(causeOf([&] { book.close(); }), OfficeError::Cause::OfficeLost);
-        EXPECT_FALSE(own.running());
-    }
-    office->start();
-}
-
-TEST_F(OfficeTest, EnsureRunningKeepsALiveInstanceAndReplacesALostOne) {
-    std::string xls = scratchWorkbook();
-    office->quit();  // only the instance below runs now
-    {
-        Office own;
-        own.ensureRunning();
-        std::vector<pid_t> first = ownOfficeProcesses();
-        ASSERT_FALSE(first.empty());
-        own.ensureRunning();  // running: nothing new
-        EXPECT_EQ(ownOfficeProcesses(), first);
-        for (pid_t pid : first) kill(pid, SIGKILL);
-        for (int i = 0; i < 3000 && !ownOfficeProcesses().empty(); ++i) usleep(20000);
-        own.ensureRunning();  // lost: started anew
-        EXPECT_TRUE(own.running());
-        Workbook book = own.openWorkbook(xls);
-        book.sheet(1).setValue("A1", "again");
-        book.save();
-        book.close();
-        // Read back through the same instance: a test holds three office starts at most (the shared
-        // one is started again by the next test that needs it).
-        EXPECT_EQ(csv(xls, 1, own).substr(0, 6), "again\n");
-    }
-}
-
-TEST(OfficeLifetime, QuitLeavesNoOfficeProcessBehind) {
-    {
-        Office own;
-        own.start();
-        Document doc = own.newDocument();
-        doc.appendText("x");
-        EXPECT_TRUE(ownOfficeRunning());
-    }  // ended by the destructor with a document still open
-    // The shared instance still runs; once it quits, nothing of ours is left.
-    office->quit();
-    EXPECT_FALSE(ownOfficeRunning());
-    EXPECT_FALSE(office->running());
-    // Nor a socket of their pipes (with the uid in its name or, for a user with no passwd entry,
-    // without).
-    const std::string pipes = "_lumvex_office_" + std::to_string(getpid()) + "_";
-    for (const auto& entry : std::filesystem::directory_iterator("/tmp")) {
-        const std::string name = entry.path().filename().string();
-        EXPECT_FALSE(name.rfind("OSL_PIPE_", 0) == 0 && name.find(pipes) != std::string::npos)
-            << entry.path();
-    }
-    office->quit();  // a second quit does nothing
-    office->start();
-    EXPECT_TRUE(office->running());
 }
 
 }  // namespace
