@@ -127,10 +127,7 @@ TEST(CloseDuringExport, MainWindowClosedDuringAnExport) {
     if (std::getenv(kChildMark) != nullptr) GTEST_SKIP();
     const lumvex::testing::ChildEnd end =
         lumvex::testing::runProgramSide("CloseDuringExport.ProgramSide", {std::string(kChildMark) + "=1"});
-    ASSERT_GT(end.pid, 0);
-    ASSERT_TRUE(WIFEXITED(end.status)) << "the program was ended by signal " << WTERMSIG(end.status);
-    EXPECT_EQ(WEXITSTATUS(end.status), 0) << "the program's own expectations failed (its output is above)";
-    EXPECT_EQ(officesOf(end.pid), 0) << "an office of the program is still running";
+    lumvex::testing::expectEndedWell(end);
 }
 
 }  // namespace

@@ -156,10 +156,8 @@ TEST(CloseDuringHang, MainWindowClosedWhileTheOfficeSpins) {
         {std::string(kChildMark) + "=1", std::string(kGroupNote) + "=" + groupFile, "HOME=" + home,
          "XDG_RUNTIME_DIR=" + runtime},
         {"HOME", "XDG_RUNTIME_DIR"});
-    ASSERT_GT(end.pid, 0);
-    ASSERT_TRUE(WIFEXITED(end.status)) << "the program was ended by signal " << WTERMSIG(end.status);
-    EXPECT_EQ(WEXITSTATUS(end.status), 0) << "the program's own expectations failed (its output is above)";
-    EXPECT_EQ(lumvex::testing::officesOf(end.pid), 0) << "an office of the program is still running";
+    lumvex::testing::expectEndedWell(end);
+    if (::testing::Test::HasFatalFailure()) return;
     // The spinning process of the office's group is gone with it.
     const pid_t group = readPid(groupFile);
     EXPECT_GT(group, 0);

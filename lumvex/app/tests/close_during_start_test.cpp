@@ -325,10 +325,8 @@ TEST_P(ClosesDuringStart, MainWindowClosed) {
         {std::string(kCaseMark) + "=" + GetParam(), std::string(kGroupNote) + "=" + groupFile, "HOME=" + home,
          "XDG_RUNTIME_DIR=" + runtime},
         {"HOME", "XDG_RUNTIME_DIR", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX"});
-    ASSERT_GT(end.pid, 0);
-    ASSERT_TRUE(WIFEXITED(end.status)) << "the program was ended by signal " << WTERMSIG(end.status);
-    EXPECT_EQ(WEXITSTATUS(end.status), 0) << "the program's own expectations failed (its output is above)";
-    EXPECT_EQ(officesOf(end.pid), 0) << "an office of the program is still running";
+    lumvex::testing::expectEndedWell(end);
+    if (::testing::Test::HasFatalFailure()) return;
     // Nothing of the office's group outlives the program.
     if (const pid_t group = readPid(groupFile); group > 0) {
         for (int i = 0; i < 250 && !groupState(group).live.empty(); ++i)

@@ -469,10 +469,7 @@ TEST_P(CloseOverBoxes, TheProgramEndsAfterTheAnswer) {
     const BoxCase& c = kBoxCases[GetParam()];
     const lumvex::testing::ChildEnd end = lumvex::testing::runProgramSide(
         "CloseOverBoxesProgram.Side", {std::string(kChildMark) + "=" + c.name});
-    ASSERT_GT(end.pid, 0);
-    ASSERT_TRUE(WIFEXITED(end.status)) << "the program was ended by signal " << WTERMSIG(end.status);
-    EXPECT_EQ(WEXITSTATUS(end.status), 0) << "the program's own expectations failed (its output is above)";
-    EXPECT_EQ(lumvex::testing::officesOf(end.pid), 0) << "an office of the program is still running";
+    lumvex::testing::expectEndedWell(end);
 }
 
 INSTANTIATE_TEST_SUITE_P(Box, CloseOverBoxes, ::testing::Range<size_t>(0, std::size(kBoxCases)),

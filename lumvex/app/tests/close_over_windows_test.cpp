@@ -375,10 +375,7 @@ TEST_P(CloseOverWindows, TheProgramEnds) {
     const lumvex::testing::ChildEnd end = lumvex::testing::runProgramSide(
         "CloseOverWindowsProgram.Side", {std::string(kChildMark) + "=" + c.name});
     if (c.open == OpenAtTheClose::Notes) std::filesystem::remove_all(fs::toOsPath(mcData));
-    ASSERT_GT(end.pid, 0);
-    ASSERT_TRUE(WIFEXITED(end.status)) << "the program was ended by signal " << WTERMSIG(end.status);
-    EXPECT_EQ(WEXITSTATUS(end.status), 0) << "the program's own expectations failed (its output is above)";
-    EXPECT_EQ(lumvex::testing::officesOf(end.pid), 0) << "an office of the program is still running";
+    lumvex::testing::expectEndedWell(end);
 }
 
 INSTANTIATE_TEST_SUITE_P(Open, CloseOverWindows, ::testing::Range<size_t>(0, std::size(kChildCases)),

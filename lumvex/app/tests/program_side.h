@@ -93,4 +93,13 @@ inline int officesOf(pid_t pid) {
     return found;
 }
 
+// A program side that ran: it ended by itself, with its own expectations met (its output shows which
+// failed), and left no office running.
+inline void expectEndedWell(const ChildEnd& end) {
+    ASSERT_GT(end.pid, 0);
+    ASSERT_TRUE(WIFEXITED(end.status)) << "the program was ended by signal " << WTERMSIG(end.status);
+    EXPECT_EQ(WEXITSTATUS(end.status), 0) << "the program's own expectations failed (its output is above)";
+    EXPECT_EQ(officesOf(end.pid), 0) << "an office of the program is still running";
+}
+
 }  // namespace lumvex::testing
