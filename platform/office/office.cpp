@@ -265,7 +265,8 @@ void Office::start(const StartNotice& notice) {
             callWatched(
                 impl_.get(),
                 [&] {
-                    impl_->context = bridgeToOffice(local, connection, impl_->process.pipeNames().front());
+                    impl_->context =
+                        bridgeToOffice(local, connection, impl_->process.pipeNames().front(), impl_->bridge);
                 },
                 startCall);
             return true;

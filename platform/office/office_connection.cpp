@@ -72,11 +72,13 @@ class SocketConnection : public cppu::WeakImplHelper1<connection::XConnection> {
 }  // namespace
 
 Reference<uno::XComponentContext> bridgeToOffice(const Reference<uno::XComponentContext>& local, int fd,
-                                                 const std::string& pipeName) {
+                                                 const std::string& pipeName,
+                                                 Reference<lang::XComponent>& bridgeMade) {
     const OUString description = OUString::createFromAscii(("pipe,name=" + pipeName).c_str());
     Reference<connection::XConnection> connection(new SocketConnection(fd, description));
     Reference<bridge::XBridgeFactory2> factory = bridge::BridgeFactory::create(local);
     Reference<bridge::XBridge> bridge = factory->createBridge(OUString(), "urp", connection, nullptr);
+    bridgeMade.set(bridge, UNO_QUERY);
     Reference<uno::XComponentContext> context(bridge->getInstance("StarOffice.ComponentContext"),
                                               UNO_QUERY_THROW);
     return context;

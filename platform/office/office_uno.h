@@ -34,9 +34,11 @@ using rtl::OUString;
 // ---- the connection ---------------------------------------------------------------------------
 
 // The office's component context, over the bridge made on `fd`, a connection to the pipe named
-// `pipeName` that OfficeProcess::openConnection made (the bridge keeps it). Throws uno::Exception.
+// `pipeName` that OfficeProcess::openConnection made (the bridge keeps it); the bridge itself in
+// `bridge`, for its owner to end with the office. Throws uno::Exception.
 Reference<uno::XComponentContext> bridgeToOffice(const Reference<uno::XComponentContext>& local, int fd,
-                                                 const std::string& pipeName);
+                                                 const std::string& pipeName,
+                                                 Reference<lang::XComponent>& bridge);
 
 // ---- texts across the UNO border --------------------------------------------------------------
 
@@ -165,6 +167,7 @@ struct Office::Impl {
     std::shared_ptr<CallThread> calls;  // made at the first watched call
     Reference<uno::XComponentContext> context;
     Reference<frame::XDesktop2> desktop;
+    Reference<lang::XComponent> bridge;  // the connection's bridge, ended with the office
     double startSeconds = 0;
     bool quitAtExit = false;  // the shared office: ended by an exit handler
     bool exitHandlerSet = false;
@@ -206,12 +209,26 @@ struct Office::Impl {
         }
         context.clear();
         process.end(meanwhile);
+        endBridge();
     }
     // Ends what is left of an office that was lost or ended for lack of progress, without asking it.
     void abandon(bool windowsAnswer = true) {
         desktop.clear();
         context.clear();
         process.end(windowsAnswer ? letWindowsAnswer : std::function<void()>());
+        endBridge();
+    }
+    // Once the office is gone: the bridge's own threads end here and now (its connection shut down,
+    // calls still waiting on it released), not on their own while the program goes on or exits.
+    void endBridge() {
+        Reference<lang::XComponent> ending = bridge;
+        bridge.clear();
+        if (!ending.is()) return;
+        try {
+            ending->dispose();
+        } catch (...) {
+            // Gone with the office already.
+        }
     }
     static constexpr double kQuitSeconds = 10;
 };
