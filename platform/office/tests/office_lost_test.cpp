@@ -379,28 +379,34 @@ TEST_F(OfficeLostTest, WhatAKilledSessionLeftIsRemovedByTheNextStart) {
             EXPECT_TRUE(groupEnds(killed.group));
         }
 
-        // Beside it: a folder of the same name's pattern without an office's record, and one of
-        // another user whose record names a program that is gone.
+        // Beside it: a folder of the same name's pattern without an office's record, and (where this
+        // test may give a folder to another user: as root) one of another user whose record names a
+        // program that is gone.
         char lookalike[32], otherUser[32];
         std::snprintf(lookalike, sizeof lookalike, "/tmp/lumvex-office-%06d", getpid() % 1000000);
         std::snprintf(otherUser, sizeof otherUser, "/tmp/lumvex-office-u%05d", getpid() % 100000);
         ASSERT_EQ(mkdir(lookalike, 0700), 0);
-        ASSERT_EQ(mkdir(otherUser, 0700), 0);
-        OfficeOwner gone;
-        gone.user = 54321;
-        gone.program = killed.probe;
-        gone.programStart = 1;
-        gone.boot = "no boot";
-        std::ofstream(std::string(otherUser) + "/" + kOwnerRecordName) << ownerRecordText(gone);
-        ASSERT_EQ(chown(otherUser, 54321, 54321), 0);
+        const bool another = geteuid() == 0;
+        if (another) {
+            ASSERT_EQ(mkdir(otherUser, 0700), 0);
+            OfficeOwner gone;
+            gone.user = 54321;
+            gone.program = killed.probe;
+            gone.programStart = 1;
+            gone.boot = "no boot";
+            std::ofstream(std::string(otherUser) + "/" + kOwnerRecordName) << ownerRecordText(gone);
+            ASSERT_EQ(chown(otherUser, 54321, 54321), 0);
+        }
 
         removeLeftOffices();  // the next start's
         EXPECT_TRUE(groupEnds(killed.group)) << "the office of the killed program still runs";
         EXPECT_TRUE(leftNothing(killed));
         EXPECT_TRUE(present(lookalike));
-        EXPECT_TRUE(present(std::string(otherUser) + "/" + kOwnerRecordName));
+        if (another) {
+            EXPECT_TRUE(present(std::string(otherUser) + "/" + kOwnerRecordName));
+        }
         std::filesystem::remove_all(lookalike);
-        std::filesystem::remove_all(otherUser);
+        if (another) std::filesystem::remove_all(otherUser);
         // The live program's office is untouched.
         EXPECT_FALSE(groupState(live.group).live.empty());
         EXPECT_TRUE(present(live.profile));
