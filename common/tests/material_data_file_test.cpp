@@ -3,6 +3,7 @@
 #include "common/material_data_file.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <cstring>
 #include <filesystem>
@@ -106,8 +107,10 @@ TEST(MaterialDataFile, DamagedFilesAreRefusedAndLeaveTheDestination) {
 // The reports' one check of a data file: a file that reads whole but holds a quantity no save writes
 // (a file zero-filled from its size fields on) is refused like a damaged one, with its own reason.
 TEST(MaterialDataFile, TheReportsCheckRefusesValuesNoSaveWrites) {
-    const std::string folder = ::testing::TempDir() + "lumvex-data-file-check";
-    std::filesystem::create_directories(folder);
+    // A folder of this run's own: another copy of the tests may run beside this one.
+    std::string dir = ::testing::TempDir() + "lumvex-data-file-check-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+    const std::string folder = dir;
     auto with = [](auto change) {
         LoadedDesign d = sampleDesign();
         change(d);
