@@ -76,6 +76,10 @@ struct RightPress {
 };
 RightPress rightPress;
 
+// Set while a case's way chooses from a menu itself: the user's look then leaves that menu alone,
+// and chooses the case's item only from the menu the way ends on.
+bool wayIsChoosing = false;
+
 void pressRightAt(QWidget& widget, QPoint at) {
     QWidget* window = widget.window();
     rightPress = {window->windowHandle(), widget.mapTo(window, at)};
@@ -300,11 +304,14 @@ const BoxCase kBoxCases[] = {
              clickAt(*canvas, onTheBar);
              pressRightAt(*canvas, onTheBar);
              if (along == 40) break;  // the case's item is chosen from this one
+             // This menu's item is chosen here: waiting for the menu, the user's look must not.
+             wayIsChoosing = true;
              auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
              releaseRight();
              if (menu == nullptr || !platform::testing::waitForMenuShown(menu)) return;
              QAction* through = platform::testing::findAction(menu->actions(), "设置杆件为通长(&T)");
              if (through != nullptr) clickAt(*menu, menu->actionGeometry(through).center());
+             wayIsChoosing = false;
          }
      },
      "设置杆件为通长(&T)", "绘图消息：", "你选的杆件已经通长", Answer::Ok, nullptr,
@@ -403,7 +410,7 @@ TEST(CloseOverBoxesProgram, Side) {
     QTimer user;
     user.setInterval(50);
     QObject::connect(&user, &QTimer::timeout, [&] {
-        if (c.item != nullptr && !itemChosen) {
+        if (c.item != nullptr && !itemChosen && !wayIsChoosing) {
             QPointer<QMenu> menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             if (menu.isNull() || menu->windowHandle() == nullptr || !menu->windowHandle()->isExposed())
                 return;
