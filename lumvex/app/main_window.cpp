@@ -26,6 +26,7 @@
 #include "common/ini.h"
 #include "common/texts.h"
 #include "lumvex/app/loading_window.h"
+#include "lumvex/app/main_window_boxes.h"
 #include "lumvex/app/project_picker.h"
 #include "lumvex/editor/design_file.h"
 #include "lumvex/editor/design_writer.h"
@@ -44,9 +45,7 @@ namespace lumvex {
 
 namespace {
 
-const char* const kDrawingTitle = "绘图消息：";
-const int kWarning = common::kIconWarning;
-const int kAskWarning = common::kIconWarning | common::kOkCancel;
+using namespace main_window_boxes;
 
 namespace fs = common::fs;
 

@@ -8,6 +8,7 @@
 #include "common/fs.h"
 #include "common/texts.h"
 #include "lumvex/app/main_window.h"
+#include "lumvex/app/main_window_boxes.h"
 #include "lumvex/app/project_picker.h"
 #include "platform/qt_text.h"
 
@@ -15,9 +16,7 @@ namespace lumvex {
 
 namespace {
 
-const char* const kDrawingTitle = "绘图消息：";
-const int kWarning = common::kIconWarning;
-const int kAskWarning = common::kIconWarning | common::kOkCancel;
+using namespace main_window_boxes;
 
 namespace fs = common::fs;
 
