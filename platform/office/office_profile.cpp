@@ -9,12 +9,14 @@
 #include <iterator>
 #include <string>
 
+#include "platform/office/office_leftovers.h"
+
 namespace platform::office {
 
 namespace {
 
-// The registry of the office's installation, which names its version.
-constexpr const char* kOfficeRegistry = "/usr/lib/libreoffice/share/registry/main.xcd";
+// The registry of the office's installation, which names its version: beside its program folder.
+const std::string kOfficeRegistry = std::string(kOfficeProgramFolder) + "../share/registry/main.xcd";
 
 // Whether a text is a version of the form the office compares: numbers joined by dots.
 bool isVersion(const std::string& text) {
